@@ -1,0 +1,32 @@
+# make run    installs what is missing, builds the Release program and starts it
+# make test   installs what is missing, builds and runs every test under scripts/test-env
+# make bench  builds and runs the benchmarks
+JOBS ?= $(shell nproc)
+BUILD ?= build
+RELEASE ?= build-release
+CTEST_ARGS ?=
+
+.PHONY: setup build release run test bench clean
+
+setup:
+	scripts/setup
+
+build: setup
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build $(BUILD) -j$(JOBS)
+
+release: setup
+	cmake -S . -B $(RELEASE) -DCMAKE_BUILD_TYPE=Release
+	cmake --build $(RELEASE) -j$(JOBS)
+
+run: release
+	"$(RELEASE)/Uxo Týrka.app/Contents/MacOS/ZRMTyrka"
+
+test: build
+	cd $(BUILD) && ../scripts/test-env ctest --output-on-failure -j$(JOBS) $(CTEST_ARGS)
+
+bench: release
+	scripts/test-env cmake --build $(RELEASE) --target bench
+
+clean:
+	rm -rf $(BUILD) $(RELEASE)

@@ -1,0 +1,52 @@
+# Helpers shared by every subsystem's CMakeLists.
+
+# Adds every direct subfolder of the current source folder that has a CMakeLists.txt, in name order.
+function(tyrka_add_subdirectories)
+  file(GLOB entries LIST_DIRECTORIES true RELATIVE "${CMAKE_CURRENT_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}/*")
+  list(SORT entries)
+  foreach(e IN LISTS entries)
+    if(IS_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}/${e}" AND EXISTS "${CMAKE_CURRENT_SOURCE_DIR}/${e}/CMakeLists.txt")
+      add_subdirectory(${e})
+    endif()
+  endforeach()
+endfunction()
+
+# tyrka_test(NAME <name> SOURCES <files...> LIBS <targets...> LABELS <labels...> [TIMEOUT <s>])
+# One GoogleTest binary; every test case becomes a CTest test carrying the labels
+# (unit, service, media, x11, pulse, web).
+include(GoogleTest)
+find_package(GTest REQUIRED)
+function(tyrka_test)
+  cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 300)
+  endif()
+  add_executable(${T_NAME} ${T_SOURCES})
+  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} tyrka_test_support GTest::gtest GTest::gmock GTest::gtest_main)
+  # Tests that feed the shared sound server or draw on the shared display take turns.
+  set(locks)
+  if("pulse" IN_LIST T_LABELS)
+    list(APPEND locks pulse)
+  endif()
+  if("x11" IN_LIST T_LABELS)
+    list(APPEND locks x11)
+  endif()
+  set(lock_props)
+  if(locks)
+    set(lock_props RESOURCE_LOCK "${locks}")
+  endif()
+  gtest_discover_tests(${T_NAME}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT} ${lock_props}
+               ENVIRONMENT "TYRKA_TEST_DATA=${CMAKE_SOURCE_DIR}/tests/data;TYRKA_BUNDLE=${TYRKA_BUNDLE_DIR};TYRKA_EXE=${TYRKA_EXE_DIR}/ZRMTyrka")
+endfunction()
+
+# tyrka_bench(NAME <name> SOURCES <files...> LIBS <targets...>): a Google Benchmark program run by `make bench`.
+find_package(benchmark REQUIRED)
+function(tyrka_bench)
+  cmake_parse_arguments(B "" "NAME" "SOURCES;LIBS" ${ARGN})
+  add_executable(${B_NAME} ${B_SOURCES})
+  target_link_libraries(${B_NAME} PRIVATE ${B_LIBS} benchmark::benchmark)
+  set_property(GLOBAL APPEND PROPERTY TYRKA_BENCHES ${B_NAME})
+endfunction()

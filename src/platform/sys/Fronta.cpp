@@ -1,0 +1,138 @@
+#include "platform/sys/Fronta.h"
+
+#include "platform/sys/Log.h"
+
+#include <pthread.h>
+
+namespace tyrka::sys {
+
+namespace {
+std::string jmenoVlakna(const std::string& stitek) {
+  static constexpr std::string_view predpona = "cz.zubrovnik.tyrka.";
+  std::string s = stitek;
+  if (s.rfind(predpona, 0) == 0 && s.size() > predpona.size()) s = s.substr(predpona.size());
+  if (s.size() > 15) s.resize(15);
+  return s;
+}
+}  // namespace
+
+Fronta::Fronta(std::string stitek) : stitek_(std::move(stitek)) {
+  std::promise<void> bezi;
+  auto f = bezi.get_future();
+  vlakno_ = std::thread([this, &bezi] {
+    vlaknoId_.store(std::this_thread::get_id());
+    const std::string jmeno = jmenoVlakna(stitek_);
+    pthread_setname_np(pthread_self(), jmeno.c_str());
+    bezi.set_value();
+    smycka();
+  });
+  f.wait();
+}
+
+Fronta::~Fronta() {
+  {
+    std::lock_guard l(mutex_);
+    konec_ = true;
+  }
+  cv_.notify_all();
+  if (vlakno_.joinable()) vlakno_.join();
+}
+
+void Fronta::async(std::function<void()> prace) {
+  {
+    std::lock_guard l(mutex_);
+    if (konec_) return;
+    hotove_.push_back(std::move(prace));
+  }
+  cv_.notify_one();
+}
+
+void Fronta::sync(const std::function<void()>& prace) {
+  if (jsemNaFronte()) {
+    prace();
+    return;
+  }
+  std::promise<void> hotovo;
+  auto f = hotovo.get_future();
+  async([&] {
+    try {
+      prace();
+      hotovo.set_value();
+    } catch (...) {
+      hotovo.set_exception(std::current_exception());
+    }
+  });
+  f.get();
+}
+
+std::shared_ptr<PracovniPolozka> Fronta::asyncPo(std::chrono::nanoseconds zpozdeni, std::function<void()> prace) {
+  auto p = std::make_shared<PracovniPolozka>(std::move(prace));
+  {
+    std::lock_guard l(mutex_);
+    if (!konec_) casovane_.emplace(Hodiny::now() + zpozdeni, Casovana{p, std::chrono::nanoseconds{0}});
+  }
+  cv_.notify_one();
+  return p;
+}
+
+std::shared_ptr<PracovniPolozka> Fronta::opakuj(std::chrono::nanoseconds interval, std::function<void()> prace) {
+  return opakuj(interval, interval, std::move(prace));
+}
+
+std::shared_ptr<PracovniPolozka> Fronta::opakuj(std::chrono::nanoseconds interval, std::chrono::nanoseconds prvni,
+                                                std::function<void()> prace) {
+  if (interval <= std::chrono::nanoseconds{0}) interval = std::chrono::milliseconds(1);
+  auto p = std::make_shared<PracovniPolozka>(std::move(prace));
+  {
+    std::lock_guard l(mutex_);
+    if (!konec_) casovane_.emplace(Hodiny::now() + prvni, Casovana{p, interval});
+  }
+  cv_.notify_one();
+  return p;
+}
+
+void Fronta::spustBezpecne(const std::function<void()>& prace) {
+  try {
+    prace();
+  } catch (const std::exception& e) {
+    zapisDoLogu("fronta " + stitek_ + ": neošetřená chyba: " + e.what());
+  } catch (...) {
+    zapisDoLogu("fronta " + stitek_ + ": neošetřená chyba");
+  }
+}
+
+void Fronta::smycka() {
+  std::unique_lock l(mutex_);
+  for (;;) {
+    // Due timers join the ready work in time order.
+    const auto ted = Hodiny::now();
+    while (!casovane_.empty() && casovane_.begin()->first <= ted) {
+      auto uzel = casovane_.extract(casovane_.begin());
+      Casovana c = std::move(uzel.mapped());
+      if (c.polozka->jeZrusena()) continue;
+      if (c.interval.count() > 0) {
+        auto dalsi = uzel.key() + c.interval;
+        if (dalsi < ted) dalsi = ted;  // missed ticks are not made up
+        casovane_.emplace(dalsi, c);
+      }
+      auto p = c.polozka;
+      hotove_.push_back([p] { p->proved(); });
+    }
+    if (!hotove_.empty()) {
+      auto prace = std::move(hotove_.front());
+      hotove_.pop_front();
+      l.unlock();
+      spustBezpecne(prace);
+      l.lock();
+      continue;
+    }
+    if (konec_) return;
+    if (casovane_.empty()) {
+      cv_.wait(l);
+    } else {
+      cv_.wait_until(l, casovane_.begin()->first);
+    }
+  }
+}
+
+}  // namespace tyrka::sys

@@ -1,0 +1,106 @@
+#pragma once
+// A serial queue: one worker thread runs its work items one at a time, in order.
+// Delayed items and repeating timers run on the same thread.
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <functional>
+#include <future>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <type_traits>
+
+namespace tyrka::sys {
+
+// A pending piece of work that can be cancelled before it runs. Any thread.
+class PracovniPolozka final {
+ public:
+  explicit PracovniPolozka(std::function<void()> prace) : prace_(std::move(prace)) {}
+  PracovniPolozka(const PracovniPolozka&) = delete;
+  PracovniPolozka& operator=(const PracovniPolozka&) = delete;
+
+  // After this the work never starts (a run already in progress finishes). Any thread.
+  void zrus() { zrusena_.store(true); }
+  bool jeZrusena() const { return zrusena_.load(); }
+  // Runs the work unless cancelled. Called by whoever owns the schedule.
+  void proved() {
+    if (!zrusena_.load() && prace_) prace_();
+  }
+
+ private:
+  std::function<void()> prace_;
+  std::atomic<bool> zrusena_{false};
+};
+
+class Fronta final {
+ public:
+  using Hodiny = std::chrono::steady_clock;
+
+  // The label names the queue and its thread (without the "cz.zubrovnik.tyrka." prefix, cut to 15 bytes).
+  explicit Fronta(std::string stitek);
+  // Runs the work already queued, drops delayed items and timers, joins the thread.
+  // Must not be called from the queue's own thread.
+  ~Fronta();
+  Fronta(const Fronta&) = delete;
+  Fronta& operator=(const Fronta&) = delete;
+
+  const std::string& stitek() const { return stitek_; }
+
+  // Queues work to run after everything queued before it. Any thread.
+  void async(std::function<void()> prace);
+
+  // Runs work on the queue and waits for it; an exception it throws reaches the caller.
+  // Called on the queue itself, runs the work at once (no deadlock). Any thread; blocks.
+  void sync(const std::function<void()>& prace);
+
+  // sync with a result. Any thread; blocks.
+  template <class F>
+  auto syncVrat(F&& f) -> std::invoke_result_t<F> {
+    using R = std::invoke_result_t<F>;
+    if (jsemNaFronte()) return f();
+    std::packaged_task<R()> ukol(std::forward<F>(f));
+    auto vysledek = ukol.get_future();
+    async([&ukol] { ukol(); });
+    return vysledek.get();
+  }
+
+  // Runs work once after a delay; the returned item cancels it. Any thread.
+  std::shared_ptr<PracovniPolozka> asyncPo(std::chrono::nanoseconds zpozdeni, std::function<void()> prace);
+
+  // Runs work every interval (first after `prvni`, by default one interval) until the returned item is cancelled.
+  // A run that overruns makes the next one start at once; missed ticks are not made up. Any thread.
+  std::shared_ptr<PracovniPolozka> opakuj(std::chrono::nanoseconds interval, std::function<void()> prace);
+  std::shared_ptr<PracovniPolozka> opakuj(std::chrono::nanoseconds interval, std::chrono::nanoseconds prvni,
+                                          std::function<void()> prace);
+
+  // True when called from this queue's thread. Any thread.
+  bool jsemNaFronte() const { return std::this_thread::get_id() == vlaknoId_.load(); }
+
+  // Blocks until everything queued before this call has run (delayed items not included). Any thread but the queue's.
+  void pockej() { sync([] {}); }
+
+ private:
+  struct Casovana {
+    std::shared_ptr<PracovniPolozka> polozka;
+    std::chrono::nanoseconds interval{0};  // 0 = once
+  };
+  void smycka();
+  void spustBezpecne(const std::function<void()>& prace);
+
+  std::string stitek_;
+  std::mutex mutex_;
+  std::condition_variable cv_;
+  std::deque<std::function<void()>> hotove_;
+  std::multimap<Hodiny::time_point, Casovana> casovane_;
+  bool konec_ = false;
+  std::atomic<std::thread::id> vlaknoId_{};
+  std::thread vlakno_;
+};
+
+}  // namespace tyrka::sys
