@@ -11,6 +11,14 @@ function(tyrka_add_subdirectories)
   endforeach()
 endfunction()
 
+# Paths every test may need, set in ctest's own environment (inherited by each test):
+# TYRKA_TEST_DATA, TYRKA_BUNDLE (the bundle folder), TYRKA_EXE (the program).
+file(WRITE "${CMAKE_BINARY_DIR}/tyrka-test-env.cmake"
+  "set(ENV{TYRKA_TEST_DATA} \"${CMAKE_SOURCE_DIR}/tests/data\")\n"
+  "set(ENV{TYRKA_BUNDLE} \"${TYRKA_BUNDLE_DIR}\")\n"
+  "set(ENV{TYRKA_EXE} \"${TYRKA_EXE_DIR}/ZRMTyrka\")\n")
+set_property(DIRECTORY "${CMAKE_SOURCE_DIR}" APPEND PROPERTY TEST_INCLUDE_FILES "${CMAKE_BINARY_DIR}/tyrka-test-env.cmake")
+
 # tyrka_test(NAME <name> SOURCES <files...> LIBS <targets...> LABELS <labels...> [TIMEOUT <s>])
 # One GoogleTest binary; every test case becomes a CTest test carrying the labels
 # (unit, service, media, x11, pulse, web).
@@ -38,8 +46,7 @@ function(tyrka_test)
   gtest_discover_tests(${T_NAME}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT} ${lock_props}
-               ENVIRONMENT "TYRKA_TEST_DATA=${CMAKE_SOURCE_DIR}/tests/data;TYRKA_BUNDLE=${TYRKA_BUNDLE_DIR};TYRKA_EXE=${TYRKA_EXE_DIR}/ZRMTyrka")
+    PROPERTIES LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT} ${lock_props})
 endfunction()
 
 # tyrka_bench(NAME <name> SOURCES <files...> LIBS <targets...>): a Google Benchmark program run by `make bench`.

@@ -18,7 +18,9 @@ struct SnimekVidea {
   std::shared_ptr<const std::vector<uint8_t>> pixely;
   std::chrono::nanoseconds cas{0};
 
-  bool platny() const { return sirka > 0 && vyska > 0 && pixely && pixely->size() >= size_t(radek_bajtu) * vyska; }
+  bool platny() const {
+    return sirka > 0 && vyska > 0 && radek_bajtu >= sirka * 4 && pixely && pixely->size() >= size_t(radek_bajtu) * vyska;
+  }
 };
 
 }  // namespace tyrka::media

@@ -1,0 +1,152 @@
+#include "platform/capture/X11Obrazovka.h"
+
+#include "platform/capture/Kurzor.h"
+#include "platform/capture/Poskozeni.h"
+#include "platform/capture/SdilenyObraz.h"
+#include "platform/capture/X11Spojeni.h"
+#include "platform/capture/ZasobaSnimku.h"
+#include "platform/sys/Log.h"
+
+#include <X11/Xlib.h>
+
+#include <algorithm>
+#include <optional>
+#include <stdexcept>
+
+namespace tyrka::capture {
+
+namespace {
+using Hodiny = std::chrono::steady_clock;
+// With only changes delivered, a still picture is sent again this often.
+constexpr auto kNejdelBezSnimku = std::chrono::seconds(1);
+// Reading that keeps failing this long ends the capture.
+constexpr auto kNejdelSelhani = std::chrono::seconds(1);
+// How far around the captured area a pointer still shows (a large pointer's image reaches in).
+constexpr int kDosahKurzoru = 64;
+
+std::string popisOblasti(const Obdelnik& o) {
+  return std::to_string(o.sirka) + "x" + std::to_string(o.vyska) + "+" + std::to_string(o.x) + "+" +
+         std::to_string(o.y);
+}
+}  // namespace
+
+struct X11Obrazovka::Stav {
+  X11Spojeni x;  // first: everything below uses it and goes before it
+  std::unique_ptr<SdilenyObraz> obraz;
+  std::unique_ptr<Poskozeni> poskozeni;
+  std::unique_ptr<X11Kurzor> kurzor;
+  ZasobaSnimku zasoba;
+  bool prvni = true;
+  Hodiny::time_point posledniDodani{};
+  bool kurzorVidet = false;
+  int kurzorX = 0, kurzorY = 0;
+  std::optional<Hodiny::time_point> selhavaOd;
+  bool skoncilo = false;
+
+  explicit Stav(const std::string& displej) : x(displej) {}
+};
+
+X11Obrazovka::X11Obrazovka(Obdelnik oblast, NastaveniSnimani nastaveni, NaSnimek naSnimek, NaChybu naChybu)
+    : oblast_(oblast), nastaveni_(std::move(nastaveni)), naSnimek_(std::move(naSnimek)), naChybu_(std::move(naChybu)) {}
+
+X11Obrazovka::~X11Obrazovka() { zastav(); }
+
+void X11Obrazovka::spust() {
+  const auto interval = std::chrono::nanoseconds(std::chrono::seconds(1)) / std::max(1, nastaveni_.snimkuZaSekundu);
+  smycka_.spust(
+      interval,
+      [this] {
+        auto s = std::make_unique<Stav>(nastaveni_.displej);
+        Display* dpy = s->x.dpy();
+        const Window koren = s->x.koren();
+        const Obdelnik obrazovka{0, 0, DisplayWidth(dpy, s->x.obrazovka()), DisplayHeight(dpy, s->x.obrazovka())};
+        Obdelnik o = prunik(oblast_, obrazovka);
+        o.sirka = sude(o.sirka);
+        o.vyska = sude(o.vyska);
+        if (o.prazdny())
+          throw std::runtime_error("X11: oblast " + popisOblasti(oblast_) + " leží mimo obrazovku " +
+                                   popisOblasti(obrazovka));
+        XWindowAttributes a;
+        if (!XGetWindowAttributes(dpy, koren, &a)) throw std::runtime_error("X11: kořenové okno nejde přečíst");
+        s->obraz = std::make_unique<SdilenyObraz>(s->x, a.visual, a.depth);
+        // One read up front: an unusable server is reported to the caller, not to the log.
+        if (auto chyba = s->obraz->nacti(koren, o.x, o.y, o.sirka, o.vyska))
+          throw std::runtime_error("X11: obraz obrazovky nejde přečíst (" + *chyba + ")");
+        s->poskozeni = std::make_unique<Poskozeni>(s->x, koren);
+        if (nastaveni_.kurzor) {
+          try {
+            s->kurzor = std::make_unique<X11Kurzor>(s->x);
+          } catch (const std::exception& e) {
+            zapisDoLogu(e.what());
+          }
+        }
+        snimana_ = o;
+        stav_ = std::move(s);
+      },
+      [this] { tik(); });
+}
+
+void X11Obrazovka::zastav() {
+  smycka_.zastav([this] { stav_.reset(); });
+}
+
+void X11Obrazovka::tik() {
+  if (!stav_ || stav_->skoncilo) return;
+  Stav& s = *stav_;
+  media::SnimekVidea snimek;
+  try {
+    Display* dpy = s.x.dpy();
+    bool zmena = false;
+    while (XPending(dpy) > 0) {
+      XEvent e;
+      XNextEvent(dpy, &e);
+      if (s.poskozeni->udalost(e)) continue;
+      if (s.kurzor && s.kurzor->udalost(e)) zmena = true;
+    }
+    if (s.poskozeni->vezmiZmenu(snimana_)) zmena = true;
+
+    int px = 0, py = 0;
+    bool kurzorVidet = false;
+    if (s.kurzor && s.kurzor->poloha(px, py)) {
+      const Obdelnik dosah{snimana_.x - kDosahKurzoru, snimana_.y - kDosahKurzoru, snimana_.sirka + 2 * kDosahKurzoru,
+                           snimana_.vyska + 2 * kDosahKurzoru};
+      kurzorVidet = !prunik(dosah, {px, py, 1, 1}).prazdny();
+    }
+    if (kurzorVidet != s.kurzorVidet || (kurzorVidet && (px != s.kurzorX || py != s.kurzorY))) zmena = true;
+
+    const auto ted = Hodiny::now();
+    if (nastaveni_.jenZmeny && !s.prvni && !zmena && ted - s.posledniDodani < kNejdelBezSnimku) return;
+
+    const auto cas = Hodiny::now().time_since_epoch();
+    if (auto chyba = s.obraz->nacti(s.x.koren(), snimana_.x, snimana_.y, snimana_.sirka, snimana_.vyska)) {
+      if (!s.selhavaOd) s.selhavaOd = ted;
+      if (ted - *s.selhavaOd < kNejdelSelhani) return;
+      throw std::runtime_error("X11: obraz obrazovky nejde přečíst (" + *chyba + ")");
+    }
+    s.selhavaOd.reset();
+
+    const int w = snimana_.sirka, h = snimana_.vyska;
+    auto pixely = s.zasoba.vezmiKopii(s.obraz->data(), s.obraz->radekBajtu(), w, h);
+    if (kurzorVidet) vykresliKurzor(pixely->data(), w, h, w * 4, s.kurzor->obraz(), px - snimana_.x, py - snimana_.y);
+    s.prvni = false;
+    s.posledniDodani = ted;
+    s.kurzorVidet = kurzorVidet;
+    s.kurzorX = px;
+    s.kurzorY = py;
+
+    snimek.sirka = w;
+    snimek.vyska = h;
+    snimek.radek_bajtu = w * 4;
+    snimek.pixely = std::move(pixely);
+    snimek.cas = cas;
+  } catch (const std::exception& e) {
+    s.skoncilo = true;
+    smycka_.ukonciTiky();
+    zapisDoLogu(std::string("snímání obrazovky skončilo: ") + e.what());
+    if (naChybu_) naChybu_(e.what());
+    return;
+  }
+  if (naSnimek_) naSnimek_(snimek);
+}
+
+}  // namespace tyrka::capture

@@ -1,0 +1,51 @@
+#pragma once
+// The windows of the X screen, front to back, with their owners and titles (EWMH, or the window tree
+// when no window manager publishes a list).
+
+#include "platform/capture/Obdelnik.h"
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace tyrka::capture {
+
+class X11Spojeni;
+
+struct InfoOkna {
+  uint32_t id = 0;       // the application's own X window (not the window manager's frame around it)
+  int32_t pid = 0;       // owning process on this computer; 0 when unknown or on another computer
+  std::string vlastnik;  // the owner's program name: from /proc, else the window's class
+  std::string titulek;   // title in UTF-8, may be empty
+  Obdelnik meze;         // the window's content in root coordinates
+  bool naObrazovce = false;  // mapped and not minimised
+  bool bezne = true;         // an ordinary application window or dialog (not a dock, desktop, menu, tooltip …)
+};
+
+class X11Okna final {
+ public:
+  // Opens its own connection (empty name = DISPLAY). Throws std::runtime_error when it cannot.
+  explicit X11Okna(const std::string& displej = {});
+  ~X11Okna();
+  X11Okna(const X11Okna&) = delete;
+  X11Okna& operator=(const X11Okna&) = delete;
+
+  // Every top-level application window, the frontmost first, hidden ones included (see naObrazovce).
+  // With vynechatVlastni the windows of this process are left out. Any thread; blocks for a few round
+  // trips per window.
+  std::vector<InfoOkna> seznam(bool vynechatVlastni = false);
+
+  // Whether the window still exists (minimised or on another desktop counts as existing). Any thread;
+  // one round trip.
+  bool oknoExistuje(uint32_t id);
+
+ private:
+  struct Atomy;
+  std::mutex mutex_;
+  std::unique_ptr<X11Spojeni> spojeni_;
+  std::unique_ptr<Atomy> atomy_;
+};
+
+}  // namespace tyrka::capture

@@ -1,0 +1,200 @@
+#include "platform/capture/X11Obrazovka.h"
+
+#include "SberacSnimku.h"
+#include "TestovaciDisplej.h"
+#include "support/Cekani.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+using namespace std::chrono_literals;
+using tyrka::capture::NastaveniSnimani;
+using tyrka::capture::Obdelnik;
+using tyrka::capture::X11Obrazovka;
+using tyrka::test::bod;
+using tyrka::test::nepruhledna;
+using tyrka::test::pockejNa;
+using tyrka::test::SberacSnimku;
+using tyrka::test::TestovaciDisplej;
+using Hodiny = std::chrono::steady_clock;
+
+namespace {
+const Obdelnik kCelaObrazovka{0, 0, 1920, 1080};
+
+NastaveniSnimani bezKurzoru() {
+  NastaveniSnimani n;
+  n.kurzor = false;
+  return n;
+}
+}  // namespace
+
+TEST(X11Obrazovka, DeliversAboutTwentyFourFramesASecondWhileThePictureChanges) {
+  TestovaciDisplej t;
+  const tyrka::test::XOkno okno = t.vytvor({.meze = {100, 100, 200, 200}, .barva = 0xCC2222});
+
+  SberacSnimku sberac;
+  X11Obrazovka obrazovka(kCelaObrazovka, {}, sberac.naSnimek());
+  const auto start = Hodiny::now();
+  obrazovka.spust();
+
+  // The window moves and changes colour by turns, on its own connection, so every frame interval has
+  // something new; either kind of change alone would give half the rate if it went unnoticed.
+  std::atomic<bool> konec{false};
+  std::thread pohyb([&] {
+    for (int i = 0; !konec; ++i) {
+      if (i % 24 < 12)  // about a tenth of a second of each
+        t.presun(okno, 100 + (i * 7) % 600, 100 + (i * 3) % 400);
+      else
+        t.prebarvi(okno, (i % 2) ? 0xCC2222 : 0x22CC22);
+      std::this_thread::sleep_for(8ms);
+    }
+  });
+  std::this_thread::sleep_for(2800ms);
+  const auto konecMereni = Hodiny::now();
+  konec = true;
+  pohyb.join();
+  obrazovka.zastav();
+  const auto zastaveno = Hodiny::now();
+
+  // The first half second is warm-up; two seconds are measured.
+  const auto od = start + 500ms, do_ = od + 2s;
+  ASSERT_LE(do_, konecMereni);
+  const double zaSekundu = double(sberac.pocetMezi(od, do_)) / 2.0;
+  EXPECT_GE(zaSekundu, 18.0);
+  EXPECT_LE(zaSekundu, 26.0);
+
+  for (const auto& [w, h] : sberac.velikosti()) {
+    EXPECT_EQ(w, 1920);
+    EXPECT_EQ(h, 1080);
+  }
+  // Times are the host clock at the grab: rising, within the run.
+  const auto casy = sberac.casy();
+  ASSERT_FALSE(casy.empty());
+  EXPECT_GE(casy.front(), start.time_since_epoch());
+  EXPECT_LE(casy.back(), zastaveno.time_since_epoch());
+  for (size_t i = 1; i < casy.size(); ++i) EXPECT_GT(casy[i], casy[i - 1]);
+}
+
+TEST(X11Obrazovka, PixelsShowWhatIsDrawnWhereItIs) {
+  struct Pripad {
+    const char* co;
+    Obdelnik oblast;
+    int ocekavanaSirka, ocekavanaVyska;
+    int x, y;  // a pixel of the window in frame coordinates
+  } pripady[] = {
+      {"whole display", kCelaObrazovka, 1920, 1080, 400, 300},
+      {"area equal to the window", {300, 200, 200, 150}, 200, 150, 0, 0},
+      {"far corner of that area", {300, 200, 200, 150}, 200, 150, 199, 149},
+      {"odd area is cut to even", {300, 200, 201, 151}, 200, 150, 199, 149},
+      {"area reaching past the screen is cut to it", {1800, 1000, 300, 300}, 120, 80, 0, 0},
+  };
+  TestovaciDisplej t;
+  const uint32_t barva = 0x3366CC;
+  const tyrka::test::XOkno okno = t.vytvor({.meze = {300, 200, 200, 150}, .barva = barva});
+  const tyrka::test::XOkno rohove = t.vytvor({.meze = {1800, 1000, 120, 80}, .barva = barva});
+  for (const auto& p : pripady) {
+    SberacSnimku sberac;
+    X11Obrazovka obrazovka(p.oblast, bezKurzoru(), sberac.naSnimek());
+    obrazovka.spust();
+    EXPECT_EQ(obrazovka.snimanaOblast().sirka, p.ocekavanaSirka) << p.co;
+    const bool videt = pockejNa([&] { return bod(sberac.posledni(), p.x, p.y) == nepruhledna(barva); }, 3s);
+    obrazovka.zastav();
+    const auto s = sberac.posledni();
+    EXPECT_TRUE(videt) << p.co << ": " << std::hex << bod(s, p.x, p.y);
+    EXPECT_EQ(s.sirka, p.ocekavanaSirka) << p.co;
+    EXPECT_EQ(s.vyska, p.ocekavanaVyska) << p.co;
+    EXPECT_EQ(s.radek_bajtu, s.sirka * 4) << p.co;
+  }
+  // Outside the window the screen is something else.
+  SberacSnimku sberac;
+  X11Obrazovka obrazovka(kCelaObrazovka, bezKurzoru(), sberac.naSnimek());
+  obrazovka.spust();
+  ASSERT_TRUE(pockejNa([&] { return sberac.pocet() > 0; }, 3s));
+  obrazovka.zastav();
+  EXPECT_NE(bod(sberac.posledni(), 299, 199), nepruhledna(barva));
+  EXPECT_NE(bod(sberac.posledni(), 500, 350), nepruhledna(barva));
+  t.znic(okno);
+  t.znic(rohove);
+}
+
+TEST(X11Obrazovka, ThePointerIsDrawnInOnlyWhenAsked) {
+  TestovaciDisplej t;
+  const uint32_t zelena = 0x22AA44;
+  t.vytvor({.meze = {500, 300, 300, 300}, .barva = zelena});
+  t.posunUkazatel(650, 450);
+  // Pixels around the pointer that are not the window's colour.
+  auto cizichBodu = [&](const tyrka::media::SnimekVidea& s) {
+    int n = 0;
+    for (int y = 430; y < 470; ++y)
+      for (int x = 630; x < 670; ++x) n += bod(s, x, y) != nepruhledna(zelena);
+    return n;
+  };
+  for (bool kurzor : {true, false}) {
+    NastaveniSnimani n;
+    n.kurzor = kurzor;
+    SberacSnimku sberac;
+    X11Obrazovka obrazovka(kCelaObrazovka, n, sberac.naSnimek());
+    obrazovka.spust();
+    ASSERT_TRUE(pockejNa([&] { return bod(sberac.posledni(), 510, 310) == nepruhledna(zelena); }, 3s));
+    if (kurzor) {
+      EXPECT_TRUE(pockejNa([&] { return cizichBodu(sberac.posledni()) > 10; }, 3s)) << "no pointer in the picture";
+    } else {
+      const size_t dosud = sberac.pocet();
+      ASSERT_TRUE(pockejNa([&] { return sberac.pocet() >= dosud + 1; }, 3s));
+      EXPECT_EQ(cizichBodu(sberac.posledni()), 0);
+    }
+    obrazovka.zastav();
+  }
+  // The pointer follows its movement.
+  SberacSnimku sberac;
+  X11Obrazovka obrazovka(kCelaObrazovka, {}, sberac.naSnimek());
+  obrazovka.spust();
+  ASSERT_TRUE(pockejNa([&] { return cizichBodu(sberac.posledni()) > 10; }, 3s));
+  t.posunUkazatel(560, 360);
+  EXPECT_TRUE(pockejNa([&] { return cizichBodu(sberac.posledni()) == 0; }, 3s));
+  obrazovka.zastav();
+}
+
+TEST(X11Obrazovka, AStillPictureIsSentOnceASecondUnlessEveryFrameIsAsked) {
+  TestovaciDisplej t;
+  t.posunUkazatel(5, 5);
+  for (bool jenZmeny : {true, false}) {
+    NastaveniSnimani n;
+    n.jenZmeny = jenZmeny;
+    SberacSnimku sberac;
+    X11Obrazovka obrazovka(kCelaObrazovka, n, sberac.naSnimek());
+    obrazovka.spust();
+    std::this_thread::sleep_for(2200ms);
+    obrazovka.zastav();
+    const size_t pocet = sberac.pocet();
+    if (jenZmeny) {
+      // The first frame at once, then one at 1 s and one at 2 s.
+      EXPECT_GE(pocet, 2u);
+      EXPECT_LE(pocet, 4u);
+    } else {
+      EXPECT_GE(pocet, 36u);
+    }
+  }
+}
+
+TEST(X11Obrazovka, StopMeansNoMoreFramesAndItCanStartAgain) {
+  TestovaciDisplej t;
+  SberacSnimku sberac;
+  X11Obrazovka obrazovka(kCelaObrazovka, {.jenZmeny = false}, sberac.naSnimek());
+  obrazovka.spust();
+  ASSERT_TRUE(pockejNa([&] { return sberac.pocet() >= 3; }, 3s));
+  obrazovka.zastav();
+  const size_t poZastaveni = sberac.pocet();
+  std::this_thread::sleep_for(300ms);
+  EXPECT_EQ(sberac.pocet(), poZastaveni);
+  obrazovka.spust();
+  EXPECT_TRUE(pockejNa([&] { return sberac.pocet() >= poZastaveni + 3; }, 3s));
+}
+
+TEST(X11Obrazovka, AnAreaOffTheScreenCannotStart) {
+  TestovaciDisplej t;
+  X11Obrazovka obrazovka({5000, 5000, 100, 100}, {}, [](const tyrka::media::SnimekVidea&) {});
+  EXPECT_THROW(obrazovka.spust(), std::runtime_error);
+}
