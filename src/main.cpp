@@ -1,10 +1,86 @@
-// Entry point of Uxo Týrka.
+// Entry point of Uxo Týrka: the one-shot modes of the command line, otherwise the bar application.
 #include "platform/sys/Log.h"
+#include "shell/Volby.h"
+#include "shell/ui/JedinaInstance.h"
 
 #include <QApplication>
 
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+// A mode whose subsystem is not part of this build yet.
+[[noreturn]] void rezimNeniKDispozici(const tyrka::VybranyRezim& volba) {
+  std::fprintf(stderr, "Režim %s zatím není k dispozici.\n", std::string(tyrka::nazevRezimu(volba.rezim)).c_str());
+  std::fflush(nullptr);
+  std::_Exit(2);
+}
+
+// Runs the one-shot mode; it ends the process and never returns.
+[[noreturn]] void spustRezim(const tyrka::VybranyRezim& volba) {
+  using tyrka::Rezim;
+  switch (volba.rezim) {
+    case Rezim::testUklid:
+    case Rezim::testUklidNanecisto:
+    case Rezim::testSlabyMikrofon:
+    case Rezim::testVyrovnani:
+    case Rezim::testVideoDohon:
+    case Rezim::testMovSchuzky:
+    case Rezim::testZapisVidea:
+    case Rezim::testZvukVidea:
+    case Rezim::testStopy:
+    case Rezim::testCisteni:
+    case Rezim::testCisteniSchuzku:
+    case Rezim::testCisteniVideo:
+    case Rezim::testCisteniStav:
+    case Rezim::testFiltry:
+    case Rezim::testSmazaniUctu:
+    case Rezim::testSmazaniUi:
+    case Rezim::testKnihovnaNahled:
+    case Rezim::testCisteniZive:
+    case Rezim::testZivyPrepis:
+    case Rezim::testPanelVlna:
+    case Rezim::testPanelNahled:
+    case Rezim::testZiveTecka:
+    case Rezim::testZive:
+    case Rezim::testVlna:
+    case Rezim::testShrnutiCc:
+    case Rezim::prepis:
+    case Rezim::testTymNahled:
+    case Rezim::testWebKnihovna:
+    case Rezim::testMultiorgNahled:
+    case Rezim::testPruvodceUi:
+    case Rezim::testPrihlaseniUi:
+    case Rezim::testNastaveniUi:
+    case Rezim::testNastaveni:
+    case Rezim::testMotor:
+    case Rezim::testDiktat:
+    case Rezim::testDiryZvuku:
+    case Rezim::hlidac:
+      rezimNeniKDispozici(volba);
+  }
+  rezimNeniKDispozici(volba);
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  const std::vector<std::string> argumenty = tyrka::argumentyProcesu(argc, argv);
+  if (auto volba = tyrka::vyberRezim(argumenty)) spustRezim(*volba);
+
   QApplication app(argc, argv);
+  // A bar application: no window of its own in the task bar, and it keeps running with no window open.
   app.setQuitOnLastWindowClosed(false);
-  return app.exec();
+
+  tyrka::JedinaInstance instance;
+  if (!instance.jsemPrvni()) {
+    if (!instance.predejPrvni()) tyrka::zapisDoLogu("spuštění: první instance neodpovídá, toto spuštění končí");
+    return 0;
+  }
+  instance.naslouchej([] {});
+
+  app.exec();
+  return 0;
 }

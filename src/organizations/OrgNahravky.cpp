@@ -1,0 +1,67 @@
+#include "organizations/OrgNahravky.h"
+
+#include "platform/sys/AtomickyZapis.h"
+
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <system_error>
+
+namespace tyrka {
+
+namespace {
+
+bool jePlatneUtf8(const std::string& text) {
+  size_t i = 0;
+  while (i < text.size()) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    int delka = 0;
+    if (c < 0x80) delka = 1;
+    else if ((c & 0xE0) == 0xC0 && c >= 0xC2) delka = 2;
+    else if ((c & 0xF0) == 0xE0) delka = 3;
+    else if ((c & 0xF8) == 0xF0 && c <= 0xF4) delka = 4;
+    else return false;
+    if (i + static_cast<size_t>(delka) > text.size()) return false;
+    for (int k = 1; k < delka; ++k) {
+      if ((static_cast<unsigned char>(text[i + static_cast<size_t>(k)]) & 0xC0) != 0x80) return false;
+    }
+    i += static_cast<size_t>(delka);
+  }
+  return true;
+}
+
+std::string orizni(const std::string& text) {
+  const char* bile = " \t\n\r\v\f";
+  const auto od = text.find_first_not_of(bile);
+  if (od == std::string::npos) return {};
+  const auto po = text.find_last_not_of(bile);
+  return text.substr(od, po - od + 1);
+}
+
+}  // namespace
+
+std::filesystem::path OrgNahravky::soubor(const std::filesystem::path& nahravka) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(nahravka, ec)) return nahravka / "org.txt";
+  auto cesta = nahravka;
+  cesta += ".org";
+  return cesta;
+}
+
+void OrgNahravky::zapamatuj(const std::filesystem::path& nahravka, const std::optional<std::string>& org) {
+  try {
+    sys::zapisAtomicky(soubor(nahravka), org.value_or(std::string{}));
+  } catch (const std::exception&) {
+    // Without a side file the recording's requests act for whatever organisation is active then.
+  }
+}
+
+std::optional<std::string> OrgNahravky::org(const std::filesystem::path& nahravka) {
+  std::ifstream vstup(soubor(nahravka), std::ios::binary);
+  if (!vstup) return std::nullopt;
+  std::string obsah((std::istreambuf_iterator<char>(vstup)), std::istreambuf_iterator<char>());
+  if (vstup.bad() || !jePlatneUtf8(obsah)) return std::nullopt;
+  return orizni(obsah);
+}
+
+}  // namespace tyrka

@@ -1,0 +1,293 @@
+#include "platform/media/Koder.h"
+
+#include <algorithm>
+#include <cstring>
+#include <system_error>
+
+#include "platform/media/ChybaMedia.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/imgutils.h>
+#include <libavutil/opt.h>
+#include <libswscale/swscale.h>
+}
+
+namespace tyrka::media::detail {
+
+// ---------------------------------------------------------------- Muxer
+
+Muxer::Muxer(const std::filesystem::path& cil, const Volby& volby) : cil_(cil), volby_(volby) {
+  nastavLogFFmpeg();
+  zapisovany_ = volby.fragmenty ? cil : docasnyVedle(cil);
+  AVFormatContext* f = nullptr;
+  int r = avformat_alloc_output_context2(&f, nullptr, volby.format.c_str(), nullptr);
+  if (r < 0 || !f) hod("nelze připravit zápis " + cil.string() + " (formát " + volby.format + ")", r < 0 ? r : AVERROR_MUXER_NOT_FOUND);
+  ctx_.reset(f);
+}
+
+Muxer::~Muxer() {
+  if (!hotovo_) opust();
+}
+
+int Muxer::pridejStream(const AVCodecContext* kodek) {
+  AVStream* st = avformat_new_stream(ctx_.get(), nullptr);
+  if (!st) hod("nelze přidat stopu do " + cil_.string(), AVERROR(ENOMEM));
+  int r = avcodec_parameters_from_context(st->codecpar, kodek);
+  if (r < 0) hod("nelze nastavit stopu v " + cil_.string(), r);
+  st->time_base = kodek->time_base;
+  // QuickTime players want HEVC tagged 'hvc1' (parameter sets in the header only), not FFmpeg's default 'hev1'.
+  if (kodek->codec_id == AV_CODEC_ID_HEVC) st->codecpar->codec_tag = MKTAG('h', 'v', 'c', '1');
+  return st->index;
+}
+
+void Muxer::otevri() {
+  AVFormatContext* f = ctx_.get();
+  int r = avio_open2(&f->pb, zapisovany_.c_str(), AVIO_FLAG_WRITE, nullptr, nullptr);
+  if (r < 0) hod("nelze vytvořit " + zapisovany_.string(), r);
+  AVDictionary* o = nullptr;
+  if (volby_.format == "mov" || volby_.format == "ipod" || volby_.format == "mp4") {
+    // Edit lists are counted in the movie's time scale: at the default 1/1000 s the end of an AAC track
+    // would be cut to whole milliseconds, so a file of N frames would not read back as N frames.
+    av_dict_set_int(&o, "movie_timescale", 48000, 0);
+  }
+  if (volby_.fragmenty) {
+    // Never seek back: what is on disk is final the moment it is written.
+    f->pb->seekable = 0;
+    // The header goes out with the first fragment (not empty up front), so it can carry the edit list that
+    // hides the AAC encoder's priming; it is still written once and never rewritten.
+    std::string flagy = "delay_moov+default_base_moof";
+    if (volby_.fragmentPoKlicovem) flagy = "frag_keyframe+" + flagy;
+    av_dict_set(&o, "movflags", flagy.c_str(), 0);
+    av_dict_set_int(&o, "frag_duration", static_cast<int64_t>(volby_.fragment.count()) * 1000, 0);
+  }
+  r = avformat_write_header(f, &o);
+  av_dict_free(&o);
+  if (r < 0) hod("nelze zapsat hlavičku " + cil_.string(), r);
+  avio_flush(f->pb);
+  otevreno_ = true;
+}
+
+void Muxer::zapis(AVPacket* p, int stream, int tbNum, int tbDen) {
+  AVFormatContext* f = ctx_.get();
+  p->stream_index = stream;
+  av_packet_rescale_ts(p, AVRational{tbNum, tbDen}, f->streams[stream]->time_base);
+  int r = av_interleaved_write_frame(f, p);
+  if (r < 0) hod("zápis do " + cil_.string() + " selhal", r);
+  if (volby_.fragmenty) avio_flush(f->pb);
+  if (f->pb->error < 0) hod("zápis do " + cil_.string() + " selhal", f->pb->error);
+}
+
+void Muxer::dokonci() {
+  if (hotovo_) return;
+  AVFormatContext* f = ctx_.get();
+  if (!otevreno_) hod("zápis " + cil_.string() + " nebyl zahájen");
+  int r = av_write_trailer(f);
+  if (r < 0) hod("nelze dokončit " + cil_.string(), r);
+  avio_flush(f->pb);
+  const int chybaIo = f->pb->error;
+  r = avio_closep(&f->pb);
+  if (chybaIo < 0) hod("zápis do " + cil_.string() + " selhal", chybaIo);
+  if (r < 0) hod("nelze zavřít " + cil_.string(), r);
+  hotovo_ = true;
+  if (zapisovany_ != cil_) {
+    std::error_code ec;
+    std::filesystem::rename(zapisovany_, cil_, ec);
+    if (ec) {
+      std::filesystem::remove(zapisovany_, ec);
+      hod("nelze přejmenovat hotový soubor na " + cil_.string());
+    }
+  }
+}
+
+void Muxer::opust() {
+  if (hotovo_) return;
+  hotovo_ = true;
+  AVFormatContext* f = ctx_.get();
+  if (f && f->pb) {
+    if (otevreno_ && volby_.fragmenty) {
+      av_interleaved_write_frame(f, nullptr);  // what waits for interleaving
+      av_write_frame(f, nullptr);              // the fragment being gathered
+      avio_flush(f->pb);
+    }
+    avio_closep(&f->pb);
+  }
+  if (zapisovany_ != cil_) {
+    std::error_code ec;
+    std::filesystem::remove(zapisovany_, ec);
+  }
+}
+
+// ---------------------------------------------------------------- ZvukovyKoder
+
+ZvukovyKoder::ZvukovyKoder(const Volby& v) : ramec_(novySnimek()), paket_(novyPaket()), kanaly_(v.kanaly) {
+  nastavLogFFmpeg();
+  if (v.frekvence_hz <= 0 || v.kanaly <= 0 || v.kanaly > 8) hod("neplatný formát zvuku pro kodér " + v.kodek);
+  const AVCodec* k = avcodec_find_encoder_by_name(v.kodek.c_str());
+  if (!k) hod("chybí kodér " + v.kodek, AVERROR_ENCODER_NOT_FOUND);
+  ctx_.reset(avcodec_alloc_context3(k));
+  if (!ctx_) hod("nedostatek paměti pro kodér", AVERROR(ENOMEM));
+  AVCodecContext* c = ctx_.get();
+  c->sample_rate = v.frekvence_hz;
+  av_channel_layout_default(&c->ch_layout, v.kanaly);
+  c->sample_fmt = k->sample_fmts ? k->sample_fmts[0] : AV_SAMPLE_FMT_FLT;
+  c->time_base = AVRational{1, v.frekvence_hz};
+  if (v.kodek == "aac") c->bit_rate = v.bitovyTok_bps;
+  if (v.globalniHlavicka) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+  int r = avcodec_open2(c, k, nullptr);
+  if (r < 0) hod("nelze otevřít kodér " + v.kodek, r);
+  velikostRamce_ = c->frame_size > 0 ? c->frame_size : 4096;
+}
+
+ZvukovyKoder::~ZvukovyKoder() = default;
+
+void ZvukovyKoder::pridej(const float* vzorky, int64_t snimku, const Vystup& ven) {
+  if (snimku <= 0) return;
+  fifo_.insert(fifo_.end(), vzorky, vzorky + snimku * kanaly_);
+  while (static_cast<int64_t>(fifo_.size()) >= static_cast<int64_t>(velikostRamce_) * kanaly_)
+    zakoduj(velikostRamce_, ven);
+}
+
+void ZvukovyKoder::pridejTicho(int64_t snimku, const Vystup& ven) {
+  std::vector<float> nuly(static_cast<size_t>(std::min<int64_t>(snimku, 48000) * kanaly_), 0.0f);
+  while (snimku > 0) {
+    const int64_t n = std::min<int64_t>(snimku, 48000);
+    pridej(nuly.data(), n, ven);
+    snimku -= n;
+  }
+}
+
+void ZvukovyKoder::zakoduj(int snimku, const Vystup& ven) {
+  AVCodecContext* c = ctx_.get();
+  AVFrame* f = ramec_.get();
+  av_frame_unref(f);
+  f->nb_samples = snimku;
+  f->format = c->sample_fmt;
+  f->sample_rate = c->sample_rate;
+  av_channel_layout_copy(&f->ch_layout, &c->ch_layout);
+  int r = av_frame_get_buffer(f, 0);
+  if (r < 0) hod("nedostatek paměti pro zvukový rámec", r);
+  const float* z = fifo_.data();
+  switch (c->sample_fmt) {
+    case AV_SAMPLE_FMT_FLTP:
+      for (int ch = 0; ch < kanaly_; ++ch) {
+        auto* d = reinterpret_cast<float*>(f->extended_data[ch]);
+        for (int i = 0; i < snimku; ++i) d[i] = z[i * kanaly_ + ch];
+      }
+      break;
+    case AV_SAMPLE_FMT_FLT:
+      std::memcpy(f->data[0], z, sizeof(float) * static_cast<size_t>(snimku * kanaly_));
+      break;
+    case AV_SAMPLE_FMT_S16: {
+      auto* d = reinterpret_cast<int16_t*>(f->data[0]);
+      for (int i = 0; i < snimku * kanaly_; ++i) {
+        const float x = std::clamp(z[i], -1.0f, 1.0f) * 32767.0f;
+        d[i] = static_cast<int16_t>(x < 0 ? x - 0.5f : x + 0.5f);
+      }
+      break;
+    }
+    default:
+      hod("nepodporovaný formát vzorků kodéru");
+  }
+  f->pts = pozice_;
+  pozice_ += snimku;
+  fifo_.erase(fifo_.begin(), fifo_.begin() + static_cast<std::ptrdiff_t>(snimku) * kanaly_);
+  r = avcodec_send_frame(c, f);
+  if (r < 0) hod("kódování zvuku selhalo", r);
+  vyber(ven);
+}
+
+void ZvukovyKoder::vyber(const Vystup& ven) {
+  for (;;) {
+    int r = avcodec_receive_packet(ctx_.get(), paket_.get());
+    if (r == AVERROR(EAGAIN) || r == AVERROR_EOF) return;
+    if (r < 0) hod("kódování zvuku selhalo", r);
+    ven(paket_.get());
+    av_packet_unref(paket_.get());
+  }
+}
+
+void ZvukovyKoder::dokonci(const Vystup& ven) {
+  if (!fifo_.empty()) zakoduj(static_cast<int>(fifo_.size() / static_cast<size_t>(kanaly_)), ven);
+  int r = avcodec_send_frame(ctx_.get(), nullptr);
+  if (r < 0 && r != AVERROR_EOF) hod("dokončení kódování zvuku selhalo", r);
+  vyber(ven);
+}
+
+// ---------------------------------------------------------------- VideoKoder
+
+VideoKoder::VideoKoder(const Volby& v) : ramec_(novySnimek()), paket_(novyPaket()) {
+  nastavLogFFmpeg();
+  if (v.sirka < 2 || v.vyska < 2 || v.sirka % 2 || v.vyska % 2) hod("neplatná velikost obrazu pro kodér");
+  const AVCodec* k = avcodec_find_encoder_by_name("libx265");
+  if (!k) hod("chybí kodér libx265", AVERROR_ENCODER_NOT_FOUND);
+  ctx_.reset(avcodec_alloc_context3(k));
+  if (!ctx_) hod("nedostatek paměti pro kodér", AVERROR(ENOMEM));
+  AVCodecContext* c = ctx_.get();
+  c->width = v.sirka;
+  c->height = v.vyska;
+  c->pix_fmt = AV_PIX_FMT_YUV420P;
+  c->time_base = AVRational{1, casovaZakladna};
+  c->framerate = AVRational{std::max(1, v.snimkovaFrekvence), 1};
+  c->bit_rate = v.bitovyTok_bps;
+  c->gop_size = std::max(1, v.maxIntervalKlicovych);
+  c->max_b_frames = 0;
+  c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+  c->color_range = AVCOL_RANGE_MPEG;
+  c->colorspace = AVCOL_SPC_BT709;
+  c->color_primaries = AVCOL_PRI_BT709;
+  c->color_trc = AVCOL_TRC_BT709;
+  av_opt_set(c->priv_data, "preset", v.predvolba.c_str(), 0);
+  // Real time: no B-frames and no look-ahead (what "zerolatency" does), but two frames encoded in parallel,
+  // which roughly doubles the speed for a latency of one frame.
+  const std::string parametry = "log-level=error:keyint=" + std::to_string(c->gop_size) +
+                                ":min-keyint=1:scenecut=0:repeat-headers=0:bframes=0:b-adapt=0:rc-lookahead=0"
+                                ":cutree=0:frame-threads=2";
+  av_opt_set(c->priv_data, "x265-params", parametry.c_str(), 0);
+  int r = avcodec_open2(c, k, nullptr);
+  if (r < 0) hod("nelze otevřít kodér HEVC", r);
+}
+
+VideoKoder::~VideoKoder() = default;
+
+void VideoKoder::pridej(const SnimekVidea& s, int64_t pts, const Vystup& ven) {
+  AVCodecContext* c = ctx_.get();
+  AVFrame* f = ramec_.get();
+  av_frame_unref(f);
+  f->format = c->pix_fmt;
+  f->width = c->width;
+  f->height = c->height;
+  int r = av_frame_get_buffer(f, 0);
+  if (r < 0) hod("nedostatek paměti pro snímek", r);
+  SwsContext* sws = sws_getCachedContext(sws_.release(), s.sirka, s.vyska, AV_PIX_FMT_BGRA, c->width, c->height,
+                                         AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr);
+  sws_.reset(sws);
+  if (!sws) hod("nelze připravit převod obrazu " + std::to_string(s.sirka) + "x" + std::to_string(s.vyska));
+  const uint8_t* zdroj[1] = {s.pixely->data()};
+  const int radek[1] = {s.radek_bajtu};
+  sws_scale(sws, zdroj, radek, 0, s.vyska, f->data, f->linesize);
+  f->pts = pts;
+  r = avcodec_send_frame(c, f);
+  if (r < 0) hod("kódování videa selhalo", r);
+  vyber(ven);
+}
+
+void VideoKoder::vyber(const Vystup& ven) {
+  for (;;) {
+    int r = avcodec_receive_packet(ctx_.get(), paket_.get());
+    if (r == AVERROR(EAGAIN) || r == AVERROR_EOF) return;
+    if (r < 0) hod("kódování videa selhalo", r);
+    ven(paket_.get());
+    av_packet_unref(paket_.get());
+  }
+}
+
+void VideoKoder::dokonci(const Vystup& ven) {
+  int r = avcodec_send_frame(ctx_.get(), nullptr);
+  if (r < 0 && r != AVERROR_EOF) hod("dokončení kódování videa selhalo", r);
+  vyber(ven);
+}
+
+}  // namespace tyrka::media::detail

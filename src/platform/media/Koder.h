@@ -1,0 +1,123 @@
+#pragma once
+// Internal encoders and muxer of the writers (not for use outside src/platform/media).
+// FFmpeg types are only forward-declared here; their headers stay in the .cpp files.
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/media/Pomocne.h"
+#include "platform/media/SnimekVidea.h"
+
+namespace tyrka::media::detail {
+
+// Output file: a muxer over our own AVIO.
+// Fragmented: written straight to the final name through an AVIO marked non-seekable, so not one byte
+// already written is ever rewritten; fragments after a header written with the first fragment.
+// Not fragmented: a temporary name next to the target, renamed into place by dokonci().
+class Muxer final {
+ public:
+  struct Volby {
+    std::string format;  // muxer name: "mov", "ipod", "mp4", "caf", "wav"
+    bool fragmenty = false;
+    std::chrono::milliseconds fragment{1000};
+    bool fragmentPoKlicovem = false;  // also cut a fragment at each video key frame
+  };
+  Muxer(const std::filesystem::path& cil, const Volby& volby);  // throws ChybaMedia
+  ~Muxer();  // unfinished: flushes what it can (fragmented) or removes the temporary
+  Muxer(const Muxer&) = delete;
+  Muxer& operator=(const Muxer&) = delete;
+
+  // Adds a stream with the encoder's parameters; returns its index. Before otevri().
+  int pridejStream(const AVCodecContext* kodek);
+  // Writes the header. Throws ChybaMedia.
+  void otevri();
+  // Writes one encoded packet of stream `stream`, timestamps in the encoder's time base `tb_num/tb_den`.
+  void zapis(AVPacket* paket, int stream, int tbNum, int tbDen);
+  // Trailer, close, rename. Throws ChybaMedia.
+  void dokonci();
+  // Stops without a trailer: flushes the interleaving queue and the current fragment (best effort), closes.
+  void opust();
+  const std::filesystem::path& cil() const { return cil_; }
+
+ private:
+  std::filesystem::path cil_;
+  std::filesystem::path zapisovany_;
+  Volby volby_;
+  Vystup ctx_;
+  bool otevreno_ = false;
+  bool hotovo_ = false;
+};
+
+// Audio encoder fed with interleaved float frames; gathers them into the encoder's frame size.
+class ZvukovyKoder final {
+ public:
+  struct Volby {
+    std::string kodek = "aac";  // "aac", "pcm_f32le", "pcm_s16le"
+    int frekvence_hz = 48000;
+    int kanaly = 1;
+    int bitovyTok_bps = 64000;
+    bool globalniHlavicka = true;
+  };
+  using Vystup = std::function<void(AVPacket*)>;  // packets with pts in 1/frekvence_hz
+
+  explicit ZvukovyKoder(const Volby& volby);  // throws ChybaMedia
+  ~ZvukovyKoder();
+  ZvukovyKoder(const ZvukovyKoder&) = delete;
+  ZvukovyKoder& operator=(const ZvukovyKoder&) = delete;
+
+  AVCodecContext* kontext() const { return ctx_.get(); }
+  // Position (in frames) of the first frame fed; later frames follow contiguously.
+  void nastavZacatek(int64_t snimek) { pozice_ = snimek; }
+  void pridej(const float* prokladane, int64_t snimku, const Vystup& ven);  // throws ChybaMedia
+  void pridejTicho(int64_t snimku, const Vystup& ven);
+  void dokonci(const Vystup& ven);  // encodes the partial last frame and drains the encoder
+  int64_t pozice() const { return pozice_ + static_cast<int64_t>(fifo_.size()) / kanaly_; }
+
+ private:
+  void zakoduj(int snimku, const Vystup& ven);
+  void vyber(const Vystup& ven);
+  Kodek ctx_;
+  Snimek ramec_;
+  Paket paket_;
+  std::vector<float> fifo_;  // interleaved, not yet encoded
+  int kanaly_ = 1;
+  int velikostRamce_ = 1024;
+  int64_t pozice_ = 0;  // pts of fifo_[0]
+};
+
+// HEVC encoder (libx265) fed with BGRA frames, scaled to its size with swscale.
+class VideoKoder final {
+ public:
+  struct Volby {
+    int sirka = 0, vyska = 0;  // even
+    int snimkovaFrekvence = 24;
+    int bitovyTok_bps = 1'000'000;
+    int maxIntervalKlicovych = 48;
+    std::string predvolba = "ultrafast";
+  };
+  using Vystup = std::function<void(AVPacket*)>;  // packets with pts in 1/90000
+  static constexpr int casovaZakladna = 90000;
+
+  explicit VideoKoder(const Volby& volby);  // throws ChybaMedia
+  ~VideoKoder();
+  VideoKoder(const VideoKoder&) = delete;
+  VideoKoder& operator=(const VideoKoder&) = delete;
+
+  AVCodecContext* kontext() const { return ctx_.get(); }
+  void pridej(const SnimekVidea& snimek, int64_t pts, const Vystup& ven);  // throws ChybaMedia
+  void dokonci(const Vystup& ven);
+
+ private:
+  void vyber(const Vystup& ven);
+  Kodek ctx_;
+  Snimek ramec_;
+  Paket paket_;
+  Sws sws_;
+  int zdrojSirka_ = 0, zdrojVyska_ = 0;
+};
+
+}  // namespace tyrka::media::detail

@@ -1,0 +1,326 @@
+#include "platform/media/ZapisFilmu.h"
+
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+#include "platform/media/ChybaMedia.h"
+#include "platform/media/Koder.h"
+#include "platform/sys/Fronta.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavutil/error.h>
+}
+
+namespace tyrka::media {
+
+namespace {
+constexpr const char* kNase = "tyrka.media";
+constexpr const char* kFFmpeg = "FFmpeg";
+}  // namespace
+
+class ZapisFilmu::Jadro {
+ public:
+  struct Stopa {
+    bool video = false;
+    VolbyVidea vv;
+    VolbyZvukoveStopy zv;
+    std::unique_ptr<VstupVidea> vstupVidea;
+    std::unique_ptr<VstupZvuku> vstupZvuku;
+    std::atomic<int64_t> veFronte{0};  // frames (video) or audio frames (audio) waiting for the encoder
+    int64_t limit = 0;
+    std::atomic<bool> hotovo{false};
+    // Owner side.
+    std::optional<int64_t> posledniPts;    // video, 1/90000
+    std::optional<int64_t> dalsiSnimek;    // audio: position of the next frame
+    // Worker side.
+    std::unique_ptr<detail::VideoKoder> vk;
+    std::unique_ptr<detail::ZvukovyKoder> zk;
+    bool zacatekNastaven = false;
+    int stream = 0;
+  };
+
+  std::filesystem::path soubor;
+  VolbyZapisuFilmu volby;
+  std::atomic<StavZapisu> stav{StavZapisu::nezahajeno};
+  mutable std::mutex mChyba;
+  std::optional<ChybaZapisu> chyba;
+  std::vector<std::unique_ptr<Stopa>> stopy;
+  std::optional<std::chrono::nanoseconds> cas0;
+  std::unique_ptr<detail::Muxer> mux;
+  std::unique_ptr<sys::Fronta> fronta;
+  std::atomic<bool> zastavit{false};
+
+  bool piseSe() const { return stav.load() == StavZapisu::zapisuje && !zastavit.load(); }
+
+  void selhani(const std::string& domena, int kod, const std::string& popis, const std::string& duvod) {
+    {
+      std::lock_guard l(mChyba);
+      if (chyba) return;
+      chyba = ChybaZapisu{domena, kod, popis, duvod};
+    }
+    auto s = StavZapisu::zapisuje;
+    if (!stav.compare_exchange_strong(s, StavZapisu::selhalo)) {
+      s = StavZapisu::nezahajeno;
+      stav.compare_exchange_strong(s, StavZapisu::selhalo);
+    }
+  }
+
+  void selhani(const ChybaMedia& e) {
+    // ChybaMedia's text is "<what we did>: <library text>" when it carries a library code.
+    std::string text = e.what();
+    std::string duvod;
+    if (e.kod() != 0) {
+      const std::string lib = detail::textChyby(e.kod());
+      if (text.size() > lib.size() + 2 && text.compare(text.size() - lib.size(), lib.size(), lib) == 0) {
+        text.resize(text.size() - lib.size() - 2);
+        duvod = lib;
+      }
+    }
+    selhani(e.kod() != 0 ? kFFmpeg : kNase, e.kod(), text, duvod);
+  }
+
+  detail::VideoKoder::Vystup vystup(Stopa& s) {
+    return [this, &s](AVPacket* p) { mux->zapis(p, s.stream, 1, detail::VideoKoder::casovaZakladna); };
+  }
+  detail::ZvukovyKoder::Vystup vystupZvuku(Stopa& s) {
+    return [this, &s](AVPacket* p) { mux->zapis(p, s.stream, 1, s.zv.frekvence_hz); };
+  }
+
+  // Runs `prace` on the writer's thread unless the writer has stopped; a failure there fails the writer.
+  template <class F>
+  void naPozadi(Stopa* s, int64_t mnozstvi, F prace) {
+    s->veFronte.fetch_add(mnozstvi);
+    fronta->async([this, s, mnozstvi, prace = std::move(prace)]() mutable {
+      if (piseSe()) {
+        try {
+          prace();
+        } catch (const ChybaMedia& e) {
+          selhani(e);
+        } catch (const std::exception& e) {
+          selhani(kNase, -1, e.what(), "");
+        }
+      }
+      s->veFronte.fetch_sub(mnozstvi);
+    });
+  }
+
+  bool pripraven(const Stopa& s) const { return piseSe() && !s.hotovo.load() && s.veFronte.load() < s.limit; }
+};
+
+// ---------------------------------------------------------------- inputs
+
+bool ZapisFilmu::VstupVidea::pripravenNaData() const { return j_->pripraven(*j_->stopy[static_cast<size_t>(stopa_)]); }
+int ZapisFilmu::VstupVidea::sirka() const { return j_->stopy[static_cast<size_t>(stopa_)]->vv.sirka; }
+int ZapisFilmu::VstupVidea::vyska() const { return j_->stopy[static_cast<size_t>(stopa_)]->vv.vyska; }
+void ZapisFilmu::VstupVidea::oznacHotovo() { j_->stopy[static_cast<size_t>(stopa_)]->hotovo = true; }
+
+bool ZapisFilmu::VstupVidea::pripoj(const SnimekVidea& snimek) {
+  auto& s = *j_->stopy[static_cast<size_t>(stopa_)];
+  if (!j_->pripraven(s) || !j_->cas0 || !snimek.platny()) return false;
+  const auto t = snimek.cas - *j_->cas0;
+  if (t.count() < 0) return false;
+  const int64_t pts = static_cast<int64_t>(
+      std::llround(static_cast<double>(t.count()) * detail::VideoKoder::casovaZakladna / 1e9));
+  if (s.posledniPts && pts <= *s.posledniPts) {
+    // An encoder cannot take time running backwards; the track would be broken from here on.
+    char text[160];
+    std::snprintf(text, sizeof text, "snímek s časem %.4f s není pozdější než předchozí (%.4f s)",
+                  static_cast<double>(pts) / detail::VideoKoder::casovaZakladna,
+                  static_cast<double>(*s.posledniPts) / detail::VideoKoder::casovaZakladna);
+    j_->selhani(kNase, 1, text, "");
+    return false;
+  }
+  s.posledniPts = pts;
+  j_->naPozadi(&s, 1, [j = j_, &s, snimek, pts] { s.vk->pridej(snimek, pts, j->vystup(s)); });
+  return true;
+}
+
+bool ZapisFilmu::VstupZvuku::pripravenNaData() const { return j_->pripraven(*j_->stopy[static_cast<size_t>(stopa_)]); }
+void ZapisFilmu::VstupZvuku::oznacHotovo() { j_->stopy[static_cast<size_t>(stopa_)]->hotovo = true; }
+
+std::optional<std::chrono::nanoseconds> ZapisFilmu::VstupZvuku::konec() const {
+  const auto& s = *j_->stopy[static_cast<size_t>(stopa_)];
+  if (!s.dalsiSnimek) return std::nullopt;
+  return std::chrono::nanoseconds(*s.dalsiSnimek * 1'000'000'000LL / s.zv.frekvence_hz);
+}
+
+bool ZapisFilmu::VstupZvuku::pripoj(const ZvukovyBlok& b) {
+  auto& s = *j_->stopy[static_cast<size_t>(stopa_)];
+  if (!j_->pripraven(s) || !j_->cas0) return false;
+  if (b.frekvence_hz != s.zv.frekvence_hz || b.kanaly != s.zv.kanaly || b.snimku <= 0) return false;
+  const size_t rovin = b.prokladany ? 1 : static_cast<size_t>(b.kanaly);
+  const size_t potreba = static_cast<size_t>(b.snimku) * b.bajtuNaVzorek() * (b.prokladany ? b.kanaly : 1);
+  if (b.roviny.size() < rovin) return false;
+  for (size_t i = 0; i < rovin; ++i)
+    if (b.roviny[i].size() < potreba) return false;
+
+  int64_t preskocit = 0;
+  int64_t zacatek = 0;
+  if (!s.dalsiSnimek) {
+    // The first block places the track on the movie's timeline; what lies before the session start is cut.
+    const auto t = b.cas - *j_->cas0;
+    zacatek = static_cast<int64_t>(std::llround(static_cast<double>(t.count()) * s.zv.frekvence_hz / 1e9));
+    if (zacatek < 0) {
+      preskocit = -zacatek;
+      if (preskocit >= b.snimku) return false;
+      zacatek = 0;
+    }
+  } else {
+    zacatek = *s.dalsiSnimek;
+  }
+  const int64_t n = b.snimku - preskocit;
+  std::vector<float> v(static_cast<size_t>(n * b.kanaly));
+  if (b.format == FormatVzorku::float32 && b.prokladany) {
+    std::memcpy(v.data(), b.floaty() + preskocit * b.kanaly, v.size() * sizeof(float));
+  } else {
+    for (int64_t i = 0; i < n; ++i)
+      for (int c = 0; c < b.kanaly; ++c) v[static_cast<size_t>(i * b.kanaly + c)] = b.vzorek(c, i + preskocit);
+  }
+  const bool prvni = !s.dalsiSnimek;
+  s.dalsiSnimek = zacatek + n;
+  j_->naPozadi(&s, n, [j = j_, &s, v = std::move(v), n, zacatek, prvni] {
+    if (prvni) s.zk->nastavZacatek(zacatek);
+    s.zk->pridej(v.data(), n, j->vystupZvuku(s));
+  });
+  return true;
+}
+
+// ---------------------------------------------------------------- writer
+
+ZapisFilmu::ZapisFilmu(const std::filesystem::path& soubor, const VolbyZapisuFilmu& volby)
+    : j_(std::make_unique<Jadro>()), soubor_(soubor) {
+  j_->soubor = soubor;
+  j_->volby = volby;
+}
+
+ZapisFilmu::~ZapisFilmu() {
+  j_->zastavit = true;
+  j_->fronta.reset();  // queued work sees the stop and does nothing
+  j_->mux.reset();     // unfinished: flushes the fragment being gathered, or removes the temporary
+}
+
+ZapisFilmu::VstupVidea* ZapisFilmu::pridejVideo(const VolbyVidea& volby) {
+  if (j_->stav.load() != StavZapisu::nezahajeno || j_->volby.kontejner == KontejnerFilmu::m4a) return nullptr;
+  if (volby.sirka < 2 || volby.vyska < 2 || volby.sirka > 16384 || volby.vyska > 16384) return nullptr;
+  for (const auto& s : j_->stopy)
+    if (s->video) return nullptr;
+  auto s = std::make_unique<Jadro::Stopa>();
+  s->video = true;
+  s->vv = volby;
+  // 4:2:0 needs even sizes; an odd screen loses its last row or column in the scaling.
+  s->vv.sirka &= ~1;
+  s->vv.vyska &= ~1;
+  s->limit = std::max(1, volby.frontaSnimku);
+  const int index = static_cast<int>(j_->stopy.size());
+  s->vstupVidea.reset(new VstupVidea(j_.get(), index));
+  auto* v = s->vstupVidea.get();
+  j_->stopy.push_back(std::move(s));
+  return v;
+}
+
+ZapisFilmu::VstupZvuku* ZapisFilmu::pridejZvuk(const VolbyZvukoveStopy& volby) {
+  if (j_->stav.load() != StavZapisu::nezahajeno) return nullptr;
+  if (volby.frekvence_hz < 8000 || volby.frekvence_hz > 96000 || volby.kanaly < 1 || volby.kanaly > 8) return nullptr;
+  auto s = std::make_unique<Jadro::Stopa>();
+  s->zv = volby;
+  s->limit = std::max<int64_t>(1024, static_cast<int64_t>(volby.fronta.count()) * volby.frekvence_hz / 1000);
+  const int index = static_cast<int>(j_->stopy.size());
+  s->vstupZvuku.reset(new VstupZvuku(j_.get(), index));
+  auto* v = s->vstupZvuku.get();
+  j_->stopy.push_back(std::move(s));
+  return v;
+}
+
+bool ZapisFilmu::zacni() {
+  if (j_->stav.load() != StavZapisu::nezahajeno) return false;
+  try {
+    if (j_->stopy.empty()) detail::hod("zapisovač nemá žádnou stopu");
+    detail::Muxer::Volby mv;
+    mv.format = j_->volby.kontejner == KontejnerFilmu::m4a ? "ipod" : "mov";
+    mv.fragmenty = j_->volby.fragmenty;
+    mv.fragment = j_->volby.fragment.count() > 0 ? j_->volby.fragment : std::chrono::milliseconds(1000);
+    bool video = false;
+    for (const auto& s : j_->stopy) video |= s->video;
+    mv.fragmentPoKlicovem = video;
+    j_->mux = std::make_unique<detail::Muxer>(j_->soubor, mv);
+    for (auto& s : j_->stopy) {
+      if (s->video) {
+        detail::VideoKoder::Volby kv;
+        kv.sirka = s->vv.sirka;
+        kv.vyska = s->vv.vyska;
+        kv.snimkovaFrekvence = s->vv.snimkovaFrekvence;
+        kv.bitovyTok_bps = s->vv.bitovyTok_bps;
+        kv.maxIntervalKlicovych = s->vv.maxIntervalKlicovych;
+        kv.predvolba = s->vv.predvolba ? s->vv.predvolba : "ultrafast";
+        s->vk = std::make_unique<detail::VideoKoder>(kv);
+        s->stream = j_->mux->pridejStream(s->vk->kontext());
+      } else {
+        detail::ZvukovyKoder::Volby kv;
+        kv.kodek = "aac";
+        kv.frekvence_hz = s->zv.frekvence_hz;
+        kv.kanaly = s->zv.kanaly;
+        kv.bitovyTok_bps = s->zv.bitovyTok_bps;
+        s->zk = std::make_unique<detail::ZvukovyKoder>(kv);
+        s->stream = j_->mux->pridejStream(s->zk->kontext());
+      }
+    }
+    j_->mux->otevri();
+  } catch (const ChybaMedia& e) {
+    j_->selhani(e);
+    j_->mux.reset();
+    return false;
+  }
+  j_->fronta = std::make_unique<sys::Fronta>("media-zapis");
+  j_->stav = StavZapisu::zapisuje;
+  return true;
+}
+
+void ZapisFilmu::zacniRelaci(std::chrono::nanoseconds cas0) {
+  if (!j_->cas0) j_->cas0 = cas0;
+}
+
+bool ZapisFilmu::dokonci() {
+  if (j_->stav.load() != StavZapisu::zapisuje) return j_->stav.load() == StavZapisu::dokonceno;
+  for (auto& s : j_->stopy) s->hotovo = true;
+  j_->fronta->sync([this] {
+    if (!j_->piseSe()) return;
+    try {
+      for (auto& s : j_->stopy) {
+        if (s->vk) s->vk->dokonci(j_->vystup(*s));
+        if (s->zk) s->zk->dokonci(j_->vystupZvuku(*s));
+      }
+      j_->mux->dokonci();
+    } catch (const ChybaMedia& e) {
+      j_->selhani(e);
+    }
+  });
+  j_->fronta.reset();
+  auto ocekavany = StavZapisu::zapisuje;
+  j_->stav.compare_exchange_strong(ocekavany, StavZapisu::dokonceno);
+  return j_->stav.load() == StavZapisu::dokonceno;
+}
+
+void ZapisFilmu::zrus() {
+  auto s = j_->stav.load();
+  if (s != StavZapisu::zapisuje && s != StavZapisu::nezahajeno) return;
+  j_->stav = StavZapisu::zruseno;
+  j_->zastavit = true;
+  j_->fronta.reset();
+  if (j_->mux) j_->mux->opust();
+}
+
+StavZapisu ZapisFilmu::stav() const { return j_->stav.load(); }
+
+std::optional<ChybaZapisu> ZapisFilmu::chyba() const {
+  std::lock_guard l(j_->mChyba);
+  return j_->chyba;
+}
+
+const std::filesystem::path& ZapisFilmu::soubor() const { return soubor_; }
+
+}  // namespace tyrka::media

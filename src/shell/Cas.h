@@ -1,0 +1,19 @@
+#pragma once
+// Time stamps that name recordings and the length text shown beside the bar. Pure functions, any thread.
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+namespace tyrka {
+
+// The current local time as "yyyy-MM-dd_HH-mm-ss" (e.g. "2025-03-14_09-05-07"), in the system's
+// time zone. Names meeting folders and video files; a meeting folder's name is its id on the service.
+std::string casovaZnacka();
+std::string casovaZnacka(std::chrono::system_clock::time_point kdy);
+
+// A recording length: "m:ss" below one hour, "h:mm:ss" from one hour up; the leading field is never
+// padded (75 → "1:15", 3725 → "1:02:05"). A negative length reads as 0.
+std::string formatDelky(std::int64_t sekundy);
+
+}  // namespace tyrka

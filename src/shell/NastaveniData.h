@@ -1,0 +1,116 @@
+#pragma once
+// The settings model behind the settings screen, the onboarding wizard and the web library's settings
+// bridge: it copies the stored values when loaded and writes through on every change made through its
+// bindings. Main thread only (its one background step, the summary-tool probe, reports back there).
+
+#include "shell/Nastaveni.h"
+
+#include <QObject>
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+
+namespace tyrka {
+
+// A two-way binding a control attaches to: read the field, or store a new value.
+template <class T>
+struct Vazba {
+  std::function<T()> ziskej;
+  std::function<void(T)> nastav;
+};
+
+class NastaveniData final : public QObject {
+  Q_OBJECT
+
+ public:
+  // What the summary-tool probe found.
+  enum class StavClaude { nalezen, nenalezen, neprihlasen };
+
+  // Hooks of the summary subsystem, installed once at start-up: switching summaries through the local
+  // tool (without one only "shrnutiPresClaude" is stored) and probing the tool (blocking, run in the
+  // background; without one the state stays "Hledám…").
+  static inline std::function<void(bool zapnuto)> prepinacClaude;
+  static inline std::function<StavClaude(bool znovu)> sondaClaude;
+
+  // The settings tab a newly created model shows first; only the settings self-test changes it.
+  static inline int nahledZalozka = 0;
+
+  // Takes the dictation key and mode from the store; everything else keeps its initial value until
+  // nacti() runs.
+  explicit NastaveniData(QObject* rodic = nullptr);
+  NastaveniData(const NastaveniData&) = delete;
+  NastaveniData& operator=(const NastaveniData&) = delete;
+
+  // Loads every field from the store (and probes the summary tool when summaries are on).
+  void nacti();
+  // Asks the summary tool for its state when summaries are on; `znovu` ignores a cached answer.
+  void zjistiClaude(bool znovu);
+
+  // Bindings: each setter stores, updates the field, then runs its callback. They refer to this model
+  // and must not outlive it.
+  Vazba<DiktovaciKlavesa> bKlavesa();      // then poZmeneMotoru
+  Vazba<PrepisDiktovani> bPrepis();        // then poZmeneMotoru
+  Vazba<bool> bCisteni();                  // then poZmeneCisteni(value)
+  Vazba<bool> bSamoZastavit();
+  Vazba<bool> bUklid();
+  Vazba<bool> bClaude();                   // then zjistiClaude(true)
+  Vazba<bool> bOznameni(Oznameni druh);    // reads the stored switch for a kind not loaded yet
+
+  // Fields.
+  DiktovaciKlavesa klavesa() const { return klavesa_; }
+  PrepisDiktovani prepis() const { return prepis_; }
+  bool cisteni() const { return cisteni_; }
+  bool samoZastavit() const { return samoZastavit_; }
+  bool uklid() const { return uklid_; }
+  bool claude() const { return claude_; }
+  const std::optional<std::string>& claudeStav() const { return claudeStav_; }
+  bool prihlaseno() const { return prihlaseno_; }
+  bool uklidBezi() const { return uklidBezi_; }
+  const std::optional<std::string>& uklidHlaska() const { return uklidHlaska_; }
+  const std::map<Oznameni, bool>& oznameni() const { return oznameni_; }
+  int zalozka() const { return zalozka_; }
+  const std::optional<std::string>& email() const { return email_; }
+
+  // Set by the application delegate around a cleanup started from the settings.
+  void nastavUklidBezi(bool bezi);
+  void nastavUklidHlasku(std::optional<std::string> hlaska);
+  void nastavZalozku(int zalozka);
+
+  // Callbacks installed by the application delegate on the main window's model; they do nothing
+  // until then.
+  std::function<void()> poZmeneMotoru = [] {};
+  std::function<void(bool)> poZmeneCisteni = [](bool) {};
+  std::function<void()> otevriSlovnik = [] {};
+  std::function<void()> otevriPruvodce = [] {};
+  std::function<void()> uvolniMisto = [] {};
+  std::function<void()> otevriFinder = [] {};
+  std::function<void()> zmenKod = [] {};
+  std::function<void()> odhlas = [] {};
+
+  // The texts of the summary-tool state.
+  static constexpr const char* kHledam = "Hledám…";
+  static const char* textStavuClaude(StavClaude stav);
+
+ signals:
+  // After any field changed.
+  void zmeneno();
+
+ private:
+  DiktovaciKlavesa klavesa_;
+  PrepisDiktovani prepis_;
+  bool cisteni_ = true;
+  bool samoZastavit_ = true;
+  bool uklid_ = true;
+  bool claude_ = false;
+  std::optional<std::string> claudeStav_;
+  bool prihlaseno_ = false;
+  bool uklidBezi_ = false;
+  std::optional<std::string> uklidHlaska_;
+  std::map<Oznameni, bool> oznameni_;
+  int zalozka_;
+  std::optional<std::string> email_;
+};
+
+}  // namespace tyrka

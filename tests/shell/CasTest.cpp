@@ -1,0 +1,76 @@
+#include "platform/sys/Log.h"
+#include "shell/Cas.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <regex>
+#include <string>
+
+namespace {
+
+using namespace std::chrono;
+
+// Fixes the process time zone for one test and restores it afterwards.
+class PevneTZ {
+ public:
+  explicit PevneTZ(const char* tz) {
+    if (const char* p = std::getenv("TZ")) puvodni_ = p;
+    setenv("TZ", tz, 1);
+    tzset();
+  }
+  ~PevneTZ() {
+    if (puvodni_.empty())
+      unsetenv("TZ");
+    else
+      setenv("TZ", puvodni_.c_str(), 1);
+    tzset();
+  }
+
+ private:
+  std::string puvodni_;
+};
+
+TEST(FormatDelky, Tabulka) {
+  const std::pair<std::int64_t, const char*> pripady[] = {
+      {0, "0:00"},      {59, "0:59"},        {60, "1:00"},         {75, "1:15"},          {3599, "59:59"},
+      {3600, "1:00:00"}, {3725, "1:02:05"}, {36000, "10:00:00"}, {360000, "100:00:00"}, {-5, "0:00"}};
+  for (auto [n, text] : pripady) EXPECT_EQ(tyrka::formatDelky(n), text) << n;
+}
+
+TEST(CasovaZnacka, MistniCasVeTvaruJmenaNahravky) {
+  // 2025-03-14 08:05:07 UTC.
+  const auto utc = sys_days{year{2025} / 3 / 14} + hours{8} + minutes{5} + seconds{7};
+  struct Pripad {
+    const char* tz;
+    const char* text;
+  };
+  for (const Pripad& p : {Pripad{"UTC0", "2025-03-14_08-05-07"}, Pripad{"Europe/Prague", "2025-03-14_09-05-07"},
+                          Pripad{"America/New_York", "2025-03-14_04-05-07"}}) {
+    PevneTZ tz(p.tz);
+    EXPECT_EQ(tyrka::casovaZnacka(utc), p.text) << p.tz;
+  }
+  // Summer time: 2025-07-01 22:30:00 UTC is already the next day in Prague.
+  PevneTZ tz("Europe/Prague");
+  EXPECT_EQ(tyrka::casovaZnacka(sys_days{year{2025} / 7 / 1} + hours{22} + minutes{30}), "2025-07-02_00-30-00");
+  // The same second gives the same text; a fraction does not show.
+  EXPECT_EQ(tyrka::casovaZnacka(utc + milliseconds{999}), tyrka::casovaZnacka(utc));
+}
+
+TEST(CasovaZnacka, TedMaSpravnyTvar) {
+  EXPECT_TRUE(std::regex_match(tyrka::casovaZnacka(), std::regex(R"(\d{4}-\d\d-\d\d_\d\d-\d\d-\d\d)")));
+}
+
+TEST(RadekLogu, CasVUtcMezeraTextALineFeed) {
+  PevneTZ tz("Europe/Prague");  // the log stays in UTC whatever the zone
+  const std::regex utc(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ)");
+  for (const std::string zprava : {"video: start", "", "a\nb"}) {
+    const std::string r = tyrka::sys::radekLogu(zprava);
+    ASSERT_GE(r.size(), 22u);
+    EXPECT_TRUE(std::regex_match(r.substr(0, 20), utc)) << r;
+    EXPECT_EQ(r.substr(20), " " + zprava + "\n");
+  }
+}
+
+}  // namespace
