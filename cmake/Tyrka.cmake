@@ -39,14 +39,22 @@ function(tyrka_test)
   if("x11" IN_LIST T_LABELS)
     list(APPEND locks x11)
   endif()
-  set(lock_props)
+  # gtest_discover_tests passes PROPERTIES through three unquoted list expansions (CMake 3.25) before
+  # set_tests_properties sees them: a value of several items (two labels, two locks) stays one value only
+  # with its separators escaped that often.
+  string(REPLACE ";" "\\\\\\\\\\\\\\;" labels "${T_LABELS}")
+  string(REPLACE ";" "\\\\\\\\\\\\\\;" locks "${locks}")
   if(locks)
-    set(lock_props RESOURCE_LOCK "${locks}")
+    gtest_discover_tests(${T_NAME}
+      DISCOVERY_MODE PRE_TEST
+      DISCOVERY_TIMEOUT 60
+      PROPERTIES LABELS "${labels}" TIMEOUT ${T_TIMEOUT} RESOURCE_LOCK "${locks}")
+  else()
+    gtest_discover_tests(${T_NAME}
+      DISCOVERY_MODE PRE_TEST
+      DISCOVERY_TIMEOUT 60
+      PROPERTIES LABELS "${labels}" TIMEOUT ${T_TIMEOUT})
   endif()
-  gtest_discover_tests(${T_NAME}
-    DISCOVERY_MODE PRE_TEST
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT} ${lock_props})
 endfunction()
 
 # tyrka_bench(NAME <name> SOURCES <files...> LIBS <targets...>): a Google Benchmark program run by `make bench`.

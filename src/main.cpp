@@ -1,6 +1,7 @@
 // Entry point of Uxo Týrka: the one-shot modes of the command line, otherwise the bar application.
 #include "platform/sys/Log.h"
 #include "shell/Volby.h"
+#include "selftest/ZvukoveTesty.h"
 #include "shell/ui/JedinaInstance.h"
 
 #include <QApplication>
@@ -18,18 +19,29 @@ namespace {
   std::_Exit(2);
 }
 
+[[noreturn]] void konec(int stav) {
+  std::fflush(nullptr);
+  std::_Exit(stav);
+}
+
 // Runs the one-shot mode; it ends the process and never returns.
 [[noreturn]] void spustRezim(const tyrka::VybranyRezim& volba) {
   using tyrka::Rezim;
+  namespace st = tyrka::samotest;
   switch (volba.rezim) {
+    case Rezim::testVyrovnani:
+      konec(st::testVyrovnani(volba.argumenty));
+    case Rezim::testMovSchuzky:
+      konec(st::testMovSchuzky(volba.argumenty));
+    case Rezim::testZvukVidea:
+      konec(st::testZvukuVidea(volba.argumenty));
+    case Rezim::testDiryZvuku:
+      konec(st::testDirZvuku(volba.argumenty));
     case Rezim::testUklid:
     case Rezim::testUklidNanecisto:
     case Rezim::testSlabyMikrofon:
-    case Rezim::testVyrovnani:
     case Rezim::testVideoDohon:
-    case Rezim::testMovSchuzky:
     case Rezim::testZapisVidea:
-    case Rezim::testZvukVidea:
     case Rezim::testStopy:
     case Rezim::testCisteni:
     case Rezim::testCisteniSchuzku:
@@ -57,7 +69,6 @@ namespace {
     case Rezim::testNastaveni:
     case Rezim::testMotor:
     case Rezim::testDiktat:
-    case Rezim::testDiryZvuku:
     case Rezim::hlidac:
       rezimNeniKDispozici(volba);
   }
@@ -71,6 +82,13 @@ int main(int argc, char** argv) {
   if (auto volba = tyrka::vyberRezim(argumenty)) spustRezim(*volba);
 
   QApplication app(argc, argv);
+  // Checks that run inside the started application and end it.
+  if (auto po = tyrka::vyberRezimPoSpusteni(argumenty);
+      po && po->rezim == tyrka::RezimPoSpusteni::testPrevodZvuku) {
+    const int stav = tyrka::samotest::testPrevoduZvuku(po->argumenty);
+    std::fflush(nullptr);
+    return stav;
+  }
   // A bar application: no window of its own in the task bar, and it keeps running with no window open.
   app.setQuitOnLastWindowClosed(false);
 

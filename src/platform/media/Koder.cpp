@@ -134,7 +134,12 @@ ZvukovyKoder::ZvukovyKoder(const Volby& v) : ramec_(novySnimek()), paket_(novyPa
   av_channel_layout_default(&c->ch_layout, v.kanaly);
   c->sample_fmt = k->sample_fmts ? k->sample_fmts[0] : AV_SAMPLE_FMT_FLT;
   c->time_base = AVRational{1, v.frekvence_hz};
-  if (v.kodek == "aac") c->bit_rate = v.bitovyTok_bps;
+  if (v.kodek == "aac") {
+    c->bit_rate = v.bitovyTok_bps;
+    // The default "twoloop" search costs several times more CPU for no audible gain on speech at these
+    // bit rates; recording runs all day next to calls, so the fast coder it is.
+    av_opt_set(c->priv_data, "aac_coder", "fast", 0);
+  }
   if (v.globalniHlavicka) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
   int r = avcodec_open2(c, k, nullptr);
   if (r < 0) hod("nelze otevřít kodér " + v.kodek, r);

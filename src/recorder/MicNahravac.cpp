@@ -1,0 +1,315 @@
+#include "recorder/MicNahravac.h"
+
+#include <algorithm>
+#include <cmath>
+#include <system_error>
+
+#include "platform/media/Prevzorkovac.h"
+#include "platform/media/ZapisZvuku.h"
+#include "platform/sys/Fronta.h"
+#include "recorder/HlidacSlabehoMikrofonu.h"
+#include "recorder/Spektrum.h"
+#include "recorder/UrovneZvuku.h"
+#include "recorder/VstupniZarizeni.h"
+#include "recorder/ZesileniMikrofonu.h"
+
+namespace tyrka {
+
+namespace {
+
+using std::chrono::steady_clock;
+using std::chrono::system_clock;
+
+// The clock alignment leaves a deficit up to this; silence is written in blocks of at most one second.
+constexpr int64_t kTolerance = MicNahravac::kFrekvence_hz / 2;
+constexpr int64_t kBlokTicha = MicNahravac::kFrekvence_hz;
+
+double sekundOd1970(system_clock::time_point t) { return std::chrono::duration<double>(t.time_since_epoch()).count(); }
+
+}  // namespace
+
+MicNahravac::MicNahravac(ZarizeniZvuku& zarizeni) : MicNahravac(zarizeni, Volby{}) {}
+
+MicNahravac::MicNahravac(ZarizeniZvuku& zarizeni, Volby volby)
+    : zarizeni_(zarizeni),
+      volby_(std::move(volby)),
+      spektrum_(volby_.spektrum ? volby_.spektrum : &Spektrum::sdilene()),
+      zesileni_(volby_.zesileni ? volby_.zesileni : &ZesileniMikrofonu::sdilene()),
+      motor_(zarizeni, volby_.parametry),
+      fronta_(std::make_unique<sys::Fronta>("cz.zubrovnik.tyrka.mic")) {
+  if (!volby_.hodiny.host) volby_.hodiny.host = &steady_clock::now;
+  if (!volby_.hodiny.datum) volby_.hodiny.datum = &system_clock::now;
+}
+
+MicNahravac::~MicNahravac() {
+  fronta_->sync([this] { zastavNaFronte(); });
+}
+
+void MicNahravac::spust(const std::filesystem::path& soubor, system_clock::time_point od) {
+  fronta_->sync([&] {
+    if (soubor_) zastavNaFronte();  // a recording still open is finished first, never overwritten
+    media::VolbyZapisuZvuku v;
+    v.format = media::FormatZvukovehoSouboru::aacM4a;
+    v.frekvence_hz = kFrekvence_hz;
+    v.kanaly = 1;
+    v.bitovyTok_bps = kBitovyTok_bps;
+    v.fragmenty = true;
+    soubor_ = std::make_unique<media::ZapisZvuku>(soubor, v);  // the file's error reaches the caller
+    cesta_ = soubor;
+    // The start as a date, placed on the host clock: the timeline is immune to wall-clock steps.
+    start_ = volby_.hodiny.host() -
+             std::chrono::duration_cast<steady_clock::duration>(volby_.hodiny.datum() - od);
+    zapsano_ = 0;
+    vynutitVestaveny_ = false;
+    vychoziPriVynuceni_.reset();
+    naRms_ = naRms;
+    naZvuk_ = naZvuk;
+    pozastaveno_ = false;
+    try {
+      napoj();
+    } catch (...) {
+      // Nothing was recorded: leave no empty track behind and go back to idle.
+      motor_.zastav();
+      soubor_.reset();
+      std::error_code ec;
+      std::filesystem::remove(cesta_, ec);
+      throw;
+    }
+  });
+}
+
+void MicNahravac::zastav() {
+  fronta_->sync([this] { zastavNaFronte(); });
+  uroven_.store(0.0f, std::memory_order_relaxed);
+  zesileni_->vrat();
+}
+
+void MicNahravac::zastavNaFronte() {
+  if (kontrola_) kontrola_->zrus();
+  kontrola_.reset();
+  motor_.zastav();
+  if (soubor_) {
+    try {
+      soubor_->dokonci();
+    } catch (const std::exception&) {
+      // The fragments written so far stay readable.
+    }
+    soubor_.reset();
+  }
+  prevodnik_.reset();
+  pozastaveno_ = false;
+}
+
+void MicNahravac::pozastav() {
+  fronta_->sync([this] {
+    if (!soubor_ || pozastaveno_) return;
+    pozastaveno_ = true;
+    pauzaOd_ = volby_.hodiny.host();
+    if (kontrola_) kontrola_->zrus();
+    motor_.zastav();
+  });
+}
+
+void MicNahravac::pokracuj() {
+  fronta_->sync([this] {
+    if (!soubor_ || !pozastaveno_) return;
+    start_ += volby_.hodiny.host() - pauzaOd_;  // the pause adds no silence
+    pozastaveno_ = false;
+    try {
+      napoj();
+    } catch (const std::exception&) {
+    }
+  });
+}
+
+bool MicNahravac::prepniKvuliSlabemu() {
+  return fronta_->syncVrat([this] {
+    if (!soubor_ || pozastaveno_) return false;
+    const auto vestaveny = vestavenyMikrofon(zarizeni_);
+    if (!vestaveny || motor_.aktualniZarizeni() == vestaveny) return false;
+    vynutVestaveny();
+    try {
+      napoj();
+    } catch (const std::exception&) {
+    }
+    return true;
+  });
+}
+
+bool MicNahravac::nahrava() {
+  return fronta_->syncVrat([this] { return soubor_ != nullptr; });
+}
+
+int64_t MicNahravac::zapsano() {
+  return fronta_->syncVrat([this] { return zapsano_; });
+}
+
+int MicNahravac::napojeni() {
+  return fronta_->syncVrat([this] { return napojeni_; });
+}
+
+void MicNahravac::vynutVestaveny() {
+  vynutitVestaveny_ = true;
+  try {
+    vychoziPriVynuceni_ = zarizeni_.vychoziVstup();
+  } catch (const std::exception&) {
+    vychoziPriVynuceni_.reset();
+  }
+  motor_.zastav();
+}
+
+void MicNahravac::napoj() {
+  motor_.zastav();
+  if (kontrola_) kontrola_->zrus();
+  kontrola_.reset();
+
+  std::optional<std::string> zarizeni;
+  std::optional<std::string> vychozi;
+  bool vychoziZnamy = true;
+  try {
+    vychozi = zarizeni_.vychoziVstup();
+  } catch (const std::exception&) {
+    vychoziZnamy = false;
+  }
+  if (vynutitVestaveny_) {
+    if (vychoziZnamy && vychozi == vychoziPriVynuceni_) {
+      zarizeni = vestavenyMikrofon(zarizeni_);
+    } else {
+      vynutitVestaveny_ = false;  // the user has chosen another input since
+    }
+  }
+  nastavVstup(motor_, zarizeni);
+
+  vzorkuOdNapojeni_ = 0;
+  spickaOdNapojeni_ = 0;
+  hlidat_ = !vynutitVestaveny_;
+  prevodnik_.reset();
+  const uint64_t pokus = ++pokus_;
+
+  // No input at all: nothing to record from until the devices change; the meeting goes on.
+  if (!motor_.zvoleneZarizeni() && vychoziZnamy && !vychozi) return;
+
+  auto naBlok = [this, pokus](media::ZvukovyBlok blok) {
+    if (veFronte_.fetch_add(1, std::memory_order_relaxed) >= volby_.maxVeFronte) {
+      veFronte_.fetch_sub(1, std::memory_order_relaxed);
+      return;
+    }
+    const auto prijato = volby_.hodiny.host();
+    fronta_->async([this, pokus, prijato, b = std::move(blok)] {
+      veFronte_.fetch_sub(1, std::memory_order_relaxed);
+      prijmi(pokus, b, prijato);
+    });
+  };
+  // The capture ended on its own (the input went away, the server restarted): connect again.
+  auto naChybu = [this, pokus](const std::string&) {
+    fronta_->async([this, pokus] {
+      if (pokus != pokus_ || !soubor_ || pozastaveno_) return;
+      try {
+        napoj();
+      } catch (const std::exception&) {
+      }
+    });
+  };
+
+  try {
+    motor_.spust(naBlok, naChybu);
+  } catch (const std::exception&) {
+    if (vynutitVestaveny_ || !vestavenyMikrofon(zarizeni_)) throw;
+    vynutVestaveny();
+    try {
+      napoj();
+    } catch (const std::exception&) {
+      // Without input until the devices change or the recording resumes.
+    }
+    return;
+  }
+
+  ++napojeni_;
+  if (!vynutitVestaveny_) {
+    const int cislo = napojeni_;
+    kontrola_ = fronta_->asyncPo(volby_.kontrolaVstupu, [this, cislo] {
+      if (!soubor_ || pozastaveno_ || napojeni_ != cislo || vzorkuOdNapojeni_ > 0 || vynutitVestaveny_) return;
+      if (!vestavenyMikrofon(zarizeni_)) return;
+      vynutVestaveny();
+      try {
+        napoj();
+      } catch (const std::exception&) {
+      }
+    });
+  }
+}
+
+void MicNahravac::prijmi(uint64_t pokus, const media::ZvukovyBlok& blok, steady_clock::time_point prijato) {
+  if (!soubor_ || pozastaveno_ || blok.snimku <= 0) return;
+  const media::ZvukovyBlok mono = naMono(blok, &vyberKanalu_);
+  if (mono.kanaly == 1 && mono.format == media::FormatVzorku::float32 && mono.frekvence_hz == kFrekvence_hz &&
+      !mono.roviny.empty() && mono.roviny[0].size() >= static_cast<size_t>(mono.snimku) * 4) {
+    zapis(pokus, mono.floaty(), mono.snimku, prijato);
+    return;
+  }
+  std::vector<float> vystup;
+  try {
+    if (!prevodnik_) {
+      prevodnik_ = std::make_unique<media::Prevzorkovac>(media::VolbyPrevzorkovani{kFrekvence_hz, 1});
+    }
+    prevodnik_->preved(mono, vystup);
+  } catch (const std::exception&) {
+    return;  // a block that does not describe itself
+  }
+  if (!vystup.empty()) zapis(pokus, vystup.data(), static_cast<int64_t>(vystup.size()), prijato);
+}
+
+void MicNahravac::zapis(uint64_t pokus, const float* vzorky, int64_t pocet, steady_clock::time_point prijato) {
+  if (!soubor_ || pocet <= 0 || pozastaveno_) return;
+
+  // Clock alignment: where the file should be when the block arrived, and silence for a stall of more than
+  // half a second. The arrival is taken on the capture's thread, so a busy queue never passes for a stall.
+  const auto uplynulo = std::chrono::duration_cast<std::chrono::nanoseconds>(prijato - start_).count();
+  const auto ocekavano = static_cast<int64_t>(static_cast<__int128>(uplynulo) * kFrekvence_hz / 1'000'000'000);
+  int64_t deficit = ocekavano - pocet - zapsano_;
+  while (deficit > kTolerance) {
+    const int64_t kus = std::min(deficit, kBlokTicha);
+    try {
+      soubor_->zapisTicho(kus);
+    } catch (const std::exception&) {
+      // The timeline stays on the clock even when the file cannot take it.
+    }
+    zapsano_ += kus;
+    deficit -= kus;
+  }
+
+  const float rms = rmsVzorku(vzorky, pocet);
+  uroven_.store(urovenZRms(rms), std::memory_order_relaxed);
+  if (naRms_) naRms_(rms);
+
+  spektrum_->zapis(0, vzorky, pocet, 1, kFrekvence_hz, sekundOd1970(volby_.hodiny.datum()));
+
+  if (hlidat_ && pokus == pokus_) hlidejTicho(vzorky, pocet);
+
+  if (naZvuk_) naZvuk_(static_cast<double>(zapsano_) / kFrekvence_hz, vzorky, pocet);
+
+  try {
+    soubor_->zapis(std::span<const float>(vzorky, static_cast<size_t>(pocet)));
+  } catch (const std::exception&) {
+  }
+  zapsano_ += pocet;
+}
+
+void MicNahravac::hlidejTicho(const float* vzorky, int64_t pocet) {
+  for (int64_t i = 0; i < pocet; ++i) spickaOdNapojeni_ = std::max(spickaOdNapojeni_, std::fabs(vzorky[i]));
+  vzorkuOdNapojeni_ += pocet;
+  if (vzorkuOdNapojeni_ < volby_.hlidaneSnimky) return;
+  hlidat_ = false;
+  if (!(spickaOdNapojeni_ < volby_.prahTicha) || !vestavenyMikrofon(zarizeni_)) return;
+  // A silent input: the built-in microphone takes over.
+  fronta_->async([this] {
+    if (!soubor_ || pozastaveno_) return;
+    vynutVestaveny();
+    try {
+      napoj();
+    } catch (const std::exception&) {
+    }
+  });
+}
+
+}  // namespace tyrka

@@ -1,0 +1,165 @@
+#pragma once
+// The meeting's microphone track "mic.m4a", recorded on its own path (not from the screen capture): AAC,
+// 48,000 Hz, one channel, 64 kbit/s, in fragments, so whatever was recorded survives a crash.
+//
+// The recorder chooses the input (the built-in microphone in place of a phone, or in place of an input that
+// delivers nothing or stays silent), follows the loudest channel of a multi-channel input, and keeps the file
+// on the meeting's clock: a sample's position ÷ 48,000 is its time since the meeting started, pauses left
+// out, to within half a second; when the input stalls, silence fills the time once blocks come again.
+// Every block also goes, with its time in the file, to naZvuk (the meeting movie, live transcript and live
+// cleaning place microphone samples by it), its RMS to naRms (the weak-microphone watch), its level to the
+// bar and its samples to the shared spectrum.
+//
+// All state lives on the recorder's own serial queue "cz.zubrovnik.tyrka.mic"; the public calls run
+// synchronously on it. The capture's thread only hands blocks over.
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/audio/ZdrojZvuku.h"
+#include "platform/media/ZvukovyBlok.h"
+#include "recorder/VyberKanalu.h"
+#include "recorder/ZarizeniZvuku.h"
+#include "recorder/ZvukovyMotor.h"
+
+namespace tyrka::media {
+class Prevzorkovac;
+class ZapisZvuku;
+}  // namespace tyrka::media
+namespace tyrka::sys {
+class Fronta;
+class PracovniPolozka;
+}  // namespace tyrka::sys
+
+namespace tyrka {
+
+class Spektrum;
+class ZesileniMikrofonu;
+
+class MicNahravac final {
+ public:
+  static constexpr int kFrekvence_hz = 48000;
+  static constexpr int kBitovyTok_bps = 64000;
+
+  struct Hodiny {
+    // The host clock: the file's timeline follows it.
+    std::function<std::chrono::steady_clock::time_point()> host = &std::chrono::steady_clock::now;
+    // The wall clock: the meeting's start is a date, and the spectrum stamps its writes with it.
+    std::function<std::chrono::system_clock::time_point()> datum = &std::chrono::system_clock::now;
+  };
+
+  struct Volby {
+    Hodiny hodiny;
+    // How long after a connection an input that has delivered nothing counts as dead.
+    std::chrono::nanoseconds kontrolaVstupu = std::chrono::milliseconds(2500);
+    // How much of the first sound after a connection the silence watch looks at, in frames.
+    int64_t hlidaneSnimky = 2 * kFrekvence_hz;
+    // Below this peak over that stretch the input counts as silent.
+    float prahTicha = 0.0005f;
+    // Blocks waiting on the queue beyond this are dropped (the clock alignment fills their time with
+    // silence), so a stuck file system cannot make memory grow without end.
+    int maxVeFronte = 400;
+    audio::ParametryZaznamu parametry{.frekvence_hz = kFrekvence_hz,
+                                      .kanaly = 0,  // the input's own channels: the voice's one is chosen here
+                                      // blocks of about 4,096 frames: shorter ones cost wakeups, not quality
+                                      .fragment_ms = std::chrono::milliseconds(85),
+                                      .limit_ms = std::chrono::milliseconds(3000)};
+    Spektrum* spektrum = nullptr;            // nullptr: Spektrum::sdilene()
+    ZesileniMikrofonu* zesileni = nullptr;   // nullptr: ZesileniMikrofonu::sdilene()
+  };
+
+  // Receives the RMS of every block. Recorder's queue.
+  using NaRms = std::function<void(float rms)>;
+  // Receives every block: its start in the file in seconds, the 48 kHz mono samples, their count.
+  // Recorder's queue; the samples are valid during the call only.
+  using NaZvuk = std::function<void(double cas, const float* vzorky, int64_t pocet)>;
+
+  explicit MicNahravac(ZarizeniZvuku& zarizeni = systemovaZarizeni());
+  MicNahravac(ZarizeniZvuku& zarizeni, Volby volby);
+  ~MicNahravac();
+  MicNahravac(const MicNahravac&) = delete;
+  MicNahravac& operator=(const MicNahravac&) = delete;
+
+  // Set before spust(); spust() takes them for that recording (later changes wait for the next one).
+  NaRms naRms;
+  NaZvuk naZvuk;
+
+  // Creates `soubor` and connects the input; `od` is the meeting's start. Throws the file's error when it
+  // cannot be created, or the input's when it cannot start and no built-in microphone can take over (the
+  // file is then removed and nothing is recorded). Any thread but the recorder's queue; blocks.
+  void spust(const std::filesystem::path& soubor, std::chrono::system_clock::time_point od);
+
+  // Stops the input and closes the file; blocks still queued are dropped; the level reads 0; a volume raised
+  // by the weak-microphone rescue is put back. Never fails. Any thread but the recorder's queue; blocks.
+  void zastav();
+
+  // Pause: the input stops and the paused time adds no silence. Resume: the input connects again and the
+  // times continue where they stopped. Any thread but the recorder's queue; blocks.
+  void pozastav();
+  void pokracuj();
+
+  // Switches to the built-in microphone because the current input is weak; true when it switched. False when
+  // not recording, paused, without a built-in microphone, or already on it. Any thread but the recorder's
+  // queue; blocks.
+  bool prepniKvuliSlabemu();
+
+  // Level 0…1 of the last block, for the bar. Any thread.
+  float uroven() const { return uroven_.load(std::memory_order_relaxed); }
+  void nastavUroven(float uroven) { uroven_.store(uroven, std::memory_order_relaxed); }
+
+  // Recording (a file is open). Any thread but the recorder's queue; blocks.
+  bool nahrava();
+  // Frames in the file so far, silence included. Any thread but the recorder's queue; blocks.
+  int64_t zapsano();
+  // Successful connections of the input so far. Any thread but the recorder's queue; blocks.
+  int napojeni();
+
+ private:
+  void napoj();                                              // queue only; throws
+  void vynutVestaveny();                                     // queue only
+  // Queue only; `prijato`: when the capture handed the block over (host clock).
+  void prijmi(uint64_t pokus, const media::ZvukovyBlok& blok, std::chrono::steady_clock::time_point prijato);
+  void zapis(uint64_t pokus, const float* vzorky, int64_t pocet, std::chrono::steady_clock::time_point prijato);
+  void hlidejTicho(const float* vzorky, int64_t pocet);      // queue only
+  void zastavNaFronte();                                     // queue only
+
+  ZarizeniZvuku& zarizeni_;
+  Volby volby_;
+  Spektrum* spektrum_;
+  ZesileniMikrofonu* zesileni_;
+  ZvukovyMotor motor_;
+  VyberKanalu vyberKanalu_{"mikrofon schůzky"};
+
+  // Owned by the queue.
+  std::unique_ptr<media::ZapisZvuku> soubor_;
+  std::filesystem::path cesta_;
+  std::unique_ptr<media::Prevzorkovac> prevodnik_;
+  std::chrono::steady_clock::time_point start_;  // the meeting's start on the host clock, moved by pauses
+  int64_t zapsano_ = 0;
+  NaRms naRms_;
+  NaZvuk naZvuk_;
+  int64_t vzorkuOdNapojeni_ = 0;
+  float spickaOdNapojeni_ = 0;
+  bool hlidat_ = true;
+  bool vynutitVestaveny_ = false;
+  std::optional<std::string> vychoziPriVynuceni_;
+  int napojeni_ = 0;
+  uint64_t pokus_ = 0;  // connection attempts: blocks and errors of an older capture are told apart
+  bool pozastaveno_ = false;
+  std::chrono::steady_clock::time_point pauzaOd_;
+  std::shared_ptr<sys::PracovniPolozka> kontrola_;
+
+  std::atomic<float> uroven_{0.0f};
+  std::atomic<int> veFronte_{0};
+  // Last member: destroyed first, so queued work never outlives what it uses.
+  std::unique_ptr<sys::Fronta> fronta_;
+};
+
+}  // namespace tyrka

@@ -1,0 +1,1003 @@
+#include "recorder/Nahravac.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <ctime>
+#include <system_error>
+#include <thread>
+
+#include <nlohmann/json.hpp>
+
+#include "cleaning/CisteniFronta.h"
+#include "cleaning/CisteniZive.h"
+#include "organizations/AktivniOrg.h"
+#include "organizations/OrgNahravky.h"
+#include "platform/media/InfoMedia.h"
+#include "platform/media/ZapisZvuku.h"
+#include "platform/sys/AtomickyZapis.h"
+#include "platform/sys/HlavniVlakno.h"
+#include "platform/sys/Log.h"
+#include "platform/sys/SdilenyJson.h"
+#include "recorder/SlepeniCasti.h"
+#include "recorder/Smichani.h"
+#include "recorder/ZapisSchuzky.h"
+#include "recorder/ZarizeniZvuku.h"
+#include "recorder/ZesileniMikrofonu.h"
+#include "shell/Cas.h"
+#include "shell/Koren.h"
+#include "shell/Nastaveni.h"
+#include "speech/ZivyPrepis.h"
+#include "upload/ZiveSledovani.h"
+
+namespace tyrka {
+
+namespace {
+
+namespace fs = std::filesystem;
+using std::chrono::nanoseconds;
+using std::chrono::seconds;
+using std::chrono::system_clock;
+
+constexpr const char* kZamek = ".nahravani.zamek";
+constexpr double kMinDelka_s = 3.0;
+constexpr float kMinSpicka = 0.25f;
+constexpr auto kStariObnovy = seconds(259200);  // 3 days
+constexpr const char* kUlozeno = "\n\nCo se stihlo nahrát, je uložené.";
+
+double sekundOd1970(system_clock::time_point t) { return std::chrono::duration<double>(t.time_since_epoch()).count(); }
+
+int64_t naNs(system_clock::time_point t) {
+  return std::chrono::duration_cast<nanoseconds>(t.time_since_epoch()).count();
+}
+
+system_clock::time_point zNs(int64_t ns) {
+  return system_clock::time_point(std::chrono::duration_cast<system_clock::duration>(nanoseconds(ns)));
+}
+
+void logSchuzky(const fs::path& slozka, const std::string& text) {
+  zapisDoLogu("schůzka " + slozka.filename().string() + ": " + text);
+}
+
+// Takes the recording lock of a meeting folder; -1 when another holder has it (or it cannot be had).
+int zamkni(const fs::path& slozka) {
+  const int fd = ::open((slozka / kZamek).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) return -1;
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// Releases the lock and removes its file (while still holding it, so no one else is between).
+void odemkni(const fs::path& slozka, int fd) {
+  if (fd < 0) return;
+  ::unlink((slozka / kZamek).c_str());
+  ::close(fd);
+}
+
+// The duration of a media file when it loads and is a number.
+std::optional<double> delkaMedia(const fs::path& soubor) {
+  std::error_code ec;
+  if (!fs::exists(soubor, ec)) return std::nullopt;
+  auto d = media::delkaSouboru(soubor);
+  if (!d || !std::isfinite(*d)) return std::nullopt;
+  return d;
+}
+
+// "metadata.json" through the locked merge: the recorder's keys over whatever is there.
+void zapisMetadata(const fs::path& slozka, const nlohmann::json& klice) {
+  try {
+    sys::SdilenyJson::sloucit(slozka / "metadata.json", [&](nlohmann::json& objekt) {
+      for (auto it = klice.begin(); it != klice.end(); ++it) objekt[it.key()] = it.value();
+    });
+  } catch (const std::exception& e) {
+    logSchuzky(slozka, std::string("metadata.json nejde zapsat (") + e.what() + ")");
+  }
+}
+
+}  // namespace
+
+struct Nahravac::Zastaveni {
+  std::promise<std::optional<Cesta>> slib;
+  std::shared_future<std::optional<Cesta>> vysledek = slib.get_future().share();
+};
+
+// ---- construction ------------------------------------------------------------------------------------------
+
+Nahravac::Nahravac() : Nahravac(Zavislosti{}) {}
+
+Nahravac::Nahravac(Zavislosti zavislosti)
+    : zavislosti_(std::move(zavislosti)),
+      hodiny_(zavislosti_.hodiny),
+      urovne_(UrovneZvuku::Prijemci{
+                  .signal =
+                      [this](TypVystupu typ, system_clock::time_point kdy) {
+                        (typ == TypVystupu::mikrofon ? signalMikrofonu_ : signalSystemu_).store(naNs(kdy));
+                      },
+                  .hlidac =
+                      [this](float rms, double cas) {
+                        std::lock_guard z(slabyZamek_);
+                        slaby_.system(rms, cas);
+                      }},
+              nullptr, [this] { return ted(); }) {
+  if (!hodiny_.datum) hodiny_.datum = &system_clock::now;
+  if (!hodiny_.host) hodiny_.host = &std::chrono::steady_clock::now;
+  if (!hodiny_.spi) hodiny_.spi = [](nanoseconds t) { std::this_thread::sleep_for(t); };
+
+  start_ = ted();
+  signalMikrofonu_.store(naNs(start_));
+  signalSystemu_.store(naNs(start_));
+  slaby_ = HlidacSlabehoMikrofonu::novy(sekundOd1970(start_));
+
+  fronta_ = std::make_unique<sys::Fronta>("cz.zubrovnik.tyrka.audio");
+  prevodZivy_ = std::make_unique<PrevodZvuku>("zvuk počítače pro živý přepis");
+
+  MicNahravac::Volby volbyMic;
+  if (zavislosti_.mic) {
+    volbyMic = *zavislosti_.mic;
+  } else {
+    volbyMic.hodiny.host = hodiny_.host;
+    volbyMic.hodiny.datum = hodiny_.datum;
+  }
+  mic_ = std::make_unique<MicNahravac>(zavislosti_.zarizeni ? *zavislosti_.zarizeni : systemovaZarizeni(),
+                                       std::move(volbyMic));
+
+  ZapisVidea::Napojeni napojeni;
+  napojeni.urovne = &urovne_;
+  napojeni.pauza = [this] {
+    return ZapisVidea::StavPauzy{pauzy_.zahazovat, pauzy_.posun, pauzy_.pokracovanoOd};
+  };
+  napojeni.zivy = [this](int stopa, double cas, const float* vzorky, size_t pocet) {
+    if (zivyFronta_) zivyFronta_->pridej(stopa, cas, vzorky, static_cast<int64_t>(pocet));
+  };
+  napojeni.slaby = [this](bool mikrofon, float rms, double cas) {
+    std::lock_guard z(slabyZamek_);
+    if (mikrofon) {
+      slaby_.mikrofon(rms, cas);
+    } else {
+      slaby_.system(rms, cas);
+    }
+  };
+  napojeni.zapisSelhal = [this] {
+    if (zapisSelhal) zapisSelhal();
+  };
+  napojeni.hodiny = [this] { return host(); };
+  napojeni.hodinyZdi = [this] { return sekundOd1970(ted()); };
+  video_ = std::make_unique<ZapisVidea>(*fronta_, std::move(napojeni));
+
+  StreamNahravace::Volby volbyStreamu = zavislosti_.stream;
+  if (zavislosti_.zdroje) volbyStreamu.zdroje = zavislosti_.zdroje;
+  stream_ = std::make_unique<StreamNahravace>(
+      *fronta_,
+      ZachytavaciStream::Prijemce{
+          .naVzorek = [this](const ZachytavaciStream::Vzorek& v, TypVystupu typ) { naVzorek(v, typ); },
+          .naChybu = [this](const std::string& popis) { naChybuStreamu(popis); }},
+      std::move(volbyStreamu));
+  // The component calls it on the main thread already.
+  stream_->nastavZdrojZmenen([this] {
+    if (zdrojZmenen) zdrojZmenen();
+  });
+
+  obsluha_ = std::make_unique<sys::Fronta>("cz.zubrovnik.tyrka.obnova");
+}
+
+Nahravac::~Nahravac() {
+  konec_.store(true);
+  obsluha_.reset();  // error handling that is queued finds konec_ and does nothing
+  zastav();
+}
+
+fs::path Nahravac::koren() const { return zavislosti_.koren.empty() ? tyrka::koren() : zavislosti_.koren; }
+
+void Nahravac::naHlavnim(std::function<void()> prace) {
+  if (prace) sys::naHlavnimVlakne(std::move(prace));
+}
+
+bool Nahravac::necinny() const { return !rezim() && !uklada_.load(); }
+
+// ---- state -------------------------------------------------------------------------------------------------
+
+std::optional<Nahravac::Rezim> Nahravac::rezim() const {
+  std::lock_guard z(zamek_);
+  return rezim_;
+}
+
+std::optional<fs::path> Nahravac::slozka() const {
+  std::lock_guard z(zamek_);
+  return slozka_;
+}
+
+std::optional<fs::path> Nahravac::movSchuzky() const {
+  std::lock_guard z(zamek_);
+  return movSchuzky_;
+}
+
+system_clock::time_point Nahravac::start() const {
+  std::lock_guard z(zamek_);
+  return start_;
+}
+
+std::optional<system_clock::time_point> Nahravac::pauzaOd() const {
+  std::lock_guard z(zamek_);
+  return pauzaOd_;
+}
+
+double Nahravac::pauzaCelkem() const {
+  std::lock_guard z(zamek_);
+  return pauzaCelkem_;
+}
+
+system_clock::time_point Nahravac::signalMikrofonu() const { return zNs(signalMikrofonu_.load()); }
+system_clock::time_point Nahravac::signalSystemu() const { return zNs(signalSystemu_.load()); }
+
+void Nahravac::zvysSpicku(float uroven) {
+  if (!rezim()) return;
+  float stara = spicka_.load();
+  while (uroven > stara && !spicka_.compare_exchange_weak(stara, uroven)) {
+  }
+}
+
+std::vector<fs::path> Nahravac::casti() const {
+  std::optional<fs::path> film;
+  {
+    std::lock_guard z(zamek_);
+    if (rezim_ != Rezim::video) return {};
+    film = slozka_;
+  }
+  std::vector<fs::path> vsechny;
+  if (film) vsechny.push_back(*film);
+  for (auto& c : video_->casti()) vsechny.push_back(c);
+  return vsechny;
+}
+
+std::vector<fs::path> Nahravac::samostatneCasti() const {
+  std::lock_guard z(zamek_);
+  return samostatneCasti_;
+}
+
+std::shared_ptr<ZivyPrepis> Nahravac::zivy() const {
+  std::lock_guard z(zamek_);
+  return zivy_;
+}
+
+PauzyVzorku Nahravac::pauzy() const {
+  return fronta_->syncVrat([this] { return pauzy_; });
+}
+
+// ---- start -------------------------------------------------------------------------------------------------
+
+void Nahravac::spust(Rezim rezim) {
+  std::lock_guard spousteni(spousteni_);
+  {
+    std::lock_guard z(zamek_);
+    if (rezim_ || zastaveni_ || uklada_.load()) throw ChybaNahravani("Nahrávání už běží.");
+    spicka_.store(0.0f);
+    start_ = ted();
+    pauzaOd_.reset();
+    pauzaCelkem_ = 0;
+    signalMikrofonu_.store(naNs(start_));
+    signalSystemu_.store(naNs(start_));
+  }
+  stream_->zacni();
+  urovne_.vynuluj();
+  fronta_->sync([this] { pauzy_.vynuluj(); });
+
+  if (rezim == Rezim::schuzka) {
+    spustSchuzku();
+  } else {
+    spustVideo();
+  }
+}
+
+fs::path Nahravac::vytvorSlozkuSchuzky() {
+  const fs::path schuzky = koren() / "schuzky";
+  fs::create_directories(schuzky);
+  // The folder's name is the meeting's id on the service: two meetings never share one. A name taken
+  // already (a meeting started in the same second) waits for the next second.
+  for (int pokus = 0;; ++pokus) {
+    const auto kdy = ted();
+    const fs::path slozka = schuzky / casovaZnacka(kdy);
+    if (::mkdir(slozka.c_str(), 0777) == 0) {
+      if (pokus > 0) {
+        std::lock_guard z(zamek_);
+        start_ = kdy;
+      }
+      return slozka;
+    }
+    const int chyba = errno;
+    if (chyba != EEXIST || pokus >= 3) {
+      throw fs::filesystem_error("schůzka: složku nejde vytvořit", slozka, std::error_code(chyba, std::generic_category()));
+    }
+    const auto doDalsi = seconds(1) - (kdy.time_since_epoch() % seconds(1));
+    hodiny_.spi(std::chrono::duration_cast<nanoseconds>(doDalsi) + std::chrono::milliseconds(5));
+  }
+}
+
+fs::path Nahravac::vyberNazevVidea() {
+  const fs::path videa = koren() / "videa";
+  fs::create_directories(videa);
+  // The movie's name is the video's id: reserved by creating its organisation side file exclusively.
+  for (int pokus = 0;; ++pokus) {
+    const auto kdy = ted();
+    const fs::path film = videa / (casovaZnacka(kdy) + ".mov");
+    std::error_code ec;
+    if (!fs::exists(film, ec)) {
+      const int fd = ::open(OrgNahravky::soubor(film).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+      if (fd >= 0) {
+        ::close(fd);
+        if (pokus > 0) {
+          std::lock_guard z(zamek_);
+          start_ = kdy;
+        }
+        return film;
+      }
+      if (errno != EEXIST) {
+        throw fs::filesystem_error("video: soubor nejde vytvořit", film, std::error_code(errno, std::generic_category()));
+      }
+    }
+    if (pokus >= 3) {
+      throw fs::filesystem_error("video: soubor nejde vytvořit", film, std::make_error_code(std::errc::file_exists));
+    }
+    const auto doDalsi = seconds(1) - (kdy.time_since_epoch() % seconds(1));
+    hodiny_.spi(std::chrono::duration_cast<nanoseconds>(doDalsi) + std::chrono::milliseconds(5));
+  }
+}
+
+void Nahravac::spustSchuzku() {
+  const fs::path slozka = vytvorSlozkuSchuzky();
+  const int zamekSlozky = zamkni(slozka);
+  system_clock::time_point start;
+  {
+    std::lock_guard z(zamek_);
+    slozka_ = slozka;
+    zamekSlozky_ = zamekSlozky;
+    start = start_;
+  }
+  OrgNahravky::zapamatuj(slozka, AktivniOrg::id());
+  const nanoseconds t0 = host();
+  std::shared_ptr<ZapisSchuzky> film;
+  if (novaCestaSchuzek()) film = std::make_shared<ZapisSchuzky>(slozka / "schuzka.mov", t0);
+  fronta_->sync([&] {
+    zapisSchuzky_ = film;
+    t0Fronta_ = t0;
+    slozkaFronta_ = slozka;
+    zapisovace_.clear();
+    dalsiZvuk_.clear();
+    videoFronta_ = false;
+  });
+  {
+    std::lock_guard z(zamek_);
+    t0_ = t0;
+    movSchuzky_.reset();
+    if (film && !film->selhal()) movSchuzky_ = film->url();
+  }
+
+  std::unique_ptr<ZachytavaciStream> stream;
+  try {
+    spustZivyPrepis(Rezim::schuzka, slozka);
+    stream = stream_->postavStream(Rezim::schuzka);
+    stream->spust();
+    vynulujSlaby();
+    mic_->naRms = [this](float rms) {
+      const double cas = sekundOd1970(ted());
+      std::lock_guard z(slabyZamek_);
+      slaby_.mikrofon(rms, cas);
+    };
+    mic_->spust(slozka / "mic.m4a", start);
+  } catch (...) {
+    if (stream) stream->zastav();
+    stream.reset();
+    uklidPoSelhani(Rezim::schuzka, slozka);
+    throw;
+  }
+  stream_->nastavStream(std::move(stream));
+  std::lock_guard z(zamek_);
+  rezim_ = Rezim::schuzka;
+}
+
+void Nahravac::spustVideo() {
+  const fs::path film = vyberNazevVidea();
+  {
+    std::lock_guard z(zamek_);
+    slozka_ = film;
+    movSchuzky_.reset();
+  }
+  OrgNahravky::zapamatuj(film, AktivniOrg::id());
+  vynulujSlaby();
+  std::unique_ptr<ZachytavaciStream> stream;
+  try {
+    video_->zacni(film);
+    fronta_->sync([this] {
+      slozkaFronta_.reset();
+      videoFronta_ = true;
+    });
+    spustZivyPrepis(Rezim::video, film);
+    stream = stream_->postavStream(Rezim::video);
+    stream->spust();
+  } catch (...) {
+    if (stream) stream->zastav();
+    stream.reset();
+    uklidPoSelhani(Rezim::video, film);
+    throw;
+  }
+  stream_->nastavStream(std::move(stream));
+  std::lock_guard z(zamek_);
+  rezim_ = Rezim::video;
+}
+
+void Nahravac::spustZivyPrepis(Rezim rezim, const fs::path& kde) {
+  std::shared_ptr<ZivyPrepis> stary;
+  system_clock::time_point start;
+  {
+    std::lock_guard z(zamek_);
+    stary = std::move(zivy_);
+    zivy_.reset();
+    start = start_;
+  }
+  if (stary) stary->dokonci();
+
+  const bool video = rezim == Rezim::video;
+  fs::path cil = kde;
+  if (video) {
+    cil += ".prepis-zivy.md";
+  } else {
+    cil /= "prepis-zivy.md";
+  }
+  auto zivy = std::make_shared<ZivyPrepis>(cil, kde);
+  auto film = fronta_->syncVrat([&] {
+    zivyFronta_ = zivy;
+    prevodZivy_ = std::make_unique<PrevodZvuku>("zvuk počítače pro živý přepis");
+    return zapisSchuzky_;
+  });
+  if (!video) {
+    // The microphone feeds the live transcript (track 0) and the meeting movie while they exist.
+    std::weak_ptr<ZivyPrepis> slabyZivy = zivy;
+    std::weak_ptr<ZapisSchuzky> slabyFilm = film;
+    mic_->naZvuk = [slabyZivy, slabyFilm](double cas, const float* vzorky, int64_t pocet) {
+      if (auto z = slabyZivy.lock()) z->pridej(0, cas, vzorky, pocet);
+      if (auto f = slabyFilm.lock()) f->mikrofon(cas, vzorky, pocet);
+    };
+  }
+
+  fs::path nazev = kde;
+  std::string recId;
+  if (video) {
+    recId = kde.stem().string();
+    nazev += ".nazev";
+  } else {
+    recId = kde.filename().string();
+    nazev /= "nazev.txt";
+  }
+  auto sledovani = std::make_shared<ZiveSledovani>(video ? "video" : "schuzka", recId, nazev, start);
+  zivy->naRadky = [sledovani](const std::vector<RadekPrepisu>& radky) {
+    if (!radky.empty()) sledovani->pridej(radky);
+  };
+  zivy->naKonec = [sledovani] { sledovani->ukonci(); };
+  sledovani->spust();
+  zivy->spust();
+  std::lock_guard z(zamek_);
+  zivy_ = std::move(zivy);
+}
+
+void Nahravac::uklidPoSelhani(Rezim rezim, const fs::path& kde) {
+  // Nothing of a start that failed keeps running or stays behind.
+  std::shared_ptr<ZapisSchuzky> film;
+  std::map<TypVystupu, std::unique_ptr<media::ZapisZvuku>> zapisovace;
+  fronta_->sync([&] {
+    film = std::move(zapisSchuzky_);
+    zapisSchuzky_.reset();
+    zapisovace = std::move(zapisovace_);
+    zapisovace_.clear();
+    dalsiZvuk_.clear();
+    slozkaFronta_.reset();
+    zivyFronta_.reset();
+    videoFronta_ = false;
+  });
+  if (film) film->zrus();
+  zapisovace.clear();
+  mic_->naZvuk = nullptr;
+  mic_->naRms = nullptr;
+
+  std::shared_ptr<ZivyPrepis> zivy;
+  int zamekSlozky = -1;
+  {
+    std::lock_guard z(zamek_);
+    zivy = std::move(zivy_);
+    zivy_.reset();
+    movSchuzky_.reset();
+    slozka_.reset();
+    zamekSlozky = std::exchange(zamekSlozky_, -1);
+  }
+  if (zivy) zivy->dokonci();  // its end also ends the live delivery
+
+  std::error_code ec;
+  if (rezim == Rezim::video) {
+    for (const auto& cast : video_->zastav()) fs::remove(cast, ec);
+    fs::remove(kde, ec);
+    fs::remove(OrgNahravky::soubor(kde), ec);
+    auto prepis = kde;
+    prepis += ".prepis-zivy.md";
+    fs::remove(prepis, ec);
+    return;
+  }
+  for (const char* soubor : {"org.txt", "system.m4a", "schuzka.mov", "mic.m4a", "prepis-zivy.md"}) {
+    fs::remove(kde / soubor, ec);
+  }
+  odemkni(kde, zamekSlozky);
+  // Only an empty folder goes: anything else in it is not ours to delete.
+  ::rmdir(kde.c_str());
+}
+
+// ---- stop --------------------------------------------------------------------------------------------------
+
+std::optional<fs::path> Nahravac::zastav() {
+  std::shared_ptr<Zastaveni> zastaveni;
+  {
+    std::unique_lock z(zamek_);
+    if (zastaveni_) {
+      // A stop runs already: its result is this call's result too.
+      auto vysledek = zastaveni_->vysledek;
+      z.unlock();
+      return vysledek.get();
+    }
+    if (!rezim_ || !stream_->maStream()) return std::nullopt;
+    zastaveni = std::make_shared<Zastaveni>();
+    zastaveni_ = zastaveni;
+  }
+  std::optional<fs::path> vysledek;
+  try {
+    vysledek = zastavNyni();
+  } catch (const std::exception& e) {
+    zapisDoLogu(std::string("nahrávání: zastavení selhalo (") + e.what() + ")");
+    uklada_.store(false);
+  }
+  {
+    std::lock_guard z(zamek_);
+    zastaveni_.reset();
+  }
+  zastaveni->slib.set_value(vysledek);
+  return vysledek;
+}
+
+void Nahravac::krok(KrokZastaveni k) {
+  if (poKroku) poKroku(k);
+}
+
+std::optional<fs::path> Nahravac::zastavNyni() {
+  Rezim rezim;
+  int delkaNyni = 0;
+  system_clock::time_point start;
+  std::optional<fs::path> slozka;
+  {
+    std::lock_guard z(zamek_);
+    rezim = *rezim_;
+    start = start_;
+    slozka = slozka_;
+  }
+  delkaNyni = delka();
+  uklada_.store(true);
+
+  // Nothing attaches a recording output to the stream, so there is none to detach before it stops.
+  stream_->zastavStream();
+  krok(KrokZastaveni::streamZastaven);
+  if (rezim == Rezim::schuzka) {
+    mic_->zastav();
+    krok(KrokZastaveni::mikrofonZastaven);
+  }
+  std::shared_ptr<ZivyPrepis> zivy;
+  {
+    std::lock_guard z(zamek_);
+    zivy = std::move(zivy_);
+    zivy_.reset();
+  }
+  if (zivy) zivy->dokonci();  // the live delivery ends through the transcript's end callback
+  zivy.reset();
+  krok(KrokZastaveni::zivyDokoncen);
+  mic_->naZvuk = nullptr;
+  mic_->naRms = nullptr;
+  {
+    std::lock_guard z(zamek_);
+    if (pauzaOd_) {
+      pauzaCelkem_ += std::chrono::duration<double>(ted() - *pauzaOd_).count();
+      pauzaOd_.reset();
+    }
+  }
+  fronta_->sync([this] { pauzy_.zahazovat = false; });
+  {
+    std::lock_guard z(zamek_);
+    rezim_.reset();
+  }
+  krok(KrokZastaveni::necinny);
+
+  if (rezim == Rezim::video) return dokonciVideo(slozka);
+  return dokonciSchuzku(slozka, delkaNyni, start);
+}
+
+std::optional<fs::path> Nahravac::dokonciSchuzku(const std::optional<fs::path>& slozka, int delkaNyni,
+                                                  system_clock::time_point start) {
+  std::map<TypVystupu, std::unique_ptr<media::ZapisZvuku>> zapisovace;
+  std::shared_ptr<ZapisSchuzky> film;
+  fronta_->sync([&] {
+    zapisovace = std::move(zapisovace_);
+    zapisovace_.clear();
+    dalsiZvuk_.clear();
+    film = std::move(zapisSchuzky_);
+    zapisSchuzky_.reset();
+    slozkaFronta_.reset();
+    zivyFronta_.reset();
+    cisteniZiveFronta_.reset();
+  });
+  for (auto& [typ, zapisovac] : zapisovace) {
+    try {
+      zapisovac->dokonci();
+    } catch (const std::exception& e) {
+      if (slozka) logSchuzky(*slozka, std::string("system.m4a nejde dokončit (") + e.what() + ")");
+    }
+  }
+  zapisovace.clear();
+  krok(KrokZastaveni::stopyDokonceny);
+
+  int zamekSlozky = -1;
+  {
+    std::lock_guard z(zamek_);
+    zamekSlozky = std::exchange(zamekSlozky_, -1);
+  }
+  if (!slozka) {
+    if (zamekSlozky >= 0) ::close(zamekSlozky);
+    uklada_.store(false);
+    return std::nullopt;
+  }
+
+  if (film) {
+    {
+      std::lock_guard z(zamek_);
+      movSchuzky_.reset();
+    }
+    const bool ok = film->dokonci();
+    nlohmann::json klice;
+    klice["stav"] = ok ? "ok" : "selhal";
+    klice["delka"] = delkaNyni;
+    klice["zacatek"] = iso8601(start);
+    MovSchuzky::zapis(*slozka, klice);
+    if (ok) {
+      if (delkaNyni >= kMinDelka_s && spicka_.load() >= kMinSpicka && movHotov) {
+        auto hotovo = movHotov;
+        naHlavnim([hotovo, s = *slozka] { hotovo(s); });
+      }
+    } else {
+      logSchuzky(*slozka, "schuzka.mov není celý, půjde starou cestou");
+    }
+    film.reset();
+    krok(KrokZastaveni::movJson);
+  }
+
+  smichej(*slozka);
+  krok(KrokZastaveni::smichano);
+  zapisMetadata(*slozka, {{"status", "completed"},
+                          {"created_at", iso8601(start)},
+                          {"duration_seconds", delkaNyni},
+                          {"zdroj", "zrm-tyrka"}});
+  krok(KrokZastaveni::metadata);
+  CisteniFronta::zarad(CisteniFronta::Polozka::schuzka(*slozka), true);
+  krok(KrokZastaveni::zarazeno);
+  odemkni(*slozka, zamekSlozky);
+  uklada_.store(false);
+  return slozka;
+}
+
+std::optional<fs::path> Nahravac::dokonciVideo(const std::optional<fs::path>& film) {
+  const std::vector<fs::path> vsechny = video_->zastav();
+  fronta_->sync([this] {
+    videoFronta_ = false;
+    zivyFronta_.reset();
+  });
+  std::vector<fs::path> samostatne;
+  if (vsechny.size() >= 2) {
+    samostatne = zavislosti_.slepCasti ? zavislosti_.slepCasti(vsechny, start()) : slepCasti(vsechny, start());
+  }
+  {
+    std::lock_guard z(zamek_);
+    samostatneCasti_ = samostatne;
+  }
+  std::vector<fs::path> hotove;
+  if (film) hotove.push_back(*film);
+  hotove.insert(hotove.end(), samostatne.begin(), samostatne.end());
+  for (const auto& soubor : hotove) {
+    std::error_code ec;
+    if (!fs::exists(soubor, ec)) continue;
+    auto znacka = soubor;
+    znacka += ".hotovo";
+    try {
+      sys::zapisAtomicky(znacka, "");
+    } catch (const std::exception& e) {
+      zapisDoLogu(std::string("video: značku hotovo nejde zapsat (") + e.what() + ")");
+    }
+  }
+  uklada_.store(false);
+  return film;
+}
+
+void Nahravac::smichej(const fs::path& slozka) { tyrka::smichej(slozka); }
+
+// ---- pause and resume --------------------------------------------------------------------------------------
+
+void Nahravac::pozastav() {
+  {
+    std::lock_guard z(zamek_);
+    if (!rezim_ || pauzaOd_) return;
+    pauzaOd_ = ted();
+  }
+  const nanoseconds ted = host();
+  fronta_->sync([this, ted] { pauzy_.pozastav(ted); });
+  mic_->pozastav();
+  mic_->nastavUroven(0.0f);
+}
+
+void Nahravac::pokracuj() {
+  {
+    std::lock_guard z(zamek_);
+    if (!pauzaOd_) return;
+    pauzaCelkem_ += std::chrono::duration<double>(ted() - *pauzaOd_).count();
+    pauzaOd_.reset();
+  }
+  fronta_->sync([this] { pauzy_.pokracuj(host()); });
+  const auto ted = this->ted();
+  signalMikrofonu_.store(naNs(ted));
+  signalSystemu_.store(naNs(ted));
+  vynulujSlaby();
+  mic_->pokracuj();
+}
+
+bool Nahravac::pozastaveno() const { return pauzaOd().has_value(); }
+
+int Nahravac::delka() const {
+  std::lock_guard z(zamek_);
+  const auto ted = this->ted();
+  double s = std::chrono::duration<double>(ted - start_).count() - pauzaCelkem_;
+  if (pauzaOd_) s -= std::chrono::duration<double>(ted - *pauzaOd_).count();
+  return static_cast<int>(std::trunc(s));
+}
+
+// ---- the weak-microphone watch -----------------------------------------------------------------------------
+
+void Nahravac::vynulujSlaby() {
+  const double ted = sekundOd1970(this->ted());
+  std::lock_guard z(slabyZamek_);
+  slaby_.vynuluj(ted);
+}
+
+bool Nahravac::chybiDruhaStrana() {
+  if (!rezim() || pozastaveno()) return false;
+  const double ted = sekundOd1970(this->ted());
+  std::lock_guard z(slabyZamek_);
+  return slaby_.chybiDruhaStrana(ted);
+}
+
+void Nahravac::sSlabym(const std::function<void(HlidacSlabehoMikrofonu&)>& prace) {
+  std::lock_guard z(slabyZamek_);
+  prace(slaby_);
+}
+
+std::pair<bool, bool> Nahravac::zachranMikrofon() {
+  const bool prepnuto = mic_->prepniKvuliSlabemu();
+  const bool zesileno = prepnuto ? false : zesilVestavenyMikrofon();
+  const auto r = rezim();
+  const auto slozka = this->slozka();
+  auto ano = [](bool b) { return b ? std::string("true") : std::string("false"); };
+  zapisDoLogu(std::string(r == Rezim::video ? "video" : "schůzka") + ": slabý mikrofon 90 s, prepnuto=" + ano(prepnuto) +
+              ", zesileno=" + ano(zesileno));
+  if (r == Rezim::schuzka && slozka) {
+    const std::string radek = iso8601(ted()) + " slabý mikrofon 90 s, delka=" + std::to_string(delka()) +
+                              " s, prepnuto=" + ano(prepnuto) + ", zesileno=" + ano(zesileno) + "\n";
+    const fs::path log = *slozka / "mikrofon.log";
+    const int fd = ::open(log.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    if (fd >= 0) {
+      [[maybe_unused]] const auto n = ::write(fd, radek.data(), radek.size());
+      ::close(fd);
+    } else {
+      try {
+        sys::zapisAtomicky(log, radek);
+      } catch (const std::exception&) {
+      }
+    }
+  }
+  return {prepnuto, zesileno};
+}
+
+// ---- the capture stream ------------------------------------------------------------------------------------
+
+bool Nahravac::obnov() { return stream_->obnov(rezim()); }
+
+void Nahravac::prepniZdroj(uint32_t okno) { stream_->prepniZdroj(rezim(), okno); }
+
+void Nahravac::hlidejOkno() { stream_->hlidejOkno(rezim()); }
+
+void Nahravac::naChybuStreamu(const std::string& popis) {
+  // Reconnecting waits for the platform and for pauses between attempts: never on the capture queue or
+  // the main thread. The outcome reaches the application on the main thread.
+  obsluha_->async([this, popis] {
+    // Idle, or a stop runs already (it stopped the stream itself): nothing to reconnect or report.
+    if (konec_.load() || !rezim() || uklada_.load()) return;
+    if (obnov()) {
+      auto f = obnoveno;
+      naHlavnim(f ? std::function<void()>([f] { f(); }) : nullptr);
+      return;
+    }
+    const auto ulozeno = zastav();
+    auto f = pryc;
+    const std::string text = ulozeno ? popis + kUlozeno : popis;
+    naHlavnim(f ? std::function<void()>([f, text] { f(text); }) : nullptr);
+  });
+}
+
+// ---- sample routing (capture queue) ------------------------------------------------------------------------
+
+void Nahravac::naVzorek(const ZachytavaciStream::Vzorek& vzorek, TypVystupu typ) {
+  if (videoFronta_) {
+    if (const auto* snimek = std::get_if<media::SnimekVidea>(&vzorek)) {
+      if (typ == TypVystupu::obraz) video_->snimek(*snimek);
+      return;
+    }
+    const auto& blok = std::get<media::ZvukovyBlok>(vzorek);
+    if (typ == TypVystupu::zvuk) video_->zvukPocitace(blok);
+    if (typ == TypVystupu::mikrofon) video_->mikrofon(blok);
+    return;
+  }
+
+  // A meeting: only the computer's sound counts; its microphone is recorded on its own path.
+  if (typ == TypVystupu::obraz || !slozkaFronta_) return;
+  const auto* blok = std::get_if<media::ZvukovyBlok>(&vzorek);
+  if (!blok || blok->snimku <= 0 || blok->roviny.empty() || blok->frekvence_hz <= 0 || blok->kanaly <= 0) return;
+  if (pauzy_.zahazovat) {
+    urovne_.vynuluj();
+    return;
+  }
+  const auto cas = pauzy_.bezPauzy(blok->cas);
+  if (!cas) return;
+  const media::ZvukovyBlok* s = blok;
+  media::ZvukovyBlok posunuty;
+  if (*cas != blok->cas) {
+    posunuty = *blok;
+    posunuty.cas = *cas;
+    s = &posunuty;
+  }
+
+  urovne_.zmerUroven(*s, typ, false);
+  if (typ != TypVystupu::zvuk) return;
+
+  if (zivyFronta_ || cisteniZiveFronta_) {
+    prevodZivy_->preved(*s, [this](media::ZvukovyBlok c) {
+      if (c.roviny.empty() || c.snimku <= 0) return;
+      if (zivyFronta_) {
+        const double od = std::chrono::duration<double>(c.cas - t0Fronta_).count();
+        zivyFronta_->pridej(1, od, c.floaty(), c.snimku);
+      }
+      if (cisteniZiveFronta_) cisteniZiveFronta_->pridej(c, 1, t0Fronta_);
+    });
+  }
+  if (zapisSchuzky_) zapisSchuzky_->system(*s);
+  zapisSystem(*s);
+}
+
+void Nahravac::zapisSystem(const media::ZvukovyBlok& s) {
+  auto it = zapisovace_.find(TypVystupu::zvuk);
+  if (it == zapisovace_.end()) {
+    media::VolbyZapisuZvuku volby;
+    volby.format = media::FormatZvukovehoSouboru::aacM4a;
+    volby.frekvence_hz = s.frekvence_hz;
+    volby.kanaly = s.kanaly;
+    volby.bitovyTok_bps = 64000 * s.kanaly;
+    volby.fragmenty = true;  // what was recorded survives a crash
+    try {
+      auto zapisovac = std::make_unique<media::ZapisZvuku>(*slozkaFronta_ / "system.m4a", volby);
+      it = zapisovace_.emplace(TypVystupu::zvuk, std::move(zapisovac)).first;
+    } catch (const std::exception&) {
+      return;  // the next block tries again
+    }
+    // The file's timeline begins at the meeting's start: the time before the first block is silence.
+    dalsiZvuk_[TypVystupu::zvuk] = t0Fronta_;
+  }
+  media::ZapisZvuku& zapisovac = *it->second;
+  try {
+    if (auto dalsi = dalsiZvuk_.find(TypVystupu::zvuk); dalsi != dalsiZvuk_.end()) {
+      // A stall of the stream or a reconnection becomes silence, so the file keeps the recording's time.
+      PrevodZvuku::tichoDoDiry(s, dalsi->second, [&](media::ZvukovyBlok ticho) { zapisovac.zapis(ticho); });
+    }
+    zapisovac.zapis(s);
+    dalsiZvuk_[TypVystupu::zvuk] = s.cas + s.delka();
+  } catch (const std::exception&) {
+    // A block the file cannot take is dropped; the silence rule covers its time with the next one.
+  }
+}
+
+// ---- finishing interrupted meetings ------------------------------------------------------------------------
+
+bool Nahravac::mladaSlozka(const std::string& nazev, system_clock::time_point ted) {
+  const auto kdy = tyrka::casZNazvu(nazev);
+  return kdy && ted - *kdy < kStariObnovy;
+}
+
+std::string Nahravac::iso8601(system_clock::time_point cas) {
+  const std::time_t t = system_clock::to_time_t(std::chrono::floor<seconds>(cas));
+  std::tm tm{};
+  gmtime_r(&t, &tm);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &tm);
+  return text;
+}
+
+void Nahravac::dokonciPrerusene() {
+  if (!necinny()) return;
+  const fs::path schuzky = koren() / "schuzky";
+  std::vector<fs::directory_entry> polozky;
+  {
+    std::error_code ec;
+    fs::directory_iterator it(schuzky, ec);
+    if (ec) return;
+    for (; it != fs::directory_iterator(); it.increment(ec)) {
+      if (ec) break;
+      polozky.push_back(*it);
+    }
+  }
+  for (const auto& polozka : polozky) {
+    std::error_code ec;
+    const fs::path slozka = polozka.path();
+    const std::string nazev = slozka.filename().string();
+    if (!polozka.is_directory(ec) || fs::exists(slozka / "metadata.json", ec)) continue;
+    if (!mladaSlozka(nazev, ted())) continue;
+    // A meeting that a running instance still records holds its lock: never touched.
+    const int zamek = zamkni(slozka);
+    if (zamek < 0) continue;
+    if (!fs::exists(slozka / "metadata.json", ec)) dokonciSlozku(slozka, *tyrka::casZNazvu(nazev));
+    odemkni(slozka, zamek);
+  }
+}
+
+void Nahravac::dokonciSlozku(const fs::path& slozka, system_clock::time_point kdy) {
+  const std::string nazev = slozka.filename().string();
+  double delkaStop = 0;
+  for (const char* soubor : {"mic.m4a", "system.m4a"}) {
+    if (auto d = delkaMedia(slozka / soubor)) delkaStop = std::max(delkaStop, *d);
+  }
+
+  std::error_code ec;
+  if (!sys::SdilenyJson::precti(slozka / "mov.json") && fs::exists(slozka / "schuzka.mov", ec) && necinny()) {
+    const auto delkaFilmu = delkaMedia(slozka / "schuzka.mov");
+    if (delkaFilmu && *delkaFilmu >= kMinDelka_s) {
+      const auto cela = static_cast<int64_t>(std::trunc(*delkaFilmu));
+      nlohmann::json klice;
+      klice["stav"] = "ok";
+      klice["delka"] = cela;
+      klice["zacatek"] = iso8601(kdy);
+      klice["po_preruseni"] = true;
+      klice["bez_prepisu"] = delkaStop < kMinDelka_s;
+      MovSchuzky::zapis(slozka, klice);
+      logSchuzky(slozka, "schuzka.mov po přerušení " + std::to_string(cela) + " s, pošlu na server");
+      if (movHotov) {
+        auto hotovo = movHotov;
+        naHlavnim([hotovo, slozka] { hotovo(slozka); });
+      }
+    }
+  }
+
+  if (delkaStop >= kMinDelka_s && necinny()) {
+    fs::remove(slozka / "smichano.m4a", ec);  // a partial mix left by the crash
+    smichej(slozka);
+    const auto cela = static_cast<int64_t>(std::trunc(delkaStop));
+    zapisMetadata(slozka, {{"status", "completed"},
+                           {"created_at", iso8601(kdy)},
+                           {"duration_seconds", cela},
+                           {"zdroj", "zrm-tyrka"},
+                           {"dokonceno_po_preruseni", true}});
+    CisteniFronta::zarad(CisteniFronta::Polozka::schuzka(slozka), true);
+    logSchuzky(slozka, "uložení dokončeno po přerušení (" + std::to_string(cela) + " s)");
+  }
+}
+
+}  // namespace tyrka

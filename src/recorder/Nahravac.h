@@ -1,0 +1,294 @@
+#pragma once
+// The one recorder of the application: a meeting (the computer's sound from the capture stream into
+// "system.m4a", the microphone through its own recorder into "mic.m4a", optionally the audio-only meeting
+// movie "schuzka.mov") or a screen video (picture, computer sound and microphone in one movie). It creates
+// the recording's folder or movie name under the recordings root, stamps it with the active organisation,
+// wires the live transcript and its delivery, routes the capture's samples, pauses and resumes, reconnects
+// a stream that stopped, stops with the meeting mix and its first "metadata.json", and finishes meetings
+// that a crash interrupted.
+//
+// The application makes one at launch and keeps it. Threads:
+//   - spust(), zastav(), obnov() and dokonciPrerusene() block for as long as the work takes: call them from
+//     a worker thread, never from the main thread or the capture queue;
+//   - pozastav(), pokracuj(), delka(), the getters and the monitors' calls are any thread (the application
+//     calls them on the main thread);
+//   - the capture stream delivers on the queue "cz.zubrovnik.tyrka.audio" (`fronta`); every field the
+//     sample path touches is changed only on it (marked "capture queue");
+//   - the callbacks the application installs (obnoveno, pryc, zapisSelhal, zdrojZmenen, movHotov) always
+//     run on the main thread (sys::naHlavnimVlakne).
+//
+// A running meeting holds an exclusive lock (flock) on the file ".nahravani.zamek" in its folder, so that
+// the crash recovery of another instance of the program never touches a meeting that is still recorded.
+//
+// The recorder's state lives with the part that uses it: the capture stream and its sources (the stream,
+// jenOkno, vyloucitOkno, pevnaVelikost, cfgVidea, obnovy, prepinaZdroj) in StreamNahravace; the video
+// writer of a screen video (videoURL, the writer and its inputs, its converters, frame repeater, counters,
+// parts and the forced-failure switch) in ZapisVidea; the levels (urovenSystem, urovenMikVidea) in
+// UrovneZvuku; the pause shift of the samples (zahazovat, posun, pauzaHost, pokracovanoOd) in PauzyVzorku.
+// Both components run on this recorder's capture queue and are owned here.
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <future>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/media/ZvukovyBlok.h"
+#include "platform/sys/Fronta.h"
+#include "recorder/HlidacSlabehoMikrofonu.h"
+#include "recorder/MicNahravac.h"
+#include "recorder/PauzyVzorku.h"
+#include "recorder/PrevodZvuku.h"
+#include "recorder/RezimNahravani.h"
+#include "recorder/StreamNahravace.h"
+#include "recorder/UrovneZvuku.h"
+#include "recorder/ZachytavaciStream.h"
+#include "recorder/ZapisVidea.h"
+
+namespace tyrka::media {
+class ZapisZvuku;
+}
+
+namespace tyrka {
+
+class CisteniZive;
+class ZapisSchuzky;
+class ZarizeniZvuku;
+class ZdrojeZachytavani;
+class ZivyPrepis;
+
+// A failure of the recorder itself (not of a platform layer), with a Czech description.
+class ChybaNahravani final : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+class Nahravac final {
+ public:
+  using Rezim = RezimNahravani;
+  using Cesta = std::filesystem::path;
+
+  // Steps of a meeting's stop in their order, for a test that watches the stop (poKroku).
+  enum class KrokZastaveni {
+    streamZastaven,     // the capture stopped
+    mikrofonZastaven,   // "mic.m4a" closed
+    zivyDokoncen,       // the live transcript's last round asked for
+    necinny,            // `rezim` cleared: the recorder reads as idle, `uklada` still true
+    stopyDokonceny,     // "system.m4a" finished
+    movJson,            // the meeting movie finished and "mov.json" written
+    smichano,           // "smichano.m4a" made
+    metadata,           // "metadata.json" written
+    zarazeno,           // queued for cleaning
+  };
+
+  struct Hodiny {
+    std::function<std::chrono::system_clock::time_point()> datum = &std::chrono::system_clock::now;
+    std::function<std::chrono::steady_clock::time_point()> host = &std::chrono::steady_clock::now;
+    // Waiting for the next second when a folder name is taken.
+    std::function<void(std::chrono::nanoseconds)> spi;
+  };
+
+  // What the recorder works with; every member may stay empty for the computer's own.
+  struct Zavislosti {
+    ZarizeniZvuku* zarizeni = nullptr;         // microphone devices; nullptr: the sound server's
+    std::optional<MicNahravac::Volby> mic;     // the microphone recorder's options
+    ZdrojeZachytavani* zdroje = nullptr;       // capture content; nullptr: the X server and sound server
+    StreamNahravace::Volby stream;             // the capture stream's options (its `zdroje` is set from above)
+    Hodiny hodiny;
+    Cesta koren;                               // recordings root; empty: koren()
+    // Joins the parts of a video left by writer failures: (parts in order, the recording's start) → the
+    // parts that stay separate videos. Empty: slepCasti().
+    std::function<std::vector<Cesta>(const std::vector<Cesta>& casti, std::chrono::system_clock::time_point start)>
+        slepCasti;
+  };
+
+  Nahravac();
+  explicit Nahravac(Zavislosti zavislosti);
+  // Stops a recording that still runs (as zastav()); blocks. Not from the capture queue.
+  ~Nahravac();
+  Nahravac(const Nahravac&) = delete;
+  Nahravac& operator=(const Nahravac&) = delete;
+
+  // ---- callbacks the application sets at launch (main thread, before any recording) ----
+  std::function<void()> obnoveno;                  // the stream was reconnected after an error
+  std::function<void(const std::string&)> pryc;    // the recording ended for good after a stream error
+  std::function<void()> zapisSelhal;               // the video writer failed; the video goes on in a new part
+  std::function<void(const Cesta&)> movHotov;      // the meeting movie of this folder is complete
+  std::function<void()> zdrojZmenen;               // the recorded video source changed
+
+  // Test seam: called on the stop's thread after each step of a meeting's stop.
+  std::function<void(KrokZastaveni)> poKroku;
+
+  // ---- recording ----
+
+  // Starts a recording. Throws ChybaNahravani, the file system's or the capture's error; a failed start
+  // leaves nothing running and no empty folder. Any thread but the main thread and the capture queue.
+  void spust(Rezim rezim);
+
+  // Stops the recording and returns where it lies (the meeting folder, or the movie of a video); nothing
+  // when no recording runs. A second call while a stop runs waits for it and returns the same. Never
+  // throws. Any thread but the main thread and the capture queue.
+  std::optional<Cesta> zastav();
+
+  // Pause and resume; repeated calls and calls while idle do nothing. Any thread.
+  void pozastav();
+  void pokracuj();
+  bool pozastaveno() const;
+  // Recorded seconds so far, pauses left out. Any thread.
+  int delka() const;
+
+  // ---- the weak-microphone watch (any thread) ----
+  void vynulujSlaby();
+  bool chybiDruhaStrana();
+  // Switches the meeting's microphone to the built-in one, or raises its volume; logs it and, for a
+  // meeting, appends a line to "mikrofon.log". Returns (prepnuto, zesileno).
+  std::pair<bool, bool> zachranMikrofon();
+  // The watch under its lock: `prace` gets the value. Any thread.
+  void sSlabym(const std::function<void(HlidacSlabehoMikrofonu&)>& prace);
+
+  // ---- the capture stream ----
+  // Reconnects the stream; true when a new one runs. Blocks. Any thread but the main thread and the queue.
+  bool obnov();
+  // Switches a running video to a window (0 = the whole display). Throws the capture's error. Blocks.
+  void prepniZdroj(uint32_t okno);
+  // Once a second from the application's monitor. Any thread.
+  void hlidejOkno();
+
+  // ---- finishing meetings a crash interrupted ----
+  // Writes the movie record, the mix and "metadata.json" of every meeting folder under "schuzky" that a
+  // crash left unfinished (younger than 3 days, no "metadata.json", not held by a running recording) and
+  // queues it for cleaning. Returns at once while a recording runs or stops. Blocks; never throws.
+  void dokonciPrerusene();
+
+  // The meeting mix of a folder: "mic.m4a" and "system.m4a" levelled and summed into "smichano.m4a".
+  // Blocks; any thread.
+  static void smichej(const Cesta& slozka);
+
+  // ---- state the application reads (any thread) ----
+  std::optional<Rezim> rezim() const;
+  bool uklada() const { return uklada_.load(); }
+  std::optional<Cesta> slozka() const;
+  std::optional<Cesta> movSchuzky() const;
+  std::chrono::system_clock::time_point start() const;
+  std::optional<std::chrono::system_clock::time_point> pauzaOd() const;
+  double pauzaCelkem() const;
+  float urovenSystem() const { return urovne_.urovenSystem(); }
+  float urovenMikVidea() const { return urovne_.urovenMikVidea(); }
+  std::chrono::system_clock::time_point signalMikrofonu() const;
+  std::chrono::system_clock::time_point signalSystemu() const;
+  float spicka() const { return spicka_.load(); }
+  // The application's level poll raises the peak while a recording runs.
+  void zvysSpicku(float uroven);
+  MicNahravac& mic() { return *mic_; }
+  int obnovy() const { return stream_->obnovy(); }
+  uint32_t jenOkno() const { return stream_->jenOkno(); }
+  void nastavJenOkno(uint32_t okno) { stream_->nastavJenOkno(okno); }
+  uint32_t vyloucitOkno() const { return stream_->vyloucitOkno(); }
+  void nastavVyloucitOkno(uint32_t okno) { stream_->nastavVyloucitOkno(okno); }
+  // Video: the files of this recording (the movie, then the parts of writer failures).
+  std::vector<Cesta> casti() const;
+  // Video: the parts that stayed separate videos at the last stop.
+  std::vector<Cesta> samostatneCasti() const;
+  // Video: size of the file being written now; 0 without a video.
+  int64_t velikostVidea() const { return video_->velikostVidea(); }
+  // Self-test hook: the next write of the video writer takes the path of a failed writer.
+  void testSelhani() { video_->vynutSelhani(); }
+  // The live transcript of the running recording (nothing while idle).
+  std::shared_ptr<ZivyPrepis> zivy() const;
+  // The pause bookkeeping of the sample path (a copy taken on the capture queue).
+  PauzyVzorku pauzy() const;
+
+  // ---- the capture stream's receiver (capture queue only) ----
+  void naVzorek(const ZachytavaciStream::Vzorek& vzorek, TypVystupu typ);
+  void naChybuStreamu(const std::string& popis);
+
+  // Pure rules, exposed for their tests.
+  // Whether a meeting folder of that name ("yyyy-MM-dd_HH-mm-ss", local time) is young enough for the
+  // crash recovery at `ted`: less than 3 days old, or in the future; false for any other name.
+  static bool mladaSlozka(const std::string& nazev, std::chrono::system_clock::time_point ted);
+  // "2026-03-02T08:15:00Z".
+  static std::string iso8601(std::chrono::system_clock::time_point cas);
+
+ private:
+  struct Zastaveni;  // a stop in progress, shared with a second caller
+
+  std::chrono::system_clock::time_point ted() const { return hodiny_.datum(); }
+  std::chrono::nanoseconds host() const { return hodiny_.host().time_since_epoch(); }
+  Cesta koren() const;
+  Cesta vytvorSlozkuSchuzky();   // exclusive; throws
+  Cesta vyberNazevVidea();       // a movie name not taken yet; throws
+  void spustSchuzku();
+  void spustVideo();
+  void spustZivyPrepis(Rezim rezim, const Cesta& slozka);
+  void uklidPoSelhani(Rezim rezim, const Cesta& kde);
+  std::optional<Cesta> zastavNyni();
+  std::optional<Cesta> dokonciSchuzku(const std::optional<Cesta>& slozka, int delka,
+                                      std::chrono::system_clock::time_point start);
+  std::optional<Cesta> dokonciVideo(const std::optional<Cesta>& film);
+  void krok(KrokZastaveni k);
+  void dokonciSlozku(const Cesta& slozka, std::chrono::system_clock::time_point kdy);
+  bool necinny() const;
+  void naHlavnim(std::function<void()> prace);
+  void zapisSystem(const media::ZvukovyBlok& s);  // capture queue only
+
+  Zavislosti zavislosti_;
+  Hodiny hodiny_;
+
+  std::mutex spousteni_;              // one start at a time
+  std::atomic<bool> konec_{false};    // the recorder is being destroyed
+
+  // ---- plain state, guarded by zamek_ ----
+  mutable std::mutex zamek_;
+  std::optional<Rezim> rezim_;
+  std::optional<Cesta> slozka_;
+  std::chrono::system_clock::time_point start_;
+  std::optional<std::chrono::system_clock::time_point> pauzaOd_;
+  double pauzaCelkem_ = 0;
+  std::optional<Cesta> movSchuzky_;
+  std::shared_ptr<ZivyPrepis> zivy_;
+  std::shared_ptr<CisteniZive> cisteniZive_;  // live cleaning: never started by the recorder
+  std::chrono::nanoseconds t0_{0};
+  int zamekSlozky_ = -1;                      // descriptor of the running meeting's lock file
+  std::vector<Cesta> samostatneCasti_;
+  std::shared_ptr<Zastaveni> zastaveni_;      // the stop that runs now
+
+  std::atomic<bool> uklada_{false};
+  std::atomic<float> spicka_{0.0f};
+  std::atomic<int64_t> signalMikrofonu_{0};   // nanoseconds since 1970
+  std::atomic<int64_t> signalSystemu_{0};
+
+  mutable std::mutex slabyZamek_;
+  HlidacSlabehoMikrofonu slaby_;  // guarded by slabyZamek_
+
+  // ---- capture queue only ----
+  PauzyVzorku pauzy_;
+  std::optional<Cesta> slozkaFronta_;                 // the meeting folder while a meeting runs
+  std::map<TypVystupu, std::unique_ptr<media::ZapisZvuku>> zapisovace_;  // "system.m4a"
+  std::map<TypVystupu, std::chrono::nanoseconds> dalsiZvuk_;             // end of the last block written
+  std::chrono::nanoseconds t0Fronta_{0};
+  std::shared_ptr<ZapisSchuzky> zapisSchuzky_;
+  std::shared_ptr<ZivyPrepis> zivyFronta_;
+  std::shared_ptr<CisteniZive> cisteniZiveFronta_;
+  std::unique_ptr<PrevodZvuku> prevodZivy_;
+  bool videoFronta_ = false;                          // a screen video is routed to the video writer
+
+  // Declared after every field the queue's work uses and before the components that use the queue, so it
+  // is destroyed after them and before the fields.
+  UrovneZvuku urovne_;
+  std::unique_ptr<sys::Fronta> fronta_;               // "cz.zubrovnik.tyrka.audio"
+  std::unique_ptr<MicNahravac> mic_;
+  std::unique_ptr<ZapisVidea> video_;
+  std::unique_ptr<StreamNahravace> stream_;
+  std::unique_ptr<sys::Fronta> obsluha_;              // the stream-error handling (reconnect or stop)
+};
+
+}  // namespace tyrka

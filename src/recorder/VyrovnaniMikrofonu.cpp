@@ -1,0 +1,265 @@
+#include "recorder/VyrovnaniMikrofonu.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+#include "platform/media/CteckaZvuku.h"
+#include "platform/media/ZapisZvuku.h"
+#include "platform/media/ZvukovyBlok.h"
+
+namespace tyrka {
+
+namespace {
+constexpr int kPolomer = 7;  // ±7 frames = ±1.75 s at 250 ms
+}  // namespace
+
+std::vector<float> VyrovnaniMikrofonu::mono(const media::ZvukovyBlok& blok) {
+  const int64_t n = blok.snimku;
+  const int c = blok.kanaly;
+  if (n <= 0 || c <= 0 || blok.roviny.empty()) return {};
+  const size_t potrebaRovin = blok.prokladany ? 1 : static_cast<size_t>(c);
+  if (blok.roviny.size() < potrebaRovin) return {};
+  const size_t naRovinu = static_cast<size_t>(n) * blok.bajtuNaVzorek() * (blok.prokladany ? c : 1);
+  for (size_t r = 0; r < potrebaRovin; ++r) {
+    if (blok.roviny[r].size() < naRovinu) return {};
+  }
+
+  std::vector<float> vysledek(static_cast<size_t>(n), 0.0f);
+  if (blok.format == media::FormatVzorku::float32) {
+    if (c == 1) {
+      const float* x = blok.floaty(0);
+      std::copy(x, x + n, vysledek.begin());
+      return vysledek;
+    }
+    if (blok.prokladany) {
+      const float* x = blok.floaty(0);
+      for (int64_t i = 0; i < n; ++i) {
+        float s = 0.0f;
+        for (int k = 0; k < c; ++k) s += x[i * c + k];
+        vysledek[static_cast<size_t>(i)] = s;
+      }
+    } else {
+      for (int k = 0; k < c; ++k) {
+        const float* x = blok.floaty(static_cast<size_t>(k));
+        for (int64_t i = 0; i < n; ++i) vysledek[static_cast<size_t>(i)] += x[i];
+      }
+    }
+  } else {
+    for (int64_t i = 0; i < n; ++i) {
+      float s = 0.0f;
+      for (int k = 0; k < c; ++k) s += blok.vzorek(k, i);
+      vysledek[static_cast<size_t>(i)] = s;
+    }
+    if (c == 1) return vysledek;
+  }
+  const float nasobek = 1.0f / static_cast<float>(c);
+  for (float& v : vysledek) v *= nasobek;
+  return vysledek;
+}
+
+int VyrovnaniMikrofonu::delkaRamce(int frekvence_hz) { return std::max(1, frekvence_hz * 250 / 1000); }
+
+float VyrovnaniMikrofonu::zesileniUseku(std::span<const float> x) {
+  float spicka = 0.0f;
+  float ctverce = 0.0f;
+  for (float v : x) {
+    spicka = std::max(spicka, std::fabs(v));
+    ctverce += v * v;
+  }
+  const float rms = std::sqrt(ctverce / static_cast<float>(std::max<size_t>(x.size(), 1)));
+  float zesileni = 50.0f;
+  if (rms > 0.000001f) zesileni = std::min(zesileni, 0.15f / rms);
+  if (spicka > 0.000001f) zesileni = std::min(zesileni, 0.6f / spicka);
+  return zesileni;
+}
+
+float VyrovnaniMikrofonu::omezNad(float y) {
+  const float a = std::fabs(y);
+  const float o = 0.9f + 0.1f * std::tanh((a - 0.9f) / 0.1f);
+  return y < 0 ? -o : o;
+}
+
+std::vector<float> VyrovnaniMikrofonu::vyhlad(const std::vector<float>& g) {
+  const int n = static_cast<int>(g.size());
+  if (n == 0) return {};
+  std::vector<float> m(static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i) {
+    const int od = std::max(i - kPolomer, 0);
+    const int po = std::min(i + kPolomer, n - 1);
+    m[static_cast<size_t>(i)] = *std::min_element(g.begin() + od, g.begin() + po + 1);
+  }
+  float w[2 * kPolomer + 1];
+  float soucetVah = 0.0f;
+  for (int k = 0; k <= 2 * kPolomer; ++k) {
+    w[k] = std::exp(-static_cast<float>((k - kPolomer) * (k - kPolomer)) / 12.5f);
+    soucetVah += w[k];
+  }
+  std::vector<float> out(static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i) {
+    float s = 0.0f;
+    for (int k = 0; k <= 2 * kPolomer; ++k) {
+      const int j = std::clamp(i + k - kPolomer, 0, n - 1);
+      s += w[k] * m[static_cast<size_t>(j)];
+    }
+    out[static_cast<size_t>(i)] = s / soucetVah;
+  }
+  return out;
+}
+
+float VyrovnaniMikrofonu::zesileniV(const std::vector<float>& g, int F, int64_t pozice) {
+  const int64_t n = static_cast<int64_t>(g.size());
+  if (n == 0) return 1.0f;
+  const double t = static_cast<double>(pozice - F / 2) / static_cast<double>(F);
+  const int64_t k = std::clamp<int64_t>(static_cast<int64_t>(std::floor(t)), 0, n - 1);
+  const int64_t k2 = std::min(k + 1, n - 1);
+  const float a = static_cast<float>(std::clamp(t - static_cast<double>(k), 0.0, 1.0));
+  return (1.0f - a) * g[static_cast<size_t>(k)] + a * g[static_cast<size_t>(k2)];
+}
+
+float VyrovnaniMikrofonu::prumerDb(const std::vector<float>& g) {
+  if (g.empty()) return 20.0f * std::log10(0.000001f);
+  const double soucet = std::accumulate(g.begin(), g.end(), 0.0);
+  const double prumer = soucet / static_cast<double>(g.size());
+  return static_cast<float>(20.0 * std::log10(std::max(0.000001, prumer)));
+}
+
+void VyrovnaniMikrofonu::Mereni::pridej(std::span<const float> x) {
+  size_t i = 0;
+  // Finish a frame already started in an earlier slice.
+  if (!cekajici_.empty()) {
+    const size_t chybi = static_cast<size_t>(F_) - cekajici_.size();
+    const size_t vezmi = std::min(chybi, x.size());
+    cekajici_.insert(cekajici_.end(), x.begin(), x.begin() + static_cast<std::ptrdiff_t>(vezmi));
+    i = vezmi;
+    if (cekajici_.size() < static_cast<size_t>(F_)) return;
+    g_.push_back(zesileniUseku(cekajici_));
+    cekajici_.clear();
+  }
+  // Whole frames straight from the slice, the rest waits for the next one.
+  while (x.size() - i >= static_cast<size_t>(F_)) {
+    g_.push_back(zesileniUseku(x.subspan(i, static_cast<size_t>(F_))));
+    i += static_cast<size_t>(F_);
+  }
+  cekajici_.insert(cekajici_.end(), x.begin() + static_cast<std::ptrdiff_t>(i), x.end());
+}
+
+std::vector<float> VyrovnaniMikrofonu::Mereni::dokonci() {
+  if (!cekajici_.empty()) {
+    g_.push_back(zesileniUseku(cekajici_));
+    cekajici_.clear();
+  }
+  return std::move(g_);
+}
+
+void VyrovnaniMikrofonu::Zesilovac::zpracuj(std::span<float> x) {
+  const int64_t n = static_cast<int64_t>(g_.size());
+  if (n == 0) {
+    pozice_ += static_cast<int64_t>(x.size());
+    return;
+  }
+  size_t i = 0;
+  while (i < x.size()) {
+    // Between two frame centres the gain is one straight line: walk it without a floor per sample.
+    const int64_t p = pozice_ + static_cast<int64_t>(i);
+    const double t = static_cast<double>(p - F_ / 2) / static_cast<double>(F_);
+    const int64_t k = static_cast<int64_t>(std::floor(t));
+    // Samples up to the next frame centre share k.
+    const int64_t dalsiStred = (k + 1) * F_ + F_ / 2;
+    const size_t konec = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(x.size()), dalsiStred - pozice_));
+    const int64_t kk = std::clamp<int64_t>(k, 0, n - 1);
+    const int64_t k2 = std::min(kk + 1, n - 1);
+    const float g1 = g_[static_cast<size_t>(kk)];
+    const float g2 = g_[static_cast<size_t>(k2)];
+    for (; i < konec; ++i) {
+      const double tt = static_cast<double>(pozice_ + static_cast<int64_t>(i) - F_ / 2) / static_cast<double>(F_);
+      const float a = static_cast<float>(std::clamp(tt - static_cast<double>(kk), 0.0, 1.0));
+      const float y = ((1.0f - a) * g1 + a * g2) * x[i];
+      x[i] = omez(y);
+    }
+  }
+  pozice_ += static_cast<int64_t>(x.size());
+}
+
+// ---- files ----
+
+namespace {
+
+// The chunk's frames as one channel: the only channel, or the average of all of them.
+void naMono(const media::KusZvuku& kus, int kanaly, std::vector<float>& x) {
+  const size_t n = static_cast<size_t>(kus.snimku);
+  x.resize(n);
+  if (kanaly <= 1) {
+    std::copy(kus.vzorky.begin(), kus.vzorky.begin() + static_cast<std::ptrdiff_t>(n), x.begin());
+    return;
+  }
+  const float nasobek = 1.0f / static_cast<float>(kanaly);
+  const float* v = kus.vzorky.data();
+  for (size_t i = 0; i < n; ++i) {
+    float s = 0.0f;
+    for (int k = 0; k < kanaly; ++k) s += v[i * static_cast<size_t>(kanaly) + static_cast<size_t>(k)];
+    x[i] = s * nasobek;
+  }
+}
+
+// The file at its own rate and with its own channels (the reader's native form).
+media::VolbyCteniZvuku vlastniFormat(int64_t kus) {
+  media::VolbyCteniZvuku v;
+  v.stopa = 0;
+  v.frekvence_hz = 0;
+  v.kanaly = 0;
+  v.kus_snimku = kus;
+  return v;
+}
+
+}  // namespace
+
+std::optional<VyrovnaniMikrofonu::Krivka> VyrovnaniMikrofonu::zesileniRamcu(const std::filesystem::path& soubor) {
+  try {
+    media::CteckaZvuku ctecka(soubor, vlastniFormat(48000));
+    const int F = delkaRamce(ctecka.frekvence_hz());
+    // Re-open with a read size of 8 frames (2 s at any rate) now that the rate is known.
+    ctecka = media::CteckaZvuku(soubor, vlastniFormat(8LL * F));
+    const int kanaly = ctecka.kanaly();
+    Mereni mereni(F);
+    std::vector<float> x;
+    while (auto kus = ctecka.dalsi()) {
+      naMono(*kus, kanaly, x);
+      mereni.pridej(x);
+    }
+    std::vector<float> g = mereni.dokonci();
+    if (g.empty()) return std::nullopt;
+    return Krivka{vyhlad(g), F};
+  } catch (const std::exception&) {
+    // Unreadable, or a read error part-way: never a curve of half a file.
+    return std::nullopt;
+  }
+}
+
+std::optional<float> VyrovnaniMikrofonu::zapis(const std::filesystem::path& zdroj, const std::filesystem::path& cil) {
+  const std::optional<Krivka> krivka = zesileniRamcu(zdroj);
+  if (!krivka) return std::nullopt;
+  try {
+    media::CteckaZvuku ctecka(zdroj, vlastniFormat(48000));
+    const int kanaly = ctecka.kanaly();
+    media::VolbyZapisuZvuku volby;
+    volby.frekvence_hz = ctecka.frekvence_hz();
+    volby.kanaly = 1;
+    // Not fragmented: the writer fills a temporary file beside `cil` and renames it into place only
+    // when dokonci() succeeds, so `cil` never holds half a copy.
+    media::ZapisZvuku zapis(cil, volby);
+    Zesilovac zesilovac(krivka->g, krivka->F);
+    std::vector<float> x;
+    while (auto kus = ctecka.dalsi()) {
+      naMono(*kus, kanaly, x);
+      zesilovac.zpracuj(x);
+      zapis.zapis(std::span<const float>(x));
+    }
+    zapis.dokonci();
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+  return prumerDb(krivka->g);
+}
+
+}  // namespace tyrka

@@ -1,0 +1,94 @@
+#pragma once
+// Automatic level matching of a recorded track before it is mixed with another: 250 ms frames, a gain per
+// frame towards RMS 0.15 without lifting the peak above 0.6 (at most 50×), a gain curve smoothed so that a
+// loud moment pulls the gain down around itself, and a soft limiter on the levelled copy.
+// Stateless; every call may run on any thread as long as each works on its own files.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace tyrka::media {
+struct ZvukovyBlok;
+}
+
+namespace tyrka {
+
+class VyrovnaniMikrofonu final {
+ public:
+  VyrovnaniMikrofonu() = delete;
+
+  // The smoothed gain curve of a file (one linear gain per frame) and its frame length in samples.
+  struct Krivka {
+    std::vector<float> g;
+    int F = 0;
+  };
+
+  // The block's frames as one channel: a copy of the only channel, or the average of all channels.
+  static std::vector<float> mono(const media::ZvukovyBlok& blok);
+
+  // The smoothed gain curve of a file; absent when it cannot be read or holds no samples. A read error is
+  // an error here (absent), never taken as the end of the file. Blocks; bounded memory (one 8-frame read
+  // plus the curve, 14,400 values per hour).
+  static std::optional<Krivka> zesileniRamcu(const std::filesystem::path& soubor);
+
+  // Running minimum over ±7 frames, then a Gaussian of σ = 2.5 frames with the edge values repeated.
+  static std::vector<float> vyhlad(const std::vector<float>& g);
+
+  // Writes the levelled mono copy of `zdroj` to `cil` (Float32 at the source's rate; the container follows
+  // the extension, callers use ".caf") and returns the mean of the smoothed gains in dB. Absent when nothing
+  // usable could be written; `cil` is then never left behind: the copy is written under a temporary name
+  // and moved into place only when complete. Blocks.
+  static std::optional<float> zapis(const std::filesystem::path& zdroj, const std::filesystem::path& cil);
+
+  // ---- the arithmetic, shared with the cleaning pipeline and the side file ----
+
+  // Frame length F for a sample rate: max(1, ⌊rate⌋ × 250 ÷ 1000); 12,000 at 48 kHz.
+  static int delkaRamce(int frekvence_hz);
+  // Gain of one run of samples: min(50, 0.15 ÷ rms, 0.6 ÷ peak), the limits applied only above 1e-6.
+  static float zesileniUseku(std::span<const float> x);
+  // Soft limiter: identity up to 0.9, then 0.9 + 0.1·tanh((|y| − 0.9) ÷ 0.1), never beyond full scale.
+  static float omez(float y) {
+    const float a = y < 0 ? -y : y;
+    if (a <= 0.9f) return y;
+    return omezNad(y);
+  }
+  // Gain at absolute sample position `pozice`: linear between frame centres k·F + F/2, edge values outside.
+  static float zesileniV(const std::vector<float>& g, int F, int64_t pozice);
+  // 20·log10(max(1e-6, mean of g)).
+  static float prumerDb(const std::vector<float>& g);
+
+  // Builds the raw (unsmoothed) curve from samples fed in any slices.
+  class Mereni final {
+   public:
+    explicit Mereni(int F) : F_(F) {}
+    void pridej(std::span<const float> x);
+    // Adds the gain of the remainder shorter than a frame, if any, and hands over the curve.
+    std::vector<float> dokonci();
+
+   private:
+    int F_;
+    std::vector<float> cekajici_;
+    std::vector<float> g_;
+  };
+
+  // Applies a curve to consecutive samples in place: gain, then the soft limiter.
+  class Zesilovac final {
+   public:
+    Zesilovac(const std::vector<float>& g, int F) : g_(g), F_(F) {}
+    void zpracuj(std::span<float> x);
+    int64_t pozice() const { return pozice_; }
+
+   private:
+    const std::vector<float>& g_;
+    int F_;
+    int64_t pozice_ = 0;
+  };
+
+ private:
+  static float omezNad(float y);
+};
+
+}  // namespace tyrka

@@ -1,0 +1,90 @@
+#pragma once
+// The audio-only meeting movie "schuzka.mov": a QuickTime movie written in 10-second fragments while the
+// meeting runs, with two AAC tracks (48 kHz, mono, 64 kbit/s): first the computer's sound, then the
+// microphone. A copy taken at any moment reads up to its last complete fragment, so the live upload can
+// send finished pieces. The writer never throws: every failure ends in `selhal`, and dokonci() then
+// reports false so the meeting travels the old way (the mixed audio file).
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/media/ZapisFilmu.h"
+#include "platform/media/ZvukovyBlok.h"
+#include "recorder/PrevodZvuku.h"
+
+namespace tyrka::sys {
+class Fronta;
+}
+
+namespace tyrka {
+
+class ZapisSchuzky final {
+ public:
+  // Prepares the movie at `url` (an earlier file there is removed) and starts writing; `t0` is the host
+  // time (steady_clock) of the start of the recording, which becomes movie time 0. Never throws.
+  ZapisSchuzky(std::filesystem::path url, std::chrono::nanoseconds t0);
+  // Finishes nothing: a writer dropped without dokonci() leaves the fragments written so far.
+  ~ZapisSchuzky();
+  ZapisSchuzky(const ZapisSchuzky&) = delete;
+  ZapisSchuzky& operator=(const ZapisSchuzky&) = delete;
+
+  // One captured block of the computer's sound (any format, host-clock time): converted to the working
+  // format here and queued for track 1. Capture queue only (the converter's one queue).
+  void system(const media::ZvukovyBlok& blok);
+
+  // Microphone samples (48 kHz mono float) whose first sample lies `cas` seconds after the start of the
+  // recording on the microphone recorder's timeline; copied and queued for track 2. Where that timeline
+  // runs ahead of the track by more than 0.05 s, silence fills the difference. Microphone queue only.
+  void mikrofon(double cas, const float* vzorky, int64_t pocet);
+
+  // Finishes the movie. True only when it is complete and never failed. Blocks; any thread but the
+  // writer's own queue.
+  bool dokonci();
+
+  // Cancels writing and deletes the movie. Blocks; any thread but the writer's own queue.
+  void zrus();
+
+  const std::filesystem::path& url() const { return url_; }
+  // Buffers dropped because an input was not ready. Any thread.
+  int zahozeno() const { return zahozeno_.load(); }
+  // The movie has failed; everything is ignored from then on. Any thread.
+  bool selhal() const { return selhal_.load(); }
+
+  // Refused buffers in a row that make the movie fail.
+  static constexpr int kMaxZahozeno = 600;
+
+ private:
+  void pripoj(const media::ZvukovyBlok& blok, media::ZapisFilmu::VstupZvuku* vstup);  // writer queue only
+  void oznacSelhani(const std::string& radekLogu);              // writer queue only
+
+  std::filesystem::path url_;
+  std::chrono::nanoseconds t0_;
+  std::unique_ptr<media::ZapisFilmu> w_;
+  media::ZapisFilmu::VstupZvuku* sys_ = nullptr;  // owned by w_
+  media::ZapisFilmu::VstupZvuku* mik_ = nullptr;
+  PrevodZvuku prevod_{"zvuk počítače (schuzka.mov)"};  // capture queue only
+  bool konec_ = false;                                   // writer queue only
+  int64_t mikVzorku_ = 0;                                // writer queue only
+  std::atomic<int> zahozeno_{0};
+  std::atomic<bool> selhal_{false};
+  // Last member: destroyed first, so queued work never outlives the writer it uses.
+  std::unique_ptr<sys::Fronta> fronta_;
+};
+
+// "mov.json" of a meeting folder: the small record of the movie's state that the recorder writes at the
+// stop and the uploader completes.
+class MovSchuzky final {
+ public:
+  MovSchuzky() = delete;
+  // Merges `klice` into the folder's "mov.json" (one locked read-modify-write, written atomically); keys
+  // not given stay as they were; a missing or damaged file counts as an empty object. A failure to write
+  // is logged and otherwise ignored. Any thread; blocks.
+  static void zapis(const std::filesystem::path& slozka, const nlohmann::json& klice);
+};
+
+}  // namespace tyrka

@@ -1,0 +1,653 @@
+#include "recorder/ZapisVidea.h"
+
+#include <cmath>
+#include <numbers>
+#include <cstdio>
+#include <system_error>
+#include <thread>
+
+#include "platform/sys/Cesty.h"
+#include "platform/sys/Fronta.h"
+#include "platform/sys/HlavniVlakno.h"
+#include "platform/sys/Log.h"
+#include "recorder/PrevodZvuku.h"
+#include "recorder/Smichani.h"
+#include "recorder/UrovneZvuku.h"
+
+namespace tyrka {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using media::StavZapisu;
+using media::ZapisFilmu;
+
+namespace {
+
+constexpr const char* kZvukPocitace = "zvuk počítače";
+constexpr const char* kMikrofon = "mikrofon";
+
+double sekund(ZapisVidea::Cas c) { return static_cast<double>(c.count()) / 1e9; }
+
+std::string format3(std::optional<ZapisVidea::Cas> a, std::optional<ZapisVidea::Cas> b) {
+  if (!a || !b) return "-";
+  char t[48];
+  std::snprintf(t, sizeof t, "%.3f s", sekund(*a - *b));
+  return t;
+}
+
+template <class Vstup>
+std::string pripraven(const Vstup* v) {
+  if (!v) return "-";
+  return v->pripravenNaData() ? "ano" : "ne";
+}
+
+std::string velikost(std::pair<int, int> v) { return std::to_string(v.first) + "x" + std::to_string(v.second); }
+
+// The error part of the failure report.
+std::string popisChyby(const ZapisFilmu* w) {
+  const auto chyba = w ? w->chyba() : std::nullopt;
+  if (!chyba) return "bez chyby";
+  std::string t = chyba->domena + " " + std::to_string(chyba->kod) + " " + chyba->popis;
+  if (!chyba->duvod.empty()) t += " (" + chyba->duvod + ")";
+  return t;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- life
+
+ZapisVidea::ZapisVidea(sys::Fronta& fronta, Napojeni napojeni)
+    : fronta_(fronta),
+      napojeni_(std::move(napojeni)),
+      spolecne_(std::make_shared<Spolecne>()),
+      prevodSystem_(std::make_unique<PrevodZvuku>(kZvukPocitace)),
+      prevodMikrofon_(std::make_unique<PrevodZvuku>(kMikrofon)) {
+  spolecne_->zapisSelhal = napojeni_.zapisSelhal;
+}
+
+ZapisVidea::ZapisVidea(sys::Fronta& fronta) : ZapisVidea(fronta, Napojeni{}) {}
+
+ZapisVidea::~ZapisVidea() {
+  std::unique_ptr<ZapisFilmu> w;
+  std::vector<std::thread> dokoncovani;
+  fronta_.sync([&] {
+    zrusOpakovac();
+    w = odeberZapisovac();
+    dokoncovani = std::move(dokoncovani_);
+  });
+  if (w) w->zrus();
+  for (auto& d : dokoncovani) d.join();
+  std::lock_guard l(spolecne_->m);
+  spolecne_->nahrava = false;
+  spolecne_->zapisSelhal = nullptr;
+}
+
+ZapisVidea::Cas ZapisVidea::ted() const {
+  if (napojeni_.hodiny) return napojeni_.hodiny();
+  return std::chrono::duration_cast<Cas>(std::chrono::steady_clock::now().time_since_epoch());
+}
+
+ZapisVidea::StavPauzy ZapisVidea::pauza() const { return napojeni_.pauza ? napojeni_.pauza() : StavPauzy{}; }
+
+bool ZapisVidea::selhal() const { return vw_ && (testSelhani_ || vw_->stav() == StavZapisu::selhalo); }
+
+void ZapisVidea::novePrevody(const char* system, const char* mikrofon) {
+  prevodSystem_ = std::make_unique<PrevodZvuku>(system);
+  prevodMikrofon_ = std::make_unique<PrevodZvuku>(mikrofon);
+  formatSystem_.clear();
+  formatMikrofon_.clear();
+}
+
+std::unique_ptr<ZapisFilmu> ZapisVidea::odeberZapisovac() {
+  vIn_ = nullptr;
+  aSys_ = nullptr;
+  aMic_ = nullptr;
+  return std::move(vw_);
+}
+
+// ---------------------------------------------------------------- recording
+
+void ZapisVidea::zacni(const fs::path& soubor) {
+  {
+    std::lock_guard l(spolecne_->m);
+    spolecne_->nahrava = true;
+    spolecne_->prvni = soubor;
+    spolecne_->casti.clear();
+  }
+  std::unique_ptr<ZapisFilmu> stary;
+  fronta_.sync([&] {
+    zrusOpakovac();
+    stary = odeberZapisovac();
+    videoURL_ = soubor;
+    castiPoSelhani_ = 0;
+    novePrevody(kZvukPocitace, kMikrofon);
+    zivyT0_.reset();
+    posledniSnimek_.reset();
+    posledniCasSnimku_.reset();
+    testSelhani_ = false;
+    vsechnyCasti_ = {soubor};
+  });
+  if (stary) stary->zrus();
+}
+
+std::vector<fs::path> ZapisVidea::zastav() {
+  std::unique_ptr<ZapisFilmu> w;
+  std::vector<fs::path> casti;
+  std::vector<std::thread> dokoncovani;
+  fronta_.sync([&] {
+    zrusOpakovac();
+    w = odeberZapisovac();
+    dokoncovani = std::move(dokoncovani_);
+    dokoncovani_.clear();
+    casti = std::move(vsechnyCasti_);
+    vsechnyCasti_.clear();
+    videoURL_.reset();
+    posledniSnimek_.reset();
+    posledniCasSnimku_.reset();
+  });
+  if (w && w->stav() == StavZapisu::zapisuje) w->dokonci();  // finishes every input, flushes, writes the end
+  w.reset();
+  for (auto& d : dokoncovani) d.join();
+  {
+    std::lock_guard l(spolecne_->m);
+    spolecne_->nahrava = false;
+  }
+  // A part that a rescue named but whose first frame never came was never created.
+  std::vector<fs::path> existuji;
+  for (auto& c : casti) {
+    std::error_code ec;
+    if (fs::is_regular_file(c, ec)) existuji.push_back(std::move(c));
+  }
+  return existuji;
+}
+
+bool ZapisVidea::nahrava() const {
+  std::lock_guard l(spolecne_->m);
+  return spolecne_->nahrava;
+}
+
+// ---------------------------------------------------------------- samples
+
+std::optional<ZapisVidea::Cas> ZapisVidea::bezPauzy(Cas cas, const StavPauzy& pauza) {
+  if (pauza.posun <= Cas::zero()) return cas;
+  if (cas < pauza.pokracovanoOd) return std::nullopt;
+  return cas - pauza.posun;
+}
+
+void ZapisVidea::snimek(const media::SnimekVidea& vstup) {
+  if (!videoURL_) return;
+  const StavPauzy p = pauza();
+  if (p.zahazovat) {
+    if (napojeni_.urovne) napojeni_.urovne->vynuluj();
+    return;
+  }
+  const auto cas = bezPauzy(vstup.cas, p);
+  if (!cas) return;
+  const fs::path url = *videoURL_;
+  if (selhal()) {
+    zachranZapisovac(vw_.get(), url);
+    return;
+  }
+  // Only a complete frame with a picture is used; anything else is ignored entirely.
+  if (!vstup.platny()) return;
+  media::SnimekVidea s = vstup;
+  s.cas = *cas;
+
+  if (!vw_ && !vytvorZapisovac(s)) return;  // the next complete frame tries again
+  posledniPrijemSnimku_ = ted();
+  posledniVelikostSnimku_ = {s.sirka, s.vyska};
+  posledniSnimek_ = s;
+  zapisSnimek(s, false);
+  if (selhal()) zachranZapisovac(vw_.get(), url);
+}
+
+void ZapisVidea::zvukPocitace(const media::ZvukovyBlok& blok) { zvuk(blok, Zvuk::system); }
+void ZapisVidea::mikrofon(const media::ZvukovyBlok& blok) { zvuk(blok, Zvuk::mikrofon); }
+
+void ZapisVidea::zvuk(const media::ZvukovyBlok& vstup, Zvuk druh) {
+  if (!videoURL_) return;
+  if (vstup.snimku <= 0 || vstup.roviny.empty()) return;
+  const StavPauzy p = pauza();
+  if (p.zahazovat) {
+    if (napojeni_.urovne) napojeni_.urovne->vynuluj();
+    return;
+  }
+  const auto cas = bezPauzy(vstup.cas, p);
+  if (!cas) return;
+  const fs::path url = *videoURL_;
+  if (selhal()) {
+    zachranZapisovac(vw_.get(), url);
+    return;
+  }
+  // A shifted copy only when a pause moved the timeline.
+  std::optional<media::ZvukovyBlok> posunuty;
+  if (*cas != vstup.cas) {
+    posunuty = vstup;
+    posunuty->cas = *cas;
+  }
+  const media::ZvukovyBlok& s = posunuty ? *posunuty : vstup;
+
+  const bool mik = druh == Zvuk::mikrofon;
+  if (napojeni_.urovne) napojeni_.urovne->zmerUroven(s, mik ? TypVystupu::mikrofon : TypVystupu::zvuk, true);
+  if (!vw_ || vw_->stav() != StavZapisu::zapisuje) return;  // no part yet: sound before the first frame is lost
+  ZapisFilmu::VstupZvuku* vstupZvuku = mik ? aMic_ : aSys_;
+  if (!vstupZvuku) return;
+  if (!vstupZvuku->pripravenNaData()) {
+    ++zahozenoZvuku_;
+    return;
+  }
+  (mik ? formatMikrofon_ : formatSystem_) = PrevodZvuku::popisFormatu(s);
+  PrevodZvuku& prevod = mik ? *prevodMikrofon_ : *prevodSystem_;
+  prevod.preved(s, [&](media::ZvukovyBlok f) { pripojZvuk(std::move(f), druh); });
+  if (selhal()) zachranZapisovac(vw_.get(), url);
+}
+
+void ZapisVidea::pripojZvuk(media::ZvukovyBlok f, Zvuk druh) {
+  const bool mik = druh == Zvuk::mikrofon;
+  if (napojeni_.zivy && zivyT0_) {
+    napojeni_.zivy(mik ? 0 : 1, sekund(f.cas - *zivyT0_), f.floaty(), f.roviny[0].size() / sizeof(float));
+  }
+  if (napojeni_.slaby) {
+    if (const auto rms = rmsKousku(f)) {
+      const double t = napojeni_.hodinyZdi
+                           ? napojeni_.hodinyZdi()
+                           : std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+      napojeni_.slaby(mik, *rms, t);
+    }
+  }
+  ZapisFilmu::VstupZvuku* vstup = mik ? aMic_ : aSys_;
+  std::optional<Cas>& konec = mik ? posledniPtsMikrofon_ : posledniPtsSystem_;
+  if (!vstup) return;
+  // The track is written as contiguous frames: a block lost on the way would pull every later sound
+  // earlier, so a hole since the last appended block is closed with silence first.
+  if (konec) {
+    PrevodZvuku::tichoDoDiry(f, *konec, [&](media::ZvukovyBlok ticho) {
+      if (vstup->pripoj(ticho)) konec = ticho.cas + ticho.delka();
+    });
+  }
+  if (vstup->pripoj(f)) konec = f.cas + f.delka();
+}
+
+bool ZapisVidea::vytvorZapisovac(const media::SnimekVidea& s) {
+  media::VolbyZapisuFilmu volby;
+  volby.kontejner = media::KontejnerFilmu::quickTime;
+  volby.fragmenty = true;
+  volby.fragment = std::chrono::milliseconds(10'000);
+  auto w = std::make_unique<ZapisFilmu>(*videoURL_, volby);
+
+  media::VolbyVidea vv;
+  vv.sirka = s.sirka;
+  vv.vyska = s.vyska;
+  vv.snimkovaFrekvence = 24;
+  vv.bitovyTok_bps = 1'000'000;
+  vv.maxIntervalKlicovych = 48;
+  media::VolbyZvukoveStopy zv;
+  zv.frekvence_hz = PrevodZvuku::cil.frekvence_hz;
+  zv.kanaly = 1;
+  zv.bitovyTok_bps = 64'000;
+  // Each input only when the writer accepts it, in the order video, computer sound, microphone.
+  auto* v = w->pridejVideo(vv);
+  auto* sys = w->pridejZvuk(zv);
+  auto* mik = w->pridejZvuk(zv);
+  if (!w->zacni()) return false;  // not kept, not logged: the next complete frame tries again
+  w->zacniRelaci(s.cas);
+  if (!zivyT0_) zivyT0_ = s.cas;  // the live transcript's origin: the first frame of the first part
+
+  vw_ = std::move(w);
+  vIn_ = v;
+  aSys_ = sys;
+  aMic_ = mik;
+  zahozenoZvuku_ = 0;
+  posledniPtsVidea_.reset();
+  posledniPtsSystem_.reset();
+  posledniPtsMikrofon_.reset();
+  zacatekCasti_ = s.cas;
+  zapsanoSnimku_ = 0;
+  opakovanychSnimku_ = 0;
+  zahozenoSnimkuCas_ = 0;
+  zahozenoSnimkuNepripraven_ = 0;
+  velikostZapisu_ = {s.sirka, s.vyska};
+  spustOpakovac();
+  return true;
+}
+
+bool ZapisVidea::zapisSnimek(const media::SnimekVidea& s, bool opakovany) {
+  if (!vIn_) return false;
+  if (ochranaCasuVidea_ && posledniPtsVidea_ && s.cas <= *posledniPtsVidea_) {
+    ++zahozenoSnimkuCas_;
+    if (zahozenoSnimkuCas_ <= 3) {
+      char ms[48];
+      std::snprintf(ms, sizeof ms, "%.1f", static_cast<double>((*posledniPtsVidea_ - s.cas).count()) / 1e6);
+      zapisDoLogu(std::string("video: ") + (opakovany ? "opakovaný " : "") + "snímek o " + ms +
+                  " ms starší než poslední zapsaný, zahazuji (jinak by zapisovač selhal)");
+    }
+    return false;
+  }
+  if (!vIn_->pripravenNaData()) {
+    ++zahozenoSnimkuNepripraven_;
+    return false;
+  }
+  if (!vIn_->pripoj(s)) return false;
+  posledniPtsVidea_ = s.cas;
+  posledniCasSnimku_ = s.cas;
+  ++zapsanoSnimku_;
+  if (opakovany) ++opakovanychSnimku_;
+  return true;
+}
+
+// ---------------------------------------------------------------- repeater
+
+void ZapisVidea::zrusOpakovac() {
+  if (opakovac_) opakovac_->zrus();
+  opakovac_.reset();
+}
+
+void ZapisVidea::spustOpakovac() {
+  zrusOpakovac();
+  if (bezCasovaceOpakovace_) return;
+  // The timer runs on the capture queue and is cancelled there before this object goes away.
+  opakovac_ = fronta_.opakuj(500ms, 1s, [this] { tikOpakovace(ted()); });
+}
+
+void ZapisVidea::tikOpakovace(Cas tedy) {
+  if (!vw_) return;
+  if (selhal()) {
+    if (videoURL_) zachranZapisovac(vw_.get(), *videoURL_);
+    return;
+  }
+  const StavPauzy p = pauza();
+  if (vw_->stav() != StavZapisu::zapisuje || p.zahazovat || !vIn_ || !vIn_->pripravenNaData() || !posledniSnimek_ ||
+      !posledniCasSnimku_) {
+    return;
+  }
+  if (ochranaCasuVidea_ && posledniPrijemSnimku_ && tedy - *posledniPrijemSnimku_ < 1s) return;
+  const Cas t = tedy - p.posun;  // the present on the recording's shifted timeline
+  if (t - *posledniCasSnimku_ >= 1s) {
+    media::SnimekVidea znovu = *posledniSnimek_;
+    znovu.cas = t;
+    zapisSnimek(znovu, true);
+  }
+}
+
+// ---------------------------------------------------------------- rescue
+
+fs::path ZapisVidea::dalsiCast(const fs::path& selhana, int castiPoSelhani) {
+  fs::path zaklad = selhana;
+  zaklad.replace_extension();
+  zaklad.replace_extension();
+  zaklad += ".cast" + std::to_string(castiPoSelhani + 1) + ".mov";
+  return zaklad;
+}
+
+void ZapisVidea::zachranZapisovac(const ZapisFilmu* zapisovac, const fs::path& url) {
+  if (!vw_ || vw_.get() != zapisovac || !selhal()) return;
+  testSelhani_ = false;
+  zapisDoLogu("video: zapisovač selhal (" + popisSelhani() + "), pokračuji do nové části");
+
+  zrusOpakovac();
+  posledniSnimek_.reset();
+  posledniCasSnimku_.reset();
+  // A failed writer is released without finishing: what reached its file stays there (up to its last
+  // fragment). One that still writes (a forced failure) is finished off the queue instead, so its part keeps
+  // everything it was given; the stop waits for it.
+  if (auto w = odeberZapisovac(); w && w->stav() == StavZapisu::zapisuje) {
+    dokoncovani_.emplace_back([w = std::move(w)] { w->dokonci(); });
+  }
+  // The next part's sound starts on a fresh timeline.
+  novePrevody(kZvukPocitace, kMikrofon);
+
+  ++castiPoSelhani_;
+  const fs::path dalsi = dalsiCast(url, castiPoSelhani_);
+  std::error_code ec;
+  fs::remove(dalsi, ec);
+  videoURL_ = dalsi;
+  vsechnyCasti_.push_back(dalsi);
+
+  sys::naHlavnimVlakne([slaby = std::weak_ptr<Spolecne>(spolecne_), dalsi] {
+    const auto s = slaby.lock();
+    if (!s) return;
+    std::function<void()> zprava;
+    {
+      std::lock_guard l(s->m);
+      if (!s->nahrava) return;
+      s->casti.push_back(dalsi);
+      zprava = s->zapisSelhal;
+    }
+    if (zprava) zprava();
+  });
+}
+
+std::string ZapisVidea::popisSelhani() const {
+  const ZapisFilmu* w = vw_.get();
+  const StavPauzy p = pauza();
+  std::string r = popisChyby(w);
+  r += "; stav " + (w ? std::to_string(static_cast<int>(w->stav())) : std::string("-"));
+  const std::optional<Cas> bezi = ted() - p.posun;
+  r += ", část běží " + format3(bezi, zacatekCasti_);
+  r += ", obraz: poslední " + format3(posledniPtsVidea_, zacatekCasti_) + ", připraven " + pripraven(vIn_) +
+       ", zapsáno " + std::to_string(zapsanoSnimku_) + " (opakovaných " + std::to_string(opakovanychSnimku_) + "), ";
+  r += "zahozeno kvůli času " + std::to_string(zahozenoSnimkuCas_) + ", nepřipraven " +
+       std::to_string(zahozenoSnimkuNepripraven_) + ", ";
+  r += "velikost " + velikost(posledniVelikostSnimku_) + " (zapisovač " + velikost(velikostZapisu_) + "); ";
+  r += "zvuk počítače: konec " + format3(posledniPtsSystem_, zacatekCasti_) + ", připraven " + pripraven(aSys_) +
+       ", formát " + (formatSystem_.empty() ? std::string("-") : formatSystem_) + "; ";
+  r += "mikrofon: konec " + format3(posledniPtsMikrofon_, zacatekCasti_) + ", připraven " + pripraven(aMic_) +
+       ", formát " + (formatMikrofon_.empty() ? std::string("-") : formatMikrofon_) + "; ";
+  r += "zahozeno zvuku " + std::to_string(zahozenoZvuku_) + "; volno na disku " + volnoNaDisku();
+  return r;
+}
+
+std::string ZapisVidea::volnoNaDisku() {
+  std::error_code ec;
+  const auto info = fs::space(sys::domovskaSlozka(), ec);
+  if (ec || info.available == static_cast<std::uintmax_t>(-1)) return "?";
+  return std::to_string(info.available / 1'000'000'000ULL) + " GB";
+}
+
+// ---------------------------------------------------------------- settings and queries
+
+void ZapisVidea::nastavOchranuCasu(bool zapnuto) {
+  fronta_.sync([&] { ochranaCasuVidea_ = zapnuto; });
+}
+
+void ZapisVidea::nastavBezCasovaceOpakovace(bool zapnuto) {
+  fronta_.sync([&] { bezCasovaceOpakovace_ = zapnuto; });
+}
+
+void ZapisVidea::vynutSelhani() {
+  fronta_.sync([&] { testSelhani_ = true; });
+}
+
+int64_t ZapisVidea::velikostVidea() const {
+  fs::path soubor;
+  {
+    std::lock_guard l(spolecne_->m);
+    if (!spolecne_->nahrava) return 0;
+    if (!spolecne_->casti.empty()) {
+      soubor = spolecne_->casti.back();
+    } else if (spolecne_->prvni) {
+      soubor = *spolecne_->prvni;
+    } else {
+      return 0;
+    }
+  }
+  std::error_code ec;
+  const auto velikost = fs::file_size(soubor, ec);
+  return ec ? 0 : static_cast<int64_t>(velikost);
+}
+
+std::vector<fs::path> ZapisVidea::casti() const {
+  std::lock_guard l(spolecne_->m);
+  return spolecne_->casti;
+}
+
+ZapisVidea::Prehled ZapisVidea::prehled() const {
+  return fronta_.syncVrat([this] {
+    Prehled p;
+    p.videoURL = videoURL_;
+    p.maZapisovac = vw_ != nullptr;
+    p.stavZapisovace = vw_ ? static_cast<int>(vw_->stav()) : -1;
+    p.castiPoSelhani = castiPoSelhani_;
+    p.zapsanoSnimku = zapsanoSnimku_;
+    p.opakovanychSnimku = opakovanychSnimku_;
+    p.zahozenoSnimkuCas = zahozenoSnimkuCas_;
+    p.zahozenoSnimkuNepripraven = zahozenoSnimkuNepripraven_;
+    p.zahozenoZvuku = zahozenoZvuku_;
+    p.velikostZapisu = velikostZapisu_;
+    p.posledniVelikostSnimku = posledniVelikostSnimku_;
+    p.posledniCasSnimku = posledniCasSnimku_;
+    p.posledniPtsVidea = posledniPtsVidea_;
+    p.posledniPrijemSnimku = posledniPrijemSnimku_;
+    p.posledniPtsSystem = posledniPtsSystem_;
+    p.posledniPtsMikrofon = posledniPtsMikrofon_;
+    p.zacatekCasti = zacatekCasti_;
+    p.zivyT0 = zivyT0_;
+    p.opakovacBezi = opakovac_ != nullptr;
+    return p;
+  });
+}
+
+// ---------------------------------------------------------------- synthetic samples
+
+std::optional<media::ZvukovyBlok> ZapisVidea::testZvuk(Cas zacatek, double frekvence, int kanaly, double sekundy) {
+  if (!(frekvence >= 1.0) || frekvence > 1e6 || kanaly < 1 || kanaly > 64 || !(sekundy > 0)) return std::nullopt;
+  const auto snimku = static_cast<int64_t>(sekundy * frekvence);
+  if (snimku < 1) return std::nullopt;
+  media::ZvukovyBlok b;
+  b.format = media::FormatVzorku::float32;
+  b.prokladany = true;
+  b.frekvence_hz = static_cast<int>(frekvence);
+  b.kanaly = kanaly;
+  b.snimku = snimku;
+  b.cas = zacatek;
+  b.roviny.emplace_back(static_cast<size_t>(snimku * kanaly) * sizeof(float));
+  float* v = b.floaty();
+  // The phase of the start kept apart from the frame index, so a large host time loses no precision.
+  const double cyklus0 = std::fmod(440.0 * sekund(zacatek), 1.0);
+  for (int64_t i = 0; i < snimku; ++i) {
+    const double cyklus = cyklus0 + 440.0 * static_cast<double>(i) / frekvence;
+    const auto x = static_cast<float>(0.2 * std::sin(2.0 * std::numbers::pi * cyklus));
+    for (int k = 0; k < kanaly; ++k) v[i * kanaly + k] = x;
+  }
+  return b;
+}
+
+std::optional<media::SnimekVidea> ZapisVidea::testSnimek(int sirka, int vyska, Cas cas, uint8_t jas) {
+  if (sirka < 1 || vyska < 1 || sirka > 16384 || vyska > 16384) return std::nullopt;
+  media::SnimekVidea s;
+  s.sirka = sirka;
+  s.vyska = vyska;
+  s.radek_bajtu = sirka * 4;
+  s.pixely = std::make_shared<const std::vector<uint8_t>>(static_cast<size_t>(sirka) * 4 * vyska, jas);
+  s.cas = cas;
+  return s;
+}
+
+// ---------------------------------------------------------------- self-test run
+
+ZapisVidea::VysledekTestu ZapisVidea::samotestZapisu(const fs::path& soubor, bool ochrana) {
+  std::error_code ec;
+  fs::remove(soubor, ec);
+
+  std::unique_ptr<ZapisFilmu> stary;
+  // The run has no pause of its own: the recorder's pause hook is set aside for its length.
+  std::function<StavPauzy()> pauzaPredtim;
+  fronta_.sync([&] {
+    pauzaPredtim = std::exchange(napojeni_.pauza, nullptr);
+    ochranaCasuVidea_ = ochrana;
+    bezCasovaceOpakovace_ = true;
+    zrusOpakovac();
+    videoURL_ = soubor;
+    stary = odeberZapisovac();
+    castiPoSelhani_ = 0;
+    posledniPrijemSnimku_.reset();
+    novePrevody("test zvuk počítače", "test mikrofon");
+  });
+  if (stary) stary->zrus();
+
+  const Cas t0 = ted();
+  auto v = [t0](double s) { return t0 + std::chrono::duration_cast<Cas>(std::chrono::duration<double>(s)); };
+  auto naFronte = [this](auto&& prace) {
+    fronta_.sync([&] {
+      if (videoURL_) prace();
+    });
+  };
+  auto zvuky = [&](double t, double frekvenceMikrofonu) {
+    if (auto z = testZvuk(v(t), 48000, 2, 0.02)) naFronte([&] { zvukPocitace(*z); });
+    if (auto z = testZvuk(v(t), frekvenceMikrofonu, 1, 0.02)) naFronte([&] { mikrofon(*z); });
+  };
+  auto obraz = [&](double f, int w, int h, int jas) {
+    if (auto s = testSnimek(w, h, v(f), static_cast<uint8_t>(jas))) naFronte([&] { snimek(*s); });
+  };
+  // One phase: steps of 0.02 s while t is below `konec`; with frames, one whenever the frame time is due.
+  double t = 0;
+  auto faze = [&](double od, double konec, bool snimky, double frekvenceMikrofonu = 48000, int w = 1440,
+                  int h = 900) {
+    t = od;
+    double f = od;
+    while (t < konec) {
+      zvuky(t, frekvenceMikrofonu);
+      if (snimky && f <= t) {
+        obraz(f, w, h, static_cast<int>(f * 50) % 255);
+        f += 1.0 / 24.0;
+      }
+      t += 0.02;
+      std::this_thread::sleep_for(20ms);
+    }
+  };
+
+  faze(0.0, 2.0, true);     // sound and frames
+  faze(2.0, 3.04, false);   // sound only: a static screen
+  fronta_.sync([&] {        // the repeater notices the static screen once
+    posledniPrijemSnimku_ = v(2.0);
+    tikOpakovace(v(3.05));
+  });
+  obraz(3.04, 1440, 900, 152);  // a frame older than the repeated one, then the same time twice
+  obraz(3.1, 1440, 900, 155);
+  obraz(3.1, 1440, 900, 155);
+  faze(3.12, 3.6, true);
+  fronta_.sync([&] {  // a stalled encoder: frames arrived 0.3 s ago, the last one written 1.5 s ago
+    if (!posledniCasSnimku_) return;
+    const int64_t l600 = std::llround(sekund(*posledniCasSnimku_) * 600.0);
+    const Cas l = std::chrono::duration_cast<Cas>(std::chrono::duration<double>(static_cast<double>(l600) / 600.0));
+    posledniPrijemSnimku_ = l + 1200ms;
+    tikOpakovace(l + 1500ms);
+  });
+  faze(3.6, 4.6, true, 24000);  // the microphone changes its rate
+  if (auto z = testZvuk(v(4.5), 48000, 2, 0.02)) naFronte([&] { zvukPocitace(*z); });  // late sound
+  faze(4.6, 5.2, true);
+  faze(5.2, 5.6, true, 48000, 1280, 800);  // frames of another size
+  faze(5.6, 7.0, true);
+  std::this_thread::sleep_for(500ms);
+  obraz(7.0, 1440, 900, 95);
+
+  VysledekTestu r;
+  std::unique_ptr<ZapisFilmu> w;
+  std::vector<std::thread> dokoncovani;
+  fronta_.sync([&] {
+    dokoncovani = std::move(dokoncovani_);
+    dokoncovani_.clear();
+    if (!vw_) {
+      r.chyba = "zapisovač nevznikl";
+      r.stav = -1;
+    } else {
+      r.stav = static_cast<int>(vw_->stav());
+      if (vw_->stav() == StavZapisu::selhalo) r.chyba = popisSelhani();
+    }
+    r.soubor = videoURL_ ? *videoURL_ : soubor;
+    r.castiPoSelhani = castiPoSelhani_;
+    r.zahozenoCas = zahozenoSnimkuCas_;
+    r.opakovanych = opakovanychSnimku_;
+    w = odeberZapisovac();
+    videoURL_.reset();
+    posledniSnimek_.reset();
+    posledniCasSnimku_.reset();
+    zrusOpakovac();
+    napojeni_.pauza = std::move(pauzaPredtim);
+  });
+  if (w && w->stav() == StavZapisu::zapisuje) w->dokonci();
+  for (auto& d : dokoncovani) d.join();
+  return r;
+}
+
+}  // namespace tyrka

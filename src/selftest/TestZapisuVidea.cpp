@@ -1,0 +1,121 @@
+// "--test-zapis-videa": the screen-video writer without and with its time guard, then joining of parts.
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "platform/media/InfoMedia.h"
+#include "platform/sys/Fronta.h"
+#include "recorder/ZapisVidea.h"
+#include "selftest/Samotest.h"
+#include "selftest/VideoTesty.h"
+#include "video/Slepovani.h"
+
+namespace tyrka::samotest {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A QuickTime header that promises a movie and holds none: "ftyp" (20 bytes), "wide" (8), and an "mdat"
+// header whose size field is 0, followed by random bytes.
+std::string necitelnaHlavicka() {
+  const unsigned char h[36] = {0, 0, 0, 20, 'f', 't', 'y', 'p', 'q', 't', ' ', ' ', 0, 0, 0, 0, 'q', 't', ' ', ' ',
+                               0, 0, 0, 8,  'w', 'i', 'd', 'e', 0,   0,   0,   0,   'm', 'd', 'a', 't'};
+  return std::string(reinterpret_cast<const char*>(h), sizeof h);
+}
+
+void zapisSoubor(const fs::path& soubor, const std::string& obsah) {
+  std::ofstream f(soubor, std::ios::binary | std::ios::trunc);
+  f.write(obsah.data(), static_cast<std::streamsize>(obsah.size()));
+}
+
+// The checks on the movie written with the guard, and joining.
+void castC(const ZapisVidea::VysledekTestu& r, const fs::path& slozka, Zprava& zprava) {
+  double d = 0;
+  size_t stop = 0;
+  try {
+    const auto info = media::zjistiInfo(r.soubor);
+    d = info.delka_s.value_or(0);
+    stop = info.stopy.size();
+  } catch (const std::exception&) {
+    // an unreadable movie counts as 0 s and no track
+  }
+  char text[160];
+  std::snprintf(text, sizeof text, "B: video čitelné, %.2f s, stop %zu", d, stop);
+  zprava.over(stop == 3 && d > 6.5 && d < 7.5, text);
+
+  std::mt19937 nahoda(std::random_device{}());
+  std::string cast1 = necitelnaHlavicka();
+  cast1.reserve(cast1.size() + 419'000);
+  for (int i = 0; i < 419'000; ++i) cast1.push_back(static_cast<char>(nahoda() & 0xff));
+  zapisSoubor(slozka / "cast1.mov", cast1);
+  std::error_code ec;
+  fs::copy_file(r.soubor, slozka / "cast2.mov", fs::copy_options::overwrite_existing, ec);
+  fs::copy_file(r.soubor, slozka / "cast3.mov", fs::copy_options::overwrite_existing, ec);
+
+  std::vector<std::string> log;
+  const Slepovani::Log sber = [&log](const std::string& radek) { log.push_back(radek); };
+  try {
+    const double j = Slepovani::slep({slozka / "cast1.mov", slozka / "cast2.mov", slozka / "cast3.mov"},
+                                     slozka / "slepene.mov", sber);
+    zprava.over(std::fabs(j - 2 * d) < 1.5, "C: slepeno bez nečitelné části, " +
+                                                std::to_string(static_cast<long long>(j)) + " s (čekám " +
+                                                std::to_string(static_cast<long long>(2 * d)) + " s)");
+  } catch (const std::exception& e) {
+    zprava.over(false, "C: slepení selhalo: " + Slepovani::popis(e));
+  }
+  bool vynechal = false;
+  for (const auto& radek : log) {
+    vynechal |= radek.find("cast1.mov") != std::string::npos && radek.find("vynechávám") != std::string::npos;
+  }
+  zprava.over(vynechal, "C: log: " + (log.empty() ? std::string("-") : log.front()));
+
+  zapisSoubor(slozka / "velka.mov", cast1 + std::string(8'000'000, '\0'));
+  bool zastavilo = false;
+  try {
+    Slepovani::slep({slozka / "velka.mov", slozka / "cast2.mov"}, slozka / "slepene2.mov", [](const std::string&) {});
+  } catch (const std::exception&) {
+    zastavilo = true;
+  }
+  zprava.over(zastavilo, "C: velká nečitelná část slepení zastaví");
+}
+
+}  // namespace
+
+int testZapisVidea(const std::vector<std::string>& /*argumenty*/) {
+  fs::path slozka;
+  if (auto s = docasnaSlozkaTestu("zrm-test-zapis-")) {
+    slozka = *s;
+  } else {
+    std::error_code ec;
+    slozka = fs::temp_directory_path(ec) / "zrm-test-zapis";
+    fs::create_directories(slozka, ec);
+  }
+
+  Zprava zprava;
+  sys::Fronta fronta("cz.zubrovnik.tyrka.audio");
+  ZapisVidea zapis(fronta);
+
+  const auto a = zapis.samotestZapisu(slozka / "bez-ochrany.mov", false);
+  zprava.over(a.castiPoSelhani > 0 || a.stav == 3,
+              "A: bez ochrany zapisovač selhal (simulace vyvolá příčinu): " +
+                  (a.chyba.empty() ? "částí po selhání " + std::to_string(a.castiPoSelhani) : a.chyba));
+
+  const auto r = zapis.samotestZapisu(slozka / "s-ochranou.mov", true);
+  zprava.over(r.castiPoSelhani == 0 && r.stav != 3,
+              "B: s ochranou zapisovač neselhal (stav " + std::to_string(r.stav) + ") " + r.chyba);
+  zprava.over(r.zahozenoCas >= 2, "B: zahozeny snímky se starším/stejným časem: " + std::to_string(r.zahozenoCas));
+  zprava.over(r.opakovanych == 1, "B: opakovač vložil 1 snímek (statická obrazovka), při zadrhnutí kodéru nic: " +
+                                      std::to_string(r.opakovanych));
+
+  spustAPockej([&] { castC(r, slozka, zprava); });
+  return zprava.dokonci();
+}
+
+}  // namespace tyrka::samotest

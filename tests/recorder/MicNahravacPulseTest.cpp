@@ -1,0 +1,301 @@
+// The microphone recorder and the device rules against the test sound server of scripts/test-env: a spoken
+// phrase played into the virtual microphone lands in "mic.m4a" where it was played, a stalled source keeps
+// the file on the wall clock, and a made-up built-in microphone (a second virtual source the tests call
+// built-in) takes over from a silent default input or from a phone.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <stop_token>
+#include <thread>
+
+#include "FalesnaZarizeni.h"
+#include "Signal.h"
+#include "platform/audio/PulseMikrofon.h"
+#include "platform/audio/ZvukovaZarizeni.h"
+#include "platform/media/CteckaZvuku.h"
+#include "platform/media/InfoMedia.h"
+#include "platform/sys/Proces.h"
+#include "recorder/MicNahravac.h"
+#include "recorder/PulseZarizeni.h"
+#include "recorder/Spektrum.h"
+#include "recorder/VstupniZarizeni.h"
+#include "recorder/ZesileniMikrofonu.h"
+#include "recorder/ZvukovyMotor.h"
+#include "support/MediaFixtury.h"
+
+namespace tyrka {
+namespace {
+
+using namespace std::chrono_literals;
+using Hodiny = std::chrono::steady_clock;
+
+bool vTestovacimProstredi() {
+  const char* v = std::getenv("TYRKA_TEST_ENV");
+  return v && std::string(v) == "1";
+}
+
+std::string vstupMikrofonu() {
+  const char* v = std::getenv("TYRKA_MIKROFON_VSTUP");
+  return v ? v : "tyrka_mikrofon_vstup";
+}
+
+sys::VysledekProcesu nastroj(std::vector<std::string> argumenty) {
+  sys::Prikaz p;
+  p.argumenty = std::move(argumenty);
+  p.limit = 20s;
+  return sys::spust(p);
+}
+
+// Plays a file into a sink on a thread of its own; stopping ends the player.
+class Prehravani final {
+ public:
+  Prehravani(const std::filesystem::path& soubor, const std::string& vystup) {
+    zacatek_ = Hodiny::now();
+    vlakno_ = std::jthread([this, soubor, vystup](std::stop_token stop) {
+      sys::Prikaz p;
+      p.argumenty = {"paplay", "-d", vystup, soubor.string()};
+      p.limit = 120s;
+      vysledek_ = sys::spust(p, stop);
+      konec_ = Hodiny::now();
+    });
+  }
+  ~Prehravani() { zastav(); }
+  void zastav() {
+    if (vlakno_.joinable()) {
+      vlakno_.request_stop();
+      vlakno_.join();
+    }
+  }
+  // Waits until the player has played everything.
+  void dohraj() { vlakno_.join(); }
+  Hodiny::time_point zacatek() const { return zacatek_; }
+  Hodiny::time_point konec() const { return konec_; }
+  const sys::VysledekProcesu& vysledek() const { return vysledek_; }
+
+ private:
+  Hodiny::time_point zacatek_;
+  Hodiny::time_point konec_;
+  sys::VysledekProcesu vysledek_;
+  std::jthread vlakno_;
+};
+
+double sekund(Hodiny::duration d) { return std::chrono::duration<double>(d).count(); }
+
+// The first 10 ms window whose RMS exceeds the threshold, in seconds.
+std::optional<double> prvniZvuk(const std::vector<float>& x, double prah) {
+  for (size_t i = 0; i + 480 <= x.size(); i += 480) {
+    if (test::rmsUseku(x, i / 48000.0, (i + 480) / 48000.0) > prah) return i / 48000.0;
+  }
+  return std::nullopt;
+}
+
+class MicNahravacPulse : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!vTestovacimProstredi()) GTEST_SKIP() << "potřebuje zvukový server scripts/test-env";
+  }
+  std::filesystem::path soubor() const { return slozka_.cesta() / "mic.m4a"; }
+
+  // Records `delka` of the default input into "mic.m4a"; `mezitim` runs once the recording has started, with
+  // the time of the start.
+  void nahraj(Hodiny::duration delka, const std::function<void(Hodiny::time_point)>& mezitim) {
+    MicNahravac mic(systemovaZarizeni(), volby());
+    const auto t0 = Hodiny::now();
+    mic.spust(soubor(), std::chrono::system_clock::now());
+    mezitim(t0);
+    std::this_thread::sleep_until(t0 + delka);
+    mic.zastav();
+  }
+  MicNahravac::Volby volby() {
+    MicNahravac::Volby v;
+    v.spektrum = &spektrum_;
+    return v;
+  }
+
+  test::Slozka slozka_;
+  Spektrum spektrum_;
+};
+
+TEST_F(MicNahravacPulse, RecVMikrofonuJeVSouboruKdyZaznela) {
+  const auto rec = test::udelejRec(slozka_.cesta(), "rec.wav", {.delka_s = 11.0});
+  std::unique_ptr<Prehravani> prehravani;
+  Hodiny::time_point t0;
+  nahraj(20s, [&](Hodiny::time_point start) {
+    t0 = start;
+    std::this_thread::sleep_until(t0 + 3s);
+    prehravani = std::make_unique<Prehravani>(rec, vstupMikrofonu());
+  });
+  prehravani->dohraj();
+  ASSERT_TRUE(prehravani->vysledek().uspech()) << prehravani->vysledek().chyby;
+
+  const auto delka = media::delkaSouboru(soubor());
+  ASSERT_TRUE(delka.has_value());
+  EXPECT_NEAR(*delka, 20.0, 0.3);
+  const auto x = media::nactiZvuk(soubor());
+  EXPECT_NEAR(x.size() / 48000.0, 20.0, 0.3);
+
+  const double od = sekund(prehravani->zacatek() - t0);
+  const double po = sekund(prehravani->konec() - t0);
+  ASSERT_GT(po - od, 10.0);
+  EXPECT_GT(test::rmsUseku(x, od + 1.0, po - 1.0), 0.02) << "řeč " << od << "–" << po << " s";
+  EXPECT_LT(test::rmsUseku(x, 0.5, od - 0.3), 0.001);
+  EXPECT_LT(test::rmsUseku(x, po + 0.7, 19.5), 0.001);
+  const auto nastup = prvniZvuk(x, 0.01);
+  ASSERT_TRUE(nastup.has_value());
+  EXPECT_GT(*nastup, od - 0.1);
+  EXPECT_LT(*nastup, od + 0.8);
+}
+
+TEST_F(MicNahravacPulse, ZastavenyZdrojNechaSouborNaHodinach) {
+  const auto ton = test::udelejTon(slozka_.cesta(), "ton.wav", {.frekvence_hz = 440, .delka_s = 14});
+  Prehravani prehravani(ton, vstupMikrofonu());
+  std::this_thread::sleep_for(500ms);
+  Hodiny::time_point t0;
+  nahraj(10s, [&](Hodiny::time_point start) {
+    t0 = start;
+    std::this_thread::sleep_until(t0 + 3s);
+    const auto a = nastroj({"pactl", "suspend-source", "tyrka_mikrofon", "1"});
+    ASSERT_TRUE(a.uspech()) << a.chyby;
+    std::this_thread::sleep_until(t0 + 6s);
+    const auto b = nastroj({"pactl", "suspend-source", "tyrka_mikrofon", "0"});
+    ASSERT_TRUE(b.uspech()) << b.chyby;
+  });
+  prehravani.zastav();
+
+  const auto x = media::nactiZvuk(soubor());
+  EXPECT_NEAR(x.size() / 48000.0, 10.0, 0.3);
+  EXPECT_GT(test::rmsUseku(x, 0.5, 2.7), 0.2);
+  // The source delivered nothing while suspended: its three seconds are silence, and the tone after it sits
+  // where the clock says.
+  EXPECT_LT(test::rmsUseku(x, 3.6, 5.4), 0.001);
+  EXPECT_GT(test::rmsUseku(x, 6.8, 9.5), 0.2);
+  EXPECT_NEAR(test::frekvenceUseku(x, 7.0, 9.0), 440.0, 3.0);
+}
+
+TEST_F(MicNahravacPulse, PravidlaZarizeniNaSkutecnemServeru) {
+  // The test server offers virtual inputs only: no built-in microphone, no phone, no headset.
+  const auto vstupy = systemovaZarizeni().vstupy();
+  ASSERT_FALSE(vstupy.empty());
+  for (const auto& d : vstupy) EXPECT_EQ(d.druh, audio::DruhVstupu::virtualni) << d.nazev;
+  EXPECT_EQ(vestavenyMikrofon(), std::nullopt);
+  EXPECT_FALSE(vychoziJeBluetooth());
+  EXPECT_EQ(uidMikrofonuMistoIphonu(), std::nullopt);
+  EXPECT_FALSE(zesilVestavenyMikrofon());
+
+  ZvukovyMotor motor(systemovaZarizeni(), {});
+  nastavVstup(motor, std::nullopt);
+  EXPECT_EQ(motor.zvoleneZarizeni(), std::nullopt);
+  motor.spust([](media::ZvukovyBlok) {}, [](const std::string&) {});
+  EXPECT_EQ(motor.aktualniZarizeni(), "tyrka_mikrofon");
+  motor.zastav();
+}
+
+// The server's devices with chosen inputs posing as the built-in microphone and as a phone.
+class PrestrojenaZarizeni final : public ZarizeniZvuku {
+ public:
+  std::string vestaveny;
+  std::string telefon;
+  std::vector<audio::VstupniZarizeni> vstupy() override {
+    auto v = pulse_.vstupy();
+    for (auto& d : v) {
+      if (d.nazev == vestaveny) d.druh = audio::DruhVstupu::vestaveny;
+      if (d.nazev == telefon) d.druh = audio::DruhVstupu::telefon;
+    }
+    return v;
+  }
+  std::optional<std::string> vychoziVstup() override { return pulse_.vychoziVstup(); }
+  audio::HlasitostVstupu hlasitost(const std::string& z) override { return pulse_.hlasitost(z); }
+  void nastavHlasitost(const std::string& z, float h) override { pulse_.nastavHlasitost(z, h); }
+  std::unique_ptr<audio::ZdrojZvuku> mikrofon(const std::optional<std::string>& z,
+                                              const audio::ParametryZaznamu& p) override {
+    return pulse_.mikrofon(z, p);
+  }
+
+ private:
+  PulseZarizeni pulse_;
+};
+
+// A second virtual microphone, fed by its own sink, that the tests call the built-in one.
+class VestavenyMikrofonPulse : public MicNahravacPulse {
+ protected:
+  static constexpr const char* kVstup = "tyrka_test_vestaveny_vstup";
+  static constexpr const char* kZdroj = "tyrka_test_vestaveny";
+
+  void SetUp() override {
+    MicNahravacPulse::SetUp();
+    if (IsSkipped()) return;
+    nactiModul({"module-null-sink", std::string("sink_name=") + kVstup, "rate=48000"});
+    nactiModul({"module-remap-source", std::string("master=") + kVstup + ".monitor",
+                std::string("source_name=") + kZdroj});
+    zarizeni_.vestaveny = kZdroj;
+  }
+  void TearDown() override {
+    for (auto it = moduly_.rbegin(); it != moduly_.rend(); ++it) nastroj({"pactl", "unload-module", *it});
+  }
+  void nactiModul(std::vector<std::string> argumenty) {
+    argumenty.insert(argumenty.begin(), {"pactl", "load-module"});
+    const auto v = nastroj(argumenty);
+    ASSERT_TRUE(v.uspech()) << v.chyby;
+    std::string index = v.vystup;
+    while (!index.empty() && std::isspace(static_cast<unsigned char>(index.back()))) index.pop_back();
+    moduly_.push_back(index);
+  }
+
+  // Records `delka` into "mic.m4a" while a tone plays into the built-in microphone only.
+  std::vector<float> nahrajSTonemVeVestavenem(Hodiny::duration delka, MicNahravac::Volby v) {
+    const auto ton = test::udelejTon(slozka_.cesta(), "ton.wav", {.frekvence_hz = 660, .delka_s = 12});
+    Prehravani prehravani(ton, kVstup);
+    std::this_thread::sleep_for(300ms);
+    MicNahravac mic(zarizeni_, v);
+    const auto t0 = Hodiny::now();
+    mic.spust(soubor(), std::chrono::system_clock::now());
+    std::this_thread::sleep_until(t0 + delka);
+    mic.zastav();
+    prehravani.zastav();
+    return media::nactiZvuk(soubor());
+  }
+
+  PrestrojenaZarizeni zarizeni_;
+  std::vector<std::string> moduly_;
+};
+
+// A freshly connected virtual source takes a second or so before the tone played into it comes through.
+TEST_F(VestavenyMikrofonPulse, TichyVychoziVstupPredaVestavenemu) {
+  ASSERT_EQ(vestavenyMikrofon(zarizeni_), kZdroj);
+  const auto x = nahrajSTonemVeVestavenem(5s, volby());
+  EXPECT_NEAR(x.size() / 48000.0, 5.0, 0.3);
+  // Two silent seconds on the default input, then the built-in microphone with the tone.
+  EXPECT_LT(test::rmsUseku(x, 0.2, 1.8), 0.001);
+  EXPECT_GT(test::rmsUseku(x, 4.0, 4.8), 0.2);
+  EXPECT_NEAR(test::frekvenceUseku(x, 4.0, 4.8), 660.0, 3.0);
+}
+
+TEST_F(VestavenyMikrofonPulse, TelefonJakoVychoziNahradiVestaveny) {
+  zarizeni_.telefon = "tyrka_mikrofon";
+  EXPECT_EQ(uidMikrofonuMistoIphonu(zarizeni_), kZdroj);
+  // No silence watch: the tone can only come from a first connection to the built-in microphone.
+  auto v = volby();
+  v.hlidaneSnimky = std::numeric_limits<int64_t>::max();
+  const auto x = nahrajSTonemVeVestavenem(3500ms, v);
+  EXPECT_GT(test::rmsUseku(x, 2.2, 3.2), 0.2);
+}
+
+TEST_F(VestavenyMikrofonPulse, ZesilenaHlasitostSeNaKonciVrati) {
+  audio::nastavHlasitostVstupu(0.4f, std::string(kZdroj));
+  ZesileniMikrofonu zesileni(zarizeni_);
+  auto v = volby();
+  v.zesileni = &zesileni;
+  MicNahravac mic(zarizeni_, v);
+  mic.spust(soubor(), std::chrono::system_clock::now());
+  ASSERT_TRUE(zesileni.zesil());
+  EXPECT_NEAR(audio::hlasitostVstupu(std::string(kZdroj)).hlasitost, 0.75f, 0.001f);
+  EXPECT_FALSE(zesileni.zesil());  // already at 0.75
+  mic.zastav();
+  EXPECT_NEAR(audio::hlasitostVstupu(std::string(kZdroj)).hlasitost, 0.4f, 0.001f);
+}
+
+}  // namespace
+}  // namespace tyrka

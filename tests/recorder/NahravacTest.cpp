@@ -1,0 +1,751 @@
+// The recorder object driven from a test with made-up capture content (a 440 Hz tone in 20 ms blocks) and
+// made-up microphone devices: the meeting folder and its records, the stop's steps in order, a second stop
+// during a stop, pauses in the files, folder names taken in the same second, failed starts, a stream error
+// with and without a successful reconnection, and the finishing of meetings a crash interrupted. The files
+// are real AAC written through the media layer.
+
+#include "recorder/Nahravac.h"
+
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <fstream>
+#include <future>
+#include <thread>
+
+#include <nlohmann/json.hpp>
+
+#include "FalesnaZarizeni.h"
+#include "LogZachyt.h"
+#include "cleaning/CisteniFronta.h"
+#include "platform/media/InfoMedia.h"
+#include "platform/media/ZapisZvuku.h"
+#include "platform/sys/HlavniVlakno.h"
+#include "platform/sys/SdilenyJson.h"
+#include "platform/sys/UlozisteNastaveni.h"
+#include "recorder/SlepeniCasti.h"
+#include "recorder/Spektrum.h"
+#include "recorder/ZesileniMikrofonu.h"
+#include "shell/Cas.h"
+#include "speech/ZivyPrepis.h"
+#include "support/Cekani.h"
+#include "support/DocasnyDomov.h"
+#include "support/FalesneZachytavani.h"
+#include "support/MediaFixtury.h"
+
+namespace tyrka {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using audio::DruhVstupu;
+using Krok = Nahravac::KrokZastaveni;
+
+nlohmann::json precti(const fs::path& soubor) {
+  auto j = sys::SdilenyJson::precti(soubor);
+  return j ? *j : nlohmann::json();
+}
+
+std::vector<std::string> klice(const nlohmann::json& j) {
+  std::vector<std::string> k;
+  for (auto it = j.begin(); it != j.end(); ++it) k.push_back(it.key());
+  std::sort(k.begin(), k.end());
+  return k;
+}
+
+std::vector<fs::path> obsah(const fs::path& slozka) {
+  std::vector<fs::path> v;
+  std::error_code ec;
+  for (fs::directory_iterator it(slozka, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
+    v.push_back(it->path());
+  }
+  return v;
+}
+
+media::ZvukovyBlok blokMikrofonu(int64_t snimku, float hodnota) {
+  std::vector<float> v(static_cast<size_t>(snimku), hodnota);
+  return media::ZvukovyBlok::monoFloat(v, 48000, std::chrono::steady_clock::now().time_since_epoch());
+}
+
+double delka(const fs::path& soubor) { return media::delkaSouboru(soubor).value_or(-1.0); }
+
+// A track as the recorder leaves it: AAC, 48 kHz, mono, a sine of `hz`.
+void ton(const fs::path& soubor, double sekund, double hz) {
+  std::vector<float> v(static_cast<size_t>(sekund * 48000));
+  for (size_t i = 0; i < v.size(); ++i) v[i] = 0.3f * static_cast<float>(std::sin(2 * M_PI * hz * i / 48000.0));
+  media::ZapisZvuku z(soubor, {.format = media::FormatZvukovehoSouboru::aacM4a, .fragmenty = true});
+  z.zapis(std::span<const float>(v));
+  z.dokonci();
+}
+
+// A clock the test moves: dates and host times advance together from the real ones at construction.
+struct RucniHodiny {
+  const std::chrono::system_clock::time_point datum0 = std::chrono::system_clock::now();
+  const std::chrono::steady_clock::time_point host0 = std::chrono::steady_clock::now();
+  std::atomic<int64_t> ns{0};
+  void posun(std::chrono::nanoseconds d) { ns += d.count(); }
+  std::chrono::system_clock::time_point datum() const {
+    return datum0 + std::chrono::duration_cast<std::chrono::system_clock::duration>(std::chrono::nanoseconds(ns));
+  }
+  std::chrono::steady_clock::time_point host() const { return host0 + std::chrono::nanoseconds(ns); }
+};
+
+class NahravacTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    sys::UlozisteNastaveni::nahradSdilene(nullptr);  // the store of this test's home
+    CisteniFronta::vymazZadosti();
+  }
+  void TearDown() override {
+    nahravac_.reset();
+    sys::UlozisteNastaveni::nahradSdilene(nullptr);
+  }
+
+  Nahravac::Zavislosti zavislosti() {
+    Nahravac::Zavislosti z;
+    z.zarizeni = &zarizeni_;
+    MicNahravac::Volby mic;
+    mic.spektrum = &spektrum_;
+    mic.zesileni = &zesileni_;
+    z.mic = mic;
+    z.zdroje = &zdroje_;
+    z.stream.spanek = [](std::chrono::nanoseconds) {};
+    z.stream.mikrofonMistoTelefonu = [] { return std::optional<std::string>(); };
+    z.koren = koren();
+    return z;
+  }
+  Nahravac& nahravac(Nahravac::Zavislosti z) {
+    nahravac_ = std::make_unique<Nahravac>(std::move(z));
+    return *nahravac_;
+  }
+  Nahravac& nahravac() { return nahravac(zavislosti()); }
+
+  fs::path koren() const { return domov_ / "Movies/zrm-nahravky"; }
+  fs::path schuzky() const { return koren() / "schuzky"; }
+  static void nastav(const std::string& klic, bool hodnota) { sys::UlozisteNastaveni::sdilene().nastav(klic, hodnota); }
+
+  test::DocasnyDomov domov_;
+  test::FalesnaZarizeni zarizeni_{{test::vstup("usb-mikrofon", DruhVstupu::usb)}, "usb-mikrofon"};
+  test::FalesneZdroje zdroje_;
+  Spektrum spektrum_;
+  ZesileniMikrofonu zesileni_{zarizeni_};
+  std::unique_ptr<Nahravac> nahravac_;
+};
+
+// ---- a meeting, its records and the stop's steps -------------------------------------------------------------
+
+TEST_F(NahravacTest, SchuzkaZapiseSlozkuAZaznamyVPoradiKrokuZastaveni) {
+  nastav("novaCestaSchuzek", true);
+  sys::UlozisteNastaveni::sdilene().nastav("aktivniOrg", std::string("org-7"));
+  auto& n = nahravac();
+
+  struct Stav {
+    Krok krok;
+    bool uklada;
+    bool nahrava;
+    bool movJson, smichano, metadata, zarazeno;
+  };
+  std::vector<Stav> kroky;
+  fs::path slozka;
+  n.poKroku = [&](Krok k) {
+    kroky.push_back({k, n.uklada(), n.rezim().has_value(), fs::exists(slozka / "mov.json"),
+                     fs::exists(slozka / "smichano.m4a"), fs::exists(slozka / "metadata.json"),
+                     !CisteniFronta::zadosti().empty()});
+  };
+
+  n.spust(Nahravac::Rezim::schuzka);
+  ASSERT_EQ(n.rezim(), Nahravac::Rezim::schuzka);
+  ASSERT_TRUE(n.slozka());
+  slozka = *n.slozka();
+  EXPECT_EQ(slozka.parent_path(), schuzky());
+  EXPECT_EQ(n.movSchuzky(), slozka / "schuzka.mov");
+  EXPECT_TRUE(fs::exists(slozka / ".nahravani.zamek"));
+  for (int i = 0; i < 50; ++i) {
+    zarizeni_.posli(blokMikrofonu(960, 0.3f));
+    std::this_thread::sleep_for(20ms);
+  }
+  n.zvysSpicku(0.5f);
+
+  const auto vysledek = n.zastav();
+  ASSERT_EQ(vysledek, slozka);
+  EXPECT_FALSE(n.uklada());
+  EXPECT_FALSE(n.rezim());
+
+  // Every step in order, each once; the recorder reads as idle from the moment the capture is released.
+  const std::vector<Stav> ocekavane = {
+      {Krok::streamZastaven, true, true, false, false, false, false},
+      {Krok::mikrofonZastaven, true, true, false, false, false, false},
+      {Krok::zivyDokoncen, true, true, false, false, false, false},
+      {Krok::necinny, true, false, false, false, false, false},
+      {Krok::stopyDokonceny, true, false, false, false, false, false},
+      {Krok::movJson, true, false, true, false, false, false},
+      {Krok::smichano, true, false, true, true, false, false},
+      {Krok::metadata, true, false, true, true, true, false},
+      {Krok::zarazeno, true, false, true, true, true, true},
+  };
+  ASSERT_EQ(kroky.size(), ocekavane.size());
+  for (size_t i = 0; i < kroky.size(); ++i) {
+    SCOPED_TRACE("krok " + std::to_string(i));
+    EXPECT_EQ(kroky[i].krok, ocekavane[i].krok);
+    EXPECT_EQ(kroky[i].uklada, ocekavane[i].uklada);
+    EXPECT_EQ(kroky[i].nahrava, ocekavane[i].nahrava);
+    EXPECT_EQ(kroky[i].movJson, ocekavane[i].movJson);
+    EXPECT_EQ(kroky[i].smichano, ocekavane[i].smichano);
+    EXPECT_EQ(kroky[i].metadata, ocekavane[i].metadata);
+    EXPECT_EQ(kroky[i].zarazeno, ocekavane[i].zarazeno);
+  }
+
+  // The folder: the organisation stamp, both tracks, the movie with its record, the mix, the meeting record.
+  std::ifstream org(slozka / "org.txt");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(org), {}), "org-7");
+  EXPECT_NEAR(delka(slozka / "system.m4a"), 1.0, 0.3);
+  EXPECT_NEAR(delka(slozka / "mic.m4a"), 1.0, 0.3);
+  EXPECT_GT(delka(slozka / "schuzka.mov"), 0.5);
+  EXPECT_GT(delka(slozka / "smichano.m4a"), 0.5);
+  EXPECT_FALSE(fs::exists(slozka / "mic-vyrovnany.caf"));
+  EXPECT_FALSE(fs::exists(slozka / ".nahravani.zamek"));
+
+  const auto start = Nahravac::iso8601(n.start());
+  const auto mov = precti(slozka / "mov.json");
+  EXPECT_EQ(klice(mov), (std::vector<std::string>{"delka", "stav", "zacatek"}));
+  EXPECT_EQ(mov["stav"], "ok");
+  EXPECT_EQ(mov["delka"], 1);
+  EXPECT_EQ(mov["zacatek"], start);
+  const auto meta = precti(slozka / "metadata.json");
+  EXPECT_EQ(klice(meta), (std::vector<std::string>{"created_at", "duration_seconds", "status", "zdroj"}));
+  EXPECT_EQ(meta["status"], "completed");
+  EXPECT_EQ(meta["created_at"], start);
+  EXPECT_EQ(meta["duration_seconds"], 1);
+  EXPECT_EQ(meta["zdroj"], "zrm-tyrka");
+  EXPECT_EQ(CisteniFronta::zadosti(),
+            (std::vector<CisteniFronta::Zadost>{{CisteniFronta::Polozka::schuzka(slozka), true}}));
+
+  // Nothing more runs: a stop of an idle recorder changes nothing.
+  EXPECT_FALSE(n.zastav());
+  EXPECT_EQ(CisteniFronta::zadosti().size(), 1u);
+}
+
+TEST_F(NahravacTest, DruheZastaveniBehemZastavovaniDostaneStejnyVysledekANicNeopakuje) {
+  auto& n = nahravac();
+  std::vector<Krok> kroky;
+  std::future<std::optional<fs::path>> druhe;
+  n.poKroku = [&](Krok k) {
+    kroky.push_back(k);
+    if (k == Krok::stopyDokonceny) {
+      druhe = std::async(std::launch::async, [&n] { return n.zastav(); });
+      std::this_thread::sleep_for(200ms);  // the second call reaches its wait
+    }
+  };
+  n.spust(Nahravac::Rezim::schuzka);
+  const auto slozka = n.slozka();
+  std::this_thread::sleep_for(300ms);
+
+  const auto prvni = n.zastav();
+  ASSERT_TRUE(druhe.valid());
+  EXPECT_EQ(druhe.get(), prvni);
+  EXPECT_EQ(prvni, slozka);
+  // One stop's steps, each once; one queue entry.
+  EXPECT_EQ(kroky, (std::vector<Krok>{Krok::streamZastaven, Krok::mikrofonZastaven, Krok::zivyDokoncen,
+                                      Krok::necinny, Krok::stopyDokonceny, Krok::smichano, Krok::metadata,
+                                      Krok::zarazeno}));
+  EXPECT_EQ(CisteniFronta::zadosti().size(), 1u);
+}
+
+TEST_F(NahravacTest, BezFilmuSchuzkyNeniMovJsonAMikrofonKrmiJenZivyPrepis) {
+  auto& n = nahravac();
+  n.spust(Nahravac::Rezim::schuzka);
+  EXPECT_FALSE(n.movSchuzky());
+  auto zivy = n.zivy();
+  ASSERT_TRUE(zivy);
+  for (int i = 0; i < 20; ++i) {
+    zarizeni_.posli(blokMikrofonu(960, 0.3f));
+    std::this_thread::sleep_for(20ms);
+  }
+  const auto slozka = n.zastav();
+  ASSERT_TRUE(slozka);
+  EXPECT_FALSE(fs::exists(*slozka / "schuzka.mov"));
+  EXPECT_FALSE(fs::exists(*slozka / "mov.json"));
+  const auto z = zivy->zaznam();
+  EXPECT_TRUE(z.spusteno);
+  EXPECT_TRUE(z.dokonceno);
+  EXPECT_GT(z.vzorku[0], 0);  // the microphone
+  EXPECT_GT(z.vzorku[1], 0);  // the computer's sound
+  EXPECT_EQ(zivy->cil(), *slozka / "prepis-zivy.md");
+}
+
+TEST_F(NahravacTest, FilmSchuzkyHotovyOhlasiNaHlavnimVlaknu) {
+  nastav("novaCestaSchuzek", true);
+  RucniHodiny hodiny;  // 3 s of recorded length without waiting for them
+  auto z = zavislosti();
+  z.hodiny.datum = [&] { return hodiny.datum(); };
+  auto& n = nahravac(std::move(z));
+  std::promise<fs::path> hotovo;
+  n.movHotov = [&](const fs::path& s) {
+    EXPECT_TRUE(sys::jsemNaHlavnimVlakne());
+    hotovo.set_value(s);
+  };
+  n.spust(Nahravac::Rezim::schuzka);
+  std::this_thread::sleep_for(300ms);
+  hodiny.posun(3s);
+  n.zvysSpicku(0.3f);
+  const auto slozka = n.zastav();
+  ASSERT_TRUE(slozka);
+  auto f = hotovo.get_future();
+  ASSERT_EQ(f.wait_for(5s), std::future_status::ready);
+  EXPECT_EQ(f.get(), *slozka);
+}
+
+TEST_F(NahravacTest, ZaznamSchuzkyKteryNejdeZapsatSeZaloguje) {
+  test::LogZachyt log;
+  auto& n = nahravac();
+  n.poKroku = [&](Krok k) {
+    if (k == Krok::smichano) fs::remove_all(*n.slozka());  // the folder went away under the stop
+  };
+  n.spust(Nahravac::Rezim::schuzka);
+  const auto slozka = *n.slozka();
+  std::this_thread::sleep_for(300ms);
+  EXPECT_EQ(n.zastav(), slozka);
+  EXPECT_FALSE(n.uklada());
+  const auto radky = log.radky();
+  const std::string ocekavany = "schůzka " + slozka.filename().string() + ": metadata.json nejde zapsat (";
+  EXPECT_TRUE(std::any_of(radky.begin(), radky.end(), [&](const std::string& r) { return r.starts_with(ocekavany); }));
+  EXPECT_EQ(CisteniFronta::zadosti().size(), 1u);  // the queue is still fed
+}
+
+TEST_F(NahravacTest, VideoJdeDoZapisovaceVideaASvouSlozkou) {
+  zdroje_.nastavDispleje({test::FalesneZdroje::displej(1, 320, 240)});
+  sys::UlozisteNastaveni::sdilene().nastav("aktivniOrg", std::string("org-3"));
+  auto& n = nahravac();
+  n.spust(Nahravac::Rezim::video);
+  ASSERT_EQ(n.rezim(), Nahravac::Rezim::video);
+  const auto film = *n.slozka();
+  EXPECT_EQ(film.parent_path(), koren() / "videa");
+  EXPECT_EQ(film.extension(), ".mov");
+  EXPECT_EQ(n.zivy()->cil(), fs::path(film.string() + ".prepis-zivy.md"));
+  std::this_thread::sleep_for(1500ms);
+  EXPECT_EQ(n.zastav(), film);
+  EXPECT_GT(delka(film), 1.0);
+  EXPECT_TRUE(fs::exists(film.string() + ".hotovo"));
+  std::ifstream org(film.string() + ".org");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(org), {}), "org-3");
+  EXPECT_TRUE(n.samostatneCasti().empty());
+  EXPECT_TRUE(CisteniFronta::zadosti().empty());  // a video's audio is queued by the application
+}
+
+// ---- pauses -----------------------------------------------------------------------------------------------
+
+TEST_F(NahravacTest, PauzaChybiVeStopeAVDelce) {
+  nastav("novaCestaSchuzek", true);
+  auto& n = nahravac();
+  n.spust(Nahravac::Rezim::schuzka);
+  std::this_thread::sleep_for(1200ms);
+  n.pozastav();
+  EXPECT_TRUE(n.pozastaveno());
+  std::this_thread::sleep_for(1000ms);
+  n.pokracuj();
+  std::this_thread::sleep_for(1200ms);
+  const auto slozka = n.zastav();
+  ASSERT_TRUE(slozka);
+  // 2.4 s recorded of 3.4 s: the paused second is neither sound nor silence in the track.
+  EXPECT_NEAR(delka(*slozka / "system.m4a"), 2.4, 0.25);
+  EXPECT_EQ(precti(*slozka / "metadata.json")["duration_seconds"], 2);
+  EXPECT_EQ(precti(*slozka / "mov.json")["delka"], 2);
+}
+
+TEST_F(NahravacTest, CasovaOsaPauz) {
+  RucniHodiny hodiny;
+  auto z = zavislosti();
+  z.hodiny.datum = [&] { return hodiny.datum(); };
+  z.hodiny.host = [&] { return hodiny.host(); };
+  z.mic->hodiny = {[&] { return hodiny.host(); }, [&] { return hodiny.datum(); }};
+  auto& n = nahravac(std::move(z));
+  const auto host = [&] { return hodiny.host().time_since_epoch(); };
+
+  n.spust(Nahravac::Rezim::schuzka);
+  hodiny.posun(30s);
+  EXPECT_EQ(n.delka(), 30);
+  n.pozastav();
+  const auto pauza1 = host();
+  EXPECT_TRUE(n.pauzy().zahazovat);
+  EXPECT_EQ(n.pauzy().pauzaHost, pauza1);
+  hodiny.posun(10s);
+  EXPECT_EQ(n.delka(), 30);  // constant while paused
+  n.pozastav();              // a second pause request changes nothing
+  n.pokracuj();
+  EXPECT_FALSE(n.pauzy().zahazovat);
+  EXPECT_EQ(n.pauzy().posun, 10s);
+  EXPECT_EQ(n.pauzy().pokracovanoOd, host());
+  hodiny.posun(20s);
+  EXPECT_EQ(n.delka(), 50);
+  n.pozastav();
+  hodiny.posun(5s);
+  n.pokracuj();
+  n.pokracuj();  // not paused: nothing
+  const auto pokracovano = host();
+  hodiny.posun(4500ms);
+  const auto p = n.pauzy();
+  EXPECT_EQ(p.posun, 15s);  // the sum of both pauses
+  EXPECT_EQ(p.pokracovanoOd, pokracovano);
+  EXPECT_DOUBLE_EQ(n.pauzaCelkem(), 15.0);
+  EXPECT_EQ(n.delka(), 54);  // 69.5 s − 15 s, truncated
+
+  // A pause still running at the stop counts as a pause.
+  n.pozastav();
+  hodiny.posun(7s);
+  const auto slozka = n.zastav();
+  ASSERT_TRUE(slozka);
+  const auto meta = precti(*slozka / "metadata.json");
+  EXPECT_EQ(meta["duration_seconds"], 54);
+  EXPECT_EQ(meta["created_at"], Nahravac::iso8601(hodiny.datum0));
+  EXPECT_DOUBLE_EQ(n.pauzaCelkem(), 22.0);
+  EXPECT_FALSE(n.pozastaveno());
+}
+
+struct PripadPosunu {
+  const char* popis;
+  int64_t posun_ms, pokracovanoOd_ms, cas_ms;
+  std::optional<int64_t> vysledek_ms;
+};
+
+void PrintTo(const PripadPosunu& p, std::ostream* os) { *os << p.popis; }
+
+class PosunPauzy : public ::testing::TestWithParam<PripadPosunu> {};
+
+TEST_P(PosunPauzy, CasVzorku) {
+  const auto& p = GetParam();
+  PauzyVzorku pauzy;
+  pauzy.posun = std::chrono::milliseconds(p.posun_ms);
+  pauzy.pokracovanoOd = std::chrono::milliseconds(p.pokracovanoOd_ms);
+  const auto cas = pauzy.bezPauzy(std::chrono::milliseconds(p.cas_ms));
+  if (p.vysledek_ms) {
+    ASSERT_TRUE(cas) << p.popis;
+    EXPECT_EQ(*cas, std::chrono::milliseconds(*p.vysledek_ms)) << p.popis;
+  } else {
+    EXPECT_FALSE(cas) << p.popis;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tabulka, PosunPauzy,
+    ::testing::Values(PripadPosunu{"bez pauzy beze změny", 0, 0, 5000, 5000},
+                      PripadPosunu{"po pokračování posunuto", 10000, 40000, 41000, 31000},
+                      PripadPosunu{"přesně v okamžiku pokračování", 10000, 40000, 40000, 30000},
+                      PripadPosunu{"zachyceno před pokračováním zahozeno", 10000, 40000, 39990, std::nullopt},
+                      PripadPosunu{"dvě pauzy sečtené", 15000, 65000, 70000, 55000}));
+
+TEST(PauzyVzorkuTest, DvePauzySectePosun) {
+  PauzyVzorku p;
+  p.pozastav(30s);
+  EXPECT_TRUE(p.zahazovat);
+  p.pokracuj(40s);
+  p.pozastav(60s);
+  p.pokracuj(65s);
+  EXPECT_FALSE(p.zahazovat);
+  EXPECT_EQ(p.posun, 15s);
+  EXPECT_EQ(p.pokracovanoOd, 65s);
+}
+
+// ---- folder names -----------------------------------------------------------------------------------------
+
+TEST_F(NahravacTest, DveSchuzkyVeStejneSekundeNesdilejiSlozku) {
+  RucniHodiny hodiny;
+  std::vector<std::chrono::nanoseconds> cekani;
+  auto z = zavislosti();
+  z.hodiny.datum = [&] { return hodiny.datum(); };
+  z.hodiny.spi = [&](std::chrono::nanoseconds t) {
+    cekani.push_back(t);
+    hodiny.posun(t);
+  };
+  auto& n = nahravac(std::move(z));
+
+  // A folder of this second exists already (another meeting, or another instance of the program).
+  const auto obsazena = schuzky() / casovaZnacka(hodiny.datum());
+  fs::create_directories(obsazena);
+  std::ofstream(obsazena / "mic.m4a") << "cizí";
+
+  n.spust(Nahravac::Rezim::schuzka);
+  const auto prvni = *n.slozka();
+  n.zastav();
+  n.spust(Nahravac::Rezim::schuzka);  // still the same second on this clock
+  const auto druha = *n.slozka();
+  n.zastav();
+
+  EXPECT_NE(prvni, obsazena);
+  EXPECT_NE(druha, prvni);
+  EXPECT_NE(druha, obsazena);
+  EXPECT_EQ(cekani.size(), 2u);
+  for (auto t : cekani) EXPECT_LE(t, 1100ms);
+  // The other meeting's folder is left as it was.
+  EXPECT_EQ(obsah(obsazena), std::vector<fs::path>{obsazena / "mic.m4a"});
+  // The names still are time stamps: the crash recovery and the service read them as such.
+  EXPECT_TRUE(Nahravac::mladaSlozka(druha.filename().string(), hodiny.datum()));
+}
+
+// ---- failed starts ----------------------------------------------------------------------------------------
+
+struct PripadSelhani {
+  const char* popis;
+  bool streamSelze;
+  bool mikrofonSelze;
+};
+
+void PrintTo(const PripadSelhani& p, std::ostream* os) { *os << p.popis; }
+
+class NeuspesnyStart : public NahravacTest, public ::testing::WithParamInterface<PripadSelhani> {};
+
+TEST_P(NeuspesnyStart, NicNenechaBezet) {
+  const auto& p = GetParam();
+  nastav("novaCestaSchuzek", true);
+  if (p.streamSelze) zdroje_.selzeSpusteni(1, "nejde nahrávat obrazovku");
+  if (p.mikrofonSelze) zarizeni_.nejdeSpustit("usb-mikrofon");
+  auto& n = nahravac();
+  std::shared_ptr<ZivyPrepis> zivy;
+  zdroje_.priSpusteni([&](const test::FalesneZdroje::Spusteni&) {
+    if (!zivy) zivy = n.zivy();
+  });
+
+  EXPECT_ANY_THROW(n.spust(Nahravac::Rezim::schuzka)) << p.popis;
+  EXPECT_FALSE(n.rezim());
+  EXPECT_FALSE(n.uklada());
+  EXPECT_FALSE(n.movSchuzky());
+  EXPECT_FALSE(n.zivy());
+  EXPECT_TRUE(obsah(schuzky()).empty()) << p.popis;  // no folder left behind
+  EXPECT_EQ(zdroje_.bezicich(), 0);                  // the capture is not left running
+  ASSERT_TRUE(zivy);
+  EXPECT_TRUE(zivy->zaznam().dokonceno);             // its end also ended the live delivery
+  EXPECT_FALSE(n.zastav());
+
+  // The recorder is usable again afterwards.
+  if (p.streamSelze) {
+    n.spust(Nahravac::Rezim::schuzka);
+    EXPECT_TRUE(n.zastav());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Tabulka, NeuspesnyStart,
+                         ::testing::Values(PripadSelhani{"zachytávání se nespustí", true, false},
+                                           PripadSelhani{"mikrofon se nespustí", false, true}));
+
+// ---- stream errors ----------------------------------------------------------------------------------------
+
+TEST_F(NahravacTest, ChybaStreamuSePripojiZnovuASchuzkaBeziDal) {
+  auto& n = nahravac();
+  std::atomic<int> obnoveno{0};
+  std::atomic<int> pryc{0};
+  n.obnoveno = [&] {
+    EXPECT_TRUE(sys::jsemNaHlavnimVlakne());
+    ++obnoveno;
+  };
+  n.pryc = [&](const std::string&) { ++pryc; };
+  n.spust(Nahravac::Rezim::schuzka);
+  std::this_thread::sleep_for(700ms);
+  zdroje_.vyvolejChybu("zvuk: server zmizel");
+  ASSERT_TRUE(test::pockejNa([&] { return obnoveno.load() == 1; }));
+  EXPECT_EQ(n.rezim(), Nahravac::Rezim::schuzka);
+  EXPECT_EQ(n.obnovy(), 1);
+  std::this_thread::sleep_for(700ms);
+  const auto slozka = n.zastav();
+  ASSERT_TRUE(slozka);
+  EXPECT_EQ(pryc.load(), 0);
+  // The samples of the new stream went on into the same file; the reconnection's gap is silence.
+  EXPECT_NEAR(delka(*slozka / "system.m4a"), 1.4, 0.35);
+}
+
+TEST_F(NahravacTest, NeuspesnaObnovaZastaviSchuzkuAUlozi) {
+  auto& n = nahravac();
+  std::promise<std::string> text;
+  n.pryc = [&](const std::string& t) {
+    EXPECT_TRUE(sys::jsemNaHlavnimVlakne());
+    text.set_value(t);
+  };
+  std::atomic<int> obnoveno{0};
+  n.obnoveno = [&] { ++obnoveno; };
+  n.spust(Nahravac::Rezim::schuzka);
+  const auto slozka = *n.slozka();
+  std::this_thread::sleep_for(700ms);
+  zdroje_.selzeSpusteni(1000);
+  zdroje_.vyvolejChybu("zvuk: server zmizel");
+  auto f = text.get_future();
+  ASSERT_EQ(f.wait_for(10s), std::future_status::ready);
+  const std::string t = f.get();
+  EXPECT_NE(t.find("zvuk: server zmizel"), std::string::npos) << t;
+  EXPECT_TRUE(t.ends_with("\n\nCo se stihlo nahrát, je uložené.")) << t;
+  EXPECT_EQ(obnoveno.load(), 0);
+  EXPECT_FALSE(n.rezim());
+  EXPECT_FALSE(n.uklada());
+  // What was recorded is kept and finished.
+  EXPECT_NEAR(delka(slozka / "system.m4a"), 0.7, 0.3);
+  EXPECT_EQ(precti(slozka / "metadata.json")["status"], "completed");
+  EXPECT_EQ(CisteniFronta::zadosti().size(), 1u);
+}
+
+// ---- finishing interrupted meetings -----------------------------------------------------------------------
+
+struct PripadObnovy {
+  const char* popis;
+  std::chrono::seconds stari;       // the folder's time stamp before now (negative: in the future)
+  std::string nazev;                // a fixed name instead of the time stamp
+  double mic_s = 0, system_s = 0, film_s = 0;  // 0: no such file
+  bool metadata = false;            // "metadata.json" exists already
+  bool movJson = false;             // "mov.json" exists already
+  bool zamceno = false;             // another running recording holds the folder
+  bool soubor = false;              // a plain file, not a folder
+  bool dokonci = false;             // expected: mixed, recorded, queued
+  bool zapiseFilm = false;          // expected: a new "mov.json"
+};
+
+void PrintTo(const PripadObnovy& p, std::ostream* os) { *os << p.popis; }
+
+class ObnovaPoPreruseni : public NahravacTest, public ::testing::WithParamInterface<PripadObnovy> {};
+
+TEST_P(ObnovaPoPreruseni, VyberSlozek) {
+  const auto& p = GetParam();
+  const auto kdy = std::chrono::system_clock::now() - p.stari;
+  const std::string nazev = p.nazev.empty() ? casovaZnacka(kdy) : p.nazev;
+  const auto slozka = schuzky() / nazev;
+  if (p.soubor) {
+    fs::create_directories(schuzky());
+    std::ofstream(slozka) << "x";
+  } else {
+    fs::create_directories(slozka);
+    if (p.mic_s > 0) ton(slozka / "mic.m4a", p.mic_s, 300);
+    if (p.system_s > 0) ton(slozka / "system.m4a", p.system_s, 700);
+    if (p.film_s > 0) test::udelejTon(slozka, "schuzka.mov", {.delka_s = p.film_s, .kodek = "aac"});
+    if (p.metadata) std::ofstream(slozka / "metadata.json") << R"({"status": "completed"})";
+    if (p.movJson) std::ofstream(slozka / "mov.json") << R"({"stav": "selhal"})";
+    std::ofstream(slozka / "smichano.m4a") << "kus směsi z doby pádu";
+  }
+  int cizi = -1;
+  if (p.zamceno) {
+    cizi = ::open((slozka / ".nahravani.zamek").c_str(), O_RDWR | O_CREAT, 0600);
+    ASSERT_EQ(::flock(cizi, LOCK_EX | LOCK_NB), 0);
+  }
+
+  auto& n = nahravac();
+  std::atomic<int> movHotov{0};
+  n.movHotov = [&](const fs::path& s) {
+    EXPECT_TRUE(sys::jsemNaHlavnimVlakne());
+    EXPECT_EQ(s, slozka);
+    ++movHotov;
+  };
+  n.dokonciPrerusene();
+  if (cizi >= 0) ::close(cizi);
+
+  const bool maMeta = fs::exists(slozka / "metadata.json");
+  EXPECT_EQ(maMeta, p.dokonci || p.metadata) << p.popis;
+  if (p.dokonci) {
+    const auto meta = precti(slozka / "metadata.json");
+    EXPECT_EQ(klice(meta), (std::vector<std::string>{"created_at", "dokonceno_po_preruseni", "duration_seconds",
+                                                       "status", "zdroj"}));
+    EXPECT_EQ(meta["dokonceno_po_preruseni"], true);
+    // The longer track as the file reads back (an AAC file ends on whole frames).
+    EXPECT_EQ(meta["duration_seconds"],
+              static_cast<int>(std::max(delka(slozka / "mic.m4a"), delka(slozka / "system.m4a"))));
+    EXPECT_EQ(meta["created_at"], Nahravac::iso8601(*casZNazvu(nazev)));
+    EXPECT_GT(delka(slozka / "smichano.m4a"), std::max(p.mic_s, p.system_s) - 0.5);  // the partial mix replaced
+    EXPECT_EQ(CisteniFronta::zadosti(),
+              (std::vector<CisteniFronta::Zadost>{{CisteniFronta::Polozka::schuzka(slozka), true}}));
+  } else {
+    EXPECT_TRUE(CisteniFronta::zadosti().empty()) << p.popis;
+    if (!p.soubor) {
+      std::ifstream smes(slozka / "smichano.m4a");
+      EXPECT_EQ(std::string(std::istreambuf_iterator<char>(smes), {}), "kus směsi z doby pádu") << p.popis;
+    }
+  }
+  if (p.zapiseFilm) {
+    const auto mov = precti(slozka / "mov.json");
+    EXPECT_EQ(mov["stav"], "ok");
+    EXPECT_EQ(mov["delka"], static_cast<int>(delka(slozka / "schuzka.mov")));
+    EXPECT_EQ(mov["zacatek"], Nahravac::iso8601(*casZNazvu(nazev)));
+    EXPECT_EQ(mov["po_preruseni"], true);
+    EXPECT_EQ(mov["bez_prepisu"], std::max(p.mic_s, p.system_s) < 3.0);
+    EXPECT_TRUE(test::pockejNa([&] { return movHotov.load() == 1; }));
+  } else if (p.movJson) {
+    EXPECT_EQ(precti(slozka / "mov.json"), nlohmann::json({{"stav", "selhal"}})) << p.popis;
+  } else {
+    EXPECT_FALSE(fs::exists(slozka / "mov.json")) << p.popis;
+  }
+  std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(movHotov.load(), p.zapiseFilm ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tabulka, ObnovaPoPreruseni,
+    ::testing::Values(
+        PripadObnovy{.popis = "hodinu stará", .stari = 3600s, .mic_s = 4.2, .system_s = 3.6, .dokonci = true},
+        PripadObnovy{.popis = "dva dny stará", .stari = 2 * 86400s, .mic_s = 3.2, .system_s = 4.4, .dokonci = true},
+        PripadObnovy{.popis = "z budoucnosti", .stari = -3600s, .mic_s = 4.3, .dokonci = true},
+        PripadObnovy{.popis = "čtyři dny stará", .stari = 4 * 86400s, .mic_s = 4.0, .system_s = 4.0},
+        PripadObnovy{.popis = "jméno není čas", .nazev = "moje-schuzka", .mic_s = 4.0, .system_s = 4.0},
+        PripadObnovy{.popis = "jméno s příponou", .nazev = casovaZnacka(std::chrono::system_clock::now()) + "x",
+                     .mic_s = 4.0},
+        PripadObnovy{.popis = "metadata už má", .stari = 60s, .mic_s = 4.0, .system_s = 4.0, .metadata = true},
+        PripadObnovy{.popis = "stopy kratší než 3 s", .stari = 60s, .mic_s = 2.0, .system_s = 2.5},
+        PripadObnovy{.popis = "nahrává ji jiná instance", .stari = 60s, .mic_s = 4.0, .system_s = 4.0,
+                     .zamceno = true},
+        PripadObnovy{.popis = "soubor, ne složka", .stari = 60s, .soubor = true},
+        PripadObnovy{.popis = "film bez stop", .stari = 60s, .mic_s = 1.0, .film_s = 5.3, .zapiseFilm = true},
+        PripadObnovy{.popis = "film i stopy", .stari = 60s, .mic_s = 4.3, .system_s = 3.8, .film_s = 4.6,
+                     .dokonci = true, .zapiseFilm = true},
+        PripadObnovy{.popis = "film kratší než 3 s", .stari = 60s, .mic_s = 1.0, .film_s = 2.0},
+        PripadObnovy{.popis = "záznam filmu už má", .stari = 60s, .mic_s = 4.3, .film_s = 5.3, .movJson = true,
+                     .dokonci = true}));
+
+TEST_F(NahravacTest, ObnovaSahaJenNaNecinnyNahravac) {
+  const auto prerusena = schuzky() / casovaZnacka(std::chrono::system_clock::now() - 600s);
+  fs::create_directories(prerusena);
+  ton(prerusena / "mic.m4a", 3.5, 440);
+
+  auto& n = nahravac();
+  bool behemUkladani = false;
+  n.poKroku = [&](Krok k) {
+    if (k != Krok::necinny) return;
+    // Idle on the outside, but the stop is still saving: the recovery waits for the next launch.
+    n.dokonciPrerusene();
+    behemUkladani = fs::exists(prerusena / "metadata.json");
+  };
+  n.spust(Nahravac::Rezim::schuzka);
+  n.dokonciPrerusene();
+  EXPECT_FALSE(fs::exists(prerusena / "metadata.json"));
+  const auto vlastni = *n.slozka();
+  EXPECT_FALSE(fs::exists(vlastni / "metadata.json"));
+  n.zastav();
+  EXPECT_FALSE(behemUkladani);
+  EXPECT_FALSE(fs::exists(prerusena / "metadata.json"));
+
+  n.dokonciPrerusene();
+  EXPECT_EQ(precti(prerusena / "metadata.json")["dokonceno_po_preruseni"], true);
+  EXPECT_FALSE(precti(vlastni / "metadata.json").contains("dokonceno_po_preruseni"));
+}
+
+struct PripadStari {
+  const char* popis;
+  std::string nazev;
+  bool mlada;
+};
+
+TEST(NahravacPravidla, MladaSlozka) {
+  const auto ted = std::chrono::system_clock::now();
+  const std::vector<PripadStari> pripady = {
+      {"právě teď", casovaZnacka(ted), true},
+      {"před 71 h", casovaZnacka(ted - 71h), true},
+      {"před 72 h a minutou", casovaZnacka(ted - 72h - 1min), false},
+      {"za hodinu", casovaZnacka(ted + 1h), true},
+      {"prázdné", "", false},
+      {"bez sekund", casovaZnacka(ted).substr(0, 16), false},
+      {"s příponou", casovaZnacka(ted) + ".mov", false},
+      {"měsíc 13", "2026-13-02_09-15-00", false},
+      {"text", "schuzka", false},
+  };
+  for (const auto& p : pripady) EXPECT_EQ(Nahravac::mladaSlozka(p.nazev, ted), p.mlada) << p.popis;
+}
+
+TEST(NahravacPravidla, Iso8601) {
+  EXPECT_EQ(Nahravac::iso8601(std::chrono::system_clock::from_time_t(1767603600) + 700ms), "2026-01-05T09:00:00Z");
+}
+
+}  // namespace
+}  // namespace tyrka

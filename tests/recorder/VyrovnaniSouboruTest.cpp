@@ -1,0 +1,128 @@
+// Levelling of real files: formats, the mean gain, the limiter, unreadable and damaged sources.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "Signal.h"
+#include "platform/media/CteckaZvuku.h"
+#include "recorder/VyrovnaniMikrofonu.h"
+#include "support/DocasnyDomov.h"
+#include "support/MediaFixtury.h"
+#include "support/Prikaz.h"
+
+namespace tyrka {
+namespace {
+
+namespace fs = std::filesystem;
+using V = VyrovnaniMikrofonu;
+
+class VyrovnaniSouboru : public test::DocasnyDomovFixture {
+ protected:
+  fs::path slozka() const { return domov.tmp(); }
+  static std::vector<float> nacti(const fs::path& p, int rate = 48000) {
+    media::VolbyCteniZvuku v;
+    v.frekvence_hz = rate;
+    v.kanaly = 1;
+    return media::nactiZvuk(p, v);
+  }
+};
+
+TEST_F(VyrovnaniSouboru, SilenceGetsFiftyTimesAndStaysSilent) {
+  const fs::path zdroj = test::udelejTicho(slozka(), "ticho.wav", {.delka_s = 1.0});
+  const fs::path cil = slozka() / "ticho-vyrovnane.caf";
+  const auto g = V::zapis(zdroj, cil);
+  ASSERT_TRUE(g);
+  EXPECT_NEAR(*g, 20.0 * std::log10(50.0), 0.01);
+  const auto info = test::ffprobe(cil);
+  ASSERT_NE(info.zvuk(), nullptr);
+  EXPECT_EQ(info.zvuk()->kodek, "pcm_f32le");
+  EXPECT_EQ(info.zvuk()->kanaly, 1);
+  EXPECT_EQ(info.zvuk()->vzorkovaciFrekvence_hz, 48000);
+  const auto x = nacti(cil);
+  EXPECT_EQ(x.size(), 48000u);
+  EXPECT_EQ(test::spicka(x), 0.0f);
+}
+
+TEST_F(VyrovnaniSouboru, QuietToneIsBroughtToTheTargetRms) {
+  // Amplitude 0.05: RMS 0.0354 → gain min(50, 4.24, 12) = 4.24 (+12.6 dB), levelled RMS 0.15.
+  const fs::path zdroj = test::udelejTon(slozka(), "ton.wav", {.delka_s = 3.0, .amplituda = 0.05, .kodek = "pcm_f32le"});
+  const fs::path cil = slozka() / "ton-vyrovnany.caf";
+  const auto g = V::zapis(zdroj, cil);
+  ASSERT_TRUE(g);
+  EXPECT_NEAR(*g, 20.0 * std::log10(0.15 / (0.05 / std::sqrt(2.0))), 0.05);
+  const auto x = nacti(cil);
+  EXPECT_EQ(x.size(), 3u * 48000u);
+  EXPECT_NEAR(test::rmsUseku(x, 0.5, 2.5), 0.15, 0.002);
+}
+
+TEST_F(VyrovnaniSouboru, KeepsTheSourceRate) {
+  const fs::path zdroj =
+      test::udelejTon(slozka(), "ton44.wav", {.delka_s = 1.0, .vzorkovaciFrekvence_hz = 44100, .amplituda = 0.1});
+  const fs::path cil = slozka() / "ton44-vyrovnany.caf";
+  ASSERT_TRUE(V::zapis(zdroj, cil));
+  EXPECT_EQ(test::ffprobe(cil).zvuk()->vzorkovaciFrekvence_hz, 44100);
+  EXPECT_EQ(nacti(cil, 0).size(), 44100u);
+}
+
+// The signal in one channel of two is halved by the averaging before it is measured and levelled.
+TEST_F(VyrovnaniSouboru, StereoWithOneSilentChannelIsAveraged) {
+  const fs::path zdroj = slozka() / "jeden-kanal.wav";
+  test::spustPrikaz({"ffmpeg", "-v", "error", "-f", "lavfi", "-i", "sine=f=440:r=48000:d=2", "-af",
+                     "pan=stereo|c0=0.2828*c0|c1=0*c0", "-c:a", "pcm_f32le", "-y", zdroj.string()});
+  const fs::path cil = slozka() / "jeden-kanal-vyrovnany.caf";
+  const auto g = V::zapis(zdroj, cil);
+  ASSERT_TRUE(g);
+  // ffmpeg's sine has amplitude 1/8: 0.2828/8 = 0.0354 peak in one channel, halved to RMS 0.0125.
+  EXPECT_NEAR(*g, 20.0 * std::log10(0.15 / (0.0354 / 2 / std::sqrt(2.0))), 0.1);
+  EXPECT_EQ(test::ffprobe(cil).zvuk()->kanaly, 1);
+  EXPECT_NEAR(test::rmsUseku(nacti(cil), 0.5, 1.5), 0.15, 0.003);
+}
+
+TEST_F(VyrovnaniSouboru, LoudToneIsAttenuated) {
+  // Amplitude 0.99: RMS 0.7 → gain 0.214 (−13.4 dB); there is no lower bound.
+  const fs::path zdroj = test::udelejTon(slozka(), "hlasity.wav", {.delka_s = 2.0, .amplituda = 0.99, .kodek = "pcm_f32le"});
+  const fs::path cil = slozka() / "hlasity-vyrovnany.caf";
+  const auto g = V::zapis(zdroj, cil);
+  ASSERT_TRUE(g);
+  EXPECT_NEAR(*g, 20.0 * std::log10(0.15 / (0.99 / std::sqrt(2.0))), 0.05);
+  EXPECT_NEAR(test::rmsUseku(nacti(cil), 0.5, 1.5), 0.15, 0.002);
+}
+
+TEST_F(VyrovnaniSouboru, UnreadableSourceWritesNothing) {
+  const fs::path cil = slozka() / "nic.caf";
+  EXPECT_FALSE(V::zapis(slozka() / "neexistuje.m4a", cil));
+  EXPECT_FALSE(fs::exists(cil));
+  const fs::path smeti = slozka() / "smeti.m4a";
+  std::ofstream(smeti) << "tohle neni zvuk";
+  EXPECT_FALSE(V::zapis(smeti, cil));
+  EXPECT_FALSE(fs::exists(cil));
+  EXPECT_FALSE(V::zesileniRamcu(smeti));
+  // A file without samples.
+  const fs::path prazdny = test::udelejTicho(slozka(), "prazdny.wav", {.delka_s = 0.0});
+  EXPECT_FALSE(V::zapis(prazdny, cil));
+  EXPECT_FALSE(fs::exists(cil));
+}
+
+// A read error part-way is an error, never the end of the file: no levelled half of a track.
+TEST_F(VyrovnaniSouboru, DamagedMiddleIsAnErrorNotTheEnd) {
+  const fs::path zdroj = test::udelejTon(slozka(), "poskozeny.m4a", {.delka_s = 5.0, .amplituda = 0.2, .kodek = "aac"});
+  ASSERT_TRUE(V::zesileniRamcu(zdroj));
+  test::poskodStred(zdroj);
+  const fs::path cil = slozka() / "poskozeny.caf";
+  EXPECT_FALSE(V::zesileniRamcu(zdroj));
+  EXPECT_FALSE(V::zapis(zdroj, cil));
+  EXPECT_FALSE(fs::exists(cil));
+}
+
+TEST_F(VyrovnaniSouboru, ShortFileGetsOneGain) {
+  const fs::path zdroj = test::udelejTon(slozka(), "kratky.wav", {.delka_s = 0.1, .amplituda = 0.2, .kodek = "pcm_f32le"});
+  const auto k = V::zesileniRamcu(zdroj);
+  ASSERT_TRUE(k);
+  EXPECT_EQ(k->F, 12000);
+  ASSERT_EQ(k->g.size(), 1u);
+  EXPECT_NEAR(k->g[0], 0.15 / (0.2 / std::sqrt(2.0)), 0.01);
+}
+
+}  // namespace
+}  // namespace tyrka

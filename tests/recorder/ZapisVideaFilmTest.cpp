@@ -1,0 +1,344 @@
+// The video writer with the real encoders: the movie it writes, the repeater, the time guard, the rescue
+// into a new part after a writer failure, and the size the application's watchdogs read.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <fstream>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <regex>
+#include <thread>
+
+#include "platform/media/CteckaZvuku.h"
+#include "platform/media/InfoMedia.h"
+#include "platform/sys/Fronta.h"
+#include "recorder/LogZachyt.h"
+#include "recorder/ZapisVidea.h"
+#include "recorder/ZapisVideaPomoc.h"
+#include "support/Cekani.h"
+#include "support/DocasnyDomov.h"
+
+namespace tyrka {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using Cas = ZapisVidea::Cas;
+
+class ZapisVideaFilm : public test::DocasnyDomovFixture {
+ protected:
+  sys::Fronta fronta{"cz.zubrovnik.tyrka.audio"};
+  std::unique_ptr<ZapisVidea> zv;
+  std::atomic<int> selhani{0};
+  fs::path film = domov.tmp() / "2026-03-02_14-05-09.mov";
+
+  void vytvor(ZapisVidea::Napojeni n = {}) {
+    if (!n.zapisSelhal) n.zapisSelhal = [this] { ++selhani; };
+    zv = std::make_unique<ZapisVidea>(fronta, std::move(n));
+  }
+  void TearDown() override { zv.reset(); }
+
+  // Feeds the writer in real time as the capture stream would: 20 ms sound blocks of the computer sound
+  // (stereo 440 Hz) and the microphone (mono 880 Hz at 44.1 kHz), frames of a moving picture at 24 fps.
+  // `poKroku` runs after each step (off the queue) with the seconds fed so far.
+  void krm(double sekund, int sirka, int vyska, const std::function<void(double)>& poKroku = {}) {
+    const auto start = std::chrono::steady_clock::now();
+    const Cas start_cas = std::chrono::duration_cast<Cas>(start.time_since_epoch());
+    const int kroku = static_cast<int>(std::lround(sekund / 0.02));
+    int n = 0;  // frames of this call
+    for (int i = 0; i < kroku; ++i) {
+      std::this_thread::sleep_until(start + i * 20ms);
+      const Cas t = start_cas + i * 20ms;
+      auto sys = test::tonovyBlok(t, 440, 48000, 2, 0.02);
+      auto mik = test::tonovyBlok(t, 880, 44100, 1, 0.02);
+      fronta.async([this, sys = std::move(sys), mik = std::move(mik)] {
+        zv->zvukPocitace(sys);
+        zv->mikrofon(mik);
+      });
+      while (n * 1.0 / 24 <= i * 0.02) {
+        auto s = test::pohyblivySnimek(sirka, vyska, start_cas + test::sekundy(n / 24.0), snimku_);
+        fronta.async([this, s = std::move(s)] { zv->snimek(s); });
+        ++n;
+        ++snimku_;  // the picture keeps moving across calls
+      }
+      if (poKroku) poKroku(i * 0.02);
+    }
+    fronta.pockej();
+  }
+  int snimku_ = 0;
+};
+
+TEST_F(ZapisVideaFilm, WritesHevcAndTwoAacTracksAtTheFrameSizeReadableWhileItGrows) {
+  vytvor();
+  zv->zacni(film);
+  const fs::path kopie = domov.tmp() / "kopie.mov";
+  bool zkopirovano = false;
+  krm(5.0, 320, 240, [&](double s) {
+    if (s >= 4.5 && !zkopirovano) {
+      fs::copy_file(film, kopie);
+      zkopirovano = true;
+    }
+  });
+  const auto p = zv->prehled();
+  const auto casti = zv->zastav();
+  ASSERT_EQ(casti, std::vector<fs::path>{film});
+  EXPECT_EQ(p.zahozenoSnimkuCas, 0);
+  EXPECT_EQ(p.castiPoSelhani, 0);
+  EXPECT_EQ(p.velikostZapisu, std::make_pair(320, 240));
+
+  const auto info = media::zjistiInfo(film, {.projitPakety = true});
+  ASSERT_EQ(info.stopy.size(), 3u);
+  EXPECT_EQ(info.stopy[0].druh, media::DruhStopy::video);
+  EXPECT_EQ(info.stopy[0].kodek, "hevc");
+  EXPECT_EQ(info.stopy[0].sirka, 320);
+  EXPECT_EQ(info.stopy[0].vyska, 240);
+  for (int i : {1, 2}) {
+    EXPECT_EQ(info.stopy[i].kodek, "aac");
+    EXPECT_EQ(info.stopy[i].frekvence_hz, 48000);
+    EXPECT_EQ(info.stopy[i].kanaly, 1);
+  }
+  ASSERT_TRUE(info.delka_s);
+  EXPECT_NEAR(*info.delka_s, 5.0, 0.5);
+  ASSERT_TRUE(info.stopy[0].delka_s);
+  // Every frame the writer took is in the file, and every frame sent was taken or counted as refused (an
+  // encoder starved by a loaded machine refuses rather than waits): 24 a second while the picture moves.
+  EXPECT_EQ(info.stopy[0].paketu, p.zapsanoSnimku);
+  EXPECT_EQ(p.opakovanychSnimku, 0);
+  EXPECT_NEAR(p.zapsanoSnimku + p.zahozenoSnimkuNepripraven, 120, 1);
+  EXPECT_GE(info.stopy[0].paketu / *info.stopy[0].delka_s, 20.0) << "nepřipraven " << p.zahozenoSnimkuNepripraven;
+  EXPECT_LE(info.stopy[0].paketu / *info.stopy[0].delka_s, 24.5);
+  EXPECT_EQ(p.zahozenoZvuku, 0);
+
+  // Computer sound first, then the microphone, each at the length of the recording. The tone is measured
+  // away from the track's start (the sound before the first frame is not written, and the codec's
+  // near-silence there crosses zero at random) and its end.
+  const auto sys = media::nactiZvuk(film, {.stopa = 0});
+  const auto mik = media::nactiZvuk(film, {.stopa = 1});
+  auto stred = [](const std::vector<float>& v) {
+    return v.size() < 48000 ? v : std::vector<float>(v.begin() + 12000, v.end() - 12000);
+  };
+  EXPECT_NEAR(test::frekvenceTonu(stred(sys), 48000), 440, 5);
+  EXPECT_NEAR(test::frekvenceTonu(stred(mik), 48000), 880, 5);
+  EXPECT_NEAR(sys.size() / 48000.0, 5.0, 0.5);
+  EXPECT_NEAR(mik.size() / 48000.0, 5.0, 0.5);
+
+  // The copy taken at 4.5 s reads up to its last fragment (a key frame every 2 s cuts one).
+  ASSERT_TRUE(zkopirovano);
+  const auto infoKopie = media::zjistiInfo(kopie);
+  EXPECT_EQ(infoKopie.stopy.size(), 3u);
+  EXPECT_GE(infoKopie.delka_s.value_or(0), 1.9);
+}
+
+// The repeater's rules with a clock of the test's choosing: ticks by hand, one frame received and written.
+TEST_F(ZapisVideaFilm, RepeaterRulesAsATable) {
+  struct Pripad {
+    const char* nazev;
+    bool ochrana;
+    Cas posun;            // pause shift in force (frames and ticks alike)
+    Cas prijemPoSnimku;   // when the frame arrived, after its own time
+    std::vector<Cas> tiky;  // tick times after the frame's host time
+    int opakovanych;
+    Cas posledni;         // time of the last written frame after the ticks, after the frame's shifted time
+  };
+  const Pripad pripady[] = {
+      {"po sekundě jednou, pak každou sekundu", true, 0s, 0s, {500ms, 1000ms, 1500ms, 2000ms}, 2, 2000ms},
+      {"zadrhnutý kodér: snímek přišel před chvílí", true, 0s, 1200ms, {1500ms}, 0, 0ms},
+      {"bez ochrany rozhoduje jen poslední zapsaný", false, 0s, 1200ms, {1500ms}, 1, 1500ms},
+      // 0.5 s after the frame (shifted) nothing is due; unshifted the present would be 5.5 s on
+      {"po pauze se přítomnost posouvá také", false, 5s, 0s, {500ms, 1000ms}, 1, 1000ms},
+  };
+  for (const auto& p : pripady) {
+    SCOPED_TRACE(p.nazev);
+    Cas hodiny{0};
+    std::mutex m;
+    ZapisVidea::StavPauzy pauza{false, p.posun, Cas{0}};
+    vytvor({.pauza = [&] { return pauza; },
+            .hodiny = [&] {
+              std::lock_guard l(m);
+              return hodiny;
+            }});
+    zv->nastavBezCasovaceOpakovace(true);
+    zv->nastavOchranuCasu(p.ochrana);
+    zv->zacni(domov.tmp() / (std::string("opakovac-") + std::to_string(&p - pripady) + ".mov"));
+    const Cas t = test::hostTed();
+    {
+      std::lock_guard l(m);
+      hodiny = t + p.prijemPoSnimku;
+    }
+    fronta.sync([&] { zv->snimek(test::pohyblivySnimek(64, 64, t, 0)); });
+    for (const Cas tik : p.tiky) {
+      fronta.sync([&] { zv->tikOpakovace(t + tik); });
+    }
+    const auto s = zv->prehled();
+    EXPECT_EQ(s.opakovanychSnimku, p.opakovanych);
+    EXPECT_EQ(s.zapsanoSnimku, 1 + p.opakovanych);
+    ASSERT_TRUE(s.posledniCasSnimku);
+    EXPECT_EQ(*s.posledniCasSnimku - (t - p.posun), p.posledni);
+    zv->zastav();
+    zv.reset();
+  }
+}
+
+TEST_F(ZapisVideaFilm, TheRepeaterTimerFillsAStillScreen) {
+  vytvor();
+  zv->zacni(film);
+  const Cas t = test::hostTed();
+  fronta.sync([&] { zv->snimek(test::pohyblivySnimek(64, 64, t, 0)); });
+  EXPECT_TRUE(zv->prehled().opakovacBezi);
+  // Ticks every 0.5 s from 1 s on; the first repeat comes once a full second has passed.
+  EXPECT_TRUE(test::pockejNa([&] { return zv->prehled().opakovanychSnimku >= 1; }, 5s));
+  const auto p = zv->prehled();
+  EXPECT_GE(*p.posledniCasSnimku - t, 1s);
+  zv->zastav();
+  EXPECT_FALSE(zv->prehled().opakovacBezi);
+}
+
+TEST_F(ZapisVideaFilm, TheTimeGuardDropsFramesThatGoBackInTime) {
+  // Frame times in ms after a start; the guard on drops every frame not later than the last written one.
+  const std::vector<int> casy = {0, 40, 40, 20, 80, 80, 60, 120};
+  struct Pripad {
+    bool ochrana;
+    int zahozeno;
+    int logovano;
+    int castiPoSelhani;
+  };
+  // Without the guard the writer fails at each repeated time (40, 80) and the recording goes on in a new part.
+  for (const Pripad p : {Pripad{true, 4, 3, 0}, Pripad{false, 0, 0, 2}}) {
+    SCOPED_TRACE(p.ochrana);
+    test::LogZachyt log;
+    vytvor();
+    zv->nastavOchranuCasu(p.ochrana);
+    zv->zacni(domov.tmp() / (p.ochrana ? "s-ochranou.mov" : "bez-ochrany.mov"));
+    const Cas t = test::hostTed();
+    for (int ms : casy) {
+      fronta.sync([&] { zv->snimek(test::pohyblivySnimek(64, 64, t + ms * 1ms, ms)); });
+    }
+    const auto s = zv->prehled();
+    EXPECT_EQ(s.zahozenoSnimkuCas, p.zahozeno);
+    EXPECT_EQ(s.castiPoSelhani, p.castiPoSelhani);
+    EXPECT_EQ(s.stavZapisovace, 1);  // the guarded writer, or the next part's writer, is writing
+    int logovano = 0;
+    for (const auto& r : log.radky()) {
+      if (r.find("ms starší než poslední zapsaný, zahazuji (jinak by zapisovač selhal)") != std::string::npos) {
+        ++logovano;
+      }
+    }
+    EXPECT_EQ(logovano, p.logovano);
+    if (p.ochrana) {
+      EXPECT_NE(std::find(log.radky().begin(), log.radky().end(),
+                          "video: snímek o 20.0 ms starší než poslední zapsaný, zahazuji (jinak by zapisovač selhal)"),
+                log.radky().end());
+    }
+    zv->zastav();
+    zv.reset();
+  }
+}
+
+TEST_F(ZapisVideaFilm, AForcedFailureContinuesInTheNextPartAndThePartsHoldTheWholeRecording) {
+  test::LogZachyt log;
+  vytvor();
+  const fs::path cast2 = domov.tmp() / "2026-03-02_14-05-09.cast2.mov";
+  { std::ofstream(cast2) << "starý soubor"; }
+  zv->zacni(film);
+  krm(2.0, 160, 120);
+  zv->vynutSelhani();
+  krm(2.0, 160, 120);
+  ASSERT_TRUE(test::pockejNa([&] { return selhani.load() == 1; }));
+  EXPECT_EQ(zv->casti(), std::vector<fs::path>{cast2});
+  const auto casti = zv->zastav();
+  ASSERT_EQ(casti, (std::vector<fs::path>{film, cast2}));
+  EXPECT_EQ(zv->velikostVidea(), 0);
+
+  const std::regex radek(
+      "video: zapisovač selhal \\(bez chyby; stav 1, část běží [0-9]+\\.[0-9]{3} s, obraz: poslední [0-9.]+ s, "
+      "připraven (ano|ne), zapsáno [0-9]+ \\(opakovaných 0\\), zahozeno kvůli času 0, nepřipraven [0-9]+, "
+      "velikost 160x120 \\(zapisovač 160x120\\); zvuk počítače: konec [0-9.]+ s, připraven (ano|ne), formát "
+      "48000 Hz, 2 kan., float prokl.; mikrofon: konec [0-9.]+ s, připraven (ano|ne), formát 44100 Hz, 1 kan., "
+      "float; zahozeno zvuku [0-9]+; volno na disku [0-9]+ GB\\), pokračuji do nové části");
+  int radku = 0;
+  for (const auto& r : log.radky()) radku += std::regex_match(r, radek);
+  EXPECT_EQ(radku, 1) << (log.radky().empty() ? "" : log.radky().back());
+
+  // Each part is a whole movie; together they hold the recording.
+  double celkem = 0;
+  for (const auto& c : casti) {
+    const auto info = media::zjistiInfo(c);
+    EXPECT_EQ(info.stopy.size(), 3u) << c;
+    celkem += info.delka_s.value_or(0);
+  }
+  EXPECT_NEAR(celkem, 4.0, 0.5);
+}
+
+TEST_F(ZapisVideaFilm, APartWhoseFirstFrameNeverCameIsNotReturnedAndItsOldNamesakeIsGone) {
+  vytvor();
+  const fs::path cast2 = domov.tmp() / "2026-03-02_14-05-09.cast2.mov";
+  { std::ofstream(cast2) << "starý soubor"; }
+  zv->zacni(film);
+  const Cas t = test::hostTed();
+  fronta.sync([&] { zv->snimek(test::pohyblivySnimek(64, 64, t, 0)); });
+  zv->vynutSelhani();
+  // Only sound after the failure: the rescue runs, but no frame makes the next part's file.
+  fronta.sync([&] { zv->zvukPocitace(test::tonovyBlok(t + 20ms, 440, 48000, 1, 0.02)); });
+  EXPECT_EQ(zv->prehled().castiPoSelhani, 1);
+  EXPECT_FALSE(fs::exists(cast2));
+  EXPECT_EQ(zv->zastav(), std::vector<fs::path>{film});
+}
+
+TEST_F(ZapisVideaFilm, TheSizeTheWatchdogsReadFollowsThePartBeingWritten) {
+  vytvor();
+  const fs::path cast2 = domov.tmp() / "2026-03-02_14-05-09.cast2.mov";
+  const Cas t = test::hostTed();
+  int snimek = 0;
+  auto posli = [&](int kolik) {
+    for (int i = 0; i < kolik; ++i, ++snimek) {
+      const Cas cas = t + snimek * 42ms;
+      fronta.sync([&] {
+        zv->snimek(test::pohyblivySnimek(64, 64, cas, snimek));
+        // The movie interleaves its tracks: nothing reaches the file while the sound tracks stay empty.
+        zv->zvukPocitace(test::tonovyBlok(cas, 440, 48000, 1, 0.042));
+        zv->mikrofon(test::tonovyBlok(cas, 440, 48000, 1, 0.042));
+      });
+      std::this_thread::sleep_for(3ms);  // the encoder's queue is short; a frame it cannot take is lost
+    }
+  };
+  struct Krok {
+    const char* nazev;
+    std::function<void()> udelej;
+    std::optional<fs::path> soubor;  // whose size is reported; none: 0
+  };
+  const Krok kroky[] = {
+      {"nic se nenahrává", [] {}, std::nullopt},
+      {"nahrává se, soubor ještě není", [&] { zv->zacni(film); }, std::nullopt},
+      {"první část se píše", [&] { posli(100); }, film},
+      {"po selhání, než přijde snímek další části",
+       [&] {
+         zv->vynutSelhani();
+         posli(1);
+         test::pockejNa([&] { return !zv->casti().empty(); });
+       },
+       std::nullopt},
+      {"druhá část se píše", [&] { posli(100); }, cast2},
+      {"po zastavení", [&] { zv->zastav(); }, std::nullopt},
+  };
+  for (const auto& k : kroky) {
+    k.udelej();
+    if (!k.soubor) {
+      EXPECT_EQ(zv->velikostVidea(), 0) << k.nazev;
+      continue;
+    }
+    // A fragment is out once a key frame (every 48 frames) has passed the encoder.
+    EXPECT_TRUE(test::pockejNa([&] { return zv->velikostVidea() > 0; }, 5s)) << k.nazev;
+    // The writer's thread may append while we look: the reported size lies between two readings.
+    const auto pred = static_cast<int64_t>(fs::file_size(*k.soubor));
+    const int64_t v = zv->velikostVidea();
+    const auto po = static_cast<int64_t>(fs::file_size(*k.soubor));
+    EXPECT_LE(pred, v) << k.nazev;
+    EXPECT_LE(v, po) << k.nazev;
+  }
+}
+
+}  // namespace
+}  // namespace tyrka
