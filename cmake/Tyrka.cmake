@@ -47,11 +47,13 @@ function(tyrka_test)
   if(locks)
     gtest_discover_tests(${T_NAME}
       DISCOVERY_MODE PRE_TEST
+      NO_PRETTY_VALUES
       DISCOVERY_TIMEOUT 60
       PROPERTIES LABELS "${labels}" TIMEOUT ${T_TIMEOUT} RESOURCE_LOCK "${locks}")
   else()
     gtest_discover_tests(${T_NAME}
       DISCOVERY_MODE PRE_TEST
+      NO_PRETTY_VALUES
       DISCOVERY_TIMEOUT 60
       PROPERTIES LABELS "${labels}" TIMEOUT ${T_TIMEOUT})
   endif()

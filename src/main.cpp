@@ -1,6 +1,7 @@
 // Entry point of Uxo Týrka: the one-shot modes of the command line, otherwise the bar application.
 #include "platform/sys/Log.h"
 #include "shell/Volby.h"
+#include "selftest/VideoTesty.h"
 #include "selftest/ZvukoveTesty.h"
 #include "shell/ui/JedinaInstance.h"
 
@@ -37,11 +38,12 @@ namespace {
       konec(st::testZvukuVidea(volba.argumenty));
     case Rezim::testDiryZvuku:
       konec(st::testDirZvuku(volba.argumenty));
+    case Rezim::testZapisVidea:
+      konec(st::testZapisVidea(volba.argumenty));
     case Rezim::testUklid:
     case Rezim::testUklidNanecisto:
     case Rezim::testSlabyMikrofon:
     case Rezim::testVideoDohon:
-    case Rezim::testZapisVidea:
     case Rezim::testStopy:
     case Rezim::testCisteni:
     case Rezim::testCisteniSchuzku:

@@ -88,7 +88,10 @@ std::optional<fs::path> zapis(const fs::path& slozka, const std::string& jmeno, 
   w.zacniRelaci(nanoseconds(0));
   krmeni(w, *vstup);
   vstup->oznacHotovo();
-  if (!w.dokonci() || w.stav() != media::StavZapisu::dokonceno) return std::nullopt;
+  if (!w.dokonci() || w.stav() != media::StavZapisu::dokonceno) {
+    std::fprintf(stderr, "%s: %s\n", jmeno.c_str(), (w.chyba() ? w.chyba()->text() : std::string("?")).c_str());
+    return std::nullopt;
+  }
   return soubor;
 }
 

@@ -145,7 +145,9 @@ TEST_F(MicNahravacPulse, RecVMikrofonuJeVSouboruKdyZaznela) {
   EXPECT_LT(test::rmsUseku(x, po + 0.7, 19.5), 0.001);
   const auto nastup = prvniZvuk(x, 0.01);
   ASSERT_TRUE(nastup.has_value());
-  EXPECT_GT(*nastup, od - 0.1);
+  // Blocks are placed by their arrival, so on a loaded machine the onset can land up to about one
+  // block (85 ms) plus scheduling delay away from where the player started.
+  EXPECT_GT(*nastup, od - 0.25);
   EXPECT_LT(*nastup, od + 0.8);
 }
 

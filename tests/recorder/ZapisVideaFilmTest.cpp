@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <atomic>
 #include <fstream>
 #include <functional>
@@ -54,9 +55,10 @@ class ZapisVideaFilm : public test::DocasnyDomovFixture {
       const Cas t = start_cas + i * 20ms;
       auto sys = test::tonovyBlok(t, 440, 48000, 2, 0.02);
       auto mik = test::tonovyBlok(t, 880, 44100, 1, 0.02);
-      fronta.async([this, sys = std::move(sys), mik = std::move(mik)] {
+      const bool sMikrofonem = i * 0.02 >= mikrofonOd_;
+      fronta.async([this, sys = std::move(sys), mik = std::move(mik), sMikrofonem] {
         zv->zvukPocitace(sys);
-        zv->mikrofon(mik);
+        if (sMikrofonem) zv->mikrofon(mik);
       });
       while (n * 1.0 / 24 <= i * 0.02) {
         auto s = test::pohyblivySnimek(sirka, vyska, start_cas + test::sekundy(n / 24.0), snimku_);
@@ -69,6 +71,7 @@ class ZapisVideaFilm : public test::DocasnyDomovFixture {
     fronta.pockej();
   }
   int snimku_ = 0;
+  double mikrofonOd_ = 0;  // seconds into each krm() call before the microphone sends anything
 };
 
 TEST_F(ZapisVideaFilm, WritesHevcAndTwoAacTracksAtTheFrameSizeReadableWhileItGrows) {
@@ -130,6 +133,51 @@ TEST_F(ZapisVideaFilm, WritesHevcAndTwoAacTracksAtTheFrameSizeReadableWhileItGro
   const auto infoKopie = media::zjistiInfo(kopie);
   EXPECT_EQ(infoKopie.stopy.size(), 3u);
   EXPECT_GE(infoKopie.delka_s.value_or(0), 1.9);
+}
+
+// A microphone that sends nothing, or starts late, holds nothing back: the movie reaches the disk while it is
+// recorded with every track in it, and the microphone's sound lies at the time it was taken, silence before.
+TEST_F(ZapisVideaFilm, ASilentOrLateMicrophoneHoldsNothingBack) {
+  struct Pripad {
+    const char* nazev;
+    double mikrofonOd;
+  };
+  for (const Pripad& p : {Pripad{"mikrofon mlčí", 1e9}, Pripad{"mikrofon začne po 3 s", 3.0}}) {
+    SCOPED_TRACE(p.nazev);
+    vytvor();
+    const fs::path f = domov.tmp() / (std::string(p.nazev) + ".mov");
+    const fs::path kopie = domov.tmp() / (std::string(p.nazev) + " kopie.mov");
+    zv->zacni(f);
+    mikrofonOd_ = p.mikrofonOd;
+    bool zkopirovano = false;
+    krm(6.0, 160, 120, [&](double s) {
+      if (s >= 4.5 && !zkopirovano) {
+        fs::copy_file(f, kopie);
+        zkopirovano = true;
+      }
+    });
+    ASSERT_EQ(zv->zastav(), std::vector<fs::path>{f});
+
+    // The copy taken at 4.5 s holds the fragments cut by the key frames at 0, 2 and 4 s (the silent track
+    // is no reason to wait).
+    EXPECT_GE(media::delkaSouboru(kopie).value_or(0), 1.9);
+    const auto info = media::zjistiInfo(f);
+    ASSERT_EQ(info.stopy.size(), 3u);
+    const auto mik = media::nactiZvuk(f, {.stopa = 1});
+    EXPECT_NEAR(mik.size() / 48000.0, 6.0, 0.3);
+    auto usek = [&](double od, double po) {
+      return std::vector<float>(mik.begin() + static_cast<std::ptrdiff_t>(std::min(od * 48000, double(mik.size()))),
+                                mik.begin() + static_cast<std::ptrdiff_t>(std::min(po * 48000, double(mik.size()))));
+    };
+    const double ticho = std::min(p.mikrofonOd, 6.0) - 0.3;
+    float nejvic = 0;
+    for (float x : usek(0.0, ticho)) nejvic = std::max(nejvic, std::fabs(x));
+    EXPECT_LT(nejvic, 0.01) << "silence until the microphone starts";
+    if (p.mikrofonOd < 6.0) {
+      EXPECT_NEAR(test::frekvenceTonu(usek(p.mikrofonOd + 0.3, 5.5), 48000), 880, 5);
+    }
+    mikrofonOd_ = 0;
+  }
 }
 
 // The repeater's rules with a clock of the test's choosing: ticks by hand, one frame received and written.

@@ -120,7 +120,8 @@ INSTANTIATE_TEST_SUITE_P(
                     KonecCase{{"/bin/sh", "-c", "kill -USR1 $$"}, -1, SIGUSR1, ""},
                     // The child starts with default signal handling and an empty mask even though
                     // we block SIGPIPE while feeding it.
-                    KonecCase{{"/bin/sh", "-c", "kill -PIPE $$; exit 3"}, -1, SIGPIPE, ""}));
+                    KonecCase{{"/bin/sh", "-c", "kill -PIPE $$; exit 3"}, -1, SIGPIPE, ""}),
+    [](const auto& info) { return "pripad" + std::to_string(info.index); });
 
 // The time-out ends the whole process group: the shell and both of its sleeps.
 TEST(Proces, TimeOutEndsTheChildAndItsWholeGroup) {
