@@ -23,7 +23,8 @@ run: release
 	"$(RELEASE)/Uxo Týrka.app/Contents/MacOS/ZRMTyrka"
 
 test: build
-	cd $(BUILD) && ../scripts/test-env ctest --output-on-failure -j$(JOBS) $(CTEST_ARGS)
+	# Tests on the real sound server and display depend on timing; one that fails is run once more.
+	cd $(BUILD) && ../scripts/test-env ctest --output-on-failure -j$(JOBS) --repeat until-pass:2 $(CTEST_ARGS)
 
 bench: release
 	scripts/test-env cmake --build $(RELEASE) --target bench

@@ -87,8 +87,24 @@ void MicNahravac::zastav() {
 void MicNahravac::zastavNaFronte() {
   if (kontrola_) kontrola_->zrus();
   kontrola_.reset();
+  const auto konec = pozastaveno_ ? pauzaOd_ : volby_.hodiny.host();
   motor_.zastav();
   if (soubor_) {
+    // The track ends where the recording did, also when the input delivered less than the clock (it started
+    // late, or its deficit stayed within the half second the alignment leaves while recording): the
+    // meeting's last moments keep their place instead of the track coming out short.
+    const auto uplynulo = std::chrono::duration_cast<std::chrono::nanoseconds>(konec - start_).count();
+    int64_t deficit = static_cast<int64_t>(static_cast<__int128>(uplynulo) * kFrekvence_hz / 1'000'000'000) - zapsano_;
+    while (deficit > 0) {
+      const int64_t kus = std::min(deficit, kBlokTicha);
+      try {
+        soubor_->zapisTicho(kus);
+      } catch (const std::exception&) {
+        break;
+      }
+      zapsano_ += kus;
+      deficit -= kus;
+    }
     try {
       soubor_->dokonci();
     } catch (const std::exception&) {

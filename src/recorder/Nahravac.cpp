@@ -138,6 +138,7 @@ Nahravac::Nahravac(Zavislosti zavislosti)
   fronta_ = std::make_unique<sys::Fronta>("cz.zubrovnik.tyrka.audio");
   prevodZivy_ = std::make_unique<PrevodZvuku>("zvuk počítače pro živý přepis");
 
+  zesileni_ = zavislosti_.mic && zavislosti_.mic->zesileni ? zavislosti_.mic->zesileni : &ZesileniMikrofonu::sdilene();
   MicNahravac::Volby volbyMic;
   if (zavislosti_.mic) {
     volbyMic = *zavislosti_.mic;
@@ -587,8 +588,11 @@ std::optional<fs::path> Nahravac::zastavNyni() {
   stream_->zastavStream();
   krok(KrokZastaveni::streamZastaven);
   if (rezim == Rezim::schuzka) {
-    mic_->zastav();
+    mic_->zastav();  // also puts back a microphone volume the weak-microphone rescue raised
     krok(KrokZastaveni::mikrofonZastaven);
+  } else {
+    // A video records its microphone through the capture stream: the volume a rescue raised goes back here.
+    zesileni_->vrat();
   }
   std::shared_ptr<ZivyPrepis> zivy;
   {
@@ -786,7 +790,7 @@ void Nahravac::sSlabym(const std::function<void(HlidacSlabehoMikrofonu&)>& prace
 
 std::pair<bool, bool> Nahravac::zachranMikrofon() {
   const bool prepnuto = mic_->prepniKvuliSlabemu();
-  const bool zesileno = prepnuto ? false : zesilVestavenyMikrofon();
+  const bool zesileno = prepnuto ? false : zesileni_->zesil();
   const auto r = rezim();
   const auto slozka = this->slozka();
   auto ano = [](bool b) { return b ? std::string("true") : std::string("false"); };

@@ -64,6 +64,7 @@ class CisteniZive;
 class ZapisSchuzky;
 class ZarizeniZvuku;
 class ZdrojeZachytavani;
+class ZesileniMikrofonu;
 class ZivyPrepis;
 
 // A failure of the recorder itself (not of a platform layer), with a Czech description.
@@ -150,7 +151,8 @@ class Nahravac final {
   void vynulujSlaby();
   bool chybiDruhaStrana();
   // Switches the meeting's microphone to the built-in one, or raises its volume; logs it and, for a
-  // meeting, appends a line to "mikrofon.log". Returns (prepnuto, zesileno).
+  // meeting, appends a line to "mikrofon.log". Returns (prepnuto, zesileno). A raised volume is put back
+  // when the recording stops (a meeting's microphone recorder does it, the stop of a video does it here).
   std::pair<bool, bool> zachranMikrofon();
   // The watch under its lock: `prace` gets the value. Any thread.
   void sSlabym(const std::function<void(HlidacSlabehoMikrofonu&)>& prace);
@@ -268,6 +270,9 @@ class Nahravac final {
 
   mutable std::mutex slabyZamek_;
   HlidacSlabehoMikrofonu slaby_;  // guarded by slabyZamek_
+  // Raises the built-in microphone's volume and puts it back: the microphone recorder's (`Zavislosti::mic`),
+  // else the computer's shared one.
+  ZesileniMikrofonu* zesileni_ = nullptr;
 
   // ---- capture queue only ----
   PauzyVzorku pauzy_;

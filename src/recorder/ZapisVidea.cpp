@@ -3,6 +3,7 @@
 #include <cmath>
 #include <numbers>
 #include <cstdio>
+#include <span>
 #include <system_error>
 #include <thread>
 
@@ -25,6 +26,14 @@ namespace {
 
 constexpr const char* kZvukPocitace = "zvuk počítače";
 constexpr const char* kMikrofon = "mikrofon";
+
+// A sound track that has fallen this far behind the picture gets silence up to (picture − this): the movie
+// interleaves its tracks, so a source that delivers nothing (a microphone that has not started, or went
+// quiet without an error) would otherwise hold every track back and nothing would reach the file. Sound
+// that a source delivers later than this after its capture finds silence in its place and is cut to fit.
+constexpr ZapisVidea::Cas kZvukMuzeMeskat = 2s;
+// Sound that reaches back over what its track holds by more than this loses the overlap; less is jitter.
+constexpr ZapisVidea::Cas kPresahZvuku = 1ms;
 
 double sekund(ZapisVidea::Cas c) { return static_cast<double>(c.count()) / 1e9; }
 
@@ -136,6 +145,15 @@ std::vector<fs::path> ZapisVidea::zastav() {
   std::vector<std::thread> dokoncovani;
   fronta_.sync([&] {
     zrusOpakovac();
+    // The capture has stopped and no more sound comes: a track that fell behind is silent up to the picture's end.
+    if (vw_ && vw_->stav() == StavZapisu::zapisuje && posledniPtsVidea_) doplnTicho(*posledniPtsVidea_);
+    if (zahozenoZvuku_ > 0) {
+      zapisDoLogu("video: zahozeno " + std::to_string(zahozenoZvuku_) + " kousků zvuku (zapisovač nebyl připravený)");
+    }
+    if (zahozenoSnimkuCas_ > 0) {
+      zapisDoLogu("video: zahozeno " + std::to_string(zahozenoSnimkuCas_) +
+                  " snímků se starším časem (ochrana proti selhání zapisovače)");
+    }
     w = odeberZapisovac();
     dokoncovani = std::move(dokoncovani_);
     dokoncovani_.clear();
@@ -258,6 +276,15 @@ void ZapisVidea::pripojZvuk(media::ZvukovyBlok f, Zvuk druh) {
   ZapisFilmu::VstupZvuku* vstup = mik ? aMic_ : aSys_;
   std::optional<Cas>& konec = mik ? posledniPtsMikrofon_ : posledniPtsSystem_;
   if (!vstup) return;
+  // The track is written as contiguous frames, so sound that reaches back over what the track holds
+  // (silence put in for a late source, a source that stepped back) keeps only what lies after its end:
+  // appended whole it would push every later sound out of step with the picture.
+  if (konec && *konec - f.cas > kPresahZvuku && f.frekvence_hz > 0) {
+    const int64_t presah = (*konec - f.cas).count() * f.frekvence_hz / 1'000'000'000LL;
+    if (presah >= f.snimku) return;
+    f = media::ZvukovyBlok::monoFloat(std::span<const float>(f.floaty() + presah, static_cast<size_t>(f.snimku - presah)),
+                                      f.frekvence_hz, *konec);
+  }
   // The track is written as contiguous frames: a block lost on the way would pull every later sound
   // earlier, so a hole since the last appended block is closed with silence first.
   if (konec) {
@@ -332,7 +359,27 @@ bool ZapisVidea::zapisSnimek(const media::SnimekVidea& s, bool opakovany) {
   posledniCasSnimku_ = s.cas;
   ++zapsanoSnimku_;
   if (opakovany) ++opakovanychSnimku_;
+  doplnTicho(s.cas - kZvukMuzeMeskat);
   return true;
+}
+
+void ZapisVidea::doplnTicho(Cas doKdy) {
+  if (!zacatekCasti_) return;
+  for (const bool mik : {false, true}) {
+    ZapisFilmu::VstupZvuku* vstup = mik ? aMic_ : aSys_;
+    std::optional<Cas>& konec = mik ? posledniPtsMikrofon_ : posledniPtsSystem_;
+    if (!vstup) continue;
+    media::ZvukovyBlok vzor;
+    vzor.format = PrevodZvuku::cil.format;
+    vzor.prokladany = PrevodZvuku::cil.prokladany;
+    vzor.frekvence_hz = PrevodZvuku::cil.frekvence_hz;
+    vzor.kanaly = PrevodZvuku::cil.kanaly;
+    vzor.cas = doKdy;
+    // A track with no sound yet is silent from the part's start.
+    PrevodZvuku::tichoDoDiry(vzor, konec ? *konec : *zacatekCasti_, [&](media::ZvukovyBlok ticho) {
+      if (vstup->pripravenNaData() && vstup->pripoj(ticho)) konec = ticho.cas + ticho.delka();
+    });
+  }
 }
 
 // ---------------------------------------------------------------- repeater

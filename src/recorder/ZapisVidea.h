@@ -2,10 +2,12 @@
 // The video writer of a screen recording: the picture, the computer's sound and the microphone of the
 // capture stream written, sample by sample, into one QuickTime movie (HEVC + two AAC tracks: computer
 // sound first, then microphone) in 10-second fragments. A repeater appends the last picture again when the
-// screen sends nothing for a second, a time guard drops frames that would step back in time, and a writer
-// that fails is abandoned with what it holds while the recording goes on in the next part file
-// ("B.mov" → "B.cast2.mov" → "B.cast3.mov" …), with a log line and the `zapisSelhal` callback. (A forced
-// failure leaves a healthy writer behind: that one is finished off the queue, so its part loses nothing.)
+// screen sends nothing for a second, a sound track that falls 2 s behind the picture is kept fed with
+// silence (the movie interleaves its tracks: one silent source would otherwise hold the whole file back),
+// a time guard drops frames that would step back in time, and a writer that fails is abandoned with what
+// it holds while the recording goes on in the next part file ("B.mov" → "B.cast2.mov" → "B.cast3.mov" …),
+// with a log line and the `zapisSelhal` callback. (A forced failure leaves a healthy writer behind: that one
+// is finished off the queue, so its part loses nothing.)
 //
 // How the recorder (`Nahravac`) owns and drives it:
 //
@@ -225,6 +227,9 @@ class ZapisVidea final {
   bool vytvorZapisovac(const media::SnimekVidea& s);
   bool zapisSnimek(const media::SnimekVidea& s, bool opakovany);
   void pripojZvuk(media::ZvukovyBlok blok, Zvuk druh);
+  // Silence into each sound track of the part that ends before `doKdy` (from the part's start when the
+  // track has no sound yet), so no track holds the movie back.
+  void doplnTicho(Cas doKdy);
   void spustOpakovac();
   void zrusOpakovac();
   void zachranZapisovac(const media::ZapisFilmu* zapisovac, const std::filesystem::path& url);

@@ -151,7 +151,16 @@ TEST_P(CasovaOsa, SouborDrziHodinySchuzky) {
   EXPECT_EQ(mic_->zapsano(), p.zapsano);
   mic_->zastav();
   // Everything counted is in the file: silence and blocks.
-  EXPECT_EQ(media::nactiZvuk(soubor()).size(), static_cast<size_t>(p.zapsano));
+  // Everything counted is in the file, and the stop fills the file up to the recorded time (pauses left out).
+  double nahrano_s = 0;
+  bool pauza = false;
+  for (const auto& k : p.kroky) {
+    if (k.druh == Krok::pauza) pauza = true;
+    if (k.druh == Krok::pokracovani) pauza = false;
+    if (k.druh == Krok::posun && !pauza) nahrano_s += k.sekund;
+  }
+  const auto doKonce = static_cast<int64_t>(std::llround(nahrano_s * 48000));
+  EXPECT_EQ(media::nactiZvuk(soubor()).size(), static_cast<size_t>(std::max<int64_t>(p.zapsano, doKonce)));
 }
 
 using K = Krok;

@@ -335,6 +335,24 @@ TEST_F(NahravacTest, VideoJdeDoZapisovaceVideaASvouSlozkou) {
   EXPECT_TRUE(CisteniFronta::zadosti().empty());  // a video's audio is queued by the application
 }
 
+// The weak-microphone rescue of a video raises the built-in microphone's volume; the stop puts the user's back.
+TEST_F(NahravacTest, ZesilenyMikrofonVideaSeVZastaveniVrati) {
+  zdroje_.nastavDispleje({test::FalesneZdroje::displej(1, 320, 240)});
+  test::FalesnaZarizeni zarizeni{{test::vstup("usb-mikrofon", DruhVstupu::usb), test::vstup("vestaveny", DruhVstupu::vestaveny)},
+                                 "usb-mikrofon"};
+  zarizeni.nastavHlasitostTestu("vestaveny", 0.4f);
+  ZesileniMikrofonu zesileni{zarizeni};
+  auto z = zavislosti();
+  z.zarizeni = &zarizeni;
+  z.mic->zesileni = &zesileni;
+  auto& n = nahravac(std::move(z));
+  n.spust(Nahravac::Rezim::video);
+  EXPECT_EQ(n.zachranMikrofon(), std::make_pair(false, true));
+  EXPECT_FLOAT_EQ(zarizeni.hlasitostTestu("vestaveny"), ZesileniMikrofonu::kNejmene);
+  ASSERT_TRUE(n.zastav());
+  EXPECT_FLOAT_EQ(zarizeni.hlasitostTestu("vestaveny"), 0.4f);
+}
+
 // ---- pauses -----------------------------------------------------------------------------------------------
 
 TEST_F(NahravacTest, PauzaChybiVeStopeAVDelce) {

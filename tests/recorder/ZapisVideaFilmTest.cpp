@@ -280,7 +280,12 @@ TEST_F(ZapisVideaFilm, TheTimeGuardDropsFramesThatGoBackInTime) {
                           "video: snímek o 20.0 ms starší než poslední zapsaný, zahazuji (jinak by zapisovač selhal)"),
                 log.radky().end());
     }
+    // The stop reports how many frames the guard dropped in the last part.
     zv->zastav();
+    const auto r = log.radky();
+    EXPECT_EQ(std::count(r.begin(), r.end(),
+                         "video: zahozeno 4 snímků se starším časem (ochrana proti selhání zapisovače)"),
+              p.ochrana ? 1 : 0);
     zv.reset();
   }
 }
