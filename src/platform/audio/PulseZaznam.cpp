@@ -246,14 +246,14 @@ void PulseZaznam::spust(ZdrojZvuku::NaBlok naBlok, ZdrojZvuku::NaChybu naChybu) 
     }
   }
 
-  pa_sample_spec spec;
-  spec.format = PA_SAMPLE_FLOAT32NE;
-  spec.rate = static_cast<uint32_t>(st.parametry.frekvence_hz);
-  spec.channels = static_cast<uint8_t>(st.parametry.kanaly > 0 ? st.parametry.kanaly : kanalyZdroje);
-  if (!pa_sample_spec_valid(&spec)) throw ChybaZvuku("zvuk: " + co + ": neplatný formát");
+  pa_sample_spec vzorkovani;
+  vzorkovani.format = PA_SAMPLE_FLOAT32NE;
+  vzorkovani.rate = static_cast<uint32_t>(st.parametry.frekvence_hz);
+  vzorkovani.channels = static_cast<uint8_t>(st.parametry.kanaly > 0 ? st.parametry.kanaly : kanalyZdroje);
+  if (!pa_sample_spec_valid(&vzorkovani)) throw ChybaZvuku("zvuk: " + co + ": neplatný formát");
   pa_channel_map mapa;
   const pa_channel_map* mapaProudu = nullptr;
-  if (st.parametry.kanaly == 0 && pa_channel_map_parse(&mapa, mapaZdroje.c_str()) && mapa.channels == spec.channels) {
+  if (st.parametry.kanaly == 0 && pa_channel_map_parse(&mapa, mapaZdroje.c_str()) && mapa.channels == vzorkovani.channels) {
     mapaProudu = &mapa;  // the source's own layout: no remixing on the server
   }
 
@@ -264,7 +264,7 @@ void PulseZaznam::spust(ZdrojZvuku::NaBlok naBlok, ZdrojZvuku::NaChybu naChybu) 
     pa_proplist* vlastnosti = pa_proplist_new();
     pa_proplist_sets(vlastnosti, PA_PROP_MEDIA_NAME, st.nazevProudu.c_str());
     pa_stream* proud =
-        pa_stream_new_with_proplist(spojeni.kontext(), st.nazevProudu.c_str(), &spec, mapaProudu, vlastnosti);
+        pa_stream_new_with_proplist(spojeni.kontext(), st.nazevProudu.c_str(), &vzorkovani, mapaProudu, vlastnosti);
     pa_proplist_free(vlastnosti);
     if (!proud) throw ChybaZvuku("zvuk: " + co + ": " + spojeni.chybaKontextu());
 
@@ -273,8 +273,8 @@ void PulseZaznam::spust(ZdrojZvuku::NaBlok naBlok, ZdrojZvuku::NaChybu naChybu) 
     st.naChybu = std::move(naChybu);
     st.chybaOhlasena = false;
     st.chybaPrijemce = false;
-    st.kanaly = spec.channels;
-    st.frekvence_hz = static_cast<int>(spec.rate);
+    st.kanaly = vzorkovani.channels;
+    st.frekvence_hz = static_cast<int>(vzorkovani.rate);
     st.casovani = CasovaniBloku(st.frekvence_hz);
     pa_stream_set_state_callback(proud, &Stav::naStavProudu, &st);
     pa_stream_set_read_callback(proud, &Stav::naCteni, &st);
@@ -286,7 +286,7 @@ void PulseZaznam::spust(ZdrojZvuku::NaBlok naBlok, ZdrojZvuku::NaChybu naChybu) 
     buf.prebuf = static_cast<uint32_t>(-1);
     buf.minreq = static_cast<uint32_t>(-1);
     buf.fragsize = static_cast<uint32_t>(
-        pa_usec_to_bytes(static_cast<pa_usec_t>(st.parametry.fragment_ms.count()) * PA_USEC_PER_MSEC, &spec));
+        pa_usec_to_bytes(static_cast<pa_usec_t>(st.parametry.fragment_ms.count()) * PA_USEC_PER_MSEC, &vzorkovani));
     const auto priznaky = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_AUTO_TIMING_UPDATE);
     spojeni.zacni(start);
     st.cekaNaStart = &start;
