@@ -1,4 +1,5 @@
 #include "recorder/Smichani.h"
+#include "recorder/ZapisSouctu.h"
 
 #include <algorithm>
 #include <cmath>
@@ -119,24 +120,8 @@ void smichej(const fs::path& slozka) {
     fs::remove(docasny, chyba);  // left by an earlier mix that was interrupted
     bool hotovo = false;
     try {
-      media::VolbyZapisuZvuku volby;
-      volby.format = media::FormatZvukovehoSouboru::aacM4a;
-      volby.frekvence_hz = kRate;
-      volby.kanaly = 1;
       // The tracks themselves are 64 kbit/s mono; a mix of them gains nothing from more.
-      volby.bitovyTok_bps = 64000;
-      media::ZapisZvuku zapis(docasny, volby);
-      std::vector<float> mix(static_cast<size_t>(kBlok));
-      for (;;) {
-        std::fill(mix.begin(), mix.end(), 0.0f);
-        int64_t delka = 0;
-        for (auto& z : zdroje) delka = std::max(delka, z->pricti(mix.data(), kBlok));
-        if (delka == 0) break;  // the longer track has ended
-        // The sum beyond full scale goes through the same soft limiter as the levelling.
-        for (int64_t i = 0; i < delka; ++i) mix[static_cast<size_t>(i)] = VyrovnaniMikrofonu::omez(mix[static_cast<size_t>(i)]);
-        zapis.zapis(std::span<const float>(mix.data(), static_cast<size_t>(delka)));
-      }
-      zapis.dokonci();
+      zapisSoucet(zdroje, docasny, kRate, 64000, kBlok);
       hotovo = true;
     } catch (const std::exception& e) {
       zapisDoLogu("schůzka " + slozka.filename().string() + ": smíchání selhalo (" + e.what() + ")");

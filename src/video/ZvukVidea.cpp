@@ -1,4 +1,5 @@
 #include "video/ZvukVidea.h"
+#include "recorder/ZapisSouctu.h"
 
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -401,22 +402,7 @@ bool ZvukVidea::smichej(const std::vector<fs::path>& vstupy, const fs::path& cil
     // Later inputs are read at the first one's rate, so a stray rate never shifts the sum.
     for (size_t i = 1; i < vstupy.size(); ++i) otevrene.push_back(std::make_unique<Vstup>(vstupy[i], frekvence));
 
-    media::VolbyZapisuZvuku volby;
-    volby.format = media::FormatZvukovehoSouboru::aacM4a;
-    volby.frekvence_hz = frekvence;
-    volby.kanaly = 1;
-    volby.bitovyTok_bps = 96000;
-    media::ZapisZvuku zapis(cil, volby);
-    std::vector<float> mix(static_cast<size_t>(kBlok));
-    for (;;) {
-      std::fill(mix.begin(), mix.end(), 0.0f);
-      int64_t delka = 0;
-      for (auto& v : otevrene) delka = std::max(delka, v->pricti(mix.data(), kBlok));
-      if (delka == 0) break;
-      for (int64_t i = 0; i < delka; ++i) mix[static_cast<size_t>(i)] = VyrovnaniMikrofonu::omez(mix[static_cast<size_t>(i)]);
-      zapis.zapis(std::span<const float>(mix.data(), static_cast<size_t>(delka)));
-    }
-    zapis.dokonci();
+    zapisSoucet(otevrene, cil, frekvence, 96000, kBlok);
     return true;
   } catch (const std::exception&) {
     return false;
