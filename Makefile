@@ -5,6 +5,8 @@ JOBS ?= $(shell nproc)
 BUILD ?= build
 RELEASE ?= build-release
 CTEST_ARGS ?=
+# Ninja when present (scripts/setup installs it); evaluated after setup ran.
+GENERATOR = $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 
 .PHONY: setup build release run test bench clean
 
@@ -12,11 +14,13 @@ setup:
 	scripts/setup
 
 build: setup
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	test -f $(BUILD)/CMakeCache.txt || cmake -S . -B $(BUILD) $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake -S . -B $(BUILD)
 	cmake --build $(BUILD) -j$(JOBS)
 
 release: setup
-	cmake -S . -B $(RELEASE) -DCMAKE_BUILD_TYPE=Release
+	test -f $(RELEASE)/CMakeCache.txt || cmake -S . -B $(RELEASE) $(GENERATOR) -DCMAKE_BUILD_TYPE=Release
+	cmake -S . -B $(RELEASE)
 	cmake --build $(RELEASE) -j$(JOBS)
 
 run: release

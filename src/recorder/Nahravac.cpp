@@ -15,8 +15,8 @@
 
 #include "cleaning/CisteniFronta.h"
 #include "cleaning/CisteniZive.h"
-#include "organizations/AktivniOrg.h"
-#include "organizations/OrgNahravky.h"
+#include "base/AktivniOrg.h"
+#include "base/OrgNahravky.h"
 #include "platform/media/InfoMedia.h"
 #include "platform/media/ZapisZvuku.h"
 #include "platform/sys/AtomickyZapis.h"
@@ -28,9 +28,9 @@
 #include "recorder/ZapisSchuzky.h"
 #include "recorder/ZarizeniZvuku.h"
 #include "recorder/ZesileniMikrofonu.h"
-#include "shell/Cas.h"
-#include "shell/Koren.h"
-#include "shell/Nastaveni.h"
+#include "base/Cas.h"
+#include "base/Koren.h"
+#include "base/Nastaveni.h"
 #include "speech/ZivyPrepis.h"
 #include "upload/ZiveSledovani.h"
 

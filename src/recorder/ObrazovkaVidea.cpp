@@ -1,7 +1,7 @@
 #include "recorder/ObrazovkaVidea.h"
 
 #include "recorder/SystemoveZdroje.h"
-#include "shell/Nastaveni.h"
+#include "base/Nastaveni.h"
 
 #include <algorithm>
 

@@ -2,7 +2,7 @@
 
 #include "platform/sys/HlavniVlakno.h"
 #include "platform/sys/UlozisteNastaveni.h"
-#include "shell/Sluzba.h"
+#include "base/Sluzba.h"
 
 #include <QPointer>
 

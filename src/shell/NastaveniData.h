@@ -3,7 +3,7 @@
 // bridge: it copies the stored values when loaded and writes through on every change made through its
 // bindings. Main thread only (its one background step, the summary-tool probe, reports back there).
 
-#include "shell/Nastaveni.h"
+#include "base/Nastaveni.h"
 
 #include <QObject>
 

@@ -1,13 +1,13 @@
 #include "shell/Ucet.h"
 
-#include "organizations/AktivniOrg.h"
+#include "base/AktivniOrg.h"
 #include "platform/net/Http.h"
 #include "platform/sys/Log.h"
 #include "platform/sys/Proces.h"
 #include "platform/sys/Sbernice.h"
 #include "platform/sys/UlozisteNastaveni.h"
-#include "shell/Nastaveni.h"
-#include "shell/Sluzba.h"
+#include "base/Nastaveni.h"
+#include "base/Sluzba.h"
 
 #include <QUrl>
 

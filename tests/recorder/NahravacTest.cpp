@@ -29,7 +29,7 @@
 #include "recorder/SlepeniCasti.h"
 #include "recorder/Spektrum.h"
 #include "recorder/ZesileniMikrofonu.h"
-#include "shell/Cas.h"
+#include "base/Cas.h"
 #include "speech/ZivyPrepis.h"
 #include "support/Cekani.h"
 #include "support/DocasnyDomov.h"

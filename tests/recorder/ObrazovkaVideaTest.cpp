@@ -1,7 +1,7 @@
 #include "recorder/ObrazovkaVidea.h"
 
 #include "platform/sys/UlozisteNastaveni.h"
-#include "shell/Nastaveni.h"
+#include "base/Nastaveni.h"
 #include "support/DocasnyDomov.h"
 
 #include <gtest/gtest.h>

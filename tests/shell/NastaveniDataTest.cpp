@@ -1,7 +1,7 @@
 #include "shell/NastaveniData.h"
 
-#include "ShellTestPomoc.h"
-#include "shell/Sluzba.h"
+#include "support/NastaveniTestPomoc.h"
+#include "base/Sluzba.h"
 
 #include <QCoreApplication>
 

@@ -1,8 +1,8 @@
 #include "shell/Ucet.h"
 
-#include "ShellTestPomoc.h"
-#include "shell/Nastaveni.h"
-#include "shell/Sluzba.h"
+#include "support/NastaveniTestPomoc.h"
+#include "base/Nastaveni.h"
+#include "base/Sluzba.h"
 #include "support/FakeService.h"
 
 #include <future>

@@ -4,7 +4,7 @@
 // default. All accessors work on the shared settings store and may be called from any thread; setters
 // block briefly on the store's file.
 
-#include "shell/Hrana.h"
+#include "base/Hrana.h"
 
 #include <array>
 #include <chrono>

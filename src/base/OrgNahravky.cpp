@@ -1,4 +1,4 @@
-#include "organizations/OrgNahravky.h"
+#include "base/OrgNahravky.h"
 
 #include "platform/sys/AtomickyZapis.h"
 

@@ -1,7 +1,7 @@
 // The organisation side file of a recording: where it lies, what an absent organisation writes, and how a
 // hand-edited or damaged file reads.
 
-#include "organizations/OrgNahravky.h"
+#include "base/OrgNahravky.h"
 
 #include <gtest/gtest.h>
 

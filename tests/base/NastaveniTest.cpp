@@ -1,6 +1,6 @@
-#include "shell/Nastaveni.h"
+#include "base/Nastaveni.h"
 
-#include "ShellTestPomoc.h"
+#include "support/NastaveniTestPomoc.h"
 
 #include <functional>
 

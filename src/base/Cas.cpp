@@ -1,4 +1,4 @@
-#include "shell/Cas.h"
+#include "base/Cas.h"
 
 #include <cstdio>
 #include <ctime>

@@ -1,5 +1,5 @@
 #include "platform/sys/Log.h"
-#include "shell/Cas.h"
+#include "base/Cas.h"
 
 #include <gtest/gtest.h>
 

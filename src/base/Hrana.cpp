@@ -1,4 +1,4 @@
-#include "shell/Hrana.h"
+#include "base/Hrana.h"
 
 namespace tyrka {
 

@@ -1,4 +1,4 @@
-#include "shell/Koren.h"
+#include "base/Koren.h"
 
 #include "platform/sys/Cesty.h"
 

@@ -1,4 +1,4 @@
-#include "organizations/AktivniOrg.h"
+#include "base/AktivniOrg.h"
 
 #include "platform/sys/UlozisteNastaveni.h"
 

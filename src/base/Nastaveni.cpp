@@ -1,4 +1,4 @@
-#include "shell/Nastaveni.h"
+#include "base/Nastaveni.h"
 
 #include "platform/sys/UlozisteNastaveni.h"
 

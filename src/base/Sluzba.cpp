@@ -1,4 +1,4 @@
-#include "shell/Sluzba.h"
+#include "base/Sluzba.h"
 
 #include "platform/sys/AtomickyZapis.h"
 #include "platform/sys/Cesty.h"

@@ -1,7 +1,6 @@
-#include "shell/Sluzba.h"
+#include "base/Sluzba.h"
 
-#include "ShellTestPomoc.h"
-#include "shell/Volby.h"
+#include "support/NastaveniTestPomoc.h"
 
 #include <sys/stat.h>
 
@@ -162,7 +161,7 @@ TEST(VerzeTyrky, InfoPlistBalikuBuilduMaCisloBuildu) {
   const char* promenna = std::getenv("TYRKA_BUNDLE");
   const std::string balik = promenna ? promenna : TYRKA_TEST_BUNDLE;
   EXPECT_EQ(verzeZInfoPlist(fs::path(balik) / "Contents/Info.plist"),
-            prectiCeleCislo(TYRKA_TEST_BUILD_NUMBER).value_or(0));
+            std::stoll(TYRKA_TEST_BUILD_NUMBER));
 }
 
 // ---- Service address and requests ----------------------------------------------------------------------
