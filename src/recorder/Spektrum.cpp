@@ -23,8 +23,6 @@ std::mutex& zamekPlanovace() {
   return m;
 }
 
-float zaokrouhliNa128(float x) { return static_cast<float>(std::round(static_cast<double>(x) * 128.0) / 128.0); }
-
 }  // namespace
 
 Spektrum::Fft::Fft() {
@@ -186,22 +184,6 @@ std::vector<float> Spektrum::pasmaTestu(std::span<const float> vzorky, double ra
   const auto posledni = vzorky.subspan(vzorky.size() - kVelikost);
   const Pasma p = naZobrazeni(dbPasem(posledni, rate, *fft_, okno_));
   return {p.begin(), p.end()};
-}
-
-bool VlnaPlynule::krok(std::span<const float> nove) {
-  bool zmena = false;
-  for (size_t i = 0; i < hodnoty.size(); ++i) {
-    const float b = i < nove.size() ? nove[i] : 0.0f;
-    const float s = hodnoty[i];
-    float h = b > s ? s + 0.7f * (b - s) : std::max(b, 0.8f * s - 0.01f);
-    h = zaokrouhliNa128(h);
-    if (h < 0.01f) h = 0.0f;
-    if (h != s) {
-      hodnoty[i] = h;
-      zmena = true;
-    }
-  }
-  return zmena;
 }
 
 }  // namespace tyrka

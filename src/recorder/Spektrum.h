@@ -6,6 +6,8 @@
 // Writers (the microphone recorder, the capture's level metering) call zapis() from their own queues; the
 // indicator reads pasma() on the main thread. One lock guards the rings; the transform runs outside it.
 
+#include "base/VlnaPlynule.h"
+
 #include <array>
 #include <memory>
 #include <mutex>
@@ -86,15 +88,6 @@ class Spektrum final {
   std::array<double, kZdroju> naposledy_{0.0, 0.0};
   const std::vector<float> okno_;
   std::unique_ptr<Fft> fft_;
-};
-
-// The indicator's smoothed band levels: a fast rise towards louder values and a slow fall, quantised to
-// steps of 1/128 so that a steady or silent bar reports no change and costs no drawing. Main thread only.
-struct VlnaPlynule {
-  std::vector<float> hodnoty;
-
-  // One step towards `nove`; true when any stored value changed.
-  bool krok(std::span<const float> nove);
 };
 
 }  // namespace tyrka
