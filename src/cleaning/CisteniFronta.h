@@ -3,7 +3,10 @@
 // own serial thread, the settings gate, the noise-suppression check, moving an equal waiting item to the
 // front) comes with the cleaning subsystem and keeps this signature.
 
+#include <nlohmann/json.hpp>
+
 #include <filesystem>
+#include <optional>
 #include <vector>
 
 namespace tyrka {
@@ -36,6 +39,17 @@ class CisteniFronta final {
   static std::vector<Zadost> zadosti();
   // Forgets the recorded requests. Any thread.
   static void vymazZadosti();
+
+  // ---- a recording's "metadata.json" ----
+  // Sets the keys of `nove` (an object) in the folder's "metadata.json", leaving every other key as it is.
+  // Only an existing file holding a JSON object is changed; a missing, unreadable or damaged file stays as
+  // it is. One locked read-modify-write (threads and processes), replaced atomically, so merges from the
+  // queue, the uploader and the library never lose each other's keys. Never throws; a failure is silent
+  // (read the file again with meta() to know). Any thread; blocks on the lock and disk I/O.
+  static void doplnMeta(const std::filesystem::path& slozka, const nlohmann::json& nove);
+  // The folder's "metadata.json" object; nothing when it is missing, unreadable, not JSON or not an
+  // object. Any thread.
+  static std::optional<nlohmann::json> meta(const std::filesystem::path& slozka);
 };
 
 }  // namespace tyrka
