@@ -1,13 +1,12 @@
 #include "recorder/Spektrum.h"
 
-#include <fftw3.h>
-
 #include <algorithm>
 #include <cmath>
-#include <complex>
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
+
+#include "platform/dsp/RealneFft.h"
 
 namespace tyrka {
 
@@ -17,39 +16,31 @@ constexpr double kTicho = 1e-14;
 constexpr float kTichoDb = -140.0f;
 constexpr int kBinu = Spektrum::kVelikost / 2;
 
-// FFTW's planner is not thread-safe; executing a finished plan on new arrays is.
-std::mutex& zamekPlanovace() {
-  static std::mutex m;
-  return m;
-}
-
 }  // namespace
 
 Spektrum::Fft::Fft() {
-  std::lock_guard z(zamekPlanovace());
-  float* vstup = fftwf_alloc_real(kVelikost);
-  fftwf_complex* vystup = fftwf_alloc_complex(kBinu + 1);
-  if (vstup && vystup) {
-    plan_ = fftwf_plan_dft_r2c_1d(kVelikost, vstup, vystup, FFTW_ESTIMATE | FFTW_UNALIGNED);
-  }
-  fftwf_free(vstup);
-  fftwf_free(vystup);
-  if (!plan_) {
-    std::fprintf(stderr, "spektrum: FFT se nepodařilo připravit\n");
+  try {
+    fft_ = std::make_unique<dsp::RealneFft>(kVelikost);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "spektrum: FFT se nepodařilo připravit (%s)\n", e.what());
     std::abort();
   }
 }
 
-Spektrum::Fft::~Fft() {
-  std::lock_guard z(zamekPlanovace());
-  fftwf_destroy_plan(static_cast<fftwf_plan>(plan_));
-}
+Spektrum::Fft::~Fft() = default;
 
 void Spektrum::Fft::vykon(std::span<const float> vstup, std::span<float> vykon) const {
-  std::vector<float> kopie(vstup.begin(), vstup.begin() + kVelikost);  // FFTW may overwrite its input
-  std::vector<std::complex<float>> vystup(kBinu + 1);
-  fftwf_execute_dft_r2c(static_cast<fftwf_plan>(plan_), kopie.data(), reinterpret_cast<fftwf_complex*>(vystup.data()));
-  for (int k = 0; k < kBinu; ++k) vykon[static_cast<size_t>(k)] = std::norm(vystup[static_cast<size_t>(k)]);
+  std::vector<float> re(kBinu), im(kBinu);
+  {
+    std::lock_guard z(zamek_);  // the transform's scratch buffers serve one caller at a time
+    fft_->dopredu(vstup.data(), re.data(), im.data());
+  }
+  // The packed transform gives twice the DFT and holds the Nyquist term in im[0]: bin 0 is DC alone.
+  for (int k = 0; k < kBinu; ++k) {
+    const float r = 0.5f * re[static_cast<size_t>(k)];
+    const float i = k == 0 ? 0.0f : 0.5f * im[static_cast<size_t>(k)];
+    vykon[static_cast<size_t>(k)] = r * r + i * i;
+  }
 }
 
 Spektrum& Spektrum::sdilene() {

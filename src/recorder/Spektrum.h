@@ -16,6 +16,10 @@
 
 namespace tyrka {
 
+namespace dsp {
+class RealneFft;
+}
+
 class Spektrum final {
  public:
   static constexpr int kVelikost = 2048;  // samples per ring and per transform
@@ -36,7 +40,8 @@ class Spektrum final {
     void vykon(std::span<const float> vstup, std::span<float> vykon) const;
 
    private:
-    void* plan_ = nullptr;
+    mutable std::mutex zamek_;
+    std::unique_ptr<dsp::RealneFft> fft_;
   };
 
   struct DbPasem {
