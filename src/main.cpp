@@ -1,6 +1,7 @@
 // Entry point of Uxo Týrka: the one-shot modes of the command line, otherwise the bar application.
 #include "platform/sys/Log.h"
 #include "shell/Volby.h"
+#include "selftest/PanelTesty.h"
 #include "selftest/VideoTesty.h"
 #include "selftest/ZvukoveTesty.h"
 #include "shell/ui/JedinaInstance.h"
@@ -40,6 +41,12 @@ namespace {
       konec(st::testDirZvuku(volba.argumenty));
     case Rezim::testZapisVidea:
       konec(st::testZapisVidea(volba.argumenty));
+    case Rezim::testPanelVlna:
+      konec(st::samotestPanelVlny(volba.argumenty));
+    case Rezim::testPanelNahled:
+      konec(st::samotestNahleduPanelu(volba.argumenty));
+    case Rezim::testZiveTecka:
+      konec(st::testZiveTecky(volba.argumenty));
     case Rezim::testUklid:
     case Rezim::testUklidNanecisto:
     case Rezim::testSlabyMikrofon:
@@ -55,9 +62,6 @@ namespace {
     case Rezim::testKnihovnaNahled:
     case Rezim::testCisteniZive:
     case Rezim::testZivyPrepis:
-    case Rezim::testPanelVlna:
-    case Rezim::testPanelNahled:
-    case Rezim::testZiveTecka:
     case Rezim::testZive:
     case Rezim::testVlna:
     case Rezim::testShrnutiCc:

@@ -1,0 +1,119 @@
+#include "shell/ui/Tyrka.h"
+
+#include "shell/ui/BarvyListy.h"
+#include "shell/ui/ObrazovkyQt.h"
+
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+
+namespace tyrka {
+
+Tyrka::Tyrka(QWidget* rodic) : QWidget(rodic) {
+  resize(56, 160);
+  setAttribute(Qt::WA_Hover);
+}
+
+void Tyrka::nastavSbalenou(bool v) {
+  sbalena_ = v;
+  update();
+}
+void Tyrka::nastavNahrava(bool v) {
+  nahrava_ = v;
+  update();
+}
+void Tyrka::nastavVodorovne(bool v) {
+  vodorovne_ = v;
+  update();
+}
+void Tyrka::nastavCernobilou(bool v) {
+  cernobila_ = v;
+  update();
+}
+void Tyrka::nastavZive(bool v) {
+  zive_ = v;
+  update();
+  setToolTip(v ? QStringLiteral("Živě: vedení vidí přepis") : QString());
+}
+
+void Tyrka::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const QRectF meze = rect();
+  const double w = meze.width(), h = meze.height();
+  auto kresli = [&](const QRectF& r, double polomer, const QColor& vypln, const QColor& obrys, double cara) {
+    QPainterPath tvar;
+    tvar.addRoundedRect(r, polomer, polomer);
+    p.fillPath(tvar, vypln);
+    p.strokePath(tvar, QPen(obrys, cara));
+  };
+  if (sbalena_) {
+    const QSizeF pilulka = vodorovne_ ? QSizeF(34, 10) : QSizeF(10, 34);
+    QRectF r(QPointF(0, 0), pilulka);
+    r.moveCenter(meze.center());
+    kresli(r.adjusted(1, 1, -1, -1), 4, barvy::seda(0, 0.35), nahrava_ ? barvy::cervena() : barvy::seda(1, 0.6),
+           1.5);
+  } else if (cernobila_) {
+    kresli(meze.adjusted(0.5, 0.5, -0.5, -0.5), std::min(w, h) / 2 - 0.5, barvy::srgb(0.102, 0.102, 0.102),
+           barvy::seda(0.36), 1);
+  } else {
+    kresli(meze.adjusted(1.5, 1.5, -1.5, -1.5), std::min(w, h) / 2 - 1.5, barvy::seda(0.08, 0.92),
+           nahrava_ ? barvy::zelena() : barvy::seda(1, 0.14), nahrava_ ? 2 : 1);
+  }
+}
+
+void Tyrka::enterEvent(QEnterEvent*) {
+  if (najeti) najeti(true);
+}
+
+void Tyrka::leaveEvent(QEvent*) {
+  if (najeti) najeti(false);
+}
+
+void Tyrka::stiskMysi(QPointF globalne) {
+  const PrevodOsy prevod = prevodObrazovky();
+  tazeni_.stisk(zQt(globalne, prevod), window() ? zQt(window()->geometry(), prevod).pocatek() : Bod{});
+}
+
+void Tyrka::tahMysi(QPointF globalne) {
+  QWidget* okno = window();
+  if (!okno || !okno->isWindow()) return;
+  const PrevodOsy prevod = prevodObrazovky();
+  const auto obrazovky = obrazovkyListy();
+  const auto pocatek = tazeni_.posun(zQt(globalne, prevod), {static_cast<double>(okno->width()),
+                                                             static_cast<double>(okno->height())},
+                                     obrazovky.obrazovky, obrazovky.hlavni);
+  if (!pocatek) return;
+  okno->move(doQt({pocatek->x, pocatek->y, static_cast<double>(okno->width()), static_cast<double>(okno->height())},
+                  prevod)
+                 .topLeft());
+}
+
+void Tyrka::uvolneniMysi() {
+  if (tazeni_.uvolni() && konecTazeni) konecTazeni();
+}
+
+void Tyrka::mousePressEvent(QMouseEvent* u) {
+  if (u->button() == Qt::RightButton) {
+    if (!menuProvider) return;
+    QMenu* menu = menuProvider().release();
+    if (!menu) return;
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(u->globalPosition().toPoint());
+    return;
+  }
+  if (u->button() == Qt::LeftButton) stiskMysi(u->globalPosition());
+}
+
+void Tyrka::mouseMoveEvent(QMouseEvent* u) {
+  if (u->buttons() & Qt::LeftButton) tahMysi(u->globalPosition());
+}
+
+void Tyrka::mouseReleaseEvent(QMouseEvent* u) {
+  if (u->button() == Qt::LeftButton) uvolneniMysi();
+}
+
+}  // namespace tyrka
