@@ -3,7 +3,7 @@
 #include "base/AktivniOrg.h"
 #include "platform/net/Http.h"
 #include "platform/sys/Log.h"
-#include "platform/sys/Proces.h"
+#include "platform/sys/Prohlizec.h"
 #include "platform/sys/Sbernice.h"
 #include "platform/sys/UlozisteNastaveni.h"
 #include "base/Nastaveni.h"
@@ -179,15 +179,7 @@ bool JenNahravani::aktivni() { return hovory().has_value(); }
 void JenNahravani::otevri() {
   auto adresa = hovory();
   if (!adresa) return;
-  std::thread([a = *adresa] {
-    try {
-      sys::Prikaz p;
-      p.argumenty = {"xdg-open", a};
-      sys::spust(p);
-    } catch (const std::exception& e) {
-      zapisDoLogu(std::string("jen nahrávání: stránku Hovory nejde otevřít: ") + e.what());
-    }
-  }).detach();
+  sys::otevriVProhlizeci(*adresa);
 }
 
 }  // namespace tyrka

@@ -67,7 +67,7 @@ class JenNahravani final {
   static std::optional<std::string> hovory();
   static bool aktivni();
 
-  // Opens the calls page in the default browser (xdg-open by argument list, on a thread of its own);
+  // Opens the calls page in the default browser (sys::otevriVProhlizeci: never blocks, time-limited);
   // does nothing without one. Any thread.
   static void otevri();
 

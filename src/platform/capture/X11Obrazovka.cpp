@@ -103,6 +103,7 @@ void X11Obrazovka::tik() {
       if (s.poskozeni->udalost(e)) continue;
       if (s.kurzor && s.kurzor->udalost(e)) zmena = true;
     }
+    s.x.overSpojeni();  // a lost server is final: report it now, not after a second of failed reads
     if (s.poskozeni->vezmiZmenu(snimana_)) zmena = true;
 
     int px = 0, py = 0;
@@ -119,6 +120,7 @@ void X11Obrazovka::tik() {
 
     const auto cas = Hodiny::now().time_since_epoch();
     if (auto chyba = s.obraz->nacti(s.x.koren(), snimana_.x, snimana_.y, snimana_.sirka, snimana_.vyska)) {
+      s.x.overSpojeni();
       if (!s.selhavaOd) s.selhavaOd = ted;
       if (ted - *s.selhavaOd < kNejdelSelhani) return;
       throw std::runtime_error("X11: obraz obrazovky nejde přečíst (" + *chyba + ")");

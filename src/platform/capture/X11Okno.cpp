@@ -132,6 +132,7 @@ void X11Okno::tik() {
       if (e.type == DestroyNotify && e.xdestroywindow.window == s.okno) zmizelo = true;
       if (e.type == ConfigureNotify || e.type == MapNotify || e.type == UnmapNotify) s.pixmapaZastarala = true;
     }
+    s.x.overSpojeni();  // a lost server is final: report it now, not after a second of failed reads
 
     XWindowAttributes a{};
     Status ok = 0;
@@ -142,6 +143,7 @@ void X11Okno::tik() {
         ok = XGetWindowAttributes(dpy, s.okno, &a);
         if (ok) ok = XTranslateCoordinates(dpy, s.okno, s.x.koren(), 0, 0, &ox, &oy, &dite);
       });
+      s.x.overSpojeni();
       zmizelo = (chyba && chyba->kod == BadWindow) || (!chyba && !ok);
       if (chyba && !zmizelo) return;
     }
@@ -188,6 +190,7 @@ void X11Okno::tik() {
 
       const auto cas = Hodiny::now().time_since_epoch();
       if (auto chyba = s.obraz->nacti(s.pixmapa, s.okraj, s.okraj, w, h)) {
+        s.x.overSpojeni();
         s.pixmapaZastarala = true;
         if (!s.selhavaOd) s.selhavaOd = ted;
         if (ted - *s.selhavaOd < kNejdelSelhani) return;

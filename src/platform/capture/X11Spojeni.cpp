@@ -36,6 +36,24 @@ XErrorHandler& predchoziObsluha() {
   static XErrorHandler h = nullptr;
   return h;
 }
+XIOErrorHandler& predchoziObsluhaIO() {
+  static XIOErrorHandler h = nullptr;
+  return h;
+}
+
+// A broken connection: Xlib first calls the process-wide I/O handler, then the connection's exit handler,
+// whose default ends the process. Ours only note it; Xlib then fails the connection's calls from now on.
+int obsluhaIO(Display* dpy) {
+  XIOErrorHandler predchozi = nullptr;
+  {
+    std::lock_guard l(mutexSpojeni());
+    if (spojeni().count(dpy)) return 0;
+    predchozi = predchoziObsluhaIO();
+  }
+  return predchozi ? predchozi(dpy) : 0;
+}
+
+void konecSpojeni(Display*, void* ztraceno) { static_cast<std::atomic<bool>*>(ztraceno)->store(true); }
 
 int obsluhaChyb(Display* dpy, XErrorEvent* e) {
   XErrorHandler predchozi = nullptr;
@@ -74,10 +92,10 @@ void nainstalujObsluhu() {
   static std::mutex instalace;
   std::lock_guard l(instalace);
   XErrorHandler p = XSetErrorHandler(obsluhaChyb);
-  if (p != obsluhaChyb) {
-    std::lock_guard m(mutexSpojeni());
-    predchoziObsluha() = p;
-  }
+  XIOErrorHandler pio = XSetIOErrorHandler(obsluhaIO);
+  std::lock_guard m(mutexSpojeni());
+  if (p != obsluhaChyb) predchoziObsluha() = p;
+  if (pio != obsluhaIO) predchoziObsluhaIO() = pio;
 }
 
 }  // namespace
@@ -94,6 +112,8 @@ X11Spojeni::X11Spojeni(const std::string& displej) {
     std::lock_guard l(mutexSpojeni());
     spojeni()[dpy_] = Sledovani{};
   }
+  XSetIOErrorExitHandler(dpy_, konecSpojeni, ztraceno_.get());
+  jmeno_ = displej.empty() ? (XDisplayString(dpy_) ? XDisplayString(dpy_) : "") : displej;
   obrazovka_ = DefaultScreen(dpy_);
   koren_ = RootWindow(dpy_, obrazovka_);
 }
@@ -132,6 +152,11 @@ std::optional<ChybaX> X11Spojeni::sleduj(const std::function<void()>& volani, bo
   }
   if (chyba) chyba->text = textChyby(chyba->kod);
   return chyba;
+}
+
+void X11Spojeni::overSpojeni() const {
+  if (ztraceno())
+    throw std::runtime_error("X11: spojení se serverem X \"" + jmeno_ + "\" se ztratilo");
 }
 
 std::string X11Spojeni::textChyby(int kod) const {

@@ -4,7 +4,9 @@
 
 struct _XDisplay;
 
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -24,6 +26,8 @@ class X11Spojeni final {
   // Opens the display (empty name = DISPLAY). Throws std::runtime_error when the server cannot be reached.
   // The first connection installs the process-wide error handler: errors on our connections are recorded
   // for the call that caused them; errors on anybody else's connections go to the handler installed before.
+  // A lost server (I/O error) does not end the process as Xlib would: the connection is marked lost, its
+  // calls return at once with nothing, and the owner sees it in ztraceno().
   explicit X11Spojeni(const std::string& displej = {});
   ~X11Spojeni();
   X11Spojeni(const X11Spojeni&) = delete;
@@ -40,6 +44,11 @@ class X11Spojeni final {
   // arrives after the errors of earlier requests). Owner thread only.
   std::optional<ChybaX> zachytBezCekani(const std::function<void()>& volani);
 
+  // True once the connection to the server broke (server ended, socket closed). Any thread.
+  bool ztraceno() const { return ztraceno_->load(); }
+  // Throws std::runtime_error naming the display when the connection is lost. Any thread.
+  void overSpojeni() const;
+
   // "BadWindow (invalid Window parameter)" for an error code. Owner thread only.
   std::string textChyby(int kod) const;
 
@@ -47,6 +56,9 @@ class X11Spojeni final {
   std::optional<ChybaX> sleduj(const std::function<void()>& volani, bool synchronizovat);
 
   _XDisplay* dpy_ = nullptr;
+  std::string jmeno_;
+  // Shared with Xlib's exit handler, which runs on whichever thread met the broken connection.
+  std::unique_ptr<std::atomic<bool>> ztraceno_ = std::make_unique<std::atomic<bool>>(false);
   unsigned long koren_ = 0;
   int obrazovka_ = 0;
 };

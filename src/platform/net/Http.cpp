@@ -193,7 +193,12 @@ RozlozenaUrl presmerujAOver(const RozlozenaUrl& odkud, const std::string& kam) {
                     std::string("neplatná adresa přesměrování: ") + curl_url_strerror(kod));
   // A fragment of the redirect is not sent anyway; drop it so the final address is clean.
   curl_url_set(u.get(), CURLUPART_FRAGMENT, nullptr, 0);
-  return overUrl(std::move(u));
+  RozlozenaUrl r = overUrl(std::move(u));
+  // A server out there must not steer a request at a service on this computer.
+  if (jeLoopback(r.host) && !jeLoopback(odkud.host))
+    throw ChybaSite(ChybaPrenosu::nepovolenaAdresa,
+                    "přesměrování na tento počítač je povolené jen z tohoto počítače: " + r.host);
+  return r;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -689,6 +694,11 @@ bool jeLoopback(std::string_view host) {
 void overAdresu(std::string_view url) {
   inicializujKnihovnu();
   (void)rozlozAOver(url);
+}
+
+void overPresmerovani(std::string_view odkud, std::string_view kam) {
+  inicializujKnihovnu();
+  (void)presmerujAOver(rozlozAOver(odkud), std::string(kam));
 }
 
 std::string zakodujSegment(std::string_view segment) {

@@ -115,6 +115,11 @@ Odpoved proved(const Pozadavek& pozadavek, std::stop_token zastaveni = {});
 // Looks at the text only: no name lookup, no connection. Any thread.
 void overAdresu(std::string_view url);
 
+// Throws ChybaSite(nepovolenaAdresa) unless a redirect from `odkud` to `kam` (absolute or relative) may be
+// followed: the target passes overAdresu, and it leads to this computer only when `odkud` already does
+// (a server out there must not steer us at a local service). Text only. Any thread.
+void overPresmerovani(std::string_view odkud, std::string_view kam);
+
 // 127.0.0.0/8 in dotted form, "::1" (with or without brackets) or "localhost" in any case. Any thread.
 bool jeLoopback(std::string_view host);
 

@@ -38,13 +38,21 @@ Fronta::~Fronta() {
   if (vlakno_.joinable()) vlakno_.join();
 }
 
-void Fronta::async(std::function<void()> prace) {
+bool Fronta::pridej(std::function<void()> prace) {
   {
     std::lock_guard l(mutex_);
-    if (konec_) return;
+    if (konec_) return false;
     hotove_.push_back(std::move(prace));
   }
   cv_.notify_one();
+  return true;
+}
+
+void Fronta::async(std::function<void()> prace) { (void)pridej(std::move(prace)); }
+
+bool Fronta::jeZavrena() const {
+  std::lock_guard l(mutex_);
+  return konec_;
 }
 
 void Fronta::sync(const std::function<void()>& prace) {
@@ -54,7 +62,7 @@ void Fronta::sync(const std::function<void()>& prace) {
   }
   std::promise<void> hotovo;
   auto f = hotovo.get_future();
-  async([&] {
+  const bool prijata = pridej([&] {
     try {
       prace();
       hotovo.set_value();
@@ -62,6 +70,7 @@ void Fronta::sync(const std::function<void()>& prace) {
       hotovo.set_exception(std::current_exception());
     }
   });
+  if (!prijata) throw FrontaZavrena(stitek_);
   f.get();
 }
 
@@ -104,6 +113,9 @@ void Fronta::spustBezpecne(const std::function<void()>& prace) {
 void Fronta::smycka() {
   std::unique_lock l(mutex_);
   for (;;) {
+    // A closing queue only finishes the work already queued: a timer whose work outlasts its interval
+    // would otherwise be due again after every run and keep the destructor waiting for ever.
+    if (konec_) casovane_.clear();
     // Due timers join the ready work in time order.
     const auto ted = Hodiny::now();
     while (!casovane_.empty() && casovane_.begin()->first <= ted) {

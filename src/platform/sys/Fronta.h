@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <type_traits>
@@ -38,13 +39,20 @@ class PracovniPolozka final {
   std::atomic<bool> zrusena_{false};
 };
 
+// Thrown by sync on a queue that is closing: the work would never run.
+class FrontaZavrena final : public std::runtime_error {
+ public:
+  explicit FrontaZavrena(const std::string& stitek) : std::runtime_error("fronta " + stitek + " je zavřená") {}
+};
+
 class Fronta final {
  public:
   using Hodiny = std::chrono::steady_clock;
 
   // The label names the queue and its thread (without the "cz.zubrovnik.tyrka." prefix, cut to 15 bytes).
   explicit Fronta(std::string stitek);
-  // Runs the work already queued, drops delayed items and timers, joins the thread.
+  // Runs the work already queued, drops delayed items and timers (none is scheduled again once the
+  // queue is closing, however long their work takes), joins the thread.
   // Must not be called from the queue's own thread.
   ~Fronta();
   Fronta(const Fronta&) = delete;
@@ -52,23 +60,27 @@ class Fronta final {
 
   const std::string& stitek() const { return stitek_; }
 
-  // Queues work to run after everything queued before it. Any thread.
+  // Queues work to run after everything queued before it; a closing queue drops it. Any thread.
   void async(std::function<void()> prace);
 
   // Runs work on the queue and waits for it; an exception it throws reaches the caller.
-  // Called on the queue itself, runs the work at once (no deadlock). Any thread; blocks.
+  // Called on the queue itself, runs the work at once (no deadlock). On a closing queue the work
+  // would never run: throws FrontaZavrena at once instead of waiting. Any thread; blocks.
   void sync(const std::function<void()>& prace);
 
-  // sync with a result. Any thread; blocks.
+  // sync with a result. Any thread; blocks. Throws FrontaZavrena like sync.
   template <class F>
   auto syncVrat(F&& f) -> std::invoke_result_t<F> {
     using R = std::invoke_result_t<F>;
     if (jsemNaFronte()) return f();
     std::packaged_task<R()> ukol(std::forward<F>(f));
     auto vysledek = ukol.get_future();
-    async([&ukol] { ukol(); });
+    if (!pridej([&ukol] { ukol(); })) throw FrontaZavrena(stitek_);
     return vysledek.get();
   }
+
+  // True once the destructor has begun: new work is dropped and no timer fires again. Any thread.
+  bool jeZavrena() const;
 
   // Runs work once after a delay; the returned item cancels it. Any thread.
   std::shared_ptr<PracovniPolozka> asyncPo(std::chrono::nanoseconds zpozdeni, std::function<void()> prace);
@@ -91,10 +103,11 @@ class Fronta final {
     std::chrono::nanoseconds interval{0};  // 0 = once
   };
   void smycka();
+  bool pridej(std::function<void()> prace);
   void spustBezpecne(const std::function<void()>& prace);
 
   std::string stitek_;
-  std::mutex mutex_;
+  mutable std::mutex mutex_;
   std::condition_variable cv_;
   std::deque<std::function<void()>> hotove_;
   std::multimap<Hodiny::time_point, Casovana> casovane_;

@@ -28,13 +28,16 @@ std::shared_ptr<LogSink>& sinkSlot() {
 
 void zapisDoSouboru(const std::string& radek) {
   const std::string cesta = cestaLogu();
-  int fd = ::open(cesta.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  // The log names recordings, people and places: only its owner reads it.
+  int fd = ::open(cesta.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0 && errno == ENOENT) {
     std::error_code ec;
     std::filesystem::create_directories(std::filesystem::path(cesta).parent_path(), ec);
-    fd = ::open(cesta.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    fd = ::open(cesta.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
   }
   if (fd < 0) return;
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && (st.st_mode & 077) != 0) ::fchmod(fd, st.st_mode & 0700);
   // One write per line: O_APPEND makes the seek and the write one step for every writer.
   const char* p = radek.data();
   size_t zbyva = radek.size();
@@ -51,6 +54,35 @@ void zapisDoSouboru(const std::string& radek) {
 }
 
 }  // namespace
+
+std::string bezDotazu(std::string_view zprava) {
+  std::string vysledek;
+  vysledek.reserve(zprava.size());
+  const auto konciAdresu = [](char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '"' || c == '\'' || c == '<' || c == '>' ||
+           c == ')' || c == ']' || c == '}';
+  };
+  size_t i = 0;
+  while (i < zprava.size()) {
+    const size_t schema = zprava.find("://", i);
+    if (schema == std::string_view::npos) break;
+    // The address runs from "://" to the first character that cannot be in it.
+    size_t konec = schema + 3;
+    while (konec < zprava.size() && !konciAdresu(zprava[konec])) ++konec;
+    const std::string_view adresa = zprava.substr(schema + 3, konec - schema - 3);
+    const size_t dotaz = adresa.find_first_of("?#");
+    vysledek.append(zprava.substr(i, schema + 3 - i));
+    if (dotaz == std::string_view::npos) {
+      vysledek.append(adresa);
+    } else {
+      vysledek.append(adresa.substr(0, dotaz));
+      vysledek.append("?…");
+    }
+    i = konec;
+  }
+  vysledek.append(zprava.substr(i));
+  return vysledek;
+}
 
 std::string iso8601Utc() {
   const std::time_t t = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
@@ -80,7 +112,7 @@ void nastavLogSink(LogSink sink) {
 }  // namespace sys
 
 void zapisDoLogu(std::string_view zprava) {
-  const std::string radek = sys::radekLogu(zprava);
+  const std::string radek = sys::radekLogu(sys::bezDotazu(zprava));
   std::shared_ptr<sys::LogSink> sink;
   {
     std::lock_guard l(sys::sinkMutex());

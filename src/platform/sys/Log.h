@@ -8,7 +8,8 @@
 
 namespace tyrka {
 
-// Appends one line to the program log. Never fails towards the caller; any thread.
+// Appends one line to the program log (created 0600; queries of addresses are cut off, see
+// sys::bezDotazu). Never fails towards the caller; any thread.
 // The line is written with a single write(2) on an O_APPEND descriptor, so lines from
 // many threads and processes never interleave.
 void zapisDoLogu(std::string_view zprava);
@@ -17,6 +18,10 @@ namespace sys {
 
 // The full line as it is written: time, blank, message, line feed.
 std::string radekLogu(std::string_view zprava);
+
+// The message as it may be logged: the query and fragment of every address ("scheme://…?…") are
+// replaced by "?…", because a query carries tokens and share keys.
+std::string bezDotazu(std::string_view zprava);
 
 // "2026-03-02T14:05:09Z" for the current instant.
 std::string iso8601Utc();

@@ -63,6 +63,38 @@ TEST(Url, OnlyHttpsOrLoopbackHttpIsAllowed) {
   }
 }
 
+TEST(Url, RedirectToThisComputerOnlyFromThisComputer) {
+  struct Pripad {
+    const char* odkud;
+    const char* kam;
+    bool povoleno;
+  };
+  const Pripad pripady[] = {
+      {"https://tyrka.example.cz/a", "https://jinde.example.cz/b", true},
+      {"https://tyrka.example.cz/a", "/b", true},
+      {"http://127.0.0.1:8080/a", "http://127.0.0.1:9090/b", true},
+      {"http://127.0.0.1:8080/a", "http://localhost/b", true},
+      {"http://127.0.0.1:8080/a", "https://tyrka.example.cz/b", true},
+      {"https://tyrka.example.cz/a", "http://127.0.0.1:8080/admin", false},
+      {"https://tyrka.example.cz/a", "https://127.0.0.1/admin", false},
+      {"https://tyrka.example.cz/a", "https://localhost/admin", false},
+      {"https://tyrka.example.cz/a", "https://[::1]:631/", false},
+      {"https://tyrka.example.cz/a", "http://10.0.0.1/", false},
+  };
+  for (const auto& p : pripady) {
+    if (p.povoleno) {
+      EXPECT_NO_THROW(tyrka::net::overPresmerovani(p.odkud, p.kam)) << p.odkud << " -> " << p.kam;
+      continue;
+    }
+    try {
+      tyrka::net::overPresmerovani(p.odkud, p.kam);
+      ADD_FAILURE() << "allowed: " << p.odkud << " -> " << p.kam;
+    } catch (const ChybaSite& e) {
+      EXPECT_EQ(e.druh(), ChybaPrenosu::nepovolenaAdresa) << p.kam << ": " << e.what();
+    }
+  }
+}
+
 TEST(Url, SettingAHeaderReplacesEveryCaseVariant) {
   Pozadavek p;
   p.hlavicky = {{"authorization", "a"}, {"X-Jina", "1"}, {"AUTHORIZATION", "b"}};

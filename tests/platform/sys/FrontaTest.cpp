@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <future>
+#include <memory>
+#include <thread>
 #include <stdexcept>
 #include <vector>
 
@@ -73,4 +76,56 @@ TEST(Fronta, DestructorRunsQueuedWork) {
     for (int i = 0; i < 50; ++i) f.async([&] { ++n; });
   }
   EXPECT_EQ(n.load(), 50);
+}
+
+// A repeating timer whose work takes longer than its interval is always due again. Once the queue is
+// closing it must not be put back, or the destructor never returns. The work cancels itself after
+// 20 runs past the close so that a queue that keeps rescheduling ends too and the count shows it.
+TEST(Fronta, ClosingQueueSchedulesNoTimerAgainEvenWhenItsWorkOverruns) {
+  auto f = std::make_unique<Fronta>("test");
+  std::promise<std::shared_ptr<tyrka::sys::PracovniPolozka>> casovac;
+  std::shared_future<std::shared_ptr<tyrka::sys::PracovniPolozka>> ja = casovac.get_future().share();
+  std::promise<void> bezi;
+  std::atomic<bool> ohlaseno{false};
+  std::atomic<int> poZavreni{0};
+  Fronta* fp = f.get();
+  casovac.set_value(fp->opakuj(1ms, [&, fp, ja] {
+    if (!fp->jeZavrena()) {
+      if (!ohlaseno.exchange(true)) bezi.set_value();
+      tyrka::test::pockejNa([fp] { return fp->jeZavrena(); }, 60s);
+    }
+    if (++poZavreni >= 20) ja.get()->zrus();
+    std::this_thread::sleep_for(3ms);  // longer than the interval
+  }));
+  bezi.get_future().wait();
+  std::thread zavri([&] { f.reset(); });
+  zavri.join();
+  EXPECT_EQ(poZavreni.load(), 1) << "the timer ran again after the queue began to close";
+}
+
+// sync on a closing queue: the work would be dropped, so the caller gets an error instead of waiting
+// for ever.
+TEST(Fronta, SyncOnAClosingQueueFailsAtOnce) {
+  auto f = std::make_unique<Fronta>("test");
+  std::promise<void> zablokovano;
+  std::promise<void> uvolni;
+  std::shared_future<void> uvolneni = uvolni.get_future().share();
+  f->async([&zablokovano, uvolneni] {
+    zablokovano.set_value();
+    uvolneni.wait();
+  });
+  zablokovano.get_future().wait();
+  Fronta* fp = f.get();
+  std::thread zavri([&] { f.reset(); });
+  ASSERT_TRUE(tyrka::test::pockejNa([fp] { return fp->jeZavrena(); }, 60s));
+  bool hodilo = false;
+  try {
+    fp->sync([] {});
+  } catch (const tyrka::sys::FrontaZavrena&) {
+    hodilo = true;
+  }
+  EXPECT_TRUE(hodilo);
+  EXPECT_THROW(fp->syncVrat([] { return 1; }), tyrka::sys::FrontaZavrena);
+  uvolni.set_value();
+  zavri.join();
 }

@@ -81,3 +81,37 @@ TEST(Log, SinkReceivesWholeLines) {
   ASSERT_EQ(radky.size(), 1u);
   EXPECT_EQ(radky[0].substr(20), " a: b\n");
 }
+
+TEST(Log, FileIsReadableByItsOwnerOnly) {
+  DocasnyDomov d;
+  tyrka::zapisDoLogu("první řádek");
+  const auto prava = fs::status(d.cesta / "Library/Logs/ZRMTyrka.log").permissions();
+  EXPECT_EQ(prava & (fs::perms::group_all | fs::perms::others_all), fs::perms::none);
+  // A log left readable by others by an older build is narrowed on the next line.
+  fs::permissions(d.cesta / "Library/Logs/ZRMTyrka.log", fs::perms::others_read, fs::perm_options::add);
+  tyrka::zapisDoLogu("druhý řádek");
+  const auto potom = fs::status(d.cesta / "Library/Logs/ZRMTyrka.log").permissions();
+  EXPECT_EQ(potom & (fs::perms::group_all | fs::perms::others_all), fs::perms::none);
+}
+
+TEST(Log, AddressesLoseTheirQueryAndFragment) {
+  struct Pripad {
+    const char* zprava;
+    const char* zapsano;
+  };
+  const Pripad pripady[] = {
+      {"sdílení: https://x.cz/v/1?klic=tajne hotovo", "sdílení: https://x.cz/v/1?… hotovo"},
+      {"přesměrováno na \"http://127.0.0.1:8/a?token=abc&b=2\"", "přesměrováno na \"http://127.0.0.1:8/a?…\""},
+      {"odkaz https://x.cz/p#klic=1 a https://y.cz/q?a=1", "odkaz https://x.cz/p?… a https://y.cz/q?…"},
+      {"adresa https://x.cz/cesta bez dotazu?", "adresa https://x.cz/cesta bez dotazu?"},
+      {"otazka? bez adresy", "otazka? bez adresy"},
+  };
+  for (const auto& p : pripady) EXPECT_EQ(tyrka::sys::bezDotazu(p.zprava), p.zapsano) << p.zprava;
+
+  std::vector<std::string> radky;
+  tyrka::sys::nastavLogSink([&](std::string_view r) { radky.emplace_back(r); });
+  tyrka::zapisDoLogu("odkaz https://x.cz/v?klic=tajne");
+  tyrka::sys::nastavLogSink(nullptr);
+  ASSERT_EQ(radky.size(), 1u);
+  EXPECT_EQ(radky[0].find("tajne"), std::string::npos) << radky[0];
+}
