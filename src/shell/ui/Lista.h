@@ -1,0 +1,118 @@
+#pragma once
+// The floating bar: its panel, the bar view, the seven buttons, the level indicator and the hover bubble, laid out
+// for what the application is doing, collapsed and expanded as the pointer comes and goes, docked to the nearest
+// screen edge after a drag. The application creates one for the life of the process, installs the buttons'
+// actions and hover callbacks, tells it the state through `stav`, and calls aktualizujVelikost() after every
+// change of state and hlidejMys() from its 0.06 s poll. Main thread only.
+//
+//   Lista lista({.stav = [&] { return stavListy(); }, .delkaNahravani_s = [&] { return nahravac.delka(); }});
+//   lista.schuzka.akce = [&] { prepni(Rezim::schuzka); };
+//   lista.umistiPoprve();                  // no saved frame
+//   lista.panel.show();
+//   lista.nastavSbaleni(true, false, false);
+//   lista.pritahniKHrane();
+
+#include "shell/GeometrieListy.h"
+#include "shell/ui/Bublina.h"
+#include "shell/ui/Indikator.h"
+#include "shell/ui/Tlacitko.h"
+#include "shell/ui/Tyrka.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+#include <array>
+#include <functional>
+
+class QPropertyAnimation;
+
+namespace tyrka {
+
+// The bar's window: a floating panel that never takes the focus, filled by the bar view.
+class Panel final : public QWidget {
+  Q_OBJECT
+
+ public:
+  Panel();
+  Tyrka& tyrka() { return *tyrka_; }
+
+ protected:
+  void resizeEvent(QResizeEvent* udalost) override;
+
+ private:
+  Tyrka* tyrka_;
+};
+
+class Lista final : public QObject {
+  Q_OBJECT
+
+ public:
+  struct Zavislosti {
+    // What the application is doing now. Default: idle.
+    std::function<StavListy()> stav;
+    // Whole seconds recorded so far (the bar grows out of a dot while a recording is at most 1 s old).
+    std::function<double()> delkaNahravani_s;
+    // Stores a new edge (the setting "hrana"). Default: the settings store.
+    std::function<void(Hrana)> ulozHranu;
+  };
+
+  explicit Lista(Zavislosti zavislosti, Hrana hrana = Hrana::vlevo);
+  ~Lista() override;
+
+  Panel panel;
+  Tlacitko& diktovat;
+  Tlacitko& schuzka;
+  Tlacitko& video;
+  Tlacitko& stopka;
+  Tlacitko& pauzaTl;
+  Tlacitko& zrusitTl;
+  Tlacitko& potvrditTl;
+  Indikator& indikator;
+  Bublina bublina;
+  Tyrka& tyrka() { return panel.tyrka(); }
+  // The three main buttons in bar order.
+  std::array<Tlacitko*, 3> tlacitka() { return {&diktovat, &schuzka, &video}; }
+
+  Hrana hrana() const { return hrana_; }
+  // Stores the edge (and the setting).
+  void nastavHranu(Hrana h);
+
+  // Keep the bar expanded because a meeting was just detected (cleared when the pointer leaves the bar).
+  bool drzetKvuliSchuzce = false;
+  bool mysNad() const { return mysNad_; }
+  bool animaceTecky() const { return animaceTecky_; }
+  bool sbaleniCeka() const { return sbalitPozdeji_.isActive(); }
+
+  // Lays the bar out collapsed or expanded for the current state; `animovat` animates the change; `vynutit` lays
+  // out even when the size would not change.
+  void nastavSbaleni(bool sbalit, bool animovat, bool vynutit);
+  // Collapsed or expanded after a change of state: expanded at once while anything keeps it so, else collapsed
+  // 0.12 s later unless something changes meanwhile.
+  void aktualizujVelikost();
+  // The hover poll with the pointer's position (global Qt coordinates).
+  void hlidejMys(QPoint mys);
+  // Docks the bar to the edge nearest its centre and remembers it.
+  void pritahniKHrane();
+  // The first placement without a saved frame: on the bottom edge, centred, 8 pt up.
+  void umistiPoprve();
+
+  // The hover bubble for a bar button (or hidden). `cas`, when present, follows the title in red (the recorded
+  // time); `druha`, when present (also empty), follows in bold; `organizace` follows small and dim.
+  void bublinu(bool ukaz, const Tlacitko& tlacitko, const QString& titulek, const std::optional<QString>& druha = {},
+               const std::optional<QString>& cas = {}, const std::optional<QString>& organizace = {});
+
+ private:
+  StavListy stav() const;
+  void animuj(const QRect& cil, int trvani_ms, QEasingCurve krivka);
+
+  Zavislosti z_;
+  Hrana hrana_;
+  bool mysNad_ = false;
+  bool animaceTecky_ = false;
+  QTimer sbalitPozdeji_;
+  QPointer<QPropertyAnimation> animace_;
+};
+
+}  // namespace tyrka

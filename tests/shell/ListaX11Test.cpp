@@ -1,0 +1,315 @@
+// The bar on a real X display driven by XTest (xdotool): clicks, drags, docking, focus, window hints, the
+// indicator's redraws, the layout on the screen, bubbles and message panels.
+#include "platform/sys/Proces.h"
+#include "platform/ui/PlovouciPanel.h"
+#include "shell/ui/Lista.h"
+#include "shell/ui/Zahozeni.h"
+#include "support/QtAplikaceTestu.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QWindow>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+using namespace tyrka;
+
+TYRKA_QT_APLIKACE_TESTU("shell_lista_x11_test");
+
+using test::zpracujDokud;
+using test::zpracujPo;
+
+std::string xdotool(std::vector<std::string> slova) {
+  sys::Prikaz p;
+  p.argumenty = {"xdotool"};
+  p.argumenty.insert(p.argumenty.end(), slova.begin(), slova.end());
+  p.limit = 10s;
+  const auto v = sys::spust(p);
+  EXPECT_TRUE(v.uspech()) << v.chyby;
+  return v.vystup;
+}
+
+std::string s(int i) { return std::to_string(i); }
+
+// The pointer to a point (global), waiting until the X server has moved it.
+void mysNa(QPoint b) { xdotool({"mousemove", "--sync", s(b.x()), s(b.y())}); }
+
+QPoint stred(const QWidget& w) { return w.mapToGlobal(w.rect().center()); }
+
+class PocitadloKresleni final : public QObject {
+ public:
+  int pocet = 0;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* u) override {
+    if (u->type() == QEvent::Paint) ++pocet;
+    return false;
+  }
+};
+
+class ListaX11 : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(QGuiApplication::primaryScreen(), nullptr);
+    lista_ = std::make_unique<Lista>(Lista::Zavislosti{
+        .stav = [this] { return stav_; },
+        .delkaNahravani_s = [] { return 5.0; },
+        .ulozHranu = [this](Hrana h) { ulozene_.push_back(h); }});
+    for (auto* t : lista_->tlacitka()) {
+      t->akce = [this, t] { kliknuto_.push_back(t); };
+    }
+    lista_->umistiPoprve();
+    lista_->nastavSbaleni(false, false, true);
+    lista_->panel.show();
+    ASSERT_TRUE(zpracujDokud([&] {
+      return lista_->panel.windowHandle() && lista_->panel.windowHandle()->isExposed();
+    }));
+    zpracujPo(100ms);
+    ulozene_.clear();  // the first placement stored its edge
+  }
+  void TearDown() override {
+    xdotool({"mouseup", "1"});
+    lista_.reset();
+    zpracujPo(50ms);
+  }
+
+  QRect plocha() const { return QGuiApplication::primaryScreen()->availableGeometry(); }
+
+  StavListy stav_;
+  std::unique_ptr<Lista> lista_;
+  std::vector<Hrana> ulozene_;
+  std::vector<Tlacitko*> kliknuto_;
+};
+
+TEST_F(ListaX11, PrvniUmisteniDoleUprostredRozbalena) {
+  const QRect g = lista_->panel.geometry();
+  EXPECT_EQ(lista_->hrana(), Hrana::dole);
+  EXPECT_EQ(g.size(), QSize(92, 30));
+  EXPECT_EQ(g.bottom() + 1, plocha().bottom() + 1 - 8);
+  EXPECT_NEAR(g.center().x(), plocha().center().x(), 1);
+  EXPECT_TRUE(lista_->schuzka.isVisible());
+  EXPECT_FALSE(lista_->stopka.isVisible());
+  // Left to right: dictation, meeting, video.
+  EXPECT_LT(stred(lista_->diktovat).x(), stred(lista_->schuzka).x());
+  EXPECT_LT(stred(lista_->schuzka).x(), stred(lista_->video).x());
+}
+
+TEST_F(ListaX11, KlikUvnitr4BoduSpustiTlacitko) {
+  const QPoint p = lista_->panel.pos();
+  const QPoint c = stred(lista_->schuzka);
+  mysNa(c);
+  xdotool({"mousedown", "1", "mousemove", "--sync", s(c.x() + 3), s(c.y()), "mouseup", "1"});
+  ASSERT_TRUE(zpracujDokud([&] { return !kliknuto_.empty(); }));
+  zpracujPo(100ms);
+  ASSERT_EQ(kliknuto_.size(), 1u);
+  EXPECT_EQ(kliknuto_[0], &lista_->schuzka);
+  EXPECT_EQ(lista_->panel.pos(), p);  // a click does not move the bar
+  EXPECT_TRUE(ulozene_.empty());      // nor snap it
+}
+
+TEST_F(ListaX11, UvolneniMimoTlacitkoNicNespusti) {
+  // Pressed 1 pt inside the button's right edge, released 2 pt outside it: no drag, but outside.
+  const QRect r(lista_->video.mapToGlobal(QPoint(0, 0)), lista_->video.size());
+  const QPoint a(r.right() - 1, r.center().y());
+  mysNa(a);
+  xdotool({"mousedown", "1", "mousemove", "--sync", s(a.x() + 3), s(a.y()), "mouseup", "1"});
+  zpracujPo(300ms);
+  EXPECT_TRUE(kliknuto_.empty());
+  EXPECT_TRUE(ulozene_.empty());
+}
+
+TEST_F(ListaX11, TazeniPres4BodyPosuneListuAPritahneKNejblizsiHrane) {
+  const QPoint c = stred(lista_->diktovat);
+  mysNa(c);
+  const QPoint cil(plocha().right() - 60, plocha().center().y());
+  xdotool({"mousedown", "1"});
+  // Several steps, as a hand drags.
+  for (int k = 1; k <= 5; ++k) {
+    const QPoint b = c + (cil - c) * k / 5;
+    xdotool({"mousemove", "--sync", s(b.x()), s(b.y())});
+    zpracujPo(30ms);
+  }
+  EXPECT_TRUE(lista_->tyrka().tahne());
+  xdotool({"mouseup", "1"});
+  ASSERT_TRUE(zpracujDokud([&] { return !ulozene_.empty(); }));
+  EXPECT_EQ(ulozene_, std::vector<Hrana>{Hrana::vpravo});
+  EXPECT_EQ(lista_->hrana(), Hrana::vpravo);
+  EXPECT_TRUE(kliknuto_.empty());  // the drag started on a button but fires nothing
+  // Glides to the right edge, standing upright, 8 pt off it.
+  ASSERT_TRUE(zpracujDokud([&] {
+    const QRect g = lista_->panel.geometry();
+    return g.size() == QSize(30, 92) && g.right() + 1 == plocha().right() + 1 - 8;
+  })) << lista_->panel.geometry().x() << "," << lista_->panel.geometry().y();
+  EXPECT_NEAR(lista_->panel.geometry().center().y(), cil.y(), 60);
+  EXPECT_FALSE(lista_->tyrka().tahne());
+  // Top to bottom on a side: dictation above meeting.
+  EXPECT_LT(stred(lista_->diktovat).y(), stred(lista_->schuzka).y());
+}
+
+TEST_F(ListaX11, TazeniNevyjedeZObrazovky) {
+  const QPoint c = stred(lista_->video);
+  mysNa(c);
+  xdotool({"mousedown", "1", "mousemove", "--sync", s(c.x() + 10), s(c.y()), "mousemove", "--sync",
+           s(plocha().right()), s(plocha().bottom())});
+  ASSERT_TRUE(zpracujDokud([&] { return lista_->tyrka().tahne(); }));
+  zpracujPo(100ms);
+  const QRect g = lista_->panel.geometry();
+  EXPECT_LE(g.right(), plocha().right());
+  EXPECT_LE(g.bottom(), plocha().bottom());
+  xdotool({"mouseup", "1"});
+  ASSERT_TRUE(zpracujDokud([&] { return !ulozene_.empty(); }));
+}
+
+TEST_F(ListaX11, ListaNikdyNevezmeFokus) {
+  QWidget prace;
+  prace.setWindowTitle("práce");
+  prace.setGeometry(100, 100, 300, 200);
+  prace.show();
+  prace.activateWindow();
+  ASSERT_TRUE(zpracujDokud([&] { return QApplication::activeWindow() == &prace; }));
+  const std::string pracovniOkno = s(static_cast<int>(prace.winId()));
+  auto fokusX = [] {
+    std::string v = xdotool({"getwindowfocus"});
+    while (!v.empty() && (v.back() == '\n' || v.back() == ' ')) v.pop_back();
+    return v;
+  };
+  ASSERT_EQ(fokusX(), pracovniOkno);
+
+  // A click on a button, a click on the bar between buttons, and a drag.
+  mysNa(stred(lista_->schuzka));
+  xdotool({"click", "1"});
+  ASSERT_TRUE(zpracujDokud([&] { return kliknuto_.size() == 1; }));
+  const QPoint mezi = lista_->tyrka().mapToGlobal(QPoint(lista_->tyrka().width() - 2, lista_->tyrka().height() / 2));
+  mysNa(mezi);
+  xdotool({"click", "1"});
+  const QPoint c = stred(lista_->diktovat);
+  mysNa(c);
+  xdotool({"mousedown", "1", "mousemove", "--sync", s(c.x()), s(c.y() - 200), "mouseup", "1"});
+  ASSERT_TRUE(zpracujDokud([&] { return !ulozene_.empty(); }));
+  zpracujPo(300ms);
+
+  EXPECT_EQ(QApplication::activeWindow(), &prace);
+  EXPECT_EQ(QGuiApplication::focusWindow(), prace.windowHandle());
+  EXPECT_EQ(fokusX(), pracovniOkno);
+  EXPECT_NE(fokusX(), s(static_cast<int>(lista_->panel.winId())));
+}
+
+TEST_F(ListaX11, OknoListyJeNadOstatnimiNaVsechPlochachBezPanelu) {
+  sys::Prikaz p;
+  p.argumenty = {"xprop", "-id", s(static_cast<int>(lista_->panel.winId())), "_NET_WM_STATE", "_NET_WM_DESKTOP",
+                 "WM_HINTS"};
+  p.limit = 10s;
+  const auto v = sys::spust(p);
+  ASSERT_TRUE(v.uspech()) << v.chyby;
+  for (const char* stav : {"_NET_WM_STATE_ABOVE", "_NET_WM_STATE_STICKY", "_NET_WM_STATE_SKIP_TASKBAR",
+                           "_NET_WM_STATE_SKIP_PAGER"})
+    EXPECT_NE(v.vystup.find(stav), std::string::npos) << v.vystup;
+  EXPECT_NE(v.vystup.find("4294967295"), std::string::npos) << v.vystup;  // every desktop
+  EXPECT_NE(v.vystup.find("False"), std::string::npos) << v.vystup;       // WM_HINTS: does not take input
+}
+
+TEST_F(ListaX11, NajetiRozbaliOdjetiSbaliPo120ms) {
+  lista_->nastavSbaleni(true, false, true);
+  zpracujPo(50ms);
+  EXPECT_EQ(lista_->panel.size(), QSize(44, 22));
+  lista_->hlidejMys(lista_->panel.geometry().center());
+  EXPECT_TRUE(lista_->mysNad());
+  ASSERT_TRUE(zpracujDokud([&] { return lista_->panel.size() == QSize(92, 30); }));
+  // Just outside the 3 pt margin the pointer has left; the collapse waits 0.12 s and a new state cancels it.
+  lista_->drzetKvuliSchuzce = true;
+  lista_->hlidejMys(lista_->panel.geometry().topLeft() - QPoint(4, 4));
+  EXPECT_FALSE(lista_->mysNad());
+  EXPECT_FALSE(lista_->drzetKvuliSchuzce);  // dropped when the pointer leaves
+  EXPECT_TRUE(lista_->sbaleniCeka());
+  stav_.nahrava = true;
+  lista_->aktualizujVelikost();
+  EXPECT_FALSE(lista_->sbaleniCeka());
+  ASSERT_TRUE(zpracujDokud([&] { return lista_->panel.size() == QSize(98, 30); }));
+  EXPECT_TRUE(lista_->stopka.isVisible());
+  EXPECT_TRUE(lista_->tyrka().cernobila());
+  EXPECT_TRUE(lista_->indikator.bezi());
+  stav_.pozastaveno = true;
+  lista_->aktualizujVelikost();
+  ASSERT_TRUE(zpracujDokud([&] { return lista_->panel.size() == QSize(84, 30); }));
+  EXPECT_TRUE(lista_->pauzaTl.prehrat);
+  EXPECT_FALSE(lista_->indikator.bezi());
+  // The recording ends: the bar shrinks into a dot, comes back in colour and collapses.
+  stav_ = {};
+  lista_->aktualizujVelikost();
+  ASSERT_TRUE(zpracujDokud([&] { return lista_->panel.size() == QSize(44, 22) && !lista_->animaceTecky(); }));
+  EXPECT_FALSE(lista_->tyrka().cernobila());
+  EXPECT_TRUE(lista_->tyrka().sbalena());
+}
+
+TEST_F(ListaX11, IndikatorVTichuNekresliKresliJenPoZmene) {
+  // In a floating panel like the bar's, so that no activation change repaints it.
+  QWidget okno;
+  ui::nastavPlovouciPanel(okno);
+  okno.resize(44, 24);
+  Indikator ind(&okno);
+  ind.resize(44, 24);
+  std::vector<float> pasma(6, 0.0f);
+  ind.model().pasma = [&] { return pasma; };
+  ind.nastavCernobilou(true);
+  ind.model().spust();
+  okno.show();
+  ASSERT_TRUE(zpracujDokud([&] { return okno.windowHandle() && okno.windowHandle()->isExposed(); }));
+  zpracujPo(300ms);
+  PocitadloKresleni pocitadlo;
+  ind.installEventFilter(&pocitadlo);
+  // Ten seconds of silence at 30 ticks a second, injected: no drawing at all.
+  for (int i = 0; i < 300; ++i) ind.tik();
+  zpracujPo(100ms);
+  EXPECT_EQ(pocitadlo.pocet, 0);
+  pasma.assign(6, 0.8f);
+  ind.tik();
+  ASSERT_TRUE(zpracujDokud([&] { return pocitadlo.pocet > 0; }));
+  // Once the wave has settled on a steady sound, ticks draw nothing again.
+  for (int i = 0; i < 30; ++i) ind.tik();
+  zpracujPo(100ms);
+  const int ustalene = pocitadlo.pocet;
+  for (int i = 0; i < 30; ++i) ind.tik();
+  zpracujPo(100ms);
+  EXPECT_EQ(pocitadlo.pocet, ustalene);
+}
+
+TEST_F(ListaX11, BublinaAZpravaVedleListyNaOdvraceneStrane) {
+  lista_->bublinu(true, lista_->schuzka, QStringLiteral("Nahrát schůzku"));
+  ASSERT_TRUE(zpracujDokud([&] { return lista_->bublina.isVisible(); }));
+  const QRect P = lista_->panel.geometry();
+  const QRect b = lista_->bublina.geometry();
+  EXPECT_EQ(b.height(), 36);
+  EXPECT_EQ(b.bottom() + 1, P.top() - 8);  // the bar is on the bottom edge: the bubble above it
+  EXPECT_NEAR(b.center().x(), stred(lista_->schuzka).x(), 1);
+  EXPECT_TRUE(lista_->bublina.windowHandle()->flags() & Qt::WindowTransparentForInput);
+  lista_->nastavSbaleni(true, false, false);
+  EXPECT_FALSE(lista_->bublina.isVisible());  // collapsing hides it
+
+  Zahozeni z;
+  int ponechano = 0;
+  z.ponechat = [&] { ++ponechano; };
+  z.ukaz(QStringLiteral("Nahrávka je prázdná."), std::nullopt, std::nullopt, P, Hrana::dole);
+  EXPECT_EQ(z.width(), 18 + z.text().width() + 14);
+  EXPECT_EQ(z.height(), 44);
+  EXPECT_FALSE(z.tl().isVisibleTo(&z));
+  z.ukaz(QStringLiteral("Zastavím za 3 s"), QStringLiteral("Ponechat"), QStringLiteral("Do koše"), P, Hrana::vlevo);
+  EXPECT_EQ(z.width(), 18 + z.text().width() + 12 + z.tl().width() + 8 + z.tl2().width() + 14);
+  EXPECT_EQ(z.x(), P.right() + 1 + 8);
+  EXPECT_NEAR(z.geometry().center().y(), P.center().y(), 1);
+  z.tl().click();
+  EXPECT_EQ(ponechano, 1);
+}
+
+}  // namespace
