@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/eventfd.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -230,7 +231,18 @@ VysledekProcesu spust(const Prikaz& prikaz, std::stop_token stop) {
   }
 
   Roura vystup = novaRoura(coDelame);
-  Roura chyby = novaRoura(coDelame);
+  Roura chyby;
+  Popisovac souborChyb;
+  if (prikaz.chybyDo) {
+    souborChyb = Popisovac(nadStandardni(
+        ::open(prikaz.chybyDo->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600)));
+    if (!souborChyb.otevreny()) {
+      const int e = errno;
+      throw ChybaSpusteni(coDelame + ": chybový výstup \"" + prikaz.chybyDo->string() + "\": " + textChyby(e), e);
+    }
+  } else {
+    chyby = novaRoura(coDelame);
+  }
   Roura vstup;
   if (prikaz.vstup) {
     vstup = novaRoura(coDelame);
@@ -246,7 +258,7 @@ VysledekProcesu spust(const Prikaz& prikaz, std::stop_token stop) {
   posix_spawn_file_actions_init(&akce);
   posix_spawn_file_actions_adddup2(&akce, vstup.cteni.fd(), 0);
   posix_spawn_file_actions_adddup2(&akce, vystup.zapis.fd(), 1);
-  posix_spawn_file_actions_adddup2(&akce, chyby.zapis.fd(), 2);
+  posix_spawn_file_actions_adddup2(&akce, souborChyb.otevreny() ? souborChyb.fd() : chyby.zapis.fd(), 2);
   if (prikaz.slozka) posix_spawn_file_actions_addchdir_np(&akce, prikaz.slozka->c_str());
 #if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 34))
   // Descriptors other libraries opened without close-on-exec do not leak into the child.
@@ -283,8 +295,14 @@ VysledekProcesu spust(const Prikaz& prikaz, std::stop_token stop) {
   vstup.cteni.zavri();
   vystup.zapis.zavri();
   chyby.zapis.zavri();
+  souborChyb.zavri();
   neblokujici(vystup.cteni.fd());
-  neblokujici(chyby.cteni.fd());
+  if (chyby.cteni.otevreny()) neblokujici(chyby.cteni.fd());
+  if (prikaz.snizeniPriority > 0) {
+    errno = 0;
+    const int ted = ::getpriority(PRIO_PROCESS, 0);
+    if (errno == 0) ::setpriority(PRIO_PGRP, static_cast<id_t>(dite.pid), std::min(ted + prikaz.snizeniPriority, 19));
+  }
   if (vstup.zapis.otevreny()) neblokujici(vstup.zapis.fd());
 
   Popisovac pidfd(otevriPidfd(dite.pid));
@@ -354,6 +372,8 @@ VysledekProcesu spust(const Prikaz& prikaz, std::stop_token stop) {
   enum class Faze { bezi, termPoslan, killPoslan } faze = Faze::bezi;
   std::optional<Hodiny::time_point> konecLimitu;
   if (prikaz.limit.count() > 0) konecLimitu = zacatek + prikaz.limit;
+  const auto intervalHlidani = std::max(prikaz.intervalHlidani, std::chrono::milliseconds(1));
+  Hodiny::time_point dalsiHlidani = zacatek + intervalHlidani;
   Hodiny::time_point dalsiKrok{};
   auto ukoncuj = [&] {
     if (faze != Faze::bezi) return;
@@ -375,6 +395,13 @@ VysledekProcesu spust(const Prikaz& prikaz, std::stop_token stop) {
       v.vyprselo = true;
       ukoncuj();
     }
+    if (faze == Faze::bezi && prikaz.smiPokracovat && !dite.sklizeno && ted >= dalsiHlidani) {
+      dalsiHlidani = ted + intervalHlidani;
+      if (!prikaz.smiPokracovat()) {
+        v.zruseno = true;
+        ukoncuj();
+      }
+    }
     if (faze == Faze::termPoslan && ted >= dalsiKrok) {
       ::kill(-dite.pid, SIGKILL);
       faze = Faze::killPoslan;
@@ -384,6 +411,8 @@ VysledekProcesu spust(const Prikaz& prikaz, std::stop_token stop) {
 
     std::optional<Hodiny::time_point> probudSe;
     if (faze == Faze::bezi && konecLimitu) probudSe = *konecLimitu;
+    if (faze == Faze::bezi && prikaz.smiPokracovat && !dite.sklizeno)
+      probudSe = probudSe ? std::min(*probudSe, dalsiHlidani) : dalsiHlidani;
     // After the last step only the child's end (or the pipes) can move us on.
     if (faze == Faze::termPoslan || (faze == Faze::killPoslan && ted < dalsiKrok)) probudSe = dalsiKrok;
 

@@ -43,6 +43,20 @@ struct Prikaz {
   // unless `uchovatVystup` is false (long-running tools that talk a lot).
   std::function<void(std::string_view radek)> naRadek;
   bool uchovatVystup = true;
+
+  // Standard error goes to this file (created or emptied, 0600) instead of `chyby` of the result, so a
+  // tool that writes without end costs disk, not memory. Failing to open it is a ChybaSpusteni.
+  std::optional<std::filesystem::path> chybyDo;
+
+  // Added to the child's nice value right after it started (0 = as we run; 10 = background work).
+  // Applies to its whole process group as it is at that moment.
+  int snizeniPriority = 0;
+
+  // Asked on the calling thread every `intervalHlidani` while the child runs; false ends the child as a
+  // stop request does (`zruseno` in the result). An exception from it ends the child like one from
+  // `naRadek`.
+  std::function<bool()> smiPokracovat;
+  std::chrono::milliseconds intervalHlidani{50};
 };
 
 // How a run ended.

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -360,4 +361,49 @@ TEST(Proces, NajdiProgramLooksUpPath) {
   EXPECT_FALSE(najdiProgram("/etc/passwd").has_value());  // not executable
   EXPECT_FALSE(najdiProgram("/usr/bin").has_value());     // a folder
   EXPECT_FALSE(najdiProgram("").has_value());
+}
+
+TEST(Proces, StandardErrorIntoAFile) {
+  DocasnaSlozka slozka;
+  Prikaz p = prikaz({"/bin/sh", "-c", "echo ven; echo chyba >&2; exit 3"});
+  p.chybyDo = slozka.cesta() / "chyby.log";
+  const auto v = spust(p);
+  EXPECT_EQ(v.kod, 3);
+  EXPECT_EQ(v.vystup, "ven\n");
+  EXPECT_TRUE(v.chyby.empty());
+  std::ifstream f(*p.chybyDo);
+  std::stringstream s;
+  s << f.rdbuf();
+  EXPECT_EQ(s.str(), "chyba\n");
+
+  p.chybyDo = slozka.cesta() / "neni" / "chyby.log";
+  EXPECT_THROW(spust(p), ChybaSpusteni);
+}
+
+TEST(Proces, LowerPriorityForTheChild) {
+  errno = 0;
+  const int nase = ::getpriority(PRIO_PROCESS, 0);
+  ASSERT_EQ(errno, 0);
+  Prikaz p = prikaz({"/bin/sh", "-c", "sleep 0.2; nice"});
+  p.snizeniPriority = 10;
+  const auto v = spust(p);
+  ASSERT_TRUE(v.uspech()) << v.chyby;
+  EXPECT_EQ(std::stoi(v.vystup), std::min(nase + 10, 19));
+  EXPECT_EQ(::getpriority(PRIO_PROCESS, 0), nase) << "our own priority stays";
+}
+
+TEST(Proces, WatchQuestionEndsTheChild) {
+  int dotazu = 0;
+  Prikaz p = prikaz({"sleep", "100"});
+  p.intervalHlidani = 20ms;
+  p.smiPokracovat = [&] { return ++dotazu < 3; };
+  const auto v = spust(p);
+  EXPECT_EQ(dotazu, 3);
+  EXPECT_TRUE(v.zruseno);
+  EXPECT_EQ(v.signal, SIGTERM);
+
+  dotazu = 0;
+  p.argumenty = {"/bin/sh", "-c", "exit 0"};
+  p.smiPokracovat = [&] { return ++dotazu, true; };
+  EXPECT_TRUE(spust(p).uspech());
 }
