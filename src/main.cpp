@@ -2,6 +2,7 @@
 #include "platform/sys/Log.h"
 #include "shell/Volby.h"
 #include "selftest/PanelTesty.h"
+#include "selftest/TestVideoDohonu.h"
 #include "selftest/VideoTesty.h"
 #include "selftest/ZvukoveTesty.h"
 #include "shell/ui/JedinaInstance.h"
@@ -47,10 +48,11 @@ namespace {
       konec(st::samotestNahleduPanelu(volba.argumenty));
     case Rezim::testZiveTecka:
       konec(st::testZiveTecky(volba.argumenty));
+    case Rezim::testVideoDohon:
+      konec(st::testVideoDohonu(volba.argumenty));
     case Rezim::testUklid:
     case Rezim::testUklidNanecisto:
     case Rezim::testSlabyMikrofon:
-    case Rezim::testVideoDohon:
     case Rezim::testStopy:
     case Rezim::testCisteni:
     case Rezim::testCisteniSchuzku:

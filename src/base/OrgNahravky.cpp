@@ -1,6 +1,11 @@
 #include "base/OrgNahravky.h"
 
+#include "base/AktivniOrg.h"
+#include "base/Koren.h"
+#include "platform/net/Http.h"
 #include "platform/sys/AtomickyZapis.h"
+
+#include <nlohmann/json.hpp>
 
 #include <fstream>
 #include <iterator>
@@ -62,6 +67,34 @@ std::optional<std::string> OrgNahravky::org(const std::filesystem::path& nahravk
   std::string obsah((std::istreambuf_iterator<char>(vstup)), std::istreambuf_iterator<char>());
   if (vstup.bad() || !jePlatneUtf8(obsah)) return std::nullopt;
   return orizni(obsah);
+}
+
+std::optional<std::string> OrgNahravky::video(std::string_view id) {
+  const auto videa = koren() / "videa";
+  for (const char* pripona : {".mov", ".mp4"}) {
+    if (auto o = org(videa / (std::string(id) + pripona))) return o;
+  }
+  const auto cast = id.find(".cast");
+  if (cast != std::string_view::npos) return video(id.substr(0, cast));
+  return std::nullopt;
+}
+
+void OrgNahravky::pridej(net::Pozadavek& pozadavek, const std::optional<std::string>& org) {
+  std::optional<std::string> hodnota = org ? org : AktivniOrg::id();
+  if (!hodnota || hodnota->empty() || !AktivniOrg::jePlatneId(*hodnota)) return;
+  pozadavek.nastavHlavicku("x-uxo-org", *hodnota);
+}
+
+std::optional<std::string> OrgNahravky::zOdpovedi(std::string_view telo) {
+  const auto json = nlohmann::json::parse(telo, nullptr, false);
+  if (!json.is_object()) return std::nullopt;
+  const auto o = json.find("org");
+  if (o == json.end() || !o->is_object()) return std::nullopt;
+  const auto id = o->find("id");
+  if (id == o->end() || !id->is_string()) return std::nullopt;
+  auto text = id->get<std::string>();
+  if (!AktivniOrg::jePlatneId(text)) return std::nullopt;
+  return text;
 }
 
 }  // namespace tyrka

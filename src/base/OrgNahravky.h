@@ -7,6 +7,11 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
+
+namespace tyrka::net {
+struct Pozadavek;
+}
 
 namespace tyrka {
 
@@ -23,6 +28,22 @@ class OrgNahravky final {
   // The side file's content trimmed of white space at both ends; nothing when it is missing, unreadable
   // or not valid UTF-8 (an empty file gives empty text).
   static std::optional<std::string> org(const std::filesystem::path& nahravka);
+
+  // The organisation stored for a screen video by its id: the side file of koren()/"videa"/<id>.mov, then of
+  // <id>.mp4, the first that can be read; when neither can and the id holds ".cast", the answer for the part
+  // before the first ".cast"; otherwise nothing.
+  static std::optional<std::string> video(std::string_view id);
+
+  // Adds the organisation header "x-uxo-org" to a request: a non-empty `org` is sent as it is, an empty one
+  // adds nothing, and without one the active organisation is sent when there is one. An id that does not
+  // match AktivniOrg::jePlatneId is never sent (nothing is added then), so a side file or a setting can
+  // never add header lines.
+  static void pridej(net::Pozadavek& pozadavek, const std::optional<std::string>& org);
+
+  // The organisation under which the service filed a recording: the string under "id" of the object under
+  // "org" of a JSON answer, when it matches AktivniOrg::jePlatneId; nothing otherwise (also for a body
+  // that is not JSON). Never fails.
+  static std::optional<std::string> zOdpovedi(std::string_view telo);
 };
 
 }  // namespace tyrka

@@ -1,0 +1,107 @@
+// The fake service as a program, for tests that run the built application against it:
+//
+//   tyrka_fake_service [--adresa-do SOUBOR] [--odkaz PREDPONA] [--token TOKEN] [-- PROGRAM ARGUMENTY…]
+//
+// Serves the piece upload routes (SluzbaKusu) on a free loopback port and writes "http://127.0.0.1:<port>"
+// to SOUBOR (atomically). With a program after "--", runs it with "ZRM_SERVER" set to that address, waits for
+// it and exits with its status (128 + signal when it was killed). Without one, serves until SIGINT/SIGTERM.
+// New routes for other tests belong beside SluzbaKusu here.
+
+#include "support/FakeService.h"
+#include "support/SluzbaKusu.h"
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+int chyba(const std::string& text) {
+  std::fprintf(stderr, "tyrka_fake_service: %s\n", text.c_str());
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string souborAdresy;
+  tyrka::test::SluzbaKusu::Moznosti moznosti;
+  std::vector<std::string> prikaz;
+  for (int k = 1; k < argc; ++k) {
+    const std::string a = argv[k];
+    if (a == "--") {
+      prikaz.assign(argv + k + 1, argv + argc);
+      break;
+    }
+    if (k + 1 >= argc) return chyba("chybí hodnota k " + a);
+    if (a == "--adresa-do") souborAdresy = argv[++k];
+    else if (a == "--odkaz") moznosti.predponaOdkazu = argv[++k];
+    else if (a == "--token") moznosti.token = argv[++k];
+    else return chyba("neznámá volba " + a);
+  }
+
+  // Block the stop signals before any thread starts, so that sigwait below receives them.
+  sigset_t signaly;
+  sigemptyset(&signaly);
+  sigaddset(&signaly, SIGINT);
+  sigaddset(&signaly, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &signaly, nullptr);
+
+  tyrka::test::FakeService sluzba;
+  tyrka::test::SluzbaKusu kusy(sluzba, moznosti);
+  const std::string adresa = sluzba.adresa();
+
+  if (!souborAdresy.empty()) {
+    const std::filesystem::path cil(souborAdresy);
+    const auto docasny = cil.string() + ".tmp";
+    {
+      std::ofstream ven(docasny, std::ios::binary | std::ios::trunc);
+      ven << adresa;
+      if (!ven) return chyba("nelze zapsat " + docasny);
+    }
+    std::error_code ec;
+    std::filesystem::rename(docasny, cil, ec);
+    if (ec) return chyba("nelze zapsat " + souborAdresy + ": " + ec.message());
+  }
+
+  if (prikaz.empty()) {
+    int signal = 0;
+    sigwait(&signaly, &signal);
+    return 0;
+  }
+
+  ::setenv("ZRM_SERVER", adresa.c_str(), 1);
+  std::vector<char*> argumenty;
+  for (auto& a : prikaz) argumenty.push_back(a.data());
+  argumenty.push_back(nullptr);
+  posix_spawnattr_t atributy;
+  posix_spawnattr_init(&atributy);
+  sigset_t prazdna;
+  sigemptyset(&prazdna);
+  posix_spawnattr_setsigmask(&atributy, &prazdna);
+  posix_spawnattr_setflags(&atributy, POSIX_SPAWN_SETSIGMASK);
+  pid_t pid = 0;
+  const int e = posix_spawnp(&pid, argumenty[0], nullptr, &atributy, argumenty.data(), environ);
+  posix_spawnattr_destroy(&atributy);
+  if (e != 0) return chyba(std::string("nelze spustit ") + prikaz[0] + ": " + std::strerror(e));
+  int stav = 0;
+  while (waitpid(pid, &stav, 0) < 0) {
+    if (errno != EINTR) return chyba("waitpid selhal");
+  }
+  std::fflush(nullptr);
+  if (WIFEXITED(stav)) return WEXITSTATUS(stav);
+  if (WIFSIGNALED(stav)) return 128 + WTERMSIG(stav);
+  return 1;
+}
