@@ -45,7 +45,8 @@ Sha256::Sha256() : stav_(std::make_unique<Stav>()) {
 Sha256::~Sha256() { EVP_MD_CTX_free(stav_->ctx); }
 
 void Sha256::pridej(std::string_view data) {
-  if (stav_->hotovo || data.empty()) return;
+  if (stav_->hotovo) throw std::logic_error("SHA-256: přidávání po dokončení");
+  if (data.empty()) return;
   if (EVP_DigestUpdate(stav_->ctx, data.data(), data.size()) != 1) chybaOpenSsl("EVP_DigestUpdate");
 }
 

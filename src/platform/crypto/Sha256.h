@@ -20,7 +20,7 @@ class Sha256 final {
   Sha256& operator=(const Sha256&) = delete;
 
   void pridej(std::string_view data);
-  // Finishes the digest; further calls return the same text and further data is ignored.
+  // Finishes the digest; further calls return the same text. Adding after that throws std::logic_error.
   std::string hex();
 
  private:
