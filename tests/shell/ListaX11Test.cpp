@@ -1,6 +1,7 @@
 // The bar on a real X display driven by XTest (xdotool): clicks, drags, docking, focus, window hints, the
 // indicator's redraws, the layout on the screen, bubbles and message panels.
 #include "platform/sys/Proces.h"
+#include "platform/ui/Obrazek.h"
 #include "platform/ui/PlovouciPanel.h"
 #include "shell/ui/Lista.h"
 #include "shell/ui/Zahozeni.h"
@@ -10,12 +11,16 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
 #include <QWindow>
 
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <unistd.h>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -310,6 +315,50 @@ TEST_F(ListaX11, BublinaAZpravaVedleListyNaOdvraceneStrane) {
   EXPECT_NEAR(z.geometry().center().y(), P.center().y(), 1);
   z.tl().click();
   EXPECT_EQ(ponechano, 1);
+}
+
+// Every look on a horizontal and a vertical edge, drawn into pictures at two pixels per point (into
+// TYRKA_TEST_OBRAZKY when set, to look at them).
+TEST_F(ListaX11, ObrazkyVsechVzhledu) {
+  std::filesystem::path slozka;
+  if (const char* kam = std::getenv("TYRKA_TEST_OBRAZKY")) {
+    slozka = kam;
+  } else {
+    slozka = std::filesystem::temp_directory_path() / ("lista-obrazky-" + std::to_string(::getpid()));
+  }
+  std::filesystem::create_directories(slozka);
+  struct Pripad {
+    const char* nazev;
+    bool sbalit;
+    StavListy stav;
+    QSize vodorovne;
+  };
+  const Pripad pripady[] = {
+      {"sbalena", true, {}, {44, 22}},
+      {"sbalena-nahrava", true, {.nahrava = true}, {44, 22}},
+      {"necinna", false, {}, {92, 30}},
+      {"nahravani", false, {.nahrava = true}, {98, 30}},
+      {"video", false, {.nahrava = true, .video = true}, {98, 30}},
+      {"pauza", false, {.nahrava = true, .pozastaveno = true}, {84, 30}},
+      {"diktovani", false, {.diktuje = true}, {110, 30}},
+      {"prepis", false, {.prepisuje = true}, {110, 30}},
+  };
+  lista_->diktovat.aktivni = false;
+  for (Hrana h : {Hrana::dole, Hrana::vlevo}) {
+    lista_->nastavHranu(h);
+    for (const auto& p : pripady) {
+      stav_ = p.stav;
+      lista_->nastavSbaleni(p.sbalit, false, true);
+      const QSize ocekavana = jeVodorovna(h) ? p.vodorovne : p.vodorovne.transposed();
+      EXPECT_EQ(lista_->panel.size(), ocekavana) << p.nazev;
+      // A few indicator ticks so that the colour bars are not all at their starting phase.
+      for (int i = 0; i < 3; ++i) lista_->indikator.tik();
+      const auto soubor = slozka / (std::string(p.nazev) + "-" + std::string(surovaHodnota(h)) + ".png");
+      ASSERT_TRUE(ui::ulozPohled(lista_->panel, soubor, 4));
+      EXPECT_EQ(QImage(QString::fromStdString(soubor.string())).size(), ocekavana * 4);
+    }
+  }
+  if (!std::getenv("TYRKA_TEST_OBRAZKY")) std::filesystem::remove_all(slozka);
 }
 
 }  // namespace
