@@ -96,6 +96,13 @@ TEST_F(Kusy, HotovoMaHlavickyAPoradiDotazu) {
   EXPECT_EQ(hotovo->hlavicka("x-uxo-org"), "org-7");
   EXPECT_FALSE(hotovo->hlavicka("Content-Type"));
   EXPECT_EQ(hotovo->velikostTela, 0u);
+  std::set<std::string> nazvy;  // what the service sees beyond the transport's own headers
+  for (auto [n, h] : hotovo->hlavicky) {
+    for (auto& c : n) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (n != "host" && n != "content-length" && n != "accept" && n != "user-agent" && n != "accept-encoding")
+      nazvy.insert(n);
+  }
+  EXPECT_EQ(nazvy, (std::set<std::string>{"x-uxo-klient", "authorization", "x-uxo-org"}));
   for (const auto& z : sluzba.pozadavky()) {
     SCOPED_TRACE(z.cil);
     EXPECT_EQ(z.hlavicka("x-uxo-org"), "org-7");
