@@ -1,5 +1,7 @@
 #include "recorder/VyrovnaniMikrofonu.h"
 
+#include "base/KrivkaZesileni.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numeric>
@@ -9,10 +11,6 @@
 #include "platform/media/ZvukovyBlok.h"
 
 namespace tyrka {
-
-namespace {
-constexpr int kPolomer = 7;  // ±7 frames = ±1.75 s at 250 ms
-}  // namespace
 
 std::vector<float> VyrovnaniMikrofonu::mono(const media::ZvukovyBlok& blok) {
   const int64_t n = blok.snimku;
@@ -80,41 +78,10 @@ float VyrovnaniMikrofonu::omezNad(float y) {
   return y < 0 ? -o : o;
 }
 
-std::vector<float> VyrovnaniMikrofonu::vyhlad(const std::vector<float>& g) {
-  const int n = static_cast<int>(g.size());
-  if (n == 0) return {};
-  std::vector<float> m(static_cast<size_t>(n));
-  for (int i = 0; i < n; ++i) {
-    const int od = std::max(i - kPolomer, 0);
-    const int po = std::min(i + kPolomer, n - 1);
-    m[static_cast<size_t>(i)] = *std::min_element(g.begin() + od, g.begin() + po + 1);
-  }
-  float w[2 * kPolomer + 1];
-  float soucetVah = 0.0f;
-  for (int k = 0; k <= 2 * kPolomer; ++k) {
-    w[k] = std::exp(-static_cast<float>((k - kPolomer) * (k - kPolomer)) / 12.5f);
-    soucetVah += w[k];
-  }
-  std::vector<float> out(static_cast<size_t>(n));
-  for (int i = 0; i < n; ++i) {
-    float s = 0.0f;
-    for (int k = 0; k <= 2 * kPolomer; ++k) {
-      const int j = std::clamp(i + k - kPolomer, 0, n - 1);
-      s += w[k] * m[static_cast<size_t>(j)];
-    }
-    out[static_cast<size_t>(i)] = s / soucetVah;
-  }
-  return out;
-}
+std::vector<float> VyrovnaniMikrofonu::vyhlad(const std::vector<float>& g) { return vyhladZesileni(g); }
 
 float VyrovnaniMikrofonu::zesileniV(const std::vector<float>& g, int F, int64_t pozice) {
-  const int64_t n = static_cast<int64_t>(g.size());
-  if (n == 0) return 1.0f;
-  const double t = static_cast<double>(pozice - F / 2) / static_cast<double>(F);
-  const int64_t k = std::clamp<int64_t>(static_cast<int64_t>(std::floor(t)), 0, n - 1);
-  const int64_t k2 = std::min(k + 1, n - 1);
-  const float a = static_cast<float>(std::clamp(t - static_cast<double>(k), 0.0, 1.0));
-  return (1.0f - a) * g[static_cast<size_t>(k)] + a * g[static_cast<size_t>(k2)];
+  return tyrka::zesileniV(g, F, pozice);
 }
 
 float VyrovnaniMikrofonu::prumerDb(const std::vector<float>& g) {
