@@ -3,6 +3,7 @@
 #include "shell/Volby.h"
 #include "selftest/PanelTesty.h"
 #include "selftest/TestVideoDohonu.h"
+#include "selftest/DiktatTesty.h"
 #include "selftest/VideoTesty.h"
 #include "selftest/ZvukoveTesty.h"
 #include "shell/ui/JedinaInstance.h"
@@ -50,6 +51,10 @@ namespace {
       konec(st::testZiveTecky(volba.argumenty));
     case Rezim::testVideoDohon:
       konec(st::testVideoDohonu(volba.argumenty));
+    case Rezim::testMotor:
+      konec(st::testMotoru());
+    case Rezim::testDiktat:
+      konec(st::testDiktatu(volba.slovo(0), tyrka::motorDiktatu(volba), tyrka::opakovaniDiktatu(volba)));
     case Rezim::testUklid:
     case Rezim::testUklidNanecisto:
     case Rezim::testSlabyMikrofon:
@@ -75,8 +80,6 @@ namespace {
     case Rezim::testPrihlaseniUi:
     case Rezim::testNastaveniUi:
     case Rezim::testNastaveni:
-    case Rezim::testMotor:
-    case Rezim::testDiktat:
     case Rezim::hlidac:
       rezimNeniKDispozici(volba);
   }

@@ -1,6 +1,7 @@
 // The shim against stand-in libraries: what it passes, in which order it calls, and its error texts.
 
 #include "platform/speech/SherpaShim.h"
+#include "platform/speech/FalesnaSherpaOvladani.h"
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
@@ -12,28 +13,7 @@ namespace {
 
 using tyrka::sherpa::Shim;
 
-// The stand-in's own control functions, reached through the handle the shim's dlopen shares.
-struct Falesna {
-  void* h = nullptr;
-  explicit Falesna(const std::string& slozka) {
-    h = dlopen((slozka + "/libsherpa-onnx-c-api.so").c_str(), RTLD_NOW | RTLD_LOCAL);
-    EXPECT_NE(h, nullptr) << dlerror();
-    vynuluj();
-  }
-  template <class F>
-  F fn(const char* nazev) const {
-    return reinterpret_cast<F>(dlsym(h, nazev));
-  }
-  void vynuluj() const { fn<void (*)()>("falesna_vynuluj")(); }
-  void nastav(const char* text, bool odmitnout = false, bool bezProudu = false, bool bezVysledku = false) const {
-    fn<void (*)(const char*, int, int, int)>("falesna_nastav")(text, odmitnout, bezProudu, bezVysledku);
-  }
-  void pridejToken(const char* t, float cas) const { fn<void (*)(const char*, float)>("falesna_pridej_token")(t, cas); }
-  std::string zaznam() const { return fn<const char* (*)()>("falesna_zaznam")(); }
-  std::string konfigurace() const { return fn<const char* (*)()>("falesna_konfigurace")(); }
-  int prijatoVzorku() const { return fn<int (*)()>("falesna_prijato_vzorku")(); }
-  int frekvence() const { return fn<int (*)()>("falesna_frekvence")(); }
-};
+using Falesna = tyrka::test::FalesnaSherpa;
 
 TEST(SherpaShim, PredavaKonfiguraciAVolaVeSvemPoradi) {
   Falesna f(TYRKA_FALESNA_SHERPA);

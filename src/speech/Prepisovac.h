@@ -1,0 +1,124 @@
+#pragma once
+// Turns the samples of one dictation (16 kHz, mono, float) into text, choosing among the local engine
+// (the run-time speech library), the on-device engine, the service's "api/diktat" and, last, the system
+// recogniser. It also owns the one shared on-device engine that the live transcript, the uploader,
+// live cleaning and the self-tests use through pripravParakeet().
+//
+// The application makes one Prepisovac at launch and hands it to every user. Every operation blocks
+// and is meant for worker threads, never the main thread; any number of threads may call at once.
+//
+// Engine names of prepisDiktat: "-" (too short, nothing ran), "sherpa", "parakeet", "server",
+// "server (Mac se připravuje)", "server (Mac pomalý)", "server (Mac selhal)", "apple (nouze)".
+
+#include "base/Nastaveni.h"
+#include "speech/JednoNacteni.h"
+#include "speech/PrepisSCasy.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <functional>
+#include <future>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace tyrka {
+
+// The local dictation engine over the run-time library (SherpaDiktat in the program).
+class MotorDiktatu {
+ public:
+  virtual ~MotorDiktatu() = default;
+  virtual bool maKnihovny() const = 0;                               // its library file is present
+  virtual void priprav() = 0;                                        // loads once; blocking; throws
+  virtual bool jePripraven() const = 0;                              // loaded (starts nothing)
+  virtual std::string prepis(const std::vector<float>& vzorky) = 0;  // trimmed text; blocking; throws
+};
+
+// The shared on-device engine: 16 kHz mono samples in, text and word times out. Blocking, any thread.
+class MotorZarizeni {
+ public:
+  virtual ~MotorZarizeni() = default;
+  virtual PrepisSCasy prepis(const std::vector<float>& vzorky) = 0;
+};
+
+struct VysledekDiktatu {
+  std::string text;
+  std::string motor;  // engine name, logged by the caller
+  bool operator==(const VysledekDiktatu&) const = default;
+};
+
+// Whether the local engine is the run-time library (its file is present). The mode is the setting
+// prepisDiktovani() of base/Nastaveni.h. Any thread.
+bool mistniMotorJeSherpa();
+
+class Prepisovac final {
+ public:
+  struct Zavislosti {
+    std::shared_ptr<MotorDiktatu> sherpa;  // default: SherpaDiktat::sdileny()
+    // Loads (downloading when missing) the on-device engine; default: over the same library and model.
+    std::function<std::shared_ptr<MotorZarizeni>()> nactiZarizeni;
+    std::function<std::optional<std::string>()> token;  // default: tokenTyrky
+    std::function<std::string()> server;                // default: serverTyrky
+    std::function<PrepisDiktovani()> rezim;             // default: the setting
+    // The race's wait: true when the time passed, false when the stop came first. Default: a real wait.
+    std::function<bool(std::stop_token, std::chrono::duration<double>)> cekej;
+    std::function<bool()> systemJdePouzit;                                  // default: AppleDiktat
+    std::function<std::string(const std::vector<float>&)> systemPrepis;    // default: AppleDiktat
+  };
+
+  Prepisovac();
+  explicit Prepisovac(Zavislosti zavislosti);
+  // Waits for the local transcriptions and preparations still running in the background.
+  ~Prepisovac();
+  Prepisovac(const Prepisovac&) = delete;
+  Prepisovac& operator=(const Prepisovac&) = delete;
+
+  // The shared on-device engine, loaded on first use; concurrent callers wait for the same load. A
+  // failed load is tried again by the next call.
+  std::shared_ptr<MotorZarizeni> pripravParakeet();
+  // On-device transcription: input under one second is padded with silence to 16,000 samples.
+  std::string prepisBalikem(const std::vector<float>& vzorky);
+  std::string prepisFluid(const std::vector<float>& vzorky) { return prepisBalikem(vzorky); }
+  // Local engine: the run-time library when its file is present (falling back to the on-device engine
+  // when it fails), else the on-device engine.
+  VysledekDiktatu prepisMistne(const std::vector<float>& vzorky);
+  // The engine choice of one dictation by the setting "prepisDiktovani".
+  VysledekDiktatu prepisDiktat(const std::vector<float>& vzorky);
+  // The service's "api/diktat". Throws ChybaDiktatu ("tyrka" 3 without token, 4 for an unusable answer),
+  // net::ChybaSite without an answer, nlohmann::json::parse_error for a body that is not JSON.
+  std::string prepisCloudem(const std::vector<float>& vzorky);
+
+  // The request body: 16-bit 16 kHz mono WAV, samples limited to −1…1, × 32767, truncated toward zero.
+  static std::string wavData(const std::vector<float>& vzorky);
+  // The race limit: max(2, 3·n/16000) s; the service's time-out: min(60, 8 + 0.5·n/16000) s.
+  static double limitZavodu_s(std::size_t vzorku);
+  static double casovyLimitServeru_s(std::size_t vzorku);
+  // Fewer samples than this (a third of a second) are not transcribed.
+  static constexpr std::size_t kNejmeneVzorku = 5334;
+
+ private:
+  using Vzorky = std::shared_ptr<const std::vector<float>>;
+  VysledekDiktatu zavod(const Vzorky& vzorky, double limit_s, bool server);
+  std::string prepisCloudem(const std::vector<float>& vzorky, std::stop_token zastaveni);
+  bool mistniPripraven();
+  // Runs work on a thread of its own, joined at the latest by the destructor.
+  void naPozadi(std::function<void()> prace);
+
+  Zavislosti z_;
+  rec::JednoNacteni<std::shared_ptr<MotorZarizeni>> asr_;  // the shared on-device engine
+  struct Uloha {
+    std::thread vlakno;
+    std::shared_ptr<std::atomic<bool>> hotovo;
+  };
+  std::mutex ulohyMutex_;
+  std::list<Uloha> ulohy_;  // guarded by ulohyMutex_
+};
+
+}  // namespace tyrka
