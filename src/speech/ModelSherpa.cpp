@@ -1,12 +1,11 @@
 #include "speech/ModelSherpa.h"
 
+#include "platform/crypto/Sha256.h"
 #include "platform/net/Http.h"
 #include "platform/sys/AtomickyZapis.h"
 #include "platform/sys/Log.h"
 #include "speech/ChybaDiktatu.h"
 #include "speech/Text.h"
-
-#include <QCryptographicHash>
 
 #include <cerrno>
 #include <cstdio>
@@ -46,11 +45,11 @@ std::string textZnacky(const std::vector<SouborModelu>& tabulka) {
 std::string sha256Souboru(const fs::path& soubor) {
   std::FILE* f = std::fopen(soubor.c_str(), "rb");
   if (!f) throw std::runtime_error("SHA-256 " + soubor.string() + ": " + std::strerror(errno));
-  QCryptographicHash h(QCryptographicHash::Sha256);
+  crypto::Sha256 h;
   std::vector<char> kus(4 * 1024 * 1024);
   for (;;) {
     const std::size_t n = std::fread(kus.data(), 1, kus.size(), f);
-    if (n > 0) h.addData(QByteArrayView(kus.data(), static_cast<qsizetype>(n)));
+    if (n > 0) h.pridej(std::string_view(kus.data(), n));
     if (n < kus.size()) {
       if (std::ferror(f)) {
         const int e = errno;
@@ -61,7 +60,7 @@ std::string sha256Souboru(const fs::path& soubor) {
     }
   }
   std::fclose(f);
-  return h.result().toHex().toStdString();
+  return h.hex();
 }
 
 namespace {
