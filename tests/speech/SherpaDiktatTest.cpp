@@ -4,6 +4,7 @@
 
 #include "speech/SherpaDiktat.h"
 
+#include "platform/net/Http.h"
 #include "platform/speech/FalesnaSherpaOvladani.h"
 #include "platform/speech/SherpaShim.h"
 #include "platform/sys/Log.h"
@@ -273,6 +274,21 @@ TEST_F(SherpaDiktatTest, BezKnihovnyNeboBezTabulkyNicNestahuje) {
   }
   EXPECT_TRUE(sluzba.pozadavky().empty());
   EXPECT_FALSE(fs::exists(model));
+}
+
+TEST_F(SherpaDiktatTest, ModelJenPresHttps) {
+  // Plain http to another computer is refused before any connection; the model is never fetched so.
+  auto v = volby();
+  v.zdrojModelu = "http://modely.example/model/parakeet-v3-int8/perchannel/";
+  SherpaDiktat d(v);
+  try {
+    d.priprav();
+    ADD_FAILURE();
+  } catch (const net::ChybaSite& e) {
+    EXPECT_EQ(e.druh(), net::ChybaPrenosu::nepovolenaAdresa);
+  }
+  EXPECT_EQ(cekani, (std::vector<int>{5, 10, 15}));
+  EXPECT_FALSE(fs::exists(model / "encoder.onnx"));
 }
 
 TEST_F(SherpaDiktatTest, PrepisPredNactenimSelze) {
