@@ -121,41 +121,31 @@ TEST_F(Kusy, HotovoMaHlavickyAPoradiDotazu) {
                 "&nazev=x");
 }
 
-// A run cut off midway; the next sends only what is missing, and a digest the service holds in upper case
-// counts as different.
+// A run cut off midway (the service stops accepting the login after three pieces); the next run sends only
+// what is missing, and a digest the service holds in upper case counts as different.
 TEST_F(Kusy, ObnovaPosilaJenChybejiciKusy) {
   const std::string data = bajtyFilmu(7 * kKus + 3);
   const auto video = film("2025-05-05_05-05-05.mov", data);
   const std::string id = KusyVidea::idVidea(video);
-  std::stop_source stop;
-  const auto chyba = chytni([&] {
-    KusyVidea::dorovnej(video, id, "/api/video", {}, "tok", [&](double x) {
-      if (x >= 2.0 / 8.0) stop.request_stop();
-    }, stop.get_token());
-  });
+  std::map<std::int64_t, KusyVidea::Simulace> odmitnute;
+  for (std::int64_t i = 3; i < 8; ++i) odmitnute[i] = {1, 401};
+  KusyVidea::nastavSimulaciChyb(odmitnute);
+  const auto chyba = chytni([&] { KusyVidea::dorovnej(video, id, "/api/video", {}, "tok", {}); });
   ASSERT_TRUE(chyba);
-  EXPECT_FALSE(KusyVidea::opakovat(chyba));
+  EXPECT_EQ(KusyVidea::popis(chyba), "HTTP 401 simulace");
   EXPECT_EQ(kusy.dokonceno("/api/video", id), 0);
+  ASSERT_EQ(kusy.kusy("/api/video", id).size(), 3u);
 
-  auto drzene = kusy.kusy("/api/video", id);
-  ASSERT_GE(drzene.size(), 2u);
-  ASSERT_LT(drzene.size(), 8u);
   const auto hashe = KusyVidea::hashe(video);
-  std::set<std::int64_t> ocekavane;
-  for (std::int64_t i = 0; i < 8; ++i)
-    if (!drzene.count(i)) ocekavane.insert(i);
-  const std::int64_t velka = drzene.begin()->first;
-  std::string upper = hashe[static_cast<std::size_t>(velka)];
+  std::string upper = hashe[0];
   for (auto& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  kusy.zasad("/api/video", id, velka, upper);
-  ocekavane.insert(velka);
+  kusy.zasad("/api/video", id, 0, upper);
 
   const auto predtim = kusy.prijate("/api/video", id).size();
   KusyVidea::dorovnej(video, id, "/api/video", {}, "tok", {});
   const auto vse = kusy.prijate("/api/video", id);
-  const std::set<std::int64_t> druhy(vse.begin() + static_cast<std::ptrdiff_t>(predtim), vse.end());
-  EXPECT_EQ(druhy, ocekavane);
-  EXPECT_EQ(vse.size() - predtim, ocekavane.size());
+  const std::multiset<std::int64_t> druhy(vse.begin() + static_cast<std::ptrdiff_t>(predtim), vse.end());
+  EXPECT_EQ(druhy, (std::multiset<std::int64_t>{0, 3, 4, 5, 6, 7}));
   EXPECT_EQ(kusy.soubor("/api/video", id), data);
 }
 
