@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <sstream>
 
 namespace tyrka {
 
@@ -133,6 +134,22 @@ Hrana nejblizsiHrana(const Obdelnik& F, const Obdelnik& V) {
 }
 
 Bod prvniPocatek(Velikost panel, const Obdelnik& V) { return {V.midX() - panel.sirka / 2, V.minY() + 8}; }
+
+std::string textUlozenehoRamce(const Obdelnik& okno, const Obdelnik& obrazovka) {
+  std::string text;
+  for (double v : {okno.x, okno.y, okno.sirka, okno.vyska, obrazovka.x, obrazovka.y, obrazovka.sirka, obrazovka.vyska})
+    text += std::to_string(static_cast<long long>(std::lround(v))) + " ";
+  return text;
+}
+
+std::optional<Obdelnik> ramecZTextu(std::string_view text) {
+  std::istringstream vstup{std::string(text)};
+  double c[4];
+  for (double& x : c)
+    if (!(vstup >> x) || !std::isfinite(x)) return std::nullopt;
+  if (c[2] <= 0 || c[3] <= 0) return std::nullopt;
+  return Obdelnik{c[0], c[1], c[2], c[3]};
+}
 
 bool mysNadListou(const Obdelnik& panel, Bod mys) { return panel.rozsireny(3).obsahuje(mys); }
 

@@ -10,6 +10,8 @@
 
 #include <array>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace tyrka {
@@ -124,6 +126,12 @@ Hrana nejblizsiHrana(const Obdelnik& panel, const Obdelnik& V);
 
 // The first placement when no frame was saved: centred on the bottom edge of the main screen's visible frame.
 Bod prvniPocatek(Velikost panel, const Obdelnik& V);
+
+// The saved frame of the bar's window (the setting "NSWindow Frame ZRMTyrka"): the window's frame, then the visible
+// frame of its screen, bottom-up, as whole numbers each followed by a blank ("x y w h sx sy sw sh ").
+std::string textUlozenehoRamce(const Obdelnik& okno, const Obdelnik& obrazovka);
+// The window's frame from such a text; nothing when the text does not hold four numbers with a positive size.
+std::optional<Obdelnik> ramecZTextu(std::string_view text);
 
 // Whether the pointer counts as over the bar: the panel's frame enlarged by 3 pt on every side.
 bool mysNadListou(const Obdelnik& panel, Bod mys);

@@ -312,6 +312,14 @@ TEST(PanelyBokem, NabidkaABublina) {
   EXPECT_EQ(b.text, (Obdelnik{16, 9, 80, 18}));
 }
 
+TEST(GeometrieListy, UlozenyRamecTamIZpet) {
+  EXPECT_EQ(textUlozenehoRamce({938, 8, 44, 22}, {0, 0, 1920, 1048}), "938 8 44 22 0 0 1920 1048 ");
+  EXPECT_EQ(ramecZTextu("938 8 44 22 0 0 1920 1048 "), (Obdelnik{938, 8, 44, 22}));
+  EXPECT_EQ(ramecZTextu("-30.5 12 30 92"), (Obdelnik{-30.5, 12, 30, 92}));
+  for (const char* spatny : {"", "1 2 3", "1 2 0 5 0 0 10 10", "a b c d", "1 2 -3 4", "nan 1 2 3"})
+    EXPECT_EQ(ramecZTextu(spatny), std::nullopt) << spatny;
+}
+
 TEST(GeometrieListy, PrvniUmisteniDoleUprostred) {
   EXPECT_EQ(prvniPocatek({44, 22}, {0, 0, 1920, 1048}), (Bod{938, 8}));
 }

@@ -3,6 +3,7 @@
 #include "platform/sys/Proces.h"
 #include "platform/ui/Obrazek.h"
 #include "platform/ui/PlovouciPanel.h"
+#include "shell/ui/BarvyListy.h"
 #include "shell/ui/Lista.h"
 #include "shell/ui/Zahozeni.h"
 #include "support/QtAplikaceTestu.h"
@@ -13,6 +14,7 @@
 #include <QEvent>
 #include <QImage>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QScreen>
 #include <QWindow>
@@ -71,7 +73,9 @@ class ListaX11 : public testing::Test {
     lista_ = std::make_unique<Lista>(Lista::Zavislosti{
         .stav = [this] { return stav_; },
         .delkaNahravani_s = [] { return 5.0; },
-        .ulozHranu = [this](Hrana h) { ulozene_.push_back(h); }});
+        .ulozHranu = [this](Hrana h) { ulozene_.push_back(h); },
+        .nactiRamec = [this] { return ramec_; },
+        .ulozRamec = [this](const std::string& r) { ramec_ = r; }});
     for (auto* t : lista_->tlacitka()) {
       t->akce = [this, t] { kliknuto_.push_back(t); };
     }
@@ -96,6 +100,7 @@ class ListaX11 : public testing::Test {
   std::unique_ptr<Lista> lista_;
   std::vector<Hrana> ulozene_;
   std::vector<Tlacitko*> kliknuto_;
+  std::optional<std::string> ramec_;
 };
 
 TEST_F(ListaX11, PrvniUmisteniDoleUprostredRozbalena) {
@@ -315,6 +320,107 @@ TEST_F(ListaX11, BublinaAZpravaVedleListyNaOdvraceneStrane) {
   EXPECT_NEAR(z.geometry().center().y(), P.center().y(), 1);
   z.tl().click();
   EXPECT_EQ(ponechano, 1);
+}
+
+TEST_F(ListaX11, RamecSeUloziPoPresunuAObnovi) {
+  ASSERT_TRUE(zpracujDokud([&] { return ramec_.has_value(); }));  // shown and laid out: saved once settled
+  const QRect g = lista_->panel.geometry();
+  const int plochaQt = QGuiApplication::primaryScreen()->geometry().height();
+  // Bottom-up: the bar stands 8 pt above the bottom of the visible frame.
+  const auto F = ramecZTextu(*ramec_);
+  ASSERT_TRUE(F);
+  EXPECT_EQ(F->x, g.x());
+  EXPECT_EQ(F->y, plochaQt - g.y() - g.height());
+  lista_->panel.move(g.topLeft() + QPoint(-300, -200));
+  ASSERT_TRUE(zpracujDokud([&] { return ramecZTextu(*ramec_) != F; }));
+  const std::string presunuty = *ramec_;
+
+  // A new bar (a new start) finds the frame where the old one left it.
+  Lista druha({.nactiRamec = [&] { return std::optional(presunuty); }, .ulozRamec = [](const std::string&) {}});
+  ASSERT_TRUE(druha.obnovRamec());
+  EXPECT_EQ(druha.panel.geometry(), QRect(g.topLeft() + QPoint(-300, -200), g.size()));
+  Lista bezRamce({.nactiRamec = [] { return std::optional<std::string>(); }, .ulozRamec = [](const std::string&) {}});
+  const QRect puvodni = bezRamce.panel.geometry();
+  EXPECT_FALSE(bezRamce.obnovRamec());
+  EXPECT_EQ(bezRamce.panel.geometry(), puvodni);
+}
+
+TEST_F(ListaX11, PravyKlikBezNabidkyNicSNabidkouOtevreCerstvou) {
+  const QPoint c = stred(lista_->schuzka);
+  mysNa(c);
+  xdotool({"click", "3"});
+  zpracujPo(200ms);
+  EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+  EXPECT_TRUE(kliknuto_.empty());
+  int postaveno = 0;
+  lista_->tyrka().menuProvider = [&] {
+    ++postaveno;
+    auto m = std::make_unique<QMenu>();
+    m->addAction(QStringLiteral("Nastavení…"));
+    return m;
+  };
+  xdotool({"click", "3"});
+  ASSERT_TRUE(zpracujDokud([&] { return QApplication::activePopupWidget() != nullptr; }));
+  EXPECT_EQ(postaveno, 1);
+  EXPECT_TRUE(kliknuto_.empty());  // the right click fires no button
+  QApplication::activePopupWidget()->close();
+  zpracujPo(100ms);
+}
+
+TEST_F(ListaX11, NajetiNaTlacitkaHlasiVstupAOdchod) {
+  std::vector<std::pair<Tlacitko*, bool>> najeti;
+  for (auto* t : lista_->tlacitka()) t->najeti = [&najeti, t](bool nad) { najeti.emplace_back(t, nad); };
+  mysNa(QPoint(5, 5));  // away from the bar first
+  zpracujPo(200ms);
+  najeti.clear();
+  mysNa(stred(lista_->diktovat));
+  ASSERT_TRUE(zpracujDokud([&] { return !najeti.empty(); }));
+  mysNa(stred(lista_->video));
+  ASSERT_TRUE(zpracujDokud([&] { return najeti.size() >= 3; }));
+  EXPECT_EQ(najeti[0], (std::pair{&lista_->diktovat, true}));
+  EXPECT_EQ(najeti[1], (std::pair{&lista_->diktovat, false}));
+  EXPECT_EQ(najeti.back(), (std::pair{&lista_->video, true}));
+  EXPECT_TRUE(lista_->video.mysNad());
+  EXPECT_FALSE(lista_->diktovat.mysNad());
+}
+
+TEST_F(ListaX11, ZiveMeniJenPopisek) {
+  Tyrka& t = lista_->tyrka();
+  const QImage pred = ui::vykresliPohled(t, 1);
+  t.nastavZive(true);
+  EXPECT_EQ(t.toolTip(), QStringLiteral("Živě: vedení vidí přepis"));
+  EXPECT_EQ(ui::vykresliPohled(t, 1), pred);
+  t.nastavZive(false);
+  EXPECT_TRUE(t.toolTip().isNull());
+}
+
+// Which look a button with several flags takes: pause first, then stop, then confirm over cancel.
+TEST(TlacitkoKresba, PoradiPriznaku) {
+  struct Pripad {
+    const char* nazev;
+    bool pauza, stop, zrusit, potvrdit;
+    QColor stred;  // the fill half-way between the centre and the left edge
+  };
+  const QColor seda34 = barvy::seda(0.34), krem = barvy::krem(), bila92 = barvy::seda(0.92), seda32 = barvy::seda(0.32);
+  const Pripad pripady[] = {
+      {"pauza nad vsim", true, true, true, true, seda34},
+      {"stop nad potvrzenim", false, true, true, true, krem},
+      {"potvrzeni nad zrusenim", false, false, true, true, bila92},
+      {"zruseni", false, false, true, false, seda32},
+      {"obycejne", false, false, false, false, barvy::seda(0.18)},
+  };
+  for (const auto& p : pripady) {
+    Tlacitko t(QStringLiteral("neznamy.symbol"));
+    t.resize(44, 44);
+    t.pauza = p.pauza;
+    t.stop = p.stop;
+    t.zrusit = p.zrusit;
+    t.potvrdit = p.potvrdit;
+    const QImage obraz = ui::vykresliPohled(t, 1);
+    const QColor c = obraz.pixelColor(10, 22);
+    EXPECT_NEAR(c.redF(), p.stred.redF(), 0.01) << p.nazev;
+    EXPECT_NEAR(c.blueF(), p.stred.blueF(), 0.01) << p.nazev;
+  }
 }
 
 // Every look on a horizontal and a vertical edge, drawn into pictures at two pixels per point (into

@@ -29,7 +29,18 @@ Panel::Panel() : tyrka_(new Tyrka(this)) {
   resize(56, 160);
 }
 
-void Panel::resizeEvent(QResizeEvent*) { tyrka_->setGeometry(rect()); }
+void Panel::resizeEvent(QResizeEvent*) {
+  tyrka_->setGeometry(rect());
+  if (poZmeneRamce) poZmeneRamce();
+}
+
+void Panel::moveEvent(QMoveEvent*) {
+  if (poZmeneRamce) poZmeneRamce();
+}
+
+void Panel::showEvent(QShowEvent*) {
+  if (poZmeneRamce) poZmeneRamce();
+}
 
 Lista::Lista(Zavislosti zavislosti, Hrana hrana)
     : diktovat(tlacitko(panel.tyrka(), "mic.fill", {26, 26})),
@@ -47,6 +58,20 @@ Lista::Lista(Zavislosti zavislosti, Hrana hrana)
   zrusitTl.zrusit = true;
   potvrditTl.potvrdit = true;
   if (!z_.ulozHranu) z_.ulozHranu = [](Hrana h) { tyrka::nastavHranu(h); };
+  if (!z_.nactiRamec) z_.nactiRamec = [] { return tyrka::ramecOkna(); };
+  if (!z_.ulozRamec) z_.ulozRamec = [](const std::string& r) { tyrka::nastavRamecOkna(r); };
+  ulozitRamec_.setSingleShot(true);
+  ulozitRamec_.setInterval(300);
+  connect(&ulozitRamec_, &QTimer::timeout, this, [this] {
+    const PrevodOsy prevod = prevodObrazovky();
+    const Obdelnik F = zQt(panel.geometry(), prevod);
+    const auto obrazovky = obrazovkyListy();
+    const Obdelnik V = viditelnaPlochaPro(F.stred(), obrazovky.obrazovky, obrazovky.hlavni).value_or(Obdelnik{});
+    z_.ulozRamec(textUlozenehoRamce(F, V));
+  });
+  panel.poZmeneRamce = [this] {
+    if (panel.isVisible()) ulozitRamec_.start();
+  };
   sbalitPozdeji_.setSingleShot(true);
   sbalitPozdeji_.setInterval(120);
   connect(&sbalitPozdeji_, &QTimer::timeout, this, [this] { nastavSbaleni(true, true, false); });
@@ -201,6 +226,14 @@ void Lista::pritahniKHrane() {
   if (!V) return;
   nastavHranu(nejblizsiHrana(F, *V));
   nastavSbaleni(tyrka().sbalena(), true, true);
+}
+
+bool Lista::obnovRamec() {
+  const auto text = z_.nactiRamec();
+  const auto ramec = text ? ramecZTextu(*text) : std::nullopt;
+  if (!ramec) return false;
+  panel.setGeometry(doQt(*ramec, prevodObrazovky()));
+  return true;
 }
 
 void Lista::umistiPoprve() {

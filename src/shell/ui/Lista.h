@@ -25,6 +25,8 @@
 
 #include <array>
 #include <functional>
+#include <optional>
+#include <string>
 
 class QPropertyAnimation;
 
@@ -38,8 +40,13 @@ class Panel final : public QWidget {
   Panel();
   Tyrka& tyrka() { return *tyrka_; }
 
+  // Called when the window is shown and after every move or resize.
+  std::function<void()> poZmeneRamce;
+
  protected:
   void resizeEvent(QResizeEvent* udalost) override;
+  void moveEvent(QMoveEvent* udalost) override;
+  void showEvent(QShowEvent* udalost) override;
 
  private:
   Tyrka* tyrka_;
@@ -56,6 +63,9 @@ class Lista final : public QObject {
     std::function<double()> delkaNahravani_s;
     // Stores a new edge (the setting "hrana"). Default: the settings store.
     std::function<void(Hrana)> ulozHranu;
+    // Reads and stores the window's frame (the setting "NSWindow Frame ZRMTyrka"). Default: the settings store.
+    std::function<std::optional<std::string>()> nactiRamec;
+    std::function<void(const std::string&)> ulozRamec;
   };
 
   explicit Lista(Zavislosti zavislosti, Hrana hrana = Hrana::vlevo);
@@ -95,6 +105,9 @@ class Lista final : public QObject {
   void hlidejMys(QPoint mys);
   // Docks the bar to the edge nearest its centre and remembers it.
   void pritahniKHrane();
+  // Puts the window where its saved frame says; false (and nothing moved) without a usable saved frame. While the
+  // window is shown, its frame is saved 0.3 s after it last moved or changed size.
+  bool obnovRamec();
   // The first placement without a saved frame: on the bottom edge, centred, 8 pt up.
   void umistiPoprve();
 
@@ -112,6 +125,7 @@ class Lista final : public QObject {
   bool mysNad_ = false;
   bool animaceTecky_ = false;
   QTimer sbalitPozdeji_;
+  QTimer ulozitRamec_;
   QPointer<QPropertyAnimation> animace_;
 };
 
