@@ -8,12 +8,10 @@
 #include <cerrno>
 #include <cmath>
 #include <exception>
-#include <fstream>
-#include <sstream>
 #include <system_error>
 
+#include "base/OrgNahravky.h"
 #include "platform/media/InfoMedia.h"
-#include "platform/sys/AtomickyZapis.h"
 #include "platform/sys/Log.h"
 #include "video/Slepovani.h"
 
@@ -23,24 +21,6 @@ namespace fs = std::filesystem;
 using Hodiny = std::chrono::system_clock;
 
 namespace {
-
-// The organisation side file of a movie: its full name with ".org" appended.
-fs::path souborOrg(const fs::path& film) { return fs::path(film.string() + ".org"); }
-
-std::optional<std::string> prectiOrg(const fs::path& film) {
-  std::ifstream f(souborOrg(film), std::ios::binary);
-  if (!f) return std::nullopt;
-  std::stringstream obsah;
-  obsah << f.rdbuf();
-  if (f.bad()) return std::nullopt;
-  std::string s = obsah.str();
-  const char* mezery = " \t\r\n\v\f";
-  const auto od = s.find_first_not_of(mezery);
-  if (od == std::string::npos) return std::string();
-  return s.substr(od, s.find_last_not_of(mezery) - od + 1);
-}
-
-void zapisOrg(const fs::path& film, const std::string& org) { sys::zapisAtomicky(souborOrg(film), org); }
 
 // Moves without ever replacing an existing file; EEXIST when the destination is taken.
 std::error_code presunBezPrepsani(const fs::path& z, const fs::path& na) {
@@ -77,8 +57,9 @@ NastrojeSlepeniCasti doplnene(const NastrojeSlepeniCasti& n) {
       return Slepovani::slep(casti, cil, [](const std::string& radek) { zapisDoLogu(radek); }, slepene);
     };
   if (!v.delka) v.delka = [](const fs::path& f) { return media::delkaSouboru(f); };
-  if (!v.org) v.org = prectiOrg;
-  if (!v.zapamatujOrg) v.zapamatujOrg = zapisOrg;
+  // The side file has one reader and writer with its checks (valid UTF-8, atomic write).
+  if (!v.org) v.org = [](const fs::path& film) { return OrgNahravky::org(film); };
+  if (!v.zapamatujOrg) v.zapamatujOrg = [](const fs::path& film, const std::string& org) { OrgNahravky::zapamatuj(film, org); };
   return v;
 }
 

@@ -52,16 +52,17 @@ std::string pripraven(const Vstup* v) {
 
 std::string velikost(std::pair<int, int> v) { return std::to_string(v.first) + "x" + std::to_string(v.second); }
 
-// The error part of the failure report.
-std::string popisChyby(const ZapisFilmu* w) {
-  const auto chyba = w ? w->chyba() : std::nullopt;
+std::string popisChyby(const ZapisFilmu* w) { return ZapisVidea::textChyby(w ? w->chyba() : std::nullopt); }
+
+}  // namespace
+
+std::string ZapisVidea::textChyby(const std::optional<media::ChybaZapisu>& chyba) {
   if (!chyba) return "bez chyby";
   std::string t = chyba->domena + " " + std::to_string(chyba->kod) + " " + chyba->popis;
   if (!chyba->duvod.empty()) t += " (" + chyba->duvod + ")";
+  for (const auto& p : chyba->priciny) t += " <- " + p.domena + " " + std::to_string(p.kod);
   return t;
 }
-
-}  // namespace
 
 // ---------------------------------------------------------------- life
 

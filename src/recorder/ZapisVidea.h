@@ -187,6 +187,10 @@ class ZapisVidea final {
 
   // ------------------------------------------------------------------ plain helpers
 
+  // The error part of the failure report: "bez chyby", or domain, code, description, " (reason)" and
+  // " <- domain code" for each error beneath it.
+  static std::string textChyby(const std::optional<media::ChybaZapisu>& chyba);
+
   // A sample time with the pause taken out: itself when nothing was paused; nothing for a sample taken
   // before the last resume; else time − posun.
   static std::optional<Cas> bezPauzy(Cas cas, const StavPauzy& pauza);

@@ -80,38 +80,10 @@ void sLimitem(std::int64_t limit, std::chrono::nanoseconds trvani, const std::fu
   if (chyba) std::rethrow_exception(chyba);
 }
 
-// Temporary files of the piece rewrite: hidden, beside the target, removed with the object.
-class DocasneKousky final {
- public:
-  explicit DocasneKousky(const fs::path& cil) : cil_(cil) {}
-  ~DocasneKousky() {
-    for (const auto& s : soubory_) {
-      std::error_code ec;
-      fs::remove(s, ec);
-    }
-  }
-  DocasneKousky(const DocasneKousky&) = delete;
-  DocasneKousky& operator=(const DocasneKousky&) = delete;
-
-  fs::path dalsi() {
-    soubory_.push_back(cil_.parent_path() /
-                       ("." + cil_.filename().string() + ".kousek" + std::to_string(soubory_.size() + 1) + ".mov"));
-    std::error_code ec;
-    fs::remove(soubory_.back(), ec);
-    return soubory_.back();
-  }
-
- private:
-  fs::path cil_;
-  std::vector<fs::path> soubory_;
-};
-
-std::vector<media::CastSpojeni> naSpojeni(const std::vector<Slepovani::Cast>& casti,
-                                          const std::vector<fs::path>* soubory = nullptr) {
+std::vector<media::CastSpojeni> naSpojeni(const std::vector<Slepovani::Cast>& casti) {
   std::vector<media::CastSpojeni> v;
   v.reserve(casti.size());
-  for (size_t i = 0; i < casti.size(); ++i)
-    v.push_back({soubory ? (*soubory)[i] : casti[i].soubor, casti[i].delka_s});
+  for (const auto& c : casti) v.push_back({c.soubor, c.delka_s});
   return v;
 }
 
@@ -280,22 +252,11 @@ void Slepovani::exportKompozice(const std::vector<Cast>& casti, const fs::path& 
 
 void Slepovani::prepisKousku(const std::vector<Cast>& casti, const fs::path& cil, std::stop_token zastavit) {
   if (casti.empty()) throw Chyba::zapis("není co slepit");
-  // Each part's picture and sound, copied into a clean file of its own (a fresh index, no fragments), so that a
-  // part whose container confuses the first method is read anew; then those files are placed one after another.
-  DocasneKousky kousky(cil);
-  std::vector<fs::path> prepsane;
-  for (const auto& c : casti) {
-    std::vector<int> stopy{c.video.index};
-    for (const auto& z : c.zvuky) stopy.push_back(z.index);
-    const auto kousek = kousky.dalsi();
-    try {
-      media::remux({{c.soubor, stopy}}, kousek, {.kontejner = "mov", .zastavit = zastavit});
-    } catch (const std::exception&) {
-      std::throw_with_nested(Chyba::zapis("přepis " + c.soubor.filename().string() + " selhal"));
-    }
-    prepsane.push_back(kousek);
-  }
-  media::spoj(naSpojeni(casti, &prepsane), cil, {.kontejner = "mov", .zastavit = zastavit, .prubeh = {}});
+  // Every part's compressed samples are read and written into one new movie, each moved by the running offset
+  // (the sum of the lengths before it). Unlike the composition this takes parts whose picture was encoded with
+  // other parameters (another size after the writer was made again): their parameter sets travel in front of
+  // their key frames.
+  media::spoj(naSpojeni(casti), cil, {.kontejner = "mov", .zastavit = zastavit, .prubeh = {}, .parametryVPaketech = true});
 }
 
 }  // namespace tyrka

@@ -99,9 +99,10 @@ class Slepovani final {
   static std::string popis(const std::exception& chyba);
   static std::string popis(const std::exception_ptr& chyba);
 
-  // The joining methods. The composition places every part's streams one after another on one timeline;
-  // the piece rewrite first copies every part's streams into a fresh file of its own and then places those.
-  // Both copy the compressed samples as stored. Blocking; any thread.
+  // The joining methods. The composition places every part's streams one after another on one timeline and
+  // needs them all encoded alike; the piece rewrite reads every part's samples and writes them, moved by the
+  // part's offset, into one new movie, also when a part's picture was encoded with other parameters. Both copy
+  // the compressed samples as stored (nothing is re-encoded). Blocking; any thread.
   static void exportKompozice(const std::vector<Cast>& casti, const std::filesystem::path& cil,
                               std::stop_token zastavit = {});
   static void prepisKousku(const std::vector<Cast>& casti, const std::filesystem::path& cil,

@@ -69,8 +69,9 @@ TEST_F(SlepeniCastiMedia, CastiZapisovaceSeSlepiDoFilmuSouctoveDelky) {
 TEST_F(SlepeniCastiMedia, RozdilnePartyZustanouSamostatnymiVideiSOrganizaci) {
   const std::vector<fs::path> casti{
       test::castZapisovacem(slozka_, "2026-03-02_09-15-00.mov", {.delka_s = 2.5}),
-      test::castZapisovacem(slozka_, "2026-03-02_09-15-00.cast2.mov", {.delka_s = 1.5, .sirka = 640, .vyska = 360}),
-      test::castZapisovacem(slozka_, "2026-03-02_09-15-00.cast3.mov", {.delka_s = 1.0, .sirka = 640, .vyska = 360}),
+      // Sound of another sample rate: no method can carry that in one track.
+      test::castZapisovacem(slozka_, "2026-03-02_09-15-00.cast2.mov", {.delka_s = 1.5, .frekvence_hz = 44100}),
+      test::castZapisovacem(slozka_, "2026-03-02_09-15-00.cast3.mov", {.delka_s = 1.0, .frekvence_hz = 44100}),
   };
   std::ofstream(slozka_ / "2026-03-02_09-15-00.mov.org") << "org-7";
   const std::string film = obsah(casti[0]), druha = obsah(casti[1]), treti = obsah(casti[2]);

@@ -118,6 +118,16 @@ TEST_F(SlepeniCasti, NeslepeneCastiDostanouJmenoOdhadnutehoZacatku) {
   EXPECT_EQ(log_.radky(), cekanyLog);
 }
 
+// The movie's side file is read with its checks: one that is not valid UTF-8 is no organisation, and the
+// separate parts do not inherit it.
+TEST_F(SlepeniCasti, NeplatnaOrganizaceSeNaCastiNeprenese) {
+  const auto vse = casti({"2026-03-02_09-15-00.mov", "2026-03-02_09-15-00.cast2.mov"});
+  zapis(slozka_ / "2026-03-02_09-15-00.mov.org", std::string("org-\xff\xfe"));
+  const auto samostatne = slepCasti(vse, start_, selhavajici({{"2026-03-02_09-15-00.mov", 10.0}}));
+  ASSERT_EQ(samostatne, std::vector<fs::path>{slozka_ / "2026-03-02_09-15-10.mov"});
+  EXPECT_FALSE(fs::exists(slozka_ / "2026-03-02_09-15-10.mov.org"));
+}
+
 TEST_F(SlepeniCasti, KrokJeAlesponSekundaAJmenoBezCasuBereStart) {
   const struct {
     std::string prvni;

@@ -38,6 +38,23 @@ TEST(ZapisVideaPravidla, NextPartNameStripsTwoExtensionsAndCountsFromTwo) {
   }
 }
 
+TEST(ZapisVideaPravidla, ErrorTextCarriesTheChainOfUnderlyingErrors) {
+  using media::ChybaZapisu;
+  struct Pripad {
+    std::optional<ChybaZapisu> chyba;
+    std::string text;
+  };
+  const Pripad pripady[] = {
+      {std::nullopt, "bez chyby"},
+      {ChybaZapisu{"tyrka.media", 1, "snímek není pozdější", "", {}}, "tyrka.media 1 snímek není pozdější"},
+      {ChybaZapisu{"FFmpeg", -28, "zápis do B.mov selhal", "No space left on device", {{"POSIX", 28}}},
+       "FFmpeg -28 zápis do B.mov selhal (No space left on device) <- POSIX 28"},
+      {ChybaZapisu{"FFmpeg", -5, "zápis selhal", "", {{"POSIX", 5}, {"tyrka.media", 0}}},
+       "FFmpeg -5 zápis selhal <- POSIX 5 <- tyrka.media 0"},
+  };
+  for (const auto& p : pripady) EXPECT_EQ(ZapisVidea::textChyby(p.chyba), p.text);
+}
+
 TEST(ZapisVideaPravidla, PauseShiftDropsSamplesBeforeTheResumeAndMovesLaterOnesBack) {
   struct Pripad {
     Cas posun;

@@ -41,7 +41,7 @@ fs::path castZapisovacem(const fs::path& slozka, const std::string& nazev, const
   media::ZapisFilmu w(soubor);
   auto* v = w.pridejVideo({.sirka = c.sirka, .vyska = c.vyska, .snimkovaFrekvence = c.snimkovaFrekvence});
   std::vector<media::ZapisFilmu::VstupZvuku*> zvuky;
-  for (int i = 0; i < c.zvuku; ++i) zvuky.push_back(w.pridejZvuk({}));
+  for (int i = 0; i < c.zvuku; ++i) zvuky.push_back(w.pridejZvuk({.frekvence_hz = c.frekvence_hz}));
   if (!v || !w.zacni()) throw std::runtime_error("zapisovač nezačal");
   const auto t0 = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch());
   w.zacniRelaci(t0);
@@ -53,11 +53,13 @@ fs::path castZapisovacem(const fs::path& slozka, const std::string& nazev, const
   for (int i = 0; i < bloku; ++i) {
     const auto t = t0 + i * std::chrono::nanoseconds(20ms);
     for (int j = 0; j < c.zvuku; ++j) {
-      std::vector<float> vz(960);
-      for (int k = 0; k < 960; ++k)
-        vz[static_cast<size_t>(k)] = 0.3f * static_cast<float>(std::sin(2 * M_PI * 300.0 * (j + 1) * (i * 960 + k) / 48000.0));
+      const int n = c.frekvence_hz / 50;
+      std::vector<float> vz(static_cast<size_t>(n));
+      for (int k = 0; k < n; ++k)
+        vz[static_cast<size_t>(k)] =
+            0.3f * static_cast<float>(std::sin(2 * M_PI * 300.0 * (j + 1) * (i * n + k) / c.frekvence_hz));
       if (!pockejNa([&] { return zvuky[j]->pripravenNaData(); }, 10s)) throw std::runtime_error("zvuk nepřijat");
-      zvuky[j]->pripoj(media::ZvukovyBlok::monoFloat(vz, 48000, t));
+      zvuky[j]->pripoj(media::ZvukovyBlok::monoFloat(vz, c.frekvence_hz, t));
     }
     while (t0 + snimku * snimek <= t) {
       for (auto& b : *px) b = static_cast<uint8_t>(b + 3 + snimku);

@@ -13,6 +13,7 @@ struct CastVidea {
   int vyska = 240;
   int zvuku = 2;          // AAC tracks (tones 300, 600, … Hz)
   int snimkovaFrekvence = 24;
+  int frekvence_hz = 48000;  // of the sound tracks (our writer only)
 };
 
 // By ffmpeg (testsrc2 picture, sine tones), an ordinary QuickTime movie. Throws when ffmpeg fails.

@@ -118,15 +118,55 @@ TEST_F(SlepovaniMedia, PrvniMetodaSelzeDruhaPrepiseKousky) {
   EXPECT_TRUE(skryte(slozka_) == std::vector<std::string>{".slepovani-a.mov"});
 }
 
-TEST_F(SlepovaniMedia, RozdilneParametrySelzouObaPokusyATercNezustane) {
+// Parts whose picture was encoded with other parameters (the writer made again at another size): the
+// composition cannot take them, the piece rewrite does, and every frame decodes at its own size.
+TEST_F(SlepovaniMedia, RozdilneParametryKompoziceNevezmePrepisKouskuAno) {
   std::ofstream(cil()) << "stary";
-  EXPECT_THROW(Slepovani::slep({a(), jiny()}, cil(), log_.sink()), media::ChybaMedia);
+  std::vector<fs::path> slepene;
+  const double d = Slepovani::slep({a(), jiny(), c()}, cil(), log_.sink(), &slepene);
+  EXPECT_NEAR(d, 4.0, 0.1);
   ASSERT_EQ(log_.radky.size(), 2u);
   EXPECT_EQ(log_.radky[0].rfind("slepení: pokus 1 (kompozice) selhal: tyrka.media 0 ", 0), 0u) << log_.radky[0];
   EXPECT_NE(log_.radky[0].find("640x360"), std::string::npos) << log_.radky[0];
-  EXPECT_EQ(log_.radky[1].rfind("slepení: pokus 2 (přepis kousků) selhal: ", 0), 0u) << log_.radky[1];
-  EXPECT_FALSE(fs::exists(cil()));
-  EXPECT_TRUE(skryte(slozka_).empty());
+  EXPECT_TRUE(std::regex_match(log_.radky[1], std::regex(R"(slepení: 3 části, 4 s, metoda přepis kousků za \d+\.\d s)")))
+      << log_.radky[1];
+  EXPECT_EQ(slepene, (std::vector<fs::path>{a(), jiny(), c()}));
+  // Every frame decodes, and each part shows at its own size, in order.
+  const auto snimky = test::spustPrikaz({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
+                                         "frame=width,height", "-of", "csv=p=0", cil().string()});
+  std::vector<std::string> velikosti;
+  std::istringstream in(snimky.vystup);
+  for (std::string r; std::getline(in, r);) {
+    while (!r.empty() && r.back() == ',') r.pop_back();
+    if (!r.empty() && (velikosti.empty() || velikosti.back() != r)) velikosti.push_back(r);
+  }
+  EXPECT_EQ(velikosti, (std::vector<std::string>{"320,240", "640,360", "320,240"})) << snimky.vystup;
+  EXPECT_GE(std::count(snimky.vystup.begin(), snimky.vystup.end(), '\n'), 90);
+  const auto dekodovani = test::spustPrikaz({"ffmpeg", "-v", "error", "-i", cil().string(), "-f", "null", "-"});
+  EXPECT_EQ(dekodovani.chyby, "");
+  EXPECT_TRUE(skryte(slozka_) == std::vector<std::string>{".slepovani-a.mov"});
+}
+
+// Parts with 2, 1 and 2 sound tracks and of different sizes, joined by the piece rewrite alone: two sound
+// tracks, each part's sound where its picture is.
+TEST_F(SlepovaniMedia, PrepisKouskuSpojiRuznePoctyStopARuzneVelikosti) {
+  const auto jedna = cast("jedna-stopa.mov", {.delka_s = 1.5, .sirka = 640, .vyska = 360, .zvuku = 1});
+  const auto casti = Slepovani::nacti({a(), jedna, b()}, log_.sink());
+  ASSERT_EQ(casti.size(), 3u);
+  Slepovani::prepisKousku(casti, cil());
+  const auto info = media::zjistiInfo(cil());
+  ASSERT_EQ(info.zvukoveStopy().size(), 2u);
+  ASSERT_EQ(info.videoStopy().size(), 1u);
+  ASSERT_TRUE(info.delka_s);
+  EXPECT_NEAR(*info.delka_s, 5.0, 0.15);
+  // The first sound track runs through all three parts; the second has a hole where the middle part is.
+  const auto z1 = info.stopy[static_cast<size_t>(info.zvukoveStopy()[0])];
+  const auto z2 = info.stopy[static_cast<size_t>(info.zvukoveStopy()[1])];
+  ASSERT_TRUE(z1.konec_s && z2.konec_s);
+  EXPECT_NEAR(*z1.konec_s, 5.0, 0.15);
+  EXPECT_NEAR(*z2.konec_s, 5.0, 0.15);
+  const auto dekodovani = test::spustPrikaz({"ffmpeg", "-v", "error", "-i", cil().string(), "-map", "0", "-f", "null", "-"});
+  EXPECT_EQ(dekodovani.chyby, "");
 }
 
 TEST_F(SlepovaniMedia, VysledekNecitelnyNeboSpatneDlouhySelzeKontrolou) {

@@ -270,6 +270,70 @@ std::string rozdil(const AVCodecParameters* a, const AVCodecParameters* b) {
   return {};
 }
 
+// The codec header's parameter sets (avcC or hvcC) as NAL units each preceded by its length in
+// `delkaDelky` bytes, as the samples of such a track carry them. Nothing for other codecs or a header
+// that cannot be read.
+std::optional<std::string> parametryJakoNal(const AVCodecParameters* p, int delkaDelky) {
+  const uint8_t* d = p->extradata;
+  const size_t n = p->extradata_size > 0 ? static_cast<size_t>(p->extradata_size) : 0;
+  std::string ven;
+  auto pridejNal = [&](const uint8_t* nal, size_t delka) {
+    for (int b = delkaDelky - 1; b >= 0; --b) ven += static_cast<char>((delka >> (8 * b)) & 0xFF);
+    ven.append(reinterpret_cast<const char*>(nal), delka);
+  };
+  size_t i = 0;
+  auto ctiNal = [&]() -> bool {
+    if (i + 2 > n) return false;
+    const size_t delka = (static_cast<size_t>(d[i]) << 8) | d[i + 1];
+    i += 2;
+    if (i + delka > n) return false;
+    pridejNal(d + i, delka);
+    i += delka;
+    return true;
+  };
+  if (p->codec_id == AV_CODEC_ID_H264) {
+    if (n < 7 || d[0] != 1) return std::nullopt;
+    i = 5;
+    const int sps = d[i++] & 0x1F;
+    for (int k = 0; k < sps; ++k)
+      if (!ctiNal()) return std::nullopt;
+    if (i >= n) return std::nullopt;
+    const int pps = d[i++];
+    for (int k = 0; k < pps; ++k)
+      if (!ctiNal()) return std::nullopt;
+    return ven;
+  }
+  if (p->codec_id == AV_CODEC_ID_HEVC) {
+    if (n < 23 || d[0] != 1) return std::nullopt;
+    i = 22;
+    const int poli = d[i++];
+    for (int a = 0; a < poli; ++a) {
+      if (i + 3 > n) return std::nullopt;
+      ++i;  // NAL type
+      const int pocet = (d[i] << 8) | d[i + 1];
+      i += 2;
+      for (int k = 0; k < pocet; ++k)
+        if (!ctiNal()) return std::nullopt;
+    }
+    return ven;
+  }
+  return std::nullopt;
+}
+
+// Bytes of the length in front of each NAL unit in the samples (from the avcC/hvcC header).
+int delkaDelkyNal(const AVCodecParameters* p) {
+  if (p->codec_id == AV_CODEC_ID_H264 && p->extradata_size >= 5) return (p->extradata[4] & 3) + 1;
+  if (p->codec_id == AV_CODEC_ID_HEVC && p->extradata_size >= 22) return (p->extradata[21] & 3) + 1;
+  return 0;
+}
+
+// Whether a picture track that differs from the output can be carried with its parameter sets in-band.
+bool lzeNestVPaketech(const AVCodecParameters* vystup, const AVCodecParameters* cast) {
+  return cast->codec_id == vystup->codec_id && cast->format == vystup->format &&
+         (cast->codec_id == AV_CODEC_ID_H264 || cast->codec_id == AV_CODEC_ID_HEVC) &&
+         delkaDelkyNal(cast) == delkaDelkyNal(vystup) && delkaDelkyNal(cast) > 0 && parametryJakoNal(cast, delkaDelkyNal(cast));
+}
+
 }  // namespace
 
 VysledekSpojeni spoj(const std::vector<CastSpojeni>& vstupy, const std::filesystem::path& vystup,
@@ -322,19 +386,38 @@ VysledekSpojeni spoj(const std::vector<CastSpojeni>& vstupy, const std::filesyst
       }
   for (const AVStream* s : vzory) ven.pridej(s);
 
-  // Every part's streams must fit the output track they go to.
+  // Every part's streams must fit the output track they go to; a picture that does not may bring its
+  // parameter sets along in its samples when asked.
+  std::vector<std::optional<std::string>> parametryCasti(casti.size());
   for (size_t k = 0; k < casti.size(); ++k) {
     const auto& c = casti[k];
     auto over = [&](int vstupni, size_t vystupni, const std::string& nazev) {
       const std::string r = rozdil(vzory[vystupni]->codecpar, c.vstup->streams[vstupni]->codecpar);
-      if (!r.empty())
-        hod("část " + std::to_string(k + 1) + " (" + c.soubor.filename().string() + "): " + nazev +
-            " má jiné parametry: " + r);
+      if (r.empty()) return;
+      if (vystupni == 0 && video && volby.parametryVPaketech &&
+          lzeNestVPaketech(vzory[0]->codecpar, c.vstup->streams[vstupni]->codecpar)) {
+        const AVCodecParameters* p = c.vstup->streams[vstupni]->codecpar;
+        parametryCasti[k] = parametryJakoNal(p, delkaDelkyNal(p));
+        return;
+      }
+      hod("část " + std::to_string(k + 1) + " (" + c.soubor.filename().string() + "): " + nazev +
+          " má jiné parametry: " + r);
     };
     if (video) over(c.video, 0, "obraz");
     for (size_t j = 0; j < c.zvuky.size(); ++j)
       over(c.zvuky[j], (video ? 1 : 0) + j, "zvuková stopa " + std::to_string(j + 1));
   }
+  // A decoder keeps the parameter sets it last met: once one part brings its own, every part must, or the
+  // next part would be decoded with the previous part's.
+  if (std::any_of(parametryCasti.begin(), parametryCasti.end(), [](const auto& p) { return p.has_value(); }))
+    for (size_t k = 0; k < casti.size(); ++k)
+      if (!parametryCasti[k]) {
+        const AVCodecParameters* p = casti[k].vstup->streams[casti[k].video]->codecpar;
+        if (!lzeNestVPaketech(vzory[0]->codecpar, p))
+          hod("část " + std::to_string(k + 1) + " (" + casti[k].soubor.filename().string() +
+              "): obraz nejde přepsat s parametry v paketech");
+        parametryCasti[k] = parametryJakoNal(p, delkaDelkyNal(p));
+      }
   ven.otevri();
 
   AVFormatContext* o = ven.ctx();
@@ -384,6 +467,19 @@ VysledekSpojeni spoj(const std::vector<CastSpojeni>& vstupy, const std::filesyst
           av_packet_unref(paket.get());
           continue;
         }
+      }
+      if (cil == 0 && video && parametryCasti[k] && (paket->flags & AV_PKT_FLAG_KEY)) {
+        // The part's own parameter sets go in front of each of its key frames (also where a player seeks to).
+        const std::string& ps = *parametryCasti[k];
+        auto novy = detail::novyPaket();
+        int r = av_new_packet(novy.get(), static_cast<int>(ps.size()) + paket->size);
+        if (r < 0) hod("nelze připravit vzorek části " + c.soubor.string(), r);
+        std::memcpy(novy->data, ps.data(), ps.size());
+        std::memcpy(novy->data + ps.size(), paket->data, static_cast<size_t>(paket->size));
+        r = av_packet_copy_props(novy.get(), paket.get());
+        if (r < 0) hod("nelze připravit vzorek části " + c.soubor.string(), r);
+        av_packet_unref(paket.get());
+        av_packet_move_ref(paket.get(), novy.get());
       }
       av_packet_rescale_ts(paket.get(), tbVstup, tbVen);
       const int64_t posun = av_rescale_q(static_cast<int64_t>(std::llround(posun_s * 1e6)), AVRational{1, 1000000}, tbVen);

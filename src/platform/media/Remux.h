@@ -42,6 +42,10 @@ struct VolbySpojeni {
   const char* kontejner = "";               // as in VolbyRemuxu ("" = by extension)
   std::stop_token zastavit;
   std::function<void(double hotovo_0_1)> prubeh;  // after each part; may be empty
+  // A part whose H.264/HEVC picture differs from the output track (another size, another codec header) is
+  // taken anyway: its parameter sets are written in front of each of its key frames, so a decoder switches
+  // to them where the part begins. Audio must still match.
+  bool parametryVPaketech = false;
 };
 
 struct VysledekSpojeni {
@@ -54,7 +58,8 @@ struct VysledekSpojeni {
 // audio tracks; audio track j of every part goes to output audio track j (a part with fewer tracks leaves a gap).
 // Each part starts at the sum of the previous parts' lengths; its packets are shifted by that offset.
 // Every part's stream must have the same codec parameters as the output track it goes to (codec, sample rate,
-// channels, picture size, codec header); otherwise ChybaMedia names the part and what differs. Some parts having
+// channels, picture size, codec header), except a picture carried as VolbySpojeni::parametryVPaketech says;
+// otherwise ChybaMedia names the part and what differs. Some parts having
 // video and others not is refused too. Throws ChybaMedia; an empty list is refused.
 VysledekSpojeni spoj(const std::vector<CastSpojeni>& casti, const std::filesystem::path& vystup,
                      const VolbySpojeni& volby = {});

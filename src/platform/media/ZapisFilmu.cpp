@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <system_error>
 #include <vector>
 
 #include "platform/media/ChybaMedia.h"
@@ -57,11 +58,12 @@ class ZapisFilmu::Jadro {
 
   bool piseSe() const { return stav.load() == StavZapisu::zapisuje && !zastavit.load(); }
 
-  void selhani(const std::string& domena, int kod, const std::string& popis, const std::string& duvod) {
+  void selhani(const std::string& domena, int kod, const std::string& popis, const std::string& duvod,
+               std::vector<ChybaZapisu::Pricina> priciny = {}) {
     {
       std::lock_guard l(mChyba);
       if (chyba) return;
-      chyba = ChybaZapisu{domena, kod, popis, duvod};
+      chyba = ChybaZapisu{domena, kod, popis, duvod, std::move(priciny)};
     }
     auto s = StavZapisu::zapisuje;
     if (!stav.compare_exchange_strong(s, StavZapisu::selhalo)) {
@@ -81,7 +83,24 @@ class ZapisFilmu::Jadro {
         duvod = lib;
       }
     }
-    selhani(e.kod() != 0 ? kFFmpeg : kNase, e.kod(), text, duvod);
+    selhani(e.kod() != 0 ? kFFmpeg : kNase, e.kod(), text, duvod, pricinyChyby(e));
+  }
+
+  // What lies beneath a media error: the system error an FFmpeg code wraps, then nested exceptions.
+  static std::vector<ChybaZapisu::Pricina> pricinyChyby(const ChybaMedia& e) {
+    std::vector<ChybaZapisu::Pricina> v;
+    // AVERROR(e) is -e for system errors; FFmpeg's own codes are tags far below that.
+    if (e.kod() < 0 && e.kod() > -4096) v.push_back({"POSIX", -e.kod()});
+    try {
+      std::rethrow_if_nested(e);
+    } catch (const ChybaMedia& m) {
+      v.push_back({m.kod() != 0 ? kFFmpeg : kNase, m.kod()});
+    } catch (const std::system_error& s) {
+      v.push_back({s.code().category().name(), s.code().value()});
+    } catch (...) {
+      v.push_back({"neznámá", 0});
+    }
+    return v;
   }
 
   detail::VideoKoder::Vystup vystup(Stopa& s) {

@@ -34,6 +34,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <vector>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -79,6 +80,14 @@ struct ChybaZapisu {
   int kod = 0;
   std::string popis;   // e.g. "kódování videa selhalo"
   std::string duvod;   // the library's own text (av_err2str), may be empty
+  // The errors beneath it, nearest first: an FFmpeg code that stands for a system error gives
+  // {"POSIX", errno} (a full disk: {"POSIX", 28}); errors nested in the exception follow.
+  struct Pricina {
+    std::string domena;
+    int kod = 0;
+    bool operator==(const Pricina&) const = default;
+  };
+  std::vector<Pricina> priciny;
   std::string text() const { return duvod.empty() ? popis : popis + " (" + duvod + ")"; }
 };
 

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include <csignal>
 #include <fcntl.h>
 #include <poll.h>
@@ -231,6 +233,8 @@ TEST(ZapisFilmu, ZacatekKterySeNepovedeJeSelhaniSChybouKnihovny) {
   EXPECT_EQ(w.chyba()->domena, "FFmpeg");
   EXPECT_NE(w.chyba()->kod, 0);
   EXPECT_FALSE(w.chyba()->duvod.empty());
+  // The system error beneath FFmpeg's code travels with it: the folder does not exist.
+  EXPECT_EQ(w.chyba()->priciny, (std::vector<media::ChybaZapisu::Pricina>{{"POSIX", ENOENT}}));
   EXPECT_FALSE(w.dokonci());
 
   media::ZapisFilmu prazdny(d / "prazdny.mov");
@@ -238,6 +242,25 @@ TEST(ZapisFilmu, ZacatekKterySeNepovedeJeSelhaniSChybouKnihovny) {
   media::ZapisFilmu m4a(d / "a.m4a", {.kontejner = media::KontejnerFilmu::m4a});
   EXPECT_EQ(m4a.pridejVideo({.sirka = 320, .vyska = 240}), nullptr);
   EXPECT_EQ(m4a.pridejZvuk({.frekvence_hz = 0}), nullptr);
+}
+
+// A disk that is full (writes to /dev/full fail with ENOSPC): the failure names the system error beneath.
+TEST(ZapisFilmu, PlnyDiskNeseSystemovouPricinu) {
+  media::ZapisFilmu w("/dev/full");
+  auto* a = w.pridejZvuk({});
+  ASSERT_NE(a, nullptr);
+  if (w.zacni()) {
+    const auto t0 = ted();
+    w.zacniRelaci(t0);
+    for (int i = 0; i < 200 && w.stav() == media::StavZapisu::zapisuje; ++i) {
+      if (!pockejNa([&] { return a->pripravenNaData() || w.stav() != media::StavZapisu::zapisuje; })) break;
+      a->pripoj(media::ZvukovyBlok::monoFloat(sinus(440, 48000, i * 960, 960), 48000, t0 + i * 20ms));
+    }
+    EXPECT_FALSE(w.dokonci());
+  }
+  ASSERT_TRUE(w.chyba().has_value());
+  EXPECT_EQ(w.chyba()->domena, "FFmpeg");
+  EXPECT_EQ(w.chyba()->priciny, (std::vector<media::ChybaZapisu::Pricina>{{"POSIX", ENOSPC}}));
 }
 
 TEST(ZapisFilmu, ZrusenyZapisOdmitaData) {
