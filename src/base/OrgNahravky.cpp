@@ -62,10 +62,16 @@ void OrgNahravky::zapamatuj(const std::filesystem::path& nahravka, const std::op
 }
 
 std::optional<std::string> OrgNahravky::org(const std::filesystem::path& nahravka) {
-  std::ifstream vstup(soubor(nahravka), std::ios::binary);
-  if (!vstup) return std::nullopt;
-  std::string obsah((std::istreambuf_iterator<char>(vstup)), std::istreambuf_iterator<char>());
-  if (vstup.bad() || !jePlatneUtf8(obsah)) return std::nullopt;
+  std::string obsah;
+  try {
+    std::ifstream vstup(soubor(nahravka), std::ios::binary);
+    if (!vstup) return std::nullopt;
+    obsah.assign(std::istreambuf_iterator<char>(vstup), std::istreambuf_iterator<char>());
+    if (vstup.bad()) return std::nullopt;
+  } catch (const std::exception&) {
+    return std::nullopt;  // a folder in its place, a read error
+  }
+  if (!jePlatneUtf8(obsah)) return std::nullopt;
   return orizni(obsah);
 }
 

@@ -3,6 +3,10 @@
 
 #include "base/OrgNahravky.h"
 
+#include "base/Koren.h"
+#include "platform/net/Http.h"
+#include "platform/sys/UlozisteNastaveni.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -59,7 +63,71 @@ TEST_F(OrgNahravkyTest, CteniObsahu) {
     std::ofstream(domov / "film.mov.org", std::ios::binary | std::ios::trunc) << p.obsah;
     EXPECT_EQ(OrgNahravky::org(film), p.org) << p.popis;
   }
+  // A folder where the side file should be reads as unknown, it does not throw.
+  fs::remove(domov / "film.mov.org");
+  fs::create_directories(domov / "film.mov.org");
+  EXPECT_FALSE(OrgNahravky::org(film));
 }
 
+// Organisation header, the video's stored organisation by id, and the organisation named in an answer.
+namespace hlavicka {
+
+class OrgHlavickaTest : public test::DocasnyDomovFixture {
+ protected:
+  void SetUp() override { sys::UlozisteNastaveni::nahradSdilene(nullptr); }
+  void TearDown() override { sys::UlozisteNastaveni::nahradSdilene(nullptr); }
+};
+
+TEST_F(OrgHlavickaTest, HlavickaJenSPlatnymId) {
+  struct Pripad {
+    std::optional<std::string> org;
+    std::optional<std::string> aktivni;
+    std::optional<std::string> hlavicka;
+  };
+  const Pripad pripady[] = {
+      {"org-7", "akt-1", "org-7"},          {"", "akt-1", std::nullopt},
+      {std::nullopt, "akt-1", "akt-1"},     {std::nullopt, std::nullopt, std::nullopt},
+      {"zlé id", "akt-1", std::nullopt},    {"a\r\nX-Y: z", std::nullopt, std::nullopt},
+      {std::nullopt, "a b", std::nullopt},
+  };
+  for (const auto& p : pripady) {
+    SCOPED_TRACE(p.org.value_or("<žádná>"));
+    if (p.aktivni)
+      sys::UlozisteNastaveni::sdilene().nastav("aktivniOrg", *p.aktivni);
+    else
+      sys::UlozisteNastaveni::sdilene().odstran("aktivniOrg");
+    net::Pozadavek r;
+    OrgNahravky::pridej(r, p.org);
+    EXPECT_EQ(net::najdiHlavicku(r.hlavicky, "x-uxo-org"), p.hlavicka);
+  }
+}
+
+TEST_F(OrgHlavickaTest, OrganizaceVideaPodleId) {
+  const auto videa = koren() / "videa";
+  fs::create_directories(videa);
+  OrgNahravky::zapamatuj(videa / "a.mp4", "org-mp4");
+  OrgNahravky::zapamatuj(videa / "b.mov", "org-mov");
+  OrgNahravky::zapamatuj(videa / "b.mp4", "org-mp4");
+  EXPECT_EQ(OrgNahravky::video("a"), "org-mp4");
+  EXPECT_EQ(OrgNahravky::video("b"), "org-mov");
+  EXPECT_EQ(OrgNahravky::video("b.cast2.cast3"), "org-mov");
+  EXPECT_EQ(OrgNahravky::video("c"), std::nullopt);
+}
+
+TEST_F(OrgHlavickaTest, OrganizaceZOdpovedi) {
+  struct Pripad {
+    std::string telo;
+    std::optional<std::string> org;
+  };
+  for (const auto& p : {Pripad{R"({"org": {"id": "org-9"}})", "org-9"}, Pripad{R"({"org": {"id": ""}})", std::nullopt},
+                        Pripad{R"({"org": {"id": "zlé\r\nX: y"}})", std::nullopt},
+                        Pripad{R"({"org": {"id": 5}})", std::nullopt}, Pripad{R"({"org": "org-9"})", std::nullopt},
+                        Pripad{R"([1])", std::nullopt}, Pripad{"není json", std::nullopt}}) {
+    SCOPED_TRACE(p.telo);
+    EXPECT_EQ(OrgNahravky::zOdpovedi(p.telo), p.org);
+  }
+}
+
+}  // namespace hlavicka
 }  // namespace
 }  // namespace tyrka
