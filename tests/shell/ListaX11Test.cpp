@@ -129,6 +129,24 @@ TEST_F(ListaX11, KlikUvnitr4BoduSpustiTlacitko) {
   EXPECT_TRUE(ulozene_.empty());      // nor snap it
 }
 
+TEST_F(ListaX11, KlikNaListuMeziTlacitkyNicNevola) {
+  const QPoint mezi = lista_->tyrka().mapToGlobal(QPoint(lista_->tyrka().width() - 2, lista_->tyrka().height() / 2));
+  mysNa(mezi);
+  xdotool({"click", "1"});
+  zpracujPo(300ms);
+  EXPECT_TRUE(kliknuto_.empty());
+  EXPECT_TRUE(ulozene_.empty());  // no drag ended, no snap
+}
+
+TEST_F(ListaX11, StejnaVelikostBezVynuceniNemeniNicVynuceniPrerovna) {
+  Tyrka& t = lista_->tyrka();
+  t.nastavNahrava(true);  // a stale flag the idle layout would clear
+  lista_->nastavSbaleni(false, true, false);
+  EXPECT_TRUE(t.nahrava());
+  lista_->nastavSbaleni(false, true, true);
+  EXPECT_FALSE(t.nahrava());
+}
+
 TEST_F(ListaX11, UvolneniMimoTlacitkoNicNespusti) {
   // Pressed 1 pt inside the button's right edge, released 2 pt outside it: no drag, but outside.
   const QRect r(lista_->video.mapToGlobal(QPoint(0, 0)), lista_->video.size());
@@ -152,6 +170,14 @@ TEST_F(ListaX11, TazeniPres4BodyPosuneListuAPritahneKNejblizsiHrane) {
     zpracujPo(30ms);
   }
   EXPECT_TRUE(lista_->tyrka().tahne());
+  // While dragged, neither the hover poll, nor a change of state, nor a snap changes the bar.
+  const QRect behemTazeni = lista_->panel.geometry();
+  lista_->hlidejMys(QPoint(5, 5));
+  lista_->aktualizujVelikost();
+  lista_->pritahniKHrane();
+  EXPECT_TRUE(lista_->mysNad() == false && !lista_->sbaleniCeka());
+  EXPECT_TRUE(ulozene_.empty());
+  EXPECT_EQ(lista_->panel.geometry(), behemTazeni);
   xdotool({"mouseup", "1"});
   ASSERT_TRUE(zpracujDokud([&] { return !ulozene_.empty(); }));
   EXPECT_EQ(ulozene_, std::vector<Hrana>{Hrana::vpravo});

@@ -7,7 +7,9 @@
 //
 //   Lista lista({.stav = [&] { return stavListy(); }, .delkaNahravani_s = [&] { return nahravac.delka(); }});
 //   lista.schuzka.akce = [&] { prepni(Rezim::schuzka); };
-//   lista.umistiPoprve();                  // no saved frame
+//   lista.indikator.model().uroven = [&] { return aktualniUroven(); };
+//   lista.indikator.model().pasma = [] { return pasmaSdilenehoSpektraTed(); };  // six levels 0…1
+//   if (!lista.obnovRamec()) lista.umistiPoprve();
 //   lista.panel.show();
 //   lista.nastavSbaleni(true, false, false);
 //   lista.pritahniKHrane();
