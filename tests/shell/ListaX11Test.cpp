@@ -72,7 +72,7 @@ class ListaX11 : public testing::Test {
     ASSERT_NE(QGuiApplication::primaryScreen(), nullptr);
     lista_ = std::make_unique<Lista>(Lista::Zavislosti{
         .stav = [this] { return stav_; },
-        .delkaNahravani_s = [] { return 5.0; },
+        .delkaNahravani_s = [this] { return delka_s_; },
         .ulozHranu = [this](Hrana h) { ulozene_.push_back(h); },
         .nactiRamec = [this] { return ramec_; },
         .ulozRamec = [this](const std::string& r) { ramec_ = r; }});
@@ -97,6 +97,7 @@ class ListaX11 : public testing::Test {
   QRect plocha() const { return QGuiApplication::primaryScreen()->availableGeometry(); }
 
   StavListy stav_;
+  double delka_s_ = 5;
   std::unique_ptr<Lista> lista_;
   std::vector<Hrana> ulozene_;
   std::vector<Tlacitko*> kliknuto_;
@@ -287,6 +288,27 @@ TEST_F(ListaX11, NajetiRozbaliOdjetiSbaliPo120ms) {
   ASSERT_TRUE(zpracujDokud([&] { return lista_->panel.size() == QSize(44, 22) && !lista_->animaceTecky(); }));
   EXPECT_FALSE(lista_->tyrka().cernobila());
   EXPECT_TRUE(lista_->tyrka().sbalena());
+}
+
+TEST_F(ListaX11, NovaNahravkaVyrosteZTeckyAOvladaniSeObjevi) {
+  delka_s_ = 0;
+  stav_.nahrava = true;
+  lista_->nastavSbaleni(false, true, false);
+  // At once a 30 × 30 dot on the target's centre, the controls still transparent.
+  EXPECT_EQ(lista_->panel.size(), QSize(30, 30));
+  ASSERT_NE(lista_->stopka.graphicsEffect(), nullptr);
+  ASSERT_TRUE(zpracujDokud([&] { return lista_->panel.size() == QSize(98, 30); }));
+  ASSERT_TRUE(zpracujDokud([&] { return lista_->stopka.graphicsEffect() == nullptr; }));
+  EXPECT_EQ(lista_->panel.geometry().bottom() + 1, plocha().bottom() + 1 - 8);
+  EXPECT_TRUE(lista_->tyrka().cernobila());
+  // A recording older than a second switches without the dot.
+  stav_ = {};
+  lista_->nastavSbaleni(false, false, true);
+  delka_s_ = 5;
+  stav_.nahrava = true;
+  lista_->nastavSbaleni(false, true, false);
+  EXPECT_NE(lista_->panel.size(), QSize(30, 30));
+  EXPECT_EQ(lista_->stopka.graphicsEffect(), nullptr);
 }
 
 TEST_F(ListaX11, IndikatorVTichuNekresliKresliJenPoZmene) {

@@ -4,6 +4,7 @@
 #include "platform/ui/PlovouciPanel.h"
 #include "shell/ui/ObrazovkyQt.h"
 
+#include <QGraphicsOpacityEffect>
 #include <QGuiApplication>
 #include <QParallelAnimationGroup>
 #include <QPropertyAnimation>
@@ -184,9 +185,21 @@ void Lista::nastavSbaleni(bool sbalit, bool animovat, bool vynutit) {
   const QRect cilQt = doQt(cil, prevod);
   const double delka = z_.delkaNahravani_s ? z_.delkaNahravani_s() : 0;
   if (!bylaCernobila && R && delka <= 1 && animovat && panel.isVisible()) {
-    // A new recording: the bar grows out of a 30 pt dot.
+    // A new recording: the bar grows out of a 30 pt dot while its controls fade in.
     panel.setGeometry(doQt({cil.midX() - 15, cil.midY() - 15, 30, 30}, prevod));
     animuj(cilQt, 300, QEasingCurve::OutQuad);
+    for (QWidget* prvek : prvky) {
+      if (!prvek->isVisibleTo(&tyrka())) continue;
+      auto* efekt = new QGraphicsOpacityEffect(prvek);
+      efekt->setOpacity(0);
+      prvek->setGraphicsEffect(efekt);
+      auto* objeveni = new QPropertyAnimation(efekt, "opacity", efekt);
+      objeveni->setDuration(300);
+      objeveni->setEndValue(1.0);
+      objeveni->setEasingCurve(QEasingCurve::OutQuad);
+      connect(objeveni, &QAbstractAnimation::finished, prvek, [prvek] { prvek->setGraphicsEffect(nullptr); });
+      objeveni->start(QAbstractAnimation::DeleteWhenStopped);
+    }
   } else if (animovat && panel.isVisible()) {
     animuj(cilQt, 180, QEasingCurve::InOutQuad);
   } else {
