@@ -2,6 +2,7 @@
 #include "platform/ui/MenuNahled.h"
 #include "platform/ui/Obrazek.h"
 #include "platform/ui/OknoMimoObrazovku.h"
+#include "platform/ui/VzhledPlochy.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <string>
 
 namespace {
 
@@ -109,6 +112,63 @@ TEST(MenuNahled, VelikostOddelovacAZkratky) {
 
   MenuNahled prazdne{QMenu()};
   EXPECT_EQ(prazdne.size(), QSize(250, 10));
+}
+
+}  // namespace
+
+namespace {
+
+// Sets an environment variable for one scope and puts the old value back.
+class Promenna {
+ public:
+  Promenna(const char* nazev, const char* hodnota) : nazev_(nazev) {
+    if (const char* h = std::getenv(nazev)) stara_ = h;
+    if (hodnota)
+      ::setenv(nazev, hodnota, 1);
+    else
+      ::unsetenv(nazev);
+  }
+  ~Promenna() {
+    if (stara_)
+      ::setenv(nazev_, stara_->c_str(), 1);
+    else
+      ::unsetenv(nazev_);
+  }
+
+ private:
+  const char* nazev_;
+  std::optional<std::string> stara_;
+};
+
+TEST(VzhledPlochy, PodleVlastniPromenneGtkANastaveniGtk) {
+  Docasna d;
+  const std::string konfigurace = (d / "config").string();
+  fs::create_directories(d / "config" / "gtk-3.0");
+  Promenna xdg("XDG_CONFIG_HOME", konfigurace.c_str());
+  Promenna gtk("GTK_THEME", nullptr);
+  Promenna vlastni("ZRM_VZHLED", nullptr);
+  auto nastaveniGtk = [&](const char* obsah) { std::ofstream(d / "config" / "gtk-3.0" / "settings.ini") << obsah; };
+
+  nastaveniGtk("[Settings]\ngtk-application-prefer-dark-theme = 1\n");
+  EXPECT_TRUE(plochaChceTmavy());
+  nastaveniGtk("[Settings]\ngtk-theme-name=Adwaita-dark\n");
+  EXPECT_TRUE(plochaChceTmavy());
+  nastaveniGtk("[Settings]\ngtk-application-prefer-dark-theme=false\ngtk-theme-name=Adwaita-dark\n");
+  EXPECT_FALSE(plochaChceTmavy());  // the explicit preference wins over the theme's name
+  nastaveniGtk("[Settings]\ngtk-theme-name=Adwaita\n");
+  {
+    Promenna t("GTK_THEME", "Adwaita:dark");
+    EXPECT_TRUE(plochaChceTmavy());
+  }
+  {
+    Promenna v("ZRM_VZHLED", "svetly");
+    Promenna t("GTK_THEME", "Adwaita:dark");
+    EXPECT_FALSE(plochaChceTmavy());
+  }
+  {
+    Promenna v("ZRM_VZHLED", "tmavy");
+    EXPECT_TRUE(plochaChceTmavy());
+  }
 }
 
 }  // namespace
