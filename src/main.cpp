@@ -5,6 +5,7 @@
 #include "selftest/TestVideoDohonu.h"
 #include "selftest/DiktatTesty.h"
 #include "selftest/VideoTesty.h"
+#include "selftest/TestFiltru.h"
 #include "selftest/ZvukoveTesty.h"
 #include "shell/ui/JedinaInstance.h"
 
@@ -55,6 +56,8 @@ namespace {
       konec(st::testMotoru());
     case Rezim::testDiktat:
       konec(st::testDiktatu(volba.slovo(0), tyrka::motorDiktatu(volba), tyrka::opakovaniDiktatu(volba)));
+    case Rezim::testFiltry:
+      konec(st::testFiltru(volba.argumenty));
     case Rezim::testUklid:
     case Rezim::testUklidNanecisto:
     case Rezim::testSlabyMikrofon:
@@ -63,7 +66,6 @@ namespace {
     case Rezim::testCisteniSchuzku:
     case Rezim::testCisteniVideo:
     case Rezim::testCisteniStav:
-    case Rezim::testFiltry:
     case Rezim::testSmazaniUctu:
     case Rezim::testSmazaniUi:
     case Rezim::testKnihovnaNahled:

@@ -11,13 +11,15 @@ namespace tyrka::CisteniZvuku {
 
 namespace {
 
-media::VolbyZapisuZvuku volby(Zapis::Typ typ) {
+media::VolbyZapisuZvuku volby(const std::filesystem::path& soubor, Zapis::Typ typ) {
   media::VolbyZapisuZvuku v;
   v.frekvence_hz = 48000;
   v.kanaly = 1;
   switch (typ) {
     case Zapis::Typ::caf:
-      v.format = media::FormatZvukovehoSouboru::cafFloat32;
+      // The samples' kind is fixed; the container follows the name (a ".wav" name gets float WAV).
+      v.format = soubor.extension() == ".wav" ? media::FormatZvukovehoSouboru::wavFloat32
+                                              : media::FormatZvukovehoSouboru::cafFloat32;
       break;
     case Zapis::Typ::wav:
       v.format = media::FormatZvukovehoSouboru::wavInt16;
@@ -39,7 +41,7 @@ media::VolbyZapisuZvuku volby(Zapis::Typ typ) {
 Zapis::Zapis(const std::filesystem::path& soubor, Typ typ) {
   std::error_code ec;
   std::filesystem::remove(soubor, ec);  // a stale file goes first; a failure shows when creating
-  f_ = std::make_unique<media::ZapisZvuku>(soubor, volby(typ));
+  f_ = std::make_unique<media::ZapisZvuku>(soubor, volby(soubor, typ));
 }
 
 Zapis::~Zapis() {

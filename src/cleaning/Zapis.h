@@ -5,7 +5,8 @@
 //   z.zapis(vzorky, n);                                             // throws the media layer's error
 //   z.zavri();                                                      // completes the file on disk
 //
-//   caf     32-bit float PCM, 48,000 Hz, 1 channel (intermediate tracks)
+//   caf     32-bit float PCM, 48,000 Hz, 1 channel (intermediate tracks; in a WAV container when the
+//           name ends in ".wav", otherwise in CAF)
 //   wav     16-bit PCM little-endian, 48,000 Hz, 1 channel (chunks for the noise-suppression tool)
 //   aac128  AAC in m4a, 48,000 Hz, 1 channel, 128 kbit/s (the cleaned mix)
 //   aac96   AAC in m4a, 48,000 Hz, 1 channel, 96 kbit/s (per-source tracks)

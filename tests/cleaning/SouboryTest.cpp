@@ -23,11 +23,7 @@ namespace {
 namespace fs = std::filesystem;
 using test::SlozkaCisteni;
 
-double rms(const std::vector<float>& v, size_t od, size_t n) {
-  double s = 0;
-  for (size_t i = od; i < od + n; ++i) s += static_cast<double>(v[i]) * v[i];
-  return std::sqrt(s / static_cast<double>(n));
-}
+using test::rms;
 
 // A stereo tone at another rate: its length in 48 kHz samples is known before reading, the stream is
 // exactly that long, and the resampler's tail reaches the last samples (they carry the tone, not zeros).

@@ -78,6 +78,10 @@ ZapisZvuku::ZapisZvuku(const std::filesystem::path& soubor, const VolbyZapisuZvu
       kv.kodek = "pcm_s16le";
       mv.format = "wav";
       break;
+    case FormatZvukovehoSouboru::wavFloat32:
+      kv.kodek = "pcm_f32le";
+      mv.format = "wav";
+      break;
     case FormatZvukovehoSouboru::podlePripony:
       break;
   }

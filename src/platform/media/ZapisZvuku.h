@@ -31,6 +31,7 @@ enum class FormatZvukovehoSouboru {
   aacM4a,
   cafFloat32,
   wavInt16,
+  wavFloat32,    // 32-bit float PCM in a WAV container (never chosen by the extension)
 };
 
 struct VolbyZapisuZvuku {
