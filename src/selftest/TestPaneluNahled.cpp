@@ -8,6 +8,7 @@
 #include "recorder/Spektrum.h"
 #include "shell/GeometrieListy.h"
 #include "shell/ui/Indikator.h"
+#include "shell/ui/ObrazovkyQt.h"
 #include "shell/ui/Tlacitko.h"
 #include "shell/ui/Tyrka.h"
 
@@ -104,10 +105,7 @@ std::unique_ptr<QWidget> lista(StavPanelu stav, bool vodorovne, const std::vecto
   tyrka->nastavCernobilou(true);
 
   const PrevodOsy pohled{r.panel.vyska};
-  auto umisti = [&](QWidget* w, PrvekListy p) {
-    const Obdelnik o = pohled.prevod(r[p].ramec);
-    w->setGeometry(static_cast<int>(o.x), static_cast<int>(o.y), static_cast<int>(o.sirka), static_cast<int>(o.vyska));
-  };
+  auto umisti = [&](QWidget* w, PrvekListy p) { w->setGeometry(doQt(r[p].ramec, pohled)); };
   auto* indikator = new Indikator(tyrka.get());
   auto* stop = new Tlacitko(QStringLiteral("stop.fill"), tyrka.get());
   auto* pauzaTl = new Tlacitko(QStringLiteral("pause.fill"), tyrka.get());
@@ -258,8 +256,7 @@ int testZiveTecky(const std::vector<std::string>& argumenty) {
     t->nastavVodorovne(vodorovne);
     t->nastavNahrava(true);
     t->nastavZive(true);
-    const Obdelnik q = prevod.prevod(ramec);
-    t->setGeometry(static_cast<int>(q.x), static_cast<int>(q.y), static_cast<int>(q.sirka), static_cast<int>(q.vyska));
+    t->setGeometry(doQt(ramec, prevod));
   }
   const QImage obraz = ui::vykresliPohled(kontejner, 1);
   // Four times larger without smoothing, so the bar's edges stay sharp.

@@ -2,6 +2,7 @@
 
 #include "shell/GeometrieListy.h"
 #include "shell/ui/BarvyListy.h"
+#include "shell/ui/ObrazovkyQt.h"
 
 #include <QLabel>
 
@@ -35,9 +36,7 @@ void Bublina::ukaz(const std::vector<Cast>& casti, const QRect& lista, const QRe
   text_->adjustSize();
   const auto r = rozlozBublinu({static_cast<double>(text_->width()), static_cast<double>(text_->height())});
   resize(static_cast<int>(r.panel.sirka), static_cast<int>(r.panel.vyska));
-  const PrevodOsy pohled{r.panel.vyska};
-  const Obdelnik t = pohled.prevod(r.text);
-  text_->move(static_cast<int>(t.x), static_cast<int>(t.y));
+  text_->move(doQt(r.text, PrevodOsy{r.panel.vyska}).topLeft());
   ukazVedle(lista, kotva, hrana);
 }
 

@@ -2,6 +2,7 @@
 
 #include "shell/GeometrieListy.h"
 #include "shell/ui/BarvyListy.h"
+#include "shell/ui/ObrazovkyQt.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -34,10 +35,7 @@ QPushButton* tlacitko(QWidget* rodic, const QString& text, const QString& pozadi
   return b;
 }
 
-void umisti(QWidget* w, const Obdelnik& r, double vyska) {
-  const Obdelnik q = PrevodOsy{vyska}.prevod(r);
-  w->setGeometry(static_cast<int>(q.x), static_cast<int>(q.y), static_cast<int>(q.sirka), static_cast<int>(q.vyska));
-}
+void umisti(QWidget* w, const Obdelnik& r, double vyska) { w->setGeometry(doQt(r, PrevodOsy{vyska})); }
 
 Velikost velikost(QWidget* w) {
   w->adjustSize();
