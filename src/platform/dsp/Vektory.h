@@ -12,6 +12,9 @@ float maxMagnituda(const float* x, std::ptrdiff_t n);
 // Sum of the squares of n samples, accumulated in single precision (0 for n = 0).
 float sumaCtvercu(const float* x, std::ptrdiff_t n);
 
+// Σ x[i]·y[i] over n samples, accumulated in single precision (0 for n = 0).
+float skalarniSoucin(const float* x, const float* y, std::ptrdiff_t n);
+
 // x[i] *= g for n samples.
 void vynasob(float* x, std::ptrdiff_t n, float g);
 
