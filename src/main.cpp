@@ -1,4 +1,5 @@
 // Entry point of Uxo Týrka: the one-shot modes of the command line, otherwise the bar application.
+#include "app/Zapojeni.h"
 #include "platform/sys/Log.h"
 #include "shell/Volby.h"
 #include "selftest/PanelTesty.h"
@@ -92,6 +93,7 @@ namespace {
 
 int main(int argc, char** argv) {
   const std::vector<std::string> argumenty = tyrka::argumentyProcesu(argc, argv);
+  tyrka::zapojSubsystemy();
   if (auto volba = tyrka::vyberRezim(argumenty)) spustRezim(*volba);
 
   QApplication app(argc, argv);

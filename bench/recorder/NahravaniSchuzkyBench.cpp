@@ -24,7 +24,7 @@
 #include "platform/sys/Fronta.h"
 #include "platform/sys/Proces.h"
 #include "recorder/MicNahravac.h"
-#include "recorder/PrevodZvuku.h"
+#include "platform/media/PrevodZvuku.h"
 #include "recorder/UrovneZvuku.h"
 
 namespace {

@@ -16,6 +16,16 @@ std::string casovaZnacka(std::chrono::system_clock::time_point kdy) {
   return buf;
 }
 
+std::optional<std::chrono::system_clock::time_point> casZNazvu(const std::string& nazev) {
+  std::tm mistni{};
+  const char* konec = strptime(nazev.c_str(), "%Y-%m-%d_%H-%M-%S", &mistni);
+  if (!konec || *konec != '\0' || nazev.size() != 19) return std::nullopt;
+  mistni.tm_isdst = -1;
+  const std::time_t t = std::mktime(&mistni);
+  if (t == static_cast<std::time_t>(-1)) return std::nullopt;
+  return std::chrono::system_clock::from_time_t(t);
+}
+
 std::string formatDelky(std::int64_t sekundy) {
   const long long n = sekundy < 0 ? 0 : static_cast<long long>(sekundy);
   char buf[48];

@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace tyrka {
@@ -11,6 +12,8 @@ namespace tyrka {
 // time zone. Names meeting folders and video files; a meeting folder's name is its id on the service.
 std::string casovaZnacka();
 std::string casovaZnacka(std::chrono::system_clock::time_point kdy);
+// The local time a "yyyy-MM-dd_HH-mm-ss" name stands for; nothing when the text is no such time stamp.
+std::optional<std::chrono::system_clock::time_point> casZNazvu(const std::string& nazev);
 
 // A recording length: "m:ss" below one hour, "h:mm:ss" from one hour up; the leading field is never
 // padded (75 → "1:15", 3725 → "1:02:05"). A negative length reads as 0.

@@ -25,7 +25,7 @@
 
 #include "platform/audio/ZdrojZvuku.h"
 #include "platform/media/ZvukovyBlok.h"
-#include "recorder/VyberKanalu.h"
+#include "platform/media/VyberKanalu.h"
 #include "recorder/ZarizeniZvuku.h"
 #include "recorder/ZvukovyMotor.h"
 

@@ -13,8 +13,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "cleaning/CisteniFronta.h"
-#include "cleaning/CisteniZive.h"
 #include "base/AktivniOrg.h"
 #include "base/OrgNahravky.h"
 #include "platform/media/InfoMedia.h"
@@ -23,7 +21,6 @@
 #include "platform/sys/HlavniVlakno.h"
 #include "platform/sys/Log.h"
 #include "platform/sys/SdilenyJson.h"
-#include "recorder/SlepeniCasti.h"
 #include "recorder/Smichani.h"
 #include "recorder/ZapisSchuzky.h"
 #include "recorder/ZarizeniZvuku.h"
@@ -31,8 +28,6 @@
 #include "base/Cas.h"
 #include "base/Koren.h"
 #include "base/Nastaveni.h"
-#include "speech/ZivyPrepis.h"
-#include "upload/ZiveSledovani.h"
 
 namespace tyrka {
 
@@ -262,7 +257,7 @@ std::vector<fs::path> Nahravac::samostatneCasti() const {
   return samostatneCasti_;
 }
 
-std::shared_ptr<ZivyPrepis> Nahravac::zivy() const {
+std::shared_ptr<ZivyPrepisNahravky> Nahravac::zivy() const {
   std::lock_guard z(zamek_);
   return zivy_;
 }
@@ -433,7 +428,7 @@ void Nahravac::spustVideo() {
 }
 
 void Nahravac::spustZivyPrepis(Rezim rezim, const fs::path& kde) {
-  std::shared_ptr<ZivyPrepis> stary;
+  std::shared_ptr<ZivyPrepisNahravky> stary;
   system_clock::time_point start;
   {
     std::lock_guard z(zamek_);
@@ -450,22 +445,6 @@ void Nahravac::spustZivyPrepis(Rezim rezim, const fs::path& kde) {
   } else {
     cil /= "prepis-zivy.md";
   }
-  auto zivy = std::make_shared<ZivyPrepis>(cil, kde);
-  auto film = fronta_->syncVrat([&] {
-    zivyFronta_ = zivy;
-    prevodZivy_ = std::make_unique<PrevodZvuku>("zvuk počítače pro živý přepis");
-    return zapisSchuzky_;
-  });
-  if (!video) {
-    // The microphone feeds the live transcript (track 0) and the meeting movie while they exist.
-    std::weak_ptr<ZivyPrepis> slabyZivy = zivy;
-    std::weak_ptr<ZapisSchuzky> slabyFilm = film;
-    mic_->naZvuk = [slabyZivy, slabyFilm](double cas, const float* vzorky, int64_t pocet) {
-      if (auto z = slabyZivy.lock()) z->pridej(0, cas, vzorky, pocet);
-      if (auto f = slabyFilm.lock()) f->mikrofon(cas, vzorky, pocet);
-    };
-  }
-
   fs::path nazev = kde;
   std::string recId;
   if (video) {
@@ -475,15 +454,36 @@ void Nahravac::spustZivyPrepis(Rezim rezim, const fs::path& kde) {
     recId = kde.filename().string();
     nazev /= "nazev.txt";
   }
-  auto sledovani = std::make_shared<ZiveSledovani>(video ? "video" : "schuzka", recId, nazev, start);
-  zivy->naRadky = [sledovani](const std::vector<RadekPrepisu>& radky) {
-    if (!radky.empty()) sledovani->pridej(radky);
-  };
-  zivy->naKonec = [sledovani] { sledovani->ukonci(); };
-  sledovani->spust();
-  zivy->spust();
+  std::shared_ptr<ZivyPrepisNahravky> zivy;
+  if (zavislosti_.zivyPrepis) {
+    zivy = zavislosti_.zivyPrepis({rezim, cil, kde, video ? "video" : "schuzka", recId, nazev, start});
+  } else {
+    zapisDoLogu("nahrávání: živý přepis není zapojený");
+  }
+  auto film = fronta_->syncVrat([&] {
+    zivyFronta_ = zivy;
+    prevodZivy_ = std::make_unique<PrevodZvuku>("zvuk počítače pro živý přepis");
+    return zapisSchuzky_;
+  });
+  if (!video) {
+    // The microphone feeds the live transcript (track 0) and the meeting movie while they exist.
+    std::weak_ptr<ZivyPrepisNahravky> slabyZivy = zivy;
+    std::weak_ptr<ZapisSchuzky> slabyFilm = film;
+    mic_->naZvuk = [slabyZivy, slabyFilm](double cas, const float* vzorky, int64_t pocet) {
+      if (auto z = slabyZivy.lock()) z->pridej(0, cas, vzorky, pocet);
+      if (auto f = slabyFilm.lock()) f->mikrofon(cas, vzorky, pocet);
+    };
+  }
   std::lock_guard z(zamek_);
   zivy_ = std::move(zivy);
+}
+
+void Nahravac::zaradCisteni(const fs::path& slozka) {
+  if (zavislosti_.zaradCisteni) {
+    zavislosti_.zaradCisteni(slozka, true);
+  } else {
+    logSchuzky(slozka, "fronta čištění není zapojená");
+  }
 }
 
 void Nahravac::uklidPoSelhani(Rezim rezim, const fs::path& kde) {
@@ -505,7 +505,7 @@ void Nahravac::uklidPoSelhani(Rezim rezim, const fs::path& kde) {
   mic_->naZvuk = nullptr;
   mic_->naRms = nullptr;
 
-  std::shared_ptr<ZivyPrepis> zivy;
+  std::shared_ptr<ZivyPrepisNahravky> zivy;
   int zamekSlozky = -1;
   {
     std::lock_guard z(zamek_);
@@ -594,7 +594,7 @@ std::optional<fs::path> Nahravac::zastavNyni() {
     // A video records its microphone through the capture stream: the volume a rescue raised goes back here.
     zesileni_->vrat();
   }
-  std::shared_ptr<ZivyPrepis> zivy;
+  std::shared_ptr<ZivyPrepisNahravky> zivy;
   {
     std::lock_guard z(zamek_);
     zivy = std::move(zivy_);
@@ -688,7 +688,7 @@ std::optional<fs::path> Nahravac::dokonciSchuzku(const std::optional<fs::path>& 
                           {"duration_seconds", delkaNyni},
                           {"zdroj", "zrm-tyrka"}});
   krok(KrokZastaveni::metadata);
-  CisteniFronta::zarad(CisteniFronta::Polozka::schuzka(*slozka), true);
+  zaradCisteni(*slozka);
   krok(KrokZastaveni::zarazeno);
   odemkni(*slozka, zamekSlozky);
   uklada_.store(false);
@@ -703,7 +703,11 @@ std::optional<fs::path> Nahravac::dokonciVideo(const std::optional<fs::path>& fi
   });
   std::vector<fs::path> samostatne;
   if (vsechny.size() >= 2) {
-    samostatne = zavislosti_.slepCasti ? zavislosti_.slepCasti(vsechny, start()) : slepCasti(vsechny, start());
+    if (zavislosti_.slepCasti) {
+      samostatne = zavislosti_.slepCasti(vsechny, start());
+    } else {
+      zapisDoLogu("video: slepování částí není zapojené, " + std::to_string(vsechny.size()) + " částí zůstává");
+    }
   }
   {
     std::lock_guard z(zamek_);
@@ -999,7 +1003,7 @@ void Nahravac::dokonciSlozku(const fs::path& slozka, system_clock::time_point kd
                            {"duration_seconds", cela},
                            {"zdroj", "zrm-tyrka"},
                            {"dokonceno_po_preruseni", true}});
-    CisteniFronta::zarad(CisteniFronta::Polozka::schuzka(slozka), true);
+    zaradCisteni(slozka);
     logSchuzky(slozka, "uložení dokončeno po přerušení (" + std::to_string(cela) + " s)");
   }
 }

@@ -47,8 +47,9 @@
 #include "recorder/HlidacSlabehoMikrofonu.h"
 #include "recorder/MicNahravac.h"
 #include "recorder/PauzyVzorku.h"
-#include "recorder/PrevodZvuku.h"
+#include "platform/media/PrevodZvuku.h"
 #include "recorder/RezimNahravani.h"
+#include "recorder/Sousede.h"
 #include "recorder/StreamNahravace.h"
 #include "recorder/UrovneZvuku.h"
 #include "recorder/ZachytavaciStream.h"
@@ -60,12 +61,10 @@ class ZapisZvuku;
 
 namespace tyrka {
 
-class CisteniZive;
 class ZapisSchuzky;
 class ZarizeniZvuku;
 class ZdrojeZachytavani;
 class ZesileniMikrofonu;
-class ZivyPrepis;
 
 // A failure of the recorder itself (not of a platform layer), with a Czech description.
 class ChybaNahravani final : public std::runtime_error {
@@ -106,10 +105,19 @@ class Nahravac final {
     StreamNahravace::Volby stream;             // the capture stream's options (its `zdroje` is set from above)
     Hodiny hodiny;
     Cesta koren;                               // recordings root; empty: koren()
-    // Joins the parts of a video left by writer failures: (parts in order, the recording's start) → the
-    // parts that stay separate videos. Empty: slepCasti().
+
+    // ---- the neighbours, plugged in by the application; an empty one is not wired and its step is left out
+    // (and logged) ----
+    // Joins the parts of a video left by writer failures (the video assembly's slepCasti): (parts in order, the
+    // recording's start) → the parts that stay separate videos. Empty: the parts stay as they were written.
     std::function<std::vector<Cesta>(const std::vector<Cesta>& casti, std::chrono::system_clock::time_point start)>
         slepCasti;
+    // Starts the live transcript of a recording together with its live delivery and returns it. Empty: no
+    // live transcript.
+    std::function<std::shared_ptr<ZivyPrepisNahravky>(const ZacatekZivehoPrepisu& zacatek)> zivyPrepis;
+    // Queues a finished meeting folder for cleaning (at the front with `prednost`); returns at once. Empty:
+    // the meeting is not queued.
+    std::function<void(const Cesta& slozka, bool prednost)> zaradCisteni;
   };
 
   Nahravac();
@@ -205,7 +213,7 @@ class Nahravac final {
   // Self-test hook: the next write of the video writer takes the path of a failed writer.
   void testSelhani() { video_->vynutSelhani(); }
   // The live transcript of the running recording (nothing while idle).
-  std::shared_ptr<ZivyPrepis> zivy() const;
+  std::shared_ptr<ZivyPrepisNahravky> zivy() const;
   // The pause bookkeeping of the sample path (a copy taken on the capture queue).
   PauzyVzorku pauzy() const;
 
@@ -232,6 +240,7 @@ class Nahravac final {
   void spustVideo();
   void spustZivyPrepis(Rezim rezim, const Cesta& slozka);
   void uklidPoSelhani(Rezim rezim, const Cesta& kde);
+  void zaradCisteni(const Cesta& slozka);
   std::optional<Cesta> zastavNyni();
   std::optional<Cesta> dokonciSchuzku(const std::optional<Cesta>& slozka, int delka,
                                       std::chrono::system_clock::time_point start);
@@ -256,8 +265,8 @@ class Nahravac final {
   std::optional<std::chrono::system_clock::time_point> pauzaOd_;
   double pauzaCelkem_ = 0;
   std::optional<Cesta> movSchuzky_;
-  std::shared_ptr<ZivyPrepis> zivy_;
-  std::shared_ptr<CisteniZive> cisteniZive_;  // live cleaning: never started by the recorder
+  std::shared_ptr<ZivyPrepisNahravky> zivy_;
+  std::shared_ptr<CisteniZiveNahravky> cisteniZive_;  // live cleaning: never started by the recorder
   std::chrono::nanoseconds t0_{0};
   int zamekSlozky_ = -1;                      // descriptor of the running meeting's lock file
   std::vector<Cesta> samostatneCasti_;
@@ -281,8 +290,8 @@ class Nahravac final {
   std::map<TypVystupu, std::chrono::nanoseconds> dalsiZvuk_;             // end of the last block written
   std::chrono::nanoseconds t0Fronta_{0};
   std::shared_ptr<ZapisSchuzky> zapisSchuzky_;
-  std::shared_ptr<ZivyPrepis> zivyFronta_;
-  std::shared_ptr<CisteniZive> cisteniZiveFronta_;
+  std::shared_ptr<ZivyPrepisNahravky> zivyFronta_;
+  std::shared_ptr<CisteniZiveNahravky> cisteniZiveFronta_;
   std::unique_ptr<PrevodZvuku> prevodZivy_;
   bool videoFronta_ = false;                          // a screen video is routed to the video writer
 

@@ -4,7 +4,7 @@
 #include <cctype>
 #include <cstring>
 
-#include "recorder/VyberKanalu.h"
+#include "platform/media/VyberKanalu.h"
 #include "recorder/ZvukovyMotor.h"
 
 namespace tyrka {

@@ -15,7 +15,8 @@
 
 #include "platform/media/ZapisFilmu.h"
 #include "platform/media/ZvukovyBlok.h"
-#include "recorder/PrevodZvuku.h"
+#include "base/MovSchuzky.h"
+#include "platform/media/PrevodZvuku.h"
 
 namespace tyrka::sys {
 class Fronta;
@@ -74,17 +75,6 @@ class ZapisSchuzky final {
   std::atomic<bool> selhal_{false};
   // Last member: destroyed first, so queued work never outlives the writer it uses.
   std::unique_ptr<sys::Fronta> fronta_;
-};
-
-// "mov.json" of a meeting folder: the small record of the movie's state that the recorder writes at the
-// stop and the uploader completes.
-class MovSchuzky final {
- public:
-  MovSchuzky() = delete;
-  // Merges `klice` into the folder's "mov.json" (one locked read-modify-write, written atomically); keys
-  // not given stay as they were; a missing or damaged file counts as an empty object. A failure to write
-  // is logged and otherwise ignored. Any thread; blocks.
-  static void zapis(const std::filesystem::path& slozka, const nlohmann::json& klice);
 };
 
 }  // namespace tyrka

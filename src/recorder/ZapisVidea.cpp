@@ -11,7 +11,7 @@
 #include "platform/sys/Fronta.h"
 #include "platform/sys/HlavniVlakno.h"
 #include "platform/sys/Log.h"
-#include "recorder/PrevodZvuku.h"
+#include "platform/media/PrevodZvuku.h"
 #include "recorder/Smichani.h"
 #include "recorder/UrovneZvuku.h"
 

@@ -19,7 +19,7 @@
 #include "platform/media/ZapisFilmu.h"
 #include "platform/media/ZvukovyBlok.h"
 #include "platform/sys/DocasnaSlozka.h"
-#include "recorder/PrevodZvuku.h"
+#include "platform/media/PrevodZvuku.h"
 #include "selftest/Samotest.h"
 #include "selftest/ZvukoveTesty.h"
 

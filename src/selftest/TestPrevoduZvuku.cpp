@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/media/ZvukovyBlok.h"
-#include "recorder/PrevodZvuku.h"
+#include "platform/media/PrevodZvuku.h"
 #include "selftest/Samotest.h"
 #include "selftest/ZvukoveTesty.h"
 

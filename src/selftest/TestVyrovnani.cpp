@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "recorder/VyrovnaniMikrofonu.h"
+#include "platform/media/VyrovnaniMikrofonu.h"
 #include "selftest/Samotest.h"
 #include "selftest/ZvukoveTesty.h"
 

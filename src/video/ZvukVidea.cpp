@@ -1,5 +1,5 @@
 #include "video/ZvukVidea.h"
-#include "recorder/ZapisSouctu.h"
+#include "platform/media/ZapisSouctu.h"
 
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -17,7 +17,6 @@
 #include <system_error>
 #include <thread>
 
-#include "cleaning/CisteniFronta.h"
 #include "platform/media/CteckaZvuku.h"
 #include "platform/media/InfoMedia.h"
 #include "platform/media/ZapisZvuku.h"
@@ -25,8 +24,8 @@
 #include "platform/sys/DocasnaSlozka.h"
 #include "platform/sys/Log.h"
 #include "platform/sys/Xattr.h"
-#include "recorder/PrevodZvuku.h"
-#include "recorder/VyrovnaniMikrofonu.h"
+#include "platform/media/PrevodZvuku.h"
+#include "platform/media/VyrovnaniMikrofonu.h"
 
 namespace tyrka {
 
@@ -62,6 +61,30 @@ bool neniDrivejsi(const struct timespec& a, const struct timespec& b) {
 // Where the mark lives when the file system refuses user attributes.
 fs::path souborZnacky(const fs::path& vedlejsi) {
   return vedlejsi.parent_path() / ("." + vedlejsi.filename().string() + ".cisteni");
+}
+
+struct FrontaCisteni {
+  std::mutex zamek;
+  ZvukVidea::Cisteni zarad;  // guarded by zamek
+};
+
+FrontaCisteni& frontaCisteni() {
+  static auto* f = new FrontaCisteni;
+  return *f;
+}
+
+void zaradKCisteni(const fs::path& film, bool prednost) {
+  ZvukVidea::Cisteni zarad;
+  {
+    auto& f = frontaCisteni();
+    std::lock_guard lock(f.zamek);
+    zarad = f.zarad;
+  }
+  if (zarad) {
+    zarad(film, prednost);
+  } else {
+    zapisDoLogu("video " + film.filename().string() + ": fronta čištění není zapojená");
+  }
 }
 
 ZvukVidea::Atributy& atributy() {
@@ -164,7 +187,7 @@ void ZvukVidea::priprav(const fs::path& film) {
   if (film.empty() || !fs::is_regular_file(film, chyba)) return;
 
   if (hotovy(film)) {
-    if (!vycisteny(film)) CisteniFronta::zarad(CisteniFronta::Polozka::video(film), false);
+    if (!vycisteny(film)) zaradKCisteni(film, false);
     return;
   }
 
@@ -195,7 +218,7 @@ void ZvukVidea::priprav(const fs::path& film) {
           std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - zacatek).count();
       zapisDoLogu("video " + film.filename().string() + ": vyrovnaný zvuk pro Knihovnu za " + std::to_string(sekund) +
                   " s (" + vysledek->popis() + ")");
-      CisteniFronta::zarad(CisteniFronta::Polozka::video(film), true);
+      zaradKCisteni(film, true);
     } else {
       zapisDoLogu("video " + film.filename().string() + ": vyrovnaný zvuk se nepovedl, Knihovna hraje původní");
     }
@@ -258,6 +281,12 @@ std::optional<ZvukVidea::Vysledek> ZvukVidea::vytvor(const fs::path& film) {
 }
 
 void ZvukVidea::nahradAtributy(Atributy a) { atributy() = std::move(a); }
+
+void ZvukVidea::nastavCisteni(Cisteni zarad) {
+  auto& f = frontaCisteni();
+  std::lock_guard lock(f.zamek);
+  f.zarad = std::move(zarad);
+}
 
 void ZvukVidea::oznacCisteni(const fs::path& film, std::string_view hodnota) {
   const fs::path vedlejsi = soubor(film);

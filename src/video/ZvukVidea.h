@@ -76,6 +76,11 @@ class ZvukVidea final {
   // every block written. Blocks; any thread.
   static bool smichej(const std::vector<std::filesystem::path>& vstupy, const std::filesystem::path& cil);
 
+  // The cleaning queue a side file is handed to (the movie, at the front with `prednost`); the application
+  // plugs it in at launch. Empty: side files are made but not queued (logged). Any thread.
+  using Cisteni = std::function<void(const std::filesystem::path& film, bool prednost)>;
+  static void nastavCisteni(Cisteni zarad);
+
   // The name of the mark's attribute (without the "user." prefix the platform layer adds).
   static constexpr std::string_view kAtributCisteni = "cz.zubrovnik.cisteni";
 

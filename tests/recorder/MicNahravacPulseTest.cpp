@@ -12,7 +12,7 @@
 #include <thread>
 
 #include "FalesnaZarizeni.h"
-#include "Signal.h"
+#include "support/Signal.h"
 #include "platform/audio/PulseMikrofon.h"
 #include "platform/audio/ZvukovaZarizeni.h"
 #include "platform/media/CteckaZvuku.h"

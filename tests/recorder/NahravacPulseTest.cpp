@@ -15,8 +15,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "Signal.h"
-#include "cleaning/CisteniFronta.h"
+#include "support/Signal.h"
+#include "FalesniSousede.h"
 #include "platform/media/CteckaZvuku.h"
 #include "platform/media/InfoMedia.h"
 #include "platform/sys/Proces.h"
@@ -75,7 +75,6 @@ class NahravacPulse : public ::testing::Test {
     if (promenna("TYRKA_TEST_ENV", "") != "1") GTEST_SKIP() << "potřebuje displej a zvukový server scripts/test-env";
     sys::UlozisteNastaveni::nahradSdilene(nullptr);
     sys::UlozisteNastaveni::sdilene().nastav("novaCestaSchuzek", true);
-    CisteniFronta::vymazZadosti();
   }
   void TearDown() override { sys::UlozisteNastaveni::nahradSdilene(nullptr); }
 
@@ -85,6 +84,7 @@ class NahravacPulse : public ::testing::Test {
   }
 
   test::DocasnyDomov domov_;
+  test::FalesniSousede sousede_;
 };
 
 TEST_F(NahravacPulse, SchuzkaSPauzouMaObeStopyBezPauzy) {
@@ -92,7 +92,7 @@ TEST_F(NahravacPulse, SchuzkaSPauzouMaObeStopyBezPauzy) {
   const auto recPocitace = rec("pocitac.wav", "A tohle hraje počítač do reproduktoru.");
   Nahravac::Zavislosti z;
   z.koren = koren();
-  Nahravac n(std::move(z));
+  Nahravac n(sousede_.zapoj(std::move(z)));
 
   const auto t0 = Hodiny::now();
   n.spust(Nahravac::Rezim::schuzka);
@@ -178,7 +178,7 @@ TEST_F(NahravacPulse, SchuzkuPrerusenouPademDokonciDalsiNahravac) {
 
   Nahravac::Zavislosti z;
   z.koren = koren();
-  Nahravac n(std::move(z));
+  Nahravac n(sousede_.zapoj(std::move(z)));
   std::atomic<int> movHotov{0};
   n.movHotov = [&](const fs::path& s) {
     if (s == slozka) ++movHotov;
@@ -206,8 +206,7 @@ TEST_F(NahravacPulse, SchuzkuPrerusenouPademDokonciDalsiNahravac) {
   EXPECT_GE(media::delkaSouboru(slozka / "mic.m4a").value_or(0), 10.0);
   EXPECT_GE(media::delkaSouboru(slozka / "system.m4a").value_or(0), 10.0);
   EXPECT_GE(media::delkaSouboru(slozka / "smichano.m4a").value_or(0), 10.0);
-  EXPECT_EQ(CisteniFronta::zadosti(),
-            (std::vector<CisteniFronta::Zadost>{{CisteniFronta::Polozka::schuzka(slozka), true}}));
+  EXPECT_EQ(sousede_.zadosti(), (std::vector<test::FalesniSousede::Zadost>{{slozka, true}}));
   // The movie, readable up to its last complete fragment, is taken over for upload.
   const auto mov = precti(slozka / "mov.json");
   EXPECT_EQ(mov["stav"], "ok");

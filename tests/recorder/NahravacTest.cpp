@@ -19,18 +19,17 @@
 #include <nlohmann/json.hpp>
 
 #include "FalesnaZarizeni.h"
-#include "LogZachyt.h"
-#include "cleaning/CisteniFronta.h"
+#include "FalesniSousede.h"
+#include "support/LogZachyt.h"
 #include "platform/media/InfoMedia.h"
 #include "platform/media/ZapisZvuku.h"
 #include "platform/sys/HlavniVlakno.h"
 #include "platform/sys/SdilenyJson.h"
 #include "platform/sys/UlozisteNastaveni.h"
-#include "recorder/SlepeniCasti.h"
+#include "video/SlepeniCasti.h"
 #include "recorder/Spektrum.h"
 #include "recorder/ZesileniMikrofonu.h"
 #include "base/Cas.h"
-#include "speech/ZivyPrepis.h"
 #include "support/Cekani.h"
 #include "support/DocasnyDomov.h"
 #include "support/FalesneZachytavani.h"
@@ -97,7 +96,6 @@ class NahravacTest : public ::testing::Test {
  protected:
   void SetUp() override {
     sys::UlozisteNastaveni::nahradSdilene(nullptr);  // the store of this test's home
-    CisteniFronta::vymazZadosti();
   }
   void TearDown() override {
     nahravac_.reset();
@@ -115,7 +113,7 @@ class NahravacTest : public ::testing::Test {
     z.stream.spanek = [](std::chrono::nanoseconds) {};
     z.stream.mikrofonMistoTelefonu = [] { return std::optional<std::string>(); };
     z.koren = koren();
-    return z;
+    return sousede_.zapoj(std::move(z));
   }
   Nahravac& nahravac(Nahravac::Zavislosti z) {
     nahravac_ = std::make_unique<Nahravac>(std::move(z));
@@ -132,6 +130,7 @@ class NahravacTest : public ::testing::Test {
   test::FalesneZdroje zdroje_;
   Spektrum spektrum_;
   ZesileniMikrofonu zesileni_{zarizeni_};
+  test::FalesniSousede sousede_;  // declared before the recorder, which calls it
   std::unique_ptr<Nahravac> nahravac_;
 };
 
@@ -153,7 +152,7 @@ TEST_F(NahravacTest, SchuzkaZapiseSlozkuAZaznamyVPoradiKrokuZastaveni) {
   n.poKroku = [&](Krok k) {
     kroky.push_back({k, n.uklada(), n.rezim().has_value(), fs::exists(slozka / "mov.json"),
                      fs::exists(slozka / "smichano.m4a"), fs::exists(slozka / "metadata.json"),
-                     !CisteniFronta::zadosti().empty()});
+                     !sousede_.zadosti().empty()});
   };
 
   n.spust(Nahravac::Rezim::schuzka);
@@ -220,12 +219,12 @@ TEST_F(NahravacTest, SchuzkaZapiseSlozkuAZaznamyVPoradiKrokuZastaveni) {
   EXPECT_EQ(meta["created_at"], start);
   EXPECT_EQ(meta["duration_seconds"], 1);
   EXPECT_EQ(meta["zdroj"], "zrm-tyrka");
-  EXPECT_EQ(CisteniFronta::zadosti(),
-            (std::vector<CisteniFronta::Zadost>{{CisteniFronta::Polozka::schuzka(slozka), true}}));
+  EXPECT_EQ(sousede_.zadosti(),
+            (std::vector<test::FalesniSousede::Zadost>{{slozka, true}}));
 
   // Nothing more runs: a stop of an idle recorder changes nothing.
   EXPECT_FALSE(n.zastav());
-  EXPECT_EQ(CisteniFronta::zadosti().size(), 1u);
+  EXPECT_EQ(sousede_.zadosti().size(), 1u);
 }
 
 TEST_F(NahravacTest, DruheZastaveniBehemZastavovaniDostaneStejnyVysledekANicNeopakuje) {
@@ -251,14 +250,14 @@ TEST_F(NahravacTest, DruheZastaveniBehemZastavovaniDostaneStejnyVysledekANicNeop
   EXPECT_EQ(kroky, (std::vector<Krok>{Krok::streamZastaven, Krok::mikrofonZastaven, Krok::zivyDokoncen,
                                       Krok::necinny, Krok::stopyDokonceny, Krok::smichano, Krok::metadata,
                                       Krok::zarazeno}));
-  EXPECT_EQ(CisteniFronta::zadosti().size(), 1u);
+  EXPECT_EQ(sousede_.zadosti().size(), 1u);
 }
 
 TEST_F(NahravacTest, BezFilmuSchuzkyNeniMovJsonAMikrofonKrmiJenZivyPrepis) {
   auto& n = nahravac();
   n.spust(Nahravac::Rezim::schuzka);
   EXPECT_FALSE(n.movSchuzky());
-  auto zivy = n.zivy();
+  auto zivy = test::FalesniSousede::zivy(n);
   ASSERT_TRUE(zivy);
   for (int i = 0; i < 20; ++i) {
     zarizeni_.posli(blokMikrofonu(960, 0.3f));
@@ -269,11 +268,15 @@ TEST_F(NahravacTest, BezFilmuSchuzkyNeniMovJsonAMikrofonKrmiJenZivyPrepis) {
   EXPECT_FALSE(fs::exists(*slozka / "schuzka.mov"));
   EXPECT_FALSE(fs::exists(*slozka / "mov.json"));
   const auto z = zivy->zaznam();
-  EXPECT_TRUE(z.spusteno);
   EXPECT_TRUE(z.dokonceno);
   EXPECT_GT(z.vzorku[0], 0);  // the microphone
   EXPECT_GT(z.vzorku[1], 0);  // the computer's sound
   EXPECT_EQ(zivy->cil(), *slozka / "prepis-zivy.md");
+  // What the live delivery is started with.
+  EXPECT_EQ(zivy->zacatek().typ, "schuzka");
+  EXPECT_EQ(zivy->zacatek().recId, slozka->filename().string());
+  EXPECT_EQ(zivy->zacatek().nazevSoubor, *slozka / "nazev.txt");
+  EXPECT_EQ(zivy->zacatek().nahravka, *slozka);
 }
 
 TEST_F(NahravacTest, FilmSchuzkyHotovyOhlasiNaHlavnimVlaknu) {
@@ -312,7 +315,7 @@ TEST_F(NahravacTest, ZaznamSchuzkyKteryNejdeZapsatSeZaloguje) {
   const auto radky = log.radky();
   const std::string ocekavany = "schůzka " + slozka.filename().string() + ": metadata.json nejde zapsat (";
   EXPECT_TRUE(std::any_of(radky.begin(), radky.end(), [&](const std::string& r) { return r.starts_with(ocekavany); }));
-  EXPECT_EQ(CisteniFronta::zadosti().size(), 1u);  // the queue is still fed
+  EXPECT_EQ(sousede_.zadosti().size(), 1u);  // the queue is still fed
 }
 
 TEST_F(NahravacTest, VideoJdeDoZapisovaceVideaASvouSlozkou) {
@@ -324,7 +327,10 @@ TEST_F(NahravacTest, VideoJdeDoZapisovaceVideaASvouSlozkou) {
   const auto film = *n.slozka();
   EXPECT_EQ(film.parent_path(), koren() / "videa");
   EXPECT_EQ(film.extension(), ".mov");
-  EXPECT_EQ(n.zivy()->cil(), fs::path(film.string() + ".prepis-zivy.md"));
+  EXPECT_EQ(test::FalesniSousede::zivy(n)->cil(), fs::path(film.string() + ".prepis-zivy.md"));
+  EXPECT_EQ(test::FalesniSousede::zivy(n)->zacatek().typ, "video");
+  EXPECT_EQ(test::FalesniSousede::zivy(n)->zacatek().recId, film.stem().string());
+  EXPECT_EQ(test::FalesniSousede::zivy(n)->zacatek().nazevSoubor, fs::path(film.string() + ".nazev"));
   std::this_thread::sleep_for(1500ms);
   EXPECT_EQ(n.zastav(), film);
   EXPECT_GT(delka(film), 1.0);
@@ -332,7 +338,7 @@ TEST_F(NahravacTest, VideoJdeDoZapisovaceVideaASvouSlozkou) {
   std::ifstream org(film.string() + ".org");
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(org), {}), "org-3");
   EXPECT_TRUE(n.samostatneCasti().empty());
-  EXPECT_TRUE(CisteniFronta::zadosti().empty());  // a video's audio is queued by the application
+  EXPECT_TRUE(sousede_.zadosti().empty());  // a video's audio is queued by the application
 }
 
 // The weak-microphone rescue of a video raises the built-in microphone's volume; the stop puts the user's back.
@@ -520,9 +526,9 @@ TEST_P(NeuspesnyStart, NicNenechaBezet) {
   if (p.streamSelze) zdroje_.selzeSpusteni(1, "nejde nahrávat obrazovku");
   if (p.mikrofonSelze) zarizeni_.nejdeSpustit("usb-mikrofon");
   auto& n = nahravac();
-  std::shared_ptr<ZivyPrepis> zivy;
+  std::shared_ptr<test::FalesnyZivyPrepis> zivy;
   zdroje_.priSpusteni([&](const test::FalesneZdroje::Spusteni&) {
-    if (!zivy) zivy = n.zivy();
+    if (!zivy) zivy = test::FalesniSousede::zivy(n);
   });
 
   EXPECT_ANY_THROW(n.spust(Nahravac::Rezim::schuzka)) << p.popis;
@@ -597,7 +603,7 @@ TEST_F(NahravacTest, NeuspesnaObnovaZastaviSchuzkuAUlozi) {
   // What was recorded is kept and finished.
   EXPECT_NEAR(delka(slozka / "system.m4a"), 0.7, 0.3);
   EXPECT_EQ(precti(slozka / "metadata.json")["status"], "completed");
-  EXPECT_EQ(CisteniFronta::zadosti().size(), 1u);
+  EXPECT_EQ(sousede_.zadosti().size(), 1u);
 }
 
 // ---- finishing interrupted meetings -----------------------------------------------------------------------
@@ -664,10 +670,10 @@ TEST_P(ObnovaPoPreruseni, VyberSlozek) {
               static_cast<int>(std::max(delka(slozka / "mic.m4a"), delka(slozka / "system.m4a"))));
     EXPECT_EQ(meta["created_at"], Nahravac::iso8601(*casZNazvu(nazev)));
     EXPECT_GT(delka(slozka / "smichano.m4a"), std::max(p.mic_s, p.system_s) - 0.5);  // the partial mix replaced
-    EXPECT_EQ(CisteniFronta::zadosti(),
-              (std::vector<CisteniFronta::Zadost>{{CisteniFronta::Polozka::schuzka(slozka), true}}));
+    EXPECT_EQ(sousede_.zadosti(),
+              (std::vector<test::FalesniSousede::Zadost>{{slozka, true}}));
   } else {
-    EXPECT_TRUE(CisteniFronta::zadosti().empty()) << p.popis;
+    EXPECT_TRUE(sousede_.zadosti().empty()) << p.popis;
     if (!p.soubor) {
       std::ifstream smes(slozka / "smichano.m4a");
       EXPECT_EQ(std::string(std::istreambuf_iterator<char>(smes), {}), "kus směsi z doby pádu") << p.popis;

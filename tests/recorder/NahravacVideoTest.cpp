@@ -16,7 +16,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "LogZachyt.h"
+#include "support/LogZachyt.h"
 #include "Prehravani.h"
 #include "platform/capture/TestovaciDisplej.h"
 #include "platform/media/CteckaZvuku.h"
@@ -24,7 +24,8 @@
 #include "platform/sys/Fronta.h"
 #include "platform/sys/UlozisteNastaveni.h"
 #include "recorder/ObrazovkaVidea.h"
-#include "recorder/SlepeniCasti.h"
+#include "video/SlepeniCasti.h"
+#include "base/Cas.h"
 #include "recorder/ZapisVideaPomoc.h"
 #include "support/Cekani.h"
 #include "support/DocasnyDomov.h"
@@ -107,6 +108,9 @@ class NahravacVideo : public ::testing::Test {
     // The main display and the default input: nothing comes from the user's settings or devices.
     z.stream.displejVidea = [](const std::vector<capture::Displej>& d) { return ObrazovkaVidea::displej(d, std::nullopt); };
     z.stream.mikrofonMistoTelefonu = [] { return std::optional<std::string>(); };
+    z.slepCasti = [](const std::vector<fs::path>& casti, std::chrono::system_clock::time_point start) {
+      return slepCasti(casti, start);
+    };
     return z;
   }
   // A tone into the computer's output or into the microphone.

@@ -8,8 +8,8 @@
 #include <regex>
 #include <sstream>
 
-#include "LogZachyt.h"
-#include "Signal.h"
+#include "support/LogZachyt.h"
+#include "support/Signal.h"
 #include "platform/media/CteckaZvuku.h"
 #include "support/DocasnyDomov.h"
 #include "support/MediaFixtury.h"

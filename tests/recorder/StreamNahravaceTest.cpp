@@ -9,7 +9,7 @@
 #include "support/Cekani.h"
 #include "support/FalesneZachytavani.h"
 
-#include "LogZachyt.h"
+#include "support/LogZachyt.h"
 #include "SberStreamu.h"
 
 #include <gtest/gtest.h>

@@ -12,7 +12,7 @@
 #include <cstring>
 
 #include "FalesnaZarizeni.h"
-#include "recorder/VyberKanalu.h"
+#include "platform/media/VyberKanalu.h"
 #include "recorder/ZesileniMikrofonu.h"
 #include "recorder/ZvukovyMotor.h"
 

@@ -12,7 +12,7 @@
 #include "support/MediaFixtury.h"
 #include "support/Prikaz.h"
 
-#include "LogZachyt.h"
+#include "support/LogZachyt.h"
 #include "SberStreamu.h"
 
 #include <gtest/gtest.h>

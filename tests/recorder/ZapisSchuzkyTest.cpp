@@ -9,8 +9,8 @@
 #include <numbers>
 #include <random>
 
-#include "LogZachyt.h"
-#include "Signal.h"
+#include "support/LogZachyt.h"
+#include "support/Signal.h"
 #include "platform/media/CteckaZvuku.h"
 #include "platform/sys/SdilenyJson.h"
 #include "support/DocasnyDomov.h"
@@ -151,30 +151,6 @@ TEST_F(ZapisSchuzkyTest, BitRateIsSixtyFourKilobits) {
     const double bps = std::stod(s.value("bit_rate", "0"));
     EXPECT_NEAR(bps, 64000, 8000);
   }
-}
-
-TEST(MovSchuzky, MergesKeysIntoTheRecord) {
-  test::DocasnyDomov domov;
-  const fs::path slozka = domov.tmp();
-  const fs::path soubor = slozka / "mov.json";
-
-  MovSchuzky::zapis(slozka, {{"stav", "ok"}, {"delka", 25}, {"zacatek", "2025-03-01T10:00:00Z"}});
-  MovSchuzky::zapis(slozka, {{"server", "hotovo"}, {"server_cas", "2025-03-01T11:00:00Z"}});
-  auto obj = sys::SdilenyJson::precti(soubor);
-  ASSERT_TRUE(obj);
-  EXPECT_EQ(*obj, (nlohmann::json{{"stav", "ok"},
-                                  {"delka", 25},
-                                  {"zacatek", "2025-03-01T10:00:00Z"},
-                                  {"server", "hotovo"},
-                                  {"server_cas", "2025-03-01T11:00:00Z"}}));
-  MovSchuzky::zapis(slozka, {{"stav", "selhal"}});
-  EXPECT_EQ((*sys::SdilenyJson::precti(soubor))["stav"], "selhal");
-  EXPECT_EQ((*sys::SdilenyJson::precti(soubor))["delka"], 25);
-
-  // A damaged record counts as empty.
-  std::ofstream(soubor) << "{nejde to";
-  MovSchuzky::zapis(slozka, {{"server", "selhalo"}, {"chyba", "x"}});
-  EXPECT_EQ(*sys::SdilenyJson::precti(soubor), (nlohmann::json{{"server", "selhalo"}, {"chyba", "x"}}));
 }
 
 }  // namespace

@@ -16,7 +16,7 @@
 #include "platform/media/CteckaZvuku.h"
 #include "platform/media/InfoMedia.h"
 #include "platform/sys/Fronta.h"
-#include "recorder/LogZachyt.h"
+#include "support/LogZachyt.h"
 #include "recorder/ZapisVidea.h"
 #include "recorder/ZapisVideaPomoc.h"
 #include "support/Cekani.h"

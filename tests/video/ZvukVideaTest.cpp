@@ -7,12 +7,12 @@
 
 #include <cmath>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <thread>
 
-#include "../recorder/LogZachyt.h"
-#include "../recorder/Signal.h"
-#include "cleaning/CisteniFronta.h"
+#include "support/LogZachyt.h"
+#include "support/Signal.h"
 #include "platform/media/CteckaZvuku.h"
 #include "platform/media/ZapisFilmu.h"
 #include "platform/sys/Xattr.h"
@@ -44,8 +44,30 @@ std::string obsah(const fs::path& p) {
 
 class ZvukVideaTest : public test::DocasnyDomovFixture {
  protected:
-  void SetUp() override { CisteniFronta::vymazZadosti(); }
-  void TearDown() override { ZvukVidea::nahradAtributy({}); }
+  // What the side file hands to the cleaning queue.
+  struct Zadost {
+    fs::path film;
+    bool prednost = false;
+    bool operator==(const Zadost&) const = default;
+  };
+  void SetUp() override {
+    ZvukVidea::nastavCisteni([this](const fs::path& film, bool prednost) {
+      std::lock_guard z(zamek_);
+      zadosti_.push_back({film, prednost});
+    });
+  }
+  void TearDown() override {
+    ZvukVidea::nahradAtributy({});
+    ZvukVidea::nastavCisteni({});
+  }
+  std::vector<Zadost> zadosti() {
+    std::lock_guard z(zamek_);
+    return zadosti_;
+  }
+  void vymazZadosti() {
+    std::lock_guard z(zamek_);
+    zadosti_.clear();
+  }
 
   // A screen video: 5 s of picture, the computer sound (440 Hz, 0.3) from 0 s and the microphone
   // (220 Hz, 0.05) from 2 s, as two AAC tracks.
@@ -60,6 +82,10 @@ class ZvukVideaTest : public test::DocasnyDomovFixture {
   static void casZmeny(const fs::path& p, std::chrono::seconds pred) {
     fs::last_write_time(p, fs::file_time_type::clock::now() - pred);
   }
+
+ private:
+  std::mutex zamek_;
+  std::vector<Zadost> zadosti_;  // guarded by zamek_
 };
 
 TEST_F(ZvukVideaTest, SideFileNameIsTheMoviePathWithAnExtension) {
@@ -286,7 +312,7 @@ TEST_F(ZvukVideaTest, MarkFallsBackToASideFileWhereAttributesAreRefused) {
   EXPECT_EQ(ZvukVidea::hodnotaCisteni(f), "1");
   EXPECT_TRUE(ZvukVidea::vycisteny(f));
   ZvukVidea::priprav(f);
-  EXPECT_TRUE(CisteniFronta::zadosti().empty());
+  EXPECT_TRUE(zadosti().empty());
 
   ASSERT_TRUE(ZvukVidea::vytvor(f));
   EXPECT_FALSE(ZvukVidea::vycisteny(f));
@@ -306,9 +332,9 @@ TEST_F(ZvukVideaTest, PrepareWaitsForACompleteMovie) {
   ZvukVidea::priprav(f);
   ZvukVidea::priprav(f);
   ASSERT_TRUE(test::pockejNa([&] { return !ZvukVidea::rozpracovano(f); }, 60s));
-  ASSERT_TRUE(test::pockejNa([&] { return !CisteniFronta::zadosti().empty(); }, 5s));
-  EXPECT_EQ(CisteniFronta::zadosti(),
-            (std::vector<CisteniFronta::Zadost>{{CisteniFronta::Polozka::video(f), true}}));
+  ASSERT_TRUE(test::pockejNa([&] { return !zadosti().empty(); }, 5s));
+  EXPECT_EQ(zadosti(),
+            (std::vector<Zadost>{{f, true}}));
   int radku = 0;
   for (const auto& r : log.radky()) {
     if (r.rfind("video 2025-03-01_10-00-00.mov: vyrovnaný zvuk pro Knihovnu za ", 0) == 0) ++radku;
@@ -316,14 +342,14 @@ TEST_F(ZvukVideaTest, PrepareWaitsForACompleteMovie) {
   EXPECT_EQ(radku, 1);
 
   // A current, uncleaned side file is queued again without priority; a cleaned one is not.
-  CisteniFronta::vymazZadosti();
+  vymazZadosti();
   ZvukVidea::priprav(f);
-  EXPECT_EQ(CisteniFronta::zadosti(),
-            (std::vector<CisteniFronta::Zadost>{{CisteniFronta::Polozka::video(f), false}}));
-  CisteniFronta::vymazZadosti();
+  EXPECT_EQ(zadosti(),
+            (std::vector<Zadost>{{f, false}}));
+  vymazZadosti();
   ZvukVidea::oznacCisteni(f, "1");
   ZvukVidea::priprav(f);
-  EXPECT_TRUE(CisteniFronta::zadosti().empty());
+  EXPECT_TRUE(zadosti().empty());
 }
 
 TEST_F(ZvukVideaTest, PrepareAfterQuietTimeAndFailureIsLogged) {
@@ -339,7 +365,7 @@ TEST_F(ZvukVideaTest, PrepareAfterQuietTimeAndFailureIsLogged) {
     return false;
   }, 30s));
   EXPECT_TRUE(test::pockejNa([&] { return !ZvukVidea::rozpracovano(f); }, 5s));
-  EXPECT_TRUE(CisteniFronta::zadosti().empty());
+  EXPECT_TRUE(zadosti().empty());
 }
 
 TEST_F(ZvukVideaTest, SelfTestModeReportsEveryTrack) {

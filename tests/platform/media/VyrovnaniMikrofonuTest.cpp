@@ -1,4 +1,4 @@
-#include "recorder/VyrovnaniMikrofonu.h"
+#include "platform/media/VyrovnaniMikrofonu.h"
 
 #include <gtest/gtest.h>
 

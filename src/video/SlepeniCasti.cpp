@@ -1,4 +1,4 @@
-#include "recorder/SlepeniCasti.h"
+#include "video/SlepeniCasti.h"
 
 #include <fcntl.h>
 #include <stdio.h>
@@ -12,6 +12,7 @@
 
 #include "base/OrgNahravky.h"
 #include "platform/media/InfoMedia.h"
+#include "base/Cas.h"
 #include "platform/sys/Log.h"
 #include "video/Slepovani.h"
 
@@ -94,16 +95,6 @@ std::string nazevSamostatneCasti(Hodiny::time_point cas) {
   char buf[64];
   const size_t n = strftime(buf, sizeof buf, "%Y-%m-%d_%H-%M-%S", &mistni);
   return std::string(buf, n) + ".mov";
-}
-
-std::optional<Hodiny::time_point> casZNazvu(const std::string& nazev) {
-  struct tm mistni {};
-  const char* konec = strptime(nazev.c_str(), "%Y-%m-%d_%H-%M-%S", &mistni);
-  if (!konec || *konec != '\0' || nazev.size() != 19) return std::nullopt;
-  mistni.tm_isdst = -1;
-  const time_t t = mktime(&mistni);
-  if (t == static_cast<time_t>(-1)) return std::nullopt;
-  return Hodiny::from_time_t(t);
 }
 
 std::vector<fs::path> slepCasti(const std::vector<fs::path>& casti, Hodiny::time_point start,

@@ -1,7 +1,8 @@
 // The parts of a screen video at the stop: joined into the movie (parts deleted only after success, skipped parts
 // kept), or kept as separate videos named by their estimated start with the movie's organisation.
 
-#include "recorder/SlepeniCasti.h"
+#include "video/SlepeniCasti.h"
+#include "base/Cas.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +13,7 @@
 #include <map>
 #include <sstream>
 
-#include "LogZachyt.h"
+#include "support/LogZachyt.h"
 #include "support/DocasnyDomov.h"
 
 namespace tyrka {

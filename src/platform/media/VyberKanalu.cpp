@@ -1,4 +1,4 @@
-#include "recorder/VyberKanalu.h"
+#include "platform/media/VyberKanalu.h"
 
 #include <algorithm>
 #include <cmath>

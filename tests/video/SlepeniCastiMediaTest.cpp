@@ -1,7 +1,7 @@
 // The parts of a screen video at the stop, with real movies: joined into the movie of the summed length, or,
 // when their codec parameters differ, kept as separate videos named by their estimated start.
 
-#include "recorder/SlepeniCasti.h"
+#include "video/SlepeniCasti.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "../video/CastiVidea.h"
-#include "LogZachyt.h"
+#include "CastiVidea.h"
+#include "support/LogZachyt.h"
 #include "platform/media/InfoMedia.h"
 #include "support/DocasnyDomov.h"
 

@@ -45,7 +45,5 @@ std::vector<std::filesystem::path> slepCasti(const std::vector<std::filesystem::
 
 // The name of a separate part: local time "yyyy-MM-dd_HH-mm-ss" + ".mov", seconds cut (not rounded).
 std::string nazevSamostatneCasti(std::chrono::system_clock::time_point cas);
-// The local time a "yyyy-MM-dd_HH-mm-ss" name stands for; nothing when the text is no such time stamp.
-std::optional<std::chrono::system_clock::time_point> casZNazvu(const std::string& nazev);
 
 }  // namespace tyrka

@@ -1,8 +1,8 @@
-#include "recorder/VyberKanalu.h"
+#include "platform/media/VyberKanalu.h"
 
 #include <gtest/gtest.h>
 
-#include "LogZachyt.h"
+#include "support/LogZachyt.h"
 
 namespace tyrka {
 namespace {

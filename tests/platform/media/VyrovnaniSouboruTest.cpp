@@ -4,9 +4,9 @@
 
 #include <fstream>
 
-#include "Signal.h"
+#include "support/Signal.h"
 #include "platform/media/CteckaZvuku.h"
-#include "recorder/VyrovnaniMikrofonu.h"
+#include "platform/media/VyrovnaniMikrofonu.h"
 #include "support/DocasnyDomov.h"
 #include "support/MediaFixtury.h"
 #include "support/Prikaz.h"

@@ -1,4 +1,4 @@
-#include "recorder/PrevodZvuku.h"
+#include "platform/media/PrevodZvuku.h"
 
 #include <algorithm>
 #include <cmath>

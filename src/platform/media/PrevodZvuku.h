@@ -13,7 +13,7 @@
 #include <string>
 
 #include "platform/media/ZvukovyBlok.h"
-#include "recorder/VyberKanalu.h"
+#include "platform/media/VyberKanalu.h"
 
 namespace tyrka::media {
 class Prevzorkovac;

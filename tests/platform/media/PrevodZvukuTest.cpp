@@ -1,4 +1,4 @@
-#include "recorder/PrevodZvuku.h"
+#include "platform/media/PrevodZvuku.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <cstring>
 #include <numbers>
 
-#include "LogZachyt.h"
+#include "support/LogZachyt.h"
 
 namespace tyrka {
 namespace {

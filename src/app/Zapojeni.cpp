@@ -1,0 +1,62 @@
+#include "app/Zapojeni.h"
+
+#include "base/Koren.h"
+#include "cleaning/CisteniFronta.h"
+#include "speech/ZivyPrepis.h"
+#include "upload/Odesilac.h"
+#include "upload/ZiveSledovani.h"
+#include "video/SlepeniCasti.h"
+#include "video/ZvukVidea.h"
+
+namespace tyrka {
+
+namespace fs = std::filesystem;
+
+ZivyPrepisSDorucenim::ZivyPrepisSDorucenim(const ZacatekZivehoPrepisu& zacatek)
+    : prepis_(std::make_shared<ZivyPrepis>(zacatek.cil, zacatek.nahravka)),
+      sledovani_(std::make_shared<ZiveSledovani>(zacatek.typ, zacatek.recId, zacatek.nazevSoubor, zacatek.start)) {
+  auto sledovani = sledovani_;
+  prepis_->naRadky = [sledovani](const std::vector<RadekPrepisu>& radky) {
+    if (!radky.empty()) sledovani->pridej(radky);
+  };
+  prepis_->naKonec = [sledovani] { sledovani->ukonci(); };
+  sledovani_->spust();
+  prepis_->spust();
+}
+
+void ZivyPrepisSDorucenim::pridej(int stopa, double cas, const float* vzorky, int64_t pocet) {
+  prepis_->pridej(stopa, cas, vzorky, pocet);
+}
+
+void ZivyPrepisSDorucenim::dokonci() { prepis_->dokonci(); }
+
+Nahravac::Zavislosti zapojNahravac(Nahravac::Zavislosti z) {
+  if (!z.zivyPrepis) {
+    z.zivyPrepis = [](const ZacatekZivehoPrepisu& zacatek) -> std::shared_ptr<ZivyPrepisNahravky> {
+      return std::make_shared<ZivyPrepisSDorucenim>(zacatek);
+    };
+  }
+  if (!z.zaradCisteni) {
+    z.zaradCisteni = [](const fs::path& slozka, bool prednost) {
+      CisteniFronta::zarad(CisteniFronta::Polozka::schuzka(slozka), prednost);
+    };
+  }
+  if (!z.slepCasti) {
+    z.slepCasti = [](const std::vector<fs::path>& casti, std::chrono::system_clock::time_point start) {
+      return slepCasti(casti, start);
+    };
+  }
+  return z;
+}
+
+std::function<void(const fs::path&)> poHotovemFilmu(Odesilac& odesilac) {
+  return [&odesilac](const fs::path&) { odesilac.movHned(koren()); };
+}
+
+void zapojSubsystemy() {
+  ZvukVidea::nastavCisteni([](const fs::path& film, bool prednost) {
+    CisteniFronta::zarad(CisteniFronta::Polozka::video(film), prednost);
+  });
+}
+
+}  // namespace tyrka

@@ -1,0 +1,49 @@
+#pragma once
+// How the application connects the subsystems at launch: each subsystem core owns the small interface through
+// which it reaches a neighbour, and only the application, which links them all, plugs the real neighbour in.
+//
+//   // at launch, before any recording:
+//   zapojSubsystemy();
+//   Nahravac nahravac(zapojNahravac({}));
+//   nahravac.movHotov = poHotovemFilmu(odesilac);
+
+#include <functional>
+#include <memory>
+
+#include "recorder/Nahravac.h"
+
+namespace tyrka {
+
+class Odesilac;
+class ZiveSledovani;
+class ZivyPrepis;
+
+// The live transcript of a recording together with its live delivery: new lines go to the delivery, the
+// transcript's end ends the delivery.
+class ZivyPrepisSDorucenim final : public ZivyPrepisNahravky {
+ public:
+  // Makes both and starts them.
+  explicit ZivyPrepisSDorucenim(const ZacatekZivehoPrepisu& zacatek);
+  void pridej(int stopa, double cas, const float* vzorky, int64_t pocet) override;
+  void dokonci() override;
+
+  const ZivyPrepis& prepis() const { return *prepis_; }
+  const ZiveSledovani& sledovani() const { return *sledovani_; }
+
+ private:
+  std::shared_ptr<ZivyPrepis> prepis_;
+  std::shared_ptr<ZiveSledovani> sledovani_;
+};
+
+// The recorder's neighbours that `z` leaves empty: the live transcript with its delivery, the cleaning queue
+// and the join of a video's parts. Members already set stay.
+Nahravac::Zavislosti zapojNahravac(Nahravac::Zavislosti z);
+
+// A finished meeting movie goes to the meeting uploader's movie loop over the recordings root. The uploader
+// must outlive the recorder that calls this.
+std::function<void(const std::filesystem::path&)> poHotovemFilmu(Odesilac& odesilac);
+
+// Neighbours of the subsystems' shared parts: the video audio side file's cleaning queue.
+void zapojSubsystemy();
+
+}  // namespace tyrka

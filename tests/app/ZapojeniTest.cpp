@@ -1,0 +1,87 @@
+// The application's wiring of the subsystems: the recorder's neighbours reach the real (entry-point) objects
+// of speech, upload, cleaning and the video assembly, and what a test or the application set itself stays.
+
+#include "app/Zapojeni.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "base/Koren.h"
+#include "cleaning/CisteniFronta.h"
+#include "speech/ZivyPrepis.h"
+#include "support/DocasnyDomov.h"
+#include "upload/Odesilac.h"
+#include "upload/ZiveSledovani.h"
+#include "video/ZvukVidea.h"
+
+namespace tyrka {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(Zapojeni, ZivyPrepisBeziSDorucenimAJehoKonecUkonciDoruceni) {
+  const auto z = zapojNahravac({});
+  ASSERT_TRUE(z.zivyPrepis);
+  const auto start = std::chrono::system_clock::now();
+  auto zivy = z.zivyPrepis({RezimNahravani::schuzka, "/s/prepis-zivy.md", "/s", "schuzka", "2026-03-02_09-15-00",
+                            "/s/nazev.txt", start});
+  auto* s = dynamic_cast<ZivyPrepisSDorucenim*>(zivy.get());
+  ASSERT_NE(s, nullptr);
+  EXPECT_TRUE(s->prepis().zaznam().spusteno);
+  EXPECT_TRUE(s->sledovani().zaznam().spusteno);
+  EXPECT_EQ(s->prepis().cil(), "/s/prepis-zivy.md");
+  EXPECT_EQ(s->prepis().nahravka(), "/s");
+  EXPECT_EQ(s->sledovani().typ(), "schuzka");
+  EXPECT_EQ(s->sledovani().recId(), "2026-03-02_09-15-00");
+  EXPECT_EQ(s->sledovani().nazevSoubor(), "/s/nazev.txt");
+  EXPECT_EQ(s->sledovani().zacatek(), start);
+
+  const std::vector<float> vzorky(480, 0.1f);
+  zivy->pridej(1, 0.5, vzorky.data(), 480);
+  EXPECT_EQ(s->prepis().zaznam().vzorku[1], 480);
+  EXPECT_FALSE(s->sledovani().zaznam().ukonceno);
+  zivy->dokonci();
+  EXPECT_TRUE(s->prepis().zaznam().dokonceno);
+  EXPECT_TRUE(s->sledovani().zaznam().ukonceno);
+}
+
+TEST(Zapojeni, SchuzkaJdeDoFrontyCisteniAVideoTaky) {
+  CisteniFronta::vymazZadosti();
+  const auto z = zapojNahravac({});
+  ASSERT_TRUE(z.zaradCisteni);
+  z.zaradCisteni("/k/schuzky/a", true);
+  zapojSubsystemy();
+  test::DocasnyDomov domov;
+  const fs::path film = domov.tmp() / "v.mov";
+  std::ofstream(film) << "x";
+  std::ofstream(ZvukVidea::soubor(film)) << "x";  // a current side file, not cleaned yet
+  ZvukVidea::priprav(film);
+  EXPECT_EQ(CisteniFronta::zadosti(),
+            (std::vector<CisteniFronta::Zadost>{{CisteniFronta::Polozka::schuzka("/k/schuzky/a"), true},
+                                                {CisteniFronta::Polozka::video(film), false}}));
+  ZvukVidea::nastavCisteni({});
+  CisteniFronta::vymazZadosti();
+}
+
+TEST(Zapojeni, SlepeniJeZapojeneAVlastniSousedZustava) {
+  Nahravac::Zavislosti vlastni;
+  int volani = 0;
+  vlastni.zaradCisteni = [&](const fs::path&, bool) { ++volani; };
+  const auto z = zapojNahravac(std::move(vlastni));
+  ASSERT_TRUE(z.slepCasti);
+  EXPECT_TRUE(z.slepCasti({"/jen/jedna.mov"}, std::chrono::system_clock::now()).empty());  // one part: nothing to join
+  z.zaradCisteni("/x", true);
+  EXPECT_EQ(volani, 1);
+}
+
+TEST(Zapojeni, HotovyFilmSchuzkySpustiOdesilaniFilmu) {
+  test::DocasnyDomov domov;
+  Odesilac odesilac;
+  const auto hotovo = poHotovemFilmu(odesilac);
+  hotovo(koren() / "schuzky/2026-03-02_09-15-00");
+  EXPECT_EQ(odesilac.zadostiMov(), std::vector<fs::path>{koren()});
+}
+
+}  // namespace
+}  // namespace tyrka
