@@ -26,7 +26,7 @@
 #include "platform/media/InfoMedia.h"
 #include "platform/media/ZapisZvuku.h"
 #include "recorder/Smichani.h"
-#include "platform/media/VyrovnaniMikrofonu.h"
+#include "base/VyrovnaniMikrofonu.h"
 
 namespace {
 

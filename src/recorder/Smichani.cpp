@@ -1,5 +1,5 @@
 #include "recorder/Smichani.h"
-#include "platform/media/ZapisSouctu.h"
+#include "base/ZapisSouctu.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,7 +14,7 @@
 #include "platform/media/ZvukovyBlok.h"
 #include "platform/sys/Log.h"
 #include "recorder/HlidacSlabehoMikrofonu.h"
-#include "platform/media/VyrovnaniMikrofonu.h"
+#include "base/VyrovnaniMikrofonu.h"
 
 namespace tyrka {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/media/VyrovnaniMikrofonu.h"
+#include "base/VyrovnaniMikrofonu.h"
 #include "selftest/Samotest.h"
 #include "selftest/ZvukoveTesty.h"
 

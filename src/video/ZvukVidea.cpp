@@ -1,5 +1,5 @@
 #include "video/ZvukVidea.h"
-#include "platform/media/ZapisSouctu.h"
+#include "base/ZapisSouctu.h"
 
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -25,7 +25,7 @@
 #include "platform/sys/Log.h"
 #include "platform/sys/Xattr.h"
 #include "platform/media/PrevodZvuku.h"
-#include "platform/media/VyrovnaniMikrofonu.h"
+#include "base/VyrovnaniMikrofonu.h"
 
 namespace tyrka {
 

@@ -6,7 +6,7 @@
 
 #include "support/Signal.h"
 #include "platform/media/CteckaZvuku.h"
-#include "platform/media/VyrovnaniMikrofonu.h"
+#include "base/VyrovnaniMikrofonu.h"
 #include "support/DocasnyDomov.h"
 #include "support/MediaFixtury.h"
 #include "support/Prikaz.h"

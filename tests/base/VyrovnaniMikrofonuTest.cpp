@@ -1,4 +1,4 @@
-#include "platform/media/VyrovnaniMikrofonu.h"
+#include "base/VyrovnaniMikrofonu.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // has, passed through the soft limiter. Used by the meeting mix and the video's audio side file.
 
 #include "platform/media/ZapisZvuku.h"
-#include "platform/media/VyrovnaniMikrofonu.h"
+#include "base/VyrovnaniMikrofonu.h"
 
 #include <algorithm>
 #include <cstdint>
