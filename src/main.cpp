@@ -2,6 +2,7 @@
 #include "app/Zapojeni.h"
 #include "platform/sys/Log.h"
 #include "shell/Volby.h"
+#include "selftest/OdesilaniTesty.h"
 #include "selftest/PanelTesty.h"
 #include "selftest/TestVideoDohonu.h"
 #include "selftest/DiktatTesty.h"
@@ -59,10 +60,13 @@ namespace {
       konec(st::testDiktatu(volba.slovo(0), tyrka::motorDiktatu(volba), tyrka::opakovaniDiktatu(volba)));
     case Rezim::testFiltry:
       konec(st::testFiltru(volba.argumenty));
+    case Rezim::testStopy:
+      konec(st::testStopy(volba.argumenty));
+    case Rezim::testShrnutiCc:
+      konec(st::testShrnutiCc(volba.argumenty));
     case Rezim::testUklid:
     case Rezim::testUklidNanecisto:
     case Rezim::testSlabyMikrofon:
-    case Rezim::testStopy:
     case Rezim::testCisteni:
     case Rezim::testCisteniSchuzku:
     case Rezim::testCisteniVideo:
@@ -74,7 +78,6 @@ namespace {
     case Rezim::testZivyPrepis:
     case Rezim::testZive:
     case Rezim::testVlna:
-    case Rezim::testShrnutiCc:
     case Rezim::prepis:
     case Rezim::testTymNahled:
     case Rezim::testWebKnihovna:

@@ -1,30 +1,126 @@
 #pragma once
-// The meeting uploader. For now only the entry point that a finished meeting movie is handed to, which
-// records its calls: the upload loops, the catch-up pass and the summaries come with the meeting upload
-// subsystem and keep this signature.
+// The meeting uploader: the one object that brings finished meetings to the service. It owns three
+// background jobs, each guarded by its own running flag so that it never runs twice at once: the
+// meeting-movie loop, the audio-now loop and the catch-up pass. Nothing else is kept in memory: every
+// step decides from each recording's own files what is still to be done.
+//
+// Neighbours it needs (the shared on-device transcription, the track decoder of the video subsystem)
+// come in through `Zavislosti`, which the application fills at launch.
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
-#include <mutex>
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 namespace tyrka {
 
 class Odesilac final {
  public:
-  Odesilac() = default;
+  // Writes audio track `stopa` (0-based among the movie's audio tracks) of a movie to `cil` as 48 kHz
+  // mono float samples; true when the whole track was read and at least one sample written. Blocks.
+  using VytahniStopu =
+      std::function<bool(const std::filesystem::path& film, int stopa, const std::filesystem::path& cil)>;
+
+  // How a job is started off the caller's thread.
+  enum class Priorita { uzitkova, uzivatelska };
+  using SpustNaPozadi = std::function<void(Priorita priorita, std::function<void()> prace)>;
+
+  struct Zavislosti {
+    // Transcribes an audio file on the shared on-device engine and gives its text; throws when the
+    // engine cannot be prepared or the file not transcribed. Blocks; any worker thread.
+    std::function<std::string(const std::filesystem::path& zvuk)> prepisSoubor;
+    // The video subsystem's track decoder, for the per-source tracks.
+    VytahniStopu vytahniStopu;
+    // Starts a job; by default a detached thread, at a lowered priority for utility jobs.
+    SpustNaPozadi naPozadi;
+  };
+
+  explicit Odesilac(Zavislosti zavislosti = {});
   Odesilac(const Odesilac&) = delete;
   Odesilac& operator=(const Odesilac&) = delete;
 
-  // Starts the meeting-movie upload loop over the recordings root unless it runs; returns at once.
-  // Any thread.
+  // Starts, in this order, the meeting-movie loop, the audio-now loop and the catch-up pass, each only
+  // when it is not running and a login token exists. Returns at once. Any thread (the application
+  // calls it on the main thread).
+  void dohon(const std::filesystem::path& koren);
+  // Starts only the meeting-movie loop, under the same rule. Any thread.
   void movHned(const std::filesystem::path& koren);
+  // Starts only the audio-now loop, under the same rule. Any thread.
+  void zvukHned(const std::filesystem::path& koren);
 
-  // Every root handed to movHned so far. Any thread.
-  std::vector<std::filesystem::path> zadostiMov() const;
+  // The running flags. Any thread.
+  bool bezi() const { return bezi_.load(); }
+  bool zvukHnedBezi() const { return zvukHnedBezi_.load(); }
+  bool movBezi() const { return movBezi_.load(); }
+
+  // The meeting folders under "schuzky" of the root (hidden ones too, plain files left out), sorted by
+  // their full path; empty when the folder cannot be listed. Any thread.
+  static std::vector<std::filesystem::path> slozkySchuzek(const std::filesystem::path& koren);
+
+  // ---- shared helpers of the meeting steps (no state; any thread; they block) ----
+
+  // Encodes `zdroj` (its first audio track) as the compact upload copy: AAC-LC, 24 kHz, mono,
+  // 32 kbit/s in an M4A file. The target is deleted first and appears only once complete; false on any
+  // failure (then no target exists).
+  static bool zmensi(const std::filesystem::path& zdroj, const std::filesystem::path& cil);
+  // The folder's "metadata.json" as an object; nothing when missing, unreadable or not an object.
+  static std::optional<nlohmann::json> meta(const std::filesystem::path& slozka);
+  // Writes back what a step changed in its copy: every key whose value differs between `precteno` (what
+  // the step read, {} when nothing) and `upraveno` is set, every key the step removed is removed; keys
+  // beginning "cisteni" are never removed. Everything else in the file, also what other writers set
+  // meanwhile ("soukroma", "zvuk_hned", the cleaning's keys), stays. One locked merge; a file that is
+  // missing or not an object gets `upraveno` whole. Failures are ignored.
+  static void ulozMeta(const std::filesystem::path& slozka, const nlohmann::json& precteno,
+                       const nlohmann::json& upraveno);
+  // "soukroma" as the file says right now (read from disk on every call): true only for JSON true.
+  static bool soukroma(const std::filesystem::path& slozka);
+  // The file's modification time; nothing when it cannot be read.
+  static std::optional<std::filesystem::file_time_type> zmeneno(const std::filesystem::path& soubor);
+  // Applies the organisation an upload reply named (`org`) to the recording's side file, unless the
+  // side file changed on the computer while the upload with `cekana` ran. Returns the organisation
+  // the recording now belongs to on the computer.
+  static std::optional<std::string> srovnejOrg(const std::filesystem::path& slozka,
+                                               const std::optional<std::string>& org,
+                                               const std::optional<std::string>& cekana);
+
+  // Splits a movie's sound into one AAC file per source in `slozka` ("mic" for a single track,
+  // "system" and "mic" for the first two of several): AAC, 48 kHz, mono, 96 kbit/s, through work
+  // files "stopa<i>.caf" that are deleted once converted. Empty on any failure. Blocks; any thread.
+  static std::vector<std::pair<std::string, std::filesystem::path>> vytahniStopy(const std::filesystem::path& film,
+                                                                                 const std::filesystem::path& slozka,
+                                                                                 const VytahniStopu& vytahniStopu);
+
+  // ---- the steps of the catch-up pass, in its order (each reports nothing to the pass) ----
+  void srovnejOrgZeServeru(const std::vector<std::filesystem::path>& slozky);
+  void odesli(const std::filesystem::path& slozka);
+  void prepisZnovuZVycisteneho(const std::filesystem::path& slozka);
+  void dohonStavCisteni(const std::vector<std::filesystem::path>& slozky);
+  void doplnVycisteno(const std::vector<std::filesystem::path>& slozky);
+  void shrnVidea(const std::filesystem::path& koren);
+  void posliZvukyVidei(const std::filesystem::path& koren);
+  void posliStopyVidei(const std::filesystem::path& koren);
+  void posliStopySchuzek(const std::vector<std::filesystem::path>& slozky);
 
  private:
-  mutable std::mutex zamek_;
-  std::vector<std::filesystem::path> zadostiMov_;  // guarded by zamek_
+  // The three jobs' bodies; each runs on its own background thread.
+  void dohonPruchod(const std::filesystem::path& koren);
+  void movSmycka(const std::filesystem::path& koren, const std::string& token);
+  void zvukHnedSmycka(const std::filesystem::path& koren, const std::string& token);
+  // Starts `prace` with the token when `vlajka` was clear and a token exists; when it ends the flag is
+  // cleared, then `potom` runs.
+  void spustUlohu(std::atomic<bool>& vlajka, Priorita priorita, std::function<void(const std::string& token)> prace,
+                  std::function<void()> potom = {});
+
+  Zavislosti zavislosti_;
+  std::atomic<bool> bezi_{false};
+  std::atomic<bool> zvukHnedBezi_{false};
+  std::atomic<bool> movBezi_{false};
 };
 
 }  // namespace tyrka

@@ -325,6 +325,29 @@ void FakeService::nastav(std::string metoda, std::string vzor, Obsluha obsluha) 
   stav_->trasy.push_back({std::move(metoda), std::regex(vzor), std::move(obsluha)});
 }
 
+void FakeService::nastavPromptShrnuti(std::string prompt, std::optional<std::string> model) {
+  nastav("POST", "/api/shrnuti/prompt", [prompt = std::move(prompt), model = std::move(model)](const ZaznamPozadavku& z) {
+    const auto autorizace = z.hlavicka("Authorization");
+    if (!autorizace || autorizace->rfind("Bearer ", 0) != 0 || autorizace->size() <= 7)
+      return OdpovedSluzby::json({{"chyba", "Nepřihlášeno"}}, 401);
+    nlohmann::json telo;
+    try {
+      telo = z.json();
+    } catch (const nlohmann::json::exception&) {
+      return OdpovedSluzby::json({{"chyba", "tělo není JSON"}}, 400);
+    }
+    const bool tvar = telo.is_object() && telo.size() == 5 && telo.value("druh", nlohmann::json()).is_string() &&
+                      telo.value("id", nlohmann::json()).is_string() &&
+                      telo.value("nazev", nlohmann::json()).is_string() &&
+                      telo.value("delka", nlohmann::json()).is_number_integer() &&
+                      telo.value("prepis", nlohmann::json()).is_string();
+    if (!tvar || !z.hlavicka("X-Uxo-Klient")) return OdpovedSluzby::json({{"chyba", "špatný požadavek"}}, 400);
+    nlohmann::json odpoved{{"prompt", prompt}};
+    if (model) odpoved["model"] = *model;
+    return OdpovedSluzby::json(odpoved);
+  });
+}
+
 void FakeService::nastavPoruchu(std::string metoda, std::string vzor, Porucha porucha) {
   std::lock_guard z(stav_->mutex);
   stav_->poruchy.push_back({std::move(metoda), std::regex(vzor), std::move(porucha)});

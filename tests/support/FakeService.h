@@ -88,6 +88,12 @@ class FakeService final {
   // win over earlier ones. Unrouted requests get 404. Any thread.
   void nastav(std::string metoda, std::string vzor, Obsluha obsluha);
 
+  // The summary prompt route, "POST /api/shrnuti/prompt", as the service speaks it: a request with
+  // "Authorization: Bearer <something>", "X-Uxo-Klient" and a JSON object body holding exactly "druh",
+  // "id", "nazev" (strings), "delka" (integer) and "prepis" (string) gets {"prompt": prompt, "model":
+  // model} ("model" left out when none); no token gives 401, any other body 400 {"chyba": …}. Any thread.
+  void nastavPromptShrnuti(std::string prompt, std::optional<std::string> model = std::string("sonnet"));
+
   // Adds a fault for requests of that method whose path matches `vzor`; later faults win. Any thread.
   void nastavPoruchu(std::string metoda, std::string vzor, Porucha porucha);
   void zrusPoruchy();

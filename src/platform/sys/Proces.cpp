@@ -408,6 +408,7 @@ VysledekProcesu spust(const Prikaz& prikaz, std::stop_token stop) {
       dalsiKrok = ted + prikaz.milost;
     }
     if (faze == Faze::killPoslan && dite.sklizeno && ted >= dalsiKrok) break;
+    if (dite.sklizeno && prikaz.dobehVystupu && ted >= konecDitete + *prikaz.dobehVystupu) break;
 
     std::optional<Hodiny::time_point> probudSe;
     if (faze == Faze::bezi && konecLimitu) probudSe = *konecLimitu;
@@ -415,6 +416,10 @@ VysledekProcesu spust(const Prikaz& prikaz, std::stop_token stop) {
       probudSe = probudSe ? std::min(*probudSe, dalsiHlidani) : dalsiHlidani;
     // After the last step only the child's end (or the pipes) can move us on.
     if (faze == Faze::termPoslan || (faze == Faze::killPoslan && ted < dalsiKrok)) probudSe = dalsiKrok;
+    if (dite.sklizeno && prikaz.dobehVystupu) {
+      const auto konecDobehu = konecDitete + *prikaz.dobehVystupu;
+      if (!probudSe || konecDobehu < *probudSe) probudSe = konecDobehu;
+    }
 
     pollfd fds[5];
     nfds_t pocet = 0;

@@ -38,6 +38,11 @@ struct Prikaz {
   std::chrono::milliseconds limit{0};
   std::chrono::milliseconds milost{2000};
 
+  // After the child itself ended, its output is read at most this long more; then the pipes are
+  // dropped even when something it started (in or outside its group) still holds them open.
+  // Without a value the call waits for every writer to close them (or for the time limit).
+  std::optional<std::chrono::milliseconds> dobehVystupu;
+
   // Called on the calling thread for every line of standard output (without the line feed;
   // a last line without one is passed at the end). The output is still collected in the result
   // unless `uchovatVystup` is false (long-running tools that talk a lot).

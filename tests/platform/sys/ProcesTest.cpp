@@ -173,6 +173,24 @@ TEST(Proces, TimeOutAlsoEndsWhatTheChildLeftHoldingTheOutput) {
   ::prctl(PR_SET_CHILD_SUBREAPER, 0);
 }
 
+// The child is done, but something it started in a session of its own (out of reach of the group
+// kill) still holds the output open: with dobehVystupu the call ends anyway, keeping what the child
+// wrote, instead of waiting for the time limit.
+TEST(Proces, OutputHeldByADetachedGrandchildIsDroppedAfterTheChildEnded) {
+  Prikaz p = prikaz({"/bin/sh", "-c", "echo hotovo; setsid sleep 60 & echo $!; exit 0"});
+  p.limit = 50s;
+  p.dobehVystupu = 200ms;
+  const auto v = spust(p);
+  EXPECT_FALSE(v.vyprselo);
+  EXPECT_EQ(v.kod, 0);
+  std::istringstream radky(v.vystup);
+  std::string prvni, pid;
+  std::getline(radky, prvni);
+  std::getline(radky, pid);
+  EXPECT_EQ(prvni, "hotovo");
+  if (!pid.empty()) ::kill(std::stoi(pid), SIGKILL);
+}
+
 TEST(Proces, ChildIgnoringSigtermGetsSigkillAfterTheGracePeriod) {
   Prikaz p = prikaz({"/bin/sh", "-c", "trap '' TERM; exec sleep 100"});
   p.limit = 100ms;
