@@ -14,7 +14,6 @@
 #include <cstdlib>
 #include <mutex>
 
-#include "base/AktivniOrg.h"
 #include "base/Koren.h"
 #include "base/OrgNahravky.h"
 #include "base/Sluzba.h"
@@ -149,26 +148,11 @@ std::string textStavu(ClaudeShrnuti::Stav::Druh d) {
   return "Nenalezen";
 }
 
-// The organisation of the recording a prompt is asked for: the video's side file (".mov", then ".mp4",
-// then the same for the part before ".cast"), or the meeting folder's.
+// The organisation of the recording a prompt is asked for: the video's side file, or the meeting folder's.
 std::optional<std::string> orgZaznamu(const std::string& druh, const std::string& id) {
+  if (druh == "video") return OrgNahravky::video(id);
   if (id.empty() || id == "." || id == ".." || id.find('/') != std::string::npos) return std::nullopt;
-  if (druh != "video") return OrgNahravky::org(koren() / "schuzky" / id);
-  auto zkus = [](const std::string& jmeno) -> std::optional<std::string> {
-    for (const char* pripona : {"mov", "mp4"}) {
-      if (auto o = OrgNahravky::org(koren() / "videa" / (jmeno + "." + pripona))) return o;
-    }
-    return std::nullopt;
-  };
-  if (auto o = zkus(id)) return o;
-  if (const auto cast = id.find(".cast"); cast != std::string::npos) return zkus(id.substr(0, cast));
-  return std::nullopt;
-}
-
-// "x-uxo-org": a named organisation, none for the empty text, the active one when the recording has none.
-void pridejOrg(net::Pozadavek& p, const std::optional<std::string>& org) {
-  std::optional<std::string> hodnota = org ? org : AktivniOrg::id();
-  if (hodnota && !hodnota->empty() && AktivniOrg::jePlatneId(*hodnota)) p.nastavHlavicku("x-uxo-org", *hodnota);
+  return OrgNahravky::org(koren() / "schuzky" / id);
 }
 
 }  // namespace
@@ -379,7 +363,7 @@ std::optional<std::pair<std::string, std::string>> ClaudeShrnuti::prompt(const s
     p.celkovyLimit_s = 60;
     p.nastavHlavicku("Authorization", "Bearer " + token);
     p.nastavHlavicku("Content-Type", "application/json");
-    pridejOrg(p, orgZaznamu(druh, id));
+    OrgNahravky::pridej(p, orgZaznamu(druh, id));
     p.telo = std::move(telo);
     const net::Odpoved o = net::proved(p);
     if (o.stav != 200) return std::nullopt;
