@@ -77,10 +77,18 @@ TEST(Zapojeni, SlepeniJeZapojeneAVlastniSousedZustava) {
 
 TEST(Zapojeni, HotovyFilmSchuzkySpustiOdesilaniFilmu) {
   test::DocasnyDomov domov;
-  Odesilac odesilac;
+  domov.zrusPromennou("ZRM_TYRKA_TOKEN_SOUBOR");
+  fs::create_directories(domov / ".config/zrm-tyrka");
+  std::ofstream(domov / ".config/zrm-tyrka/token") << "t";
+  Odesilac::Zavislosti zavislosti;
+  int spusteno = 0;
+  zavislosti.naPozadi = [&](Odesilac::Priorita, std::function<void()>) { ++spusteno; };  // held, never run
+  Odesilac odesilac(std::move(zavislosti));
   const auto hotovo = poHotovemFilmu(odesilac);
   hotovo(koren() / "schuzky/2026-03-02_09-15-00");
-  EXPECT_EQ(odesilac.zadostiMov(), std::vector<fs::path>{koren()});
+  EXPECT_EQ(spusteno, 1);
+  EXPECT_TRUE(odesilac.movBezi());
+  EXPECT_FALSE(odesilac.bezi());
 }
 
 }  // namespace

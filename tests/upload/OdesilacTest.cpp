@@ -8,7 +8,7 @@
 
 #include "base/OrgNahravky.h"
 #include "platform/sys/Log.h"
-#include "recorder/LogZachyt.h"
+#include "support/LogZachyt.h"
 #include "support/Cekani.h"
 #include "support/DocasnyDomov.h"
 
