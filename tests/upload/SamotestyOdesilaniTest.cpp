@@ -10,6 +10,7 @@
 #include "platform/sys/Proces.h"
 #include "support/DocasnyDomov.h"
 #include "support/FakeService.h"
+#include "support/MediaFixtury.h"
 #include "support/Prikaz.h"
 #include "upload/FalesnyClaude.h"
 
@@ -112,6 +113,15 @@ TEST(TestStopy, PrintsOneLinePerTrackOrCHYBA) {
   EXPECT_EQ(v.kod, 0) << v.vystup << v.chyby;
   EXPECT_EQ(radky(v.vystup), (std::vector<std::string>{"system " + (vystup / "system.m4a").string(),
                                                        "mic " + (vystup / "mic.m4a").string()}));
+  for (const char* stopa : {"system.m4a", "mic.m4a"}) {
+    const auto info = test::ffprobe(vystup / stopa);
+    ASSERT_NE(info.zvuk(), nullptr) << stopa;
+    EXPECT_EQ(info.zvuk()->vzorkovaciFrekvence_hz, 48000);
+    EXPECT_EQ(info.zvuk()->kanaly, 1);
+    EXPECT_NEAR(info.delka_s, 2.0, 0.1) << stopa;
+  }
+  for (const auto& e : fs::directory_iterator(vystup))
+    EXPECT_EQ(e.path().filename().string().find("stopa"), std::string::npos) << e.path();
 
   v = spustProgram({"--test-stopy", udelejFilm(domov.cesta(), 1).string(), vystup.string()});
   EXPECT_EQ(v.kod, 0);
