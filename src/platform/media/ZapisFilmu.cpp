@@ -52,8 +52,18 @@ class ZapisFilmu::Jadro {
   std::optional<ChybaZapisu> chyba;
   std::vector<std::unique_ptr<Stopa>> stopy;
   std::optional<std::chrono::nanoseconds> cas0;
+  // Encoded packets from both encoder threads meet here; the muxer interleaves them.
+  std::mutex mMux;
   std::unique_ptr<detail::Muxer> mux;
-  std::unique_ptr<sys::Fronta> fronta;
+  // The picture and the sound are encoded on threads of their own, so that a slow picture encoder never
+  // holds the sound back (its queue would fill and the sound be refused).
+  std::unique_ptr<sys::Fronta> frontaVidea;
+  std::unique_ptr<sys::Fronta> frontaZvuku;
+  sys::Fronta& frontaPro(const Stopa& s) { return s.video ? *frontaVidea : *frontaZvuku; }
+  void zastavFronty() {
+    frontaVidea.reset();
+    frontaZvuku.reset();
+  }
   std::atomic<bool> zastavit{false};
 
   bool piseSe() const { return stav.load() == StavZapisu::zapisuje && !zastavit.load(); }
@@ -104,17 +114,23 @@ class ZapisFilmu::Jadro {
   }
 
   detail::VideoKoder::Vystup vystup(Stopa& s) {
-    return [this, &s](AVPacket* p) { mux->zapis(p, s.stream, 1, detail::VideoKoder::casovaZakladna); };
+    return [this, &s](AVPacket* p) {
+      std::lock_guard l(mMux);
+      mux->zapis(p, s.stream, 1, detail::VideoKoder::casovaZakladna);
+    };
   }
   detail::ZvukovyKoder::Vystup vystupZvuku(Stopa& s) {
-    return [this, &s](AVPacket* p) { mux->zapis(p, s.stream, 1, s.zv.frekvence_hz); };
+    return [this, &s](AVPacket* p) {
+      std::lock_guard l(mMux);
+      mux->zapis(p, s.stream, 1, s.zv.frekvence_hz);
+    };
   }
 
   // Runs `prace` on the writer's thread unless the writer has stopped; a failure there fails the writer.
   template <class F>
   void naPozadi(Stopa* s, int64_t mnozstvi, F prace) {
     s->veFronte.fetch_add(mnozstvi);
-    fronta->async([this, s, mnozstvi, prace = std::move(prace)]() mutable {
+    frontaPro(*s).async([this, s, mnozstvi, prace = std::move(prace)]() mutable {
       if (piseSe()) {
         try {
           prace();
@@ -155,7 +171,10 @@ bool ZapisFilmu::VstupVidea::pripoj(const SnimekVidea& snimek) {
     return false;
   }
   s.posledniPts = pts;
-  j_->naPozadi(&s, 1, [j = j_, &s, snimek, pts] { s.vk->pridej(snimek, pts, j->vystup(s)); });
+  j_->naPozadi(&s, 1, [j = j_, &s, snimek, pts] {
+    if (j->volby.predSnimkem) j->volby.predSnimkem();
+    s.vk->pridej(snimek, pts, j->vystup(s));
+  });
   return true;
 }
 
@@ -202,8 +221,17 @@ bool ZapisFilmu::VstupZvuku::pripoj(const ZvukovyBlok& b) {
   }
   const bool prvni = !s.dalsiSnimek;
   s.dalsiSnimek = zacatek + n;
-  j_->naPozadi(&s, n, [j = j_, &s, v = std::move(v), n, zacatek, prvni] {
-    if (prvni) s.zk->nastavZacatek(zacatek);
+  // The sound starts with the movie: sound that first arrives later is placed at its true time, with
+  // silence before it, so that the track does not begin late (and players do not shift it).
+  const int64_t ticho = prvni ? zacatek : 0;
+  j_->naPozadi(&s, n + ticho, [j = j_, &s, v = std::move(v), n, ticho, prvni] {
+    if (prvni) s.zk->nastavZacatek(0);
+    if (ticho > 0) {
+      constexpr int64_t kKus = 4800;
+      const std::vector<float> nuly(static_cast<size_t>(kKus * s.zv.kanaly), 0.0f);
+      for (int64_t hotovo = 0; hotovo < ticho; hotovo += kKus)
+        s.zk->pridej(nuly.data(), std::min(kKus, ticho - hotovo), j->vystupZvuku(s));
+    }
     s.zk->pridej(v.data(), n, j->vystupZvuku(s));
   });
   return true;
@@ -219,7 +247,7 @@ ZapisFilmu::ZapisFilmu(const std::filesystem::path& soubor, const VolbyZapisuFil
 
 ZapisFilmu::~ZapisFilmu() {
   j_->zastavit = true;
-  j_->fronta.reset();  // queued work sees the stop and does nothing
+  j_->zastavFronty();  // queued work sees the stop and does nothing
   j_->mux.reset();     // unfinished: flushes the fragment being gathered, or removes the temporary
 }
 
@@ -294,7 +322,8 @@ bool ZapisFilmu::zacni() {
     j_->mux.reset();
     return false;
   }
-  j_->fronta = std::make_unique<sys::Fronta>("media-zapis");
+  j_->frontaVidea = std::make_unique<sys::Fronta>("media-obraz");
+  j_->frontaZvuku = std::make_unique<sys::Fronta>("media-zvuk");
   j_->stav = StavZapisu::zapisuje;
   return true;
 }
@@ -306,19 +335,29 @@ void ZapisFilmu::zacniRelaci(std::chrono::nanoseconds cas0) {
 bool ZapisFilmu::dokonci() {
   if (j_->stav.load() != StavZapisu::zapisuje) return j_->stav.load() == StavZapisu::dokonceno;
   for (auto& s : j_->stopy) s->hotovo = true;
-  j_->fronta->sync([this] {
+  // Each encoder is drained on its own thread, after everything queued there; then the file is closed.
+  const auto dokonciKodery = [this](bool video) {
     if (!j_->piseSe()) return;
     try {
       for (auto& s : j_->stopy) {
-        if (s->vk) s->vk->dokonci(j_->vystup(*s));
-        if (s->zk) s->zk->dokonci(j_->vystupZvuku(*s));
+        if (video && s->vk) s->vk->dokonci(j_->vystup(*s));
+        if (!video && s->zk) s->zk->dokonci(j_->vystupZvuku(*s));
       }
+    } catch (const ChybaMedia& e) {
+      j_->selhani(e);
+    }
+  };
+  j_->frontaVidea->sync([&] { dokonciKodery(true); });
+  j_->frontaZvuku->sync([&] { dokonciKodery(false); });
+  j_->zastavFronty();
+  if (j_->piseSe()) {
+    try {
+      std::lock_guard l(j_->mMux);
       j_->mux->dokonci();
     } catch (const ChybaMedia& e) {
       j_->selhani(e);
     }
-  });
-  j_->fronta.reset();
+  }
   auto ocekavany = StavZapisu::zapisuje;
   j_->stav.compare_exchange_strong(ocekavany, StavZapisu::dokonceno);
   return j_->stav.load() == StavZapisu::dokonceno;
@@ -329,7 +368,7 @@ void ZapisFilmu::zrus() {
   if (s != StavZapisu::zapisuje && s != StavZapisu::nezahajeno) return;
   j_->stav = StavZapisu::zruseno;
   j_->zastavit = true;
-  j_->fronta.reset();
+  j_->zastavFronty();
   if (j_->mux) j_->mux->opust();
 }
 

@@ -34,6 +34,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <vector>
 #include <filesystem>
 #include <memory>
@@ -54,6 +55,9 @@ struct VolbyZapisuFilmu {
   KontejnerFilmu kontejner = KontejnerFilmu::quickTime;
   bool fragmenty = true;                     // false: written whole under a temporary name, renamed when done
   std::chrono::milliseconds fragment{1000};  // a fragment is cut at least this often (and at each video key frame)
+  // Called on the picture encoder's thread before each frame is encoded; may block (tests stand in for a
+  // slow encoder with it). Sound is encoded on a thread of its own and never waits for the picture.
+  std::function<void()> predSnimkem;
 };
 
 struct VolbyVidea {

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <future>
+#include <memory>
 
 #include <csignal>
 #include <fcntl.h>
@@ -22,6 +24,7 @@
 #include "platform/media/ZapisZvuku.h"
 #include "support/Cekani.h"
 #include "support/MediaFixtury.h"
+#include "support/Prikaz.h"
 
 extern char** environ;
 
@@ -242,6 +245,74 @@ TEST(ZapisFilmu, ZacatekKterySeNepovedeJeSelhaniSChybouKnihovny) {
   media::ZapisFilmu m4a(d / "a.m4a", {.kontejner = media::KontejnerFilmu::m4a});
   EXPECT_EQ(m4a.pridejVideo({.sirka = 320, .vyska = 240}), nullptr);
   EXPECT_EQ(m4a.pridejZvuk({.frekvence_hz = 0}), nullptr);
+}
+
+// A picture encoder that is held up (a slow machine, a large screen) must not hold the sound back: the sound
+// has its own encoder thread, so its queue keeps draining and no block is refused.
+TEST(ZapisFilmu, ZvukNecekaNaZdrzenyKoderObrazu) {
+  DocasnaSlozka d;
+  auto pustit = std::make_shared<std::promise<void>>();
+  std::shared_future<void> uvolneni = pustit->get_future().share();
+  media::VolbyZapisuFilmu volby;
+  volby.predSnimkem = [uvolneni] { uvolneni.wait(); };
+  media::ZapisFilmu w(d / "video.mov", volby);
+  auto* v = w.pridejVideo({.sirka = 320, .vyska = 240});
+  auto* a = w.pridejZvuk({.fronta = 1000ms});
+  ASSERT_TRUE(w.zacni());
+  const auto t0 = ted();
+  w.zacniRelaci(t0);
+  auto px = std::make_shared<std::vector<uint8_t>>(320 * 240 * 4, 128);
+  ASSERT_TRUE(v->pripoj({320, 240, 1280, px, t0}));  // the encoder now waits
+  // Four times the sound queue's length while the picture encoder stands still.
+  int prijato = 0;
+  for (int i = 0; i < 200; ++i) {
+    if (!pockejNa([&] { return a->pripravenNaData(); })) break;
+    if (a->pripoj(media::ZvukovyBlok::monoFloat(sinus(440, 48000, i * 960, 960), 48000, t0 + i * 20ms))) ++prijato;
+  }
+  pustit->set_value();
+  EXPECT_EQ(prijato, 200) << "sound was refused while the picture encoder was busy";
+  ASSERT_TRUE(pockejNa([&] { return v->pripravenNaData(); }));
+  ASSERT_TRUE(v->pripoj({320, 240, 1280, px, t0 + 3990ms}));
+  ASSERT_TRUE(w.dokonci());
+  const auto info = media::zjistiInfo(d / "video.mov");
+  ASSERT_EQ(info.zvukoveStopy().size(), 1u);
+  const auto& z = info.stopy[static_cast<size_t>(info.zvukoveStopy()[0])];
+  ASSERT_TRUE(z.konec_s);
+  EXPECT_NEAR(*z.konec_s, 4.0, 0.05);
+}
+
+// Sound that first arrives 0.7 s after the picture begins at the movie's start with silence, its own samples
+// at their true time: no track starts late.
+TEST(ZapisFilmu, PozdniZvukZacinaSObrazemTichem) {
+  DocasnaSlozka d;
+  const auto soubor = d / "video.mov";
+  media::ZapisFilmu w(soubor);
+  auto* v = w.pridejVideo({.sirka = 320, .vyska = 240});
+  auto* a = w.pridejZvuk({});
+  ASSERT_TRUE(w.zacni());
+  const auto t0 = ted();
+  w.zacniRelaci(t0);
+  auto px = std::make_shared<std::vector<uint8_t>>(320 * 240 * 4, 128);
+  for (int i = 0; i < 100; ++i) {  // 2 s of picture, sound from 0.7 s on
+    const auto t = t0 + i * 20ms;
+    if (i % 2 == 0) {
+      ASSERT_TRUE(pockejNa([&] { return v->pripravenNaData(); }));
+      ASSERT_TRUE(v->pripoj({320, 240, 1280, px, t}));
+    }
+    if (i >= 35) {
+      ASSERT_TRUE(pockejNa([&] { return a->pripravenNaData(); }));
+      ASSERT_TRUE(a->pripoj(media::ZvukovyBlok::monoFloat(sinus(440, 48000, i * 960, 960), 48000, t)));
+    }
+  }
+  ASSERT_TRUE(w.dokonci());
+  const auto i = ffprobe(soubor);
+  ASSERT_EQ(i.proudy.size(), 2u);
+  EXPECT_NEAR(std::stod(i.json["streams"][1].value("start_time", "9")), 0.0, 0.03);
+  EXPECT_NEAR(std::stod(i.json["streams"][1].value("duration", "0")), 2.0, 0.05);
+  // The tone itself is where it was recorded: silence up to 0.7 s, sound after.
+  const auto hlasitost = tyrka::test::spustPrikaz({"ffmpeg", "-v", "info", "-i", soubor.string(), "-map", "0:a:0", "-af",
+                                            "atrim=0.05:0.6,volumedetect", "-f", "null", "-"});
+  EXPECT_NE(hlasitost.chyby.find("max_volume: -91"), std::string::npos) << hlasitost.chyby;
 }
 
 // A disk that is full (writes to /dev/full fail with ENOSPC): the failure names the system error beneath.
