@@ -1,5 +1,8 @@
 // The cleaning's heavy steps over a 60-minute recording, on one core, reported as multiples of real time:
 //   filter chain + limiter   goal ≥ 300× real time (in memory, 1 s blocks as the mix hands them out)
+//   echo canceller           goal ≥ 30× real time over a 60-minute pair of working-format files, peak
+//                            memory of the process < 200 MB ("spicka_MB")
+// The two 60-minute files are made once into a per-user cache folder and reused.
 // Counters: "x_realny_cas" (60 min ÷ the wall time taken) and "x_realny_cas_cpu" (60 min ÷ this thread's
 // processor time: the figure that a machine shared with other work does not distort).
 
@@ -7,11 +10,17 @@
 
 #include <chrono>
 #include <ctime>
+#include <filesystem>
+#include <sys/resource.h>
+#include <unistd.h>
 #include <cmath>
 #include <random>
 #include <vector>
 
 #include "cleaning/Filtr.h"
+#include "cleaning/Hlidac.h"
+#include "cleaning/OzvenaRusic.h"
+#include "cleaning/Zapis.h"
 #include "cleaning/Limiter.h"
 
 namespace cz = tyrka::CisteniZvuku;
@@ -64,6 +73,63 @@ void FiltrALimiter60Minut(benchmark::State& stav) {
   }
 }
 BENCHMARK(FiltrALimiter60Minut)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+std::filesystem::path slozkaCache() {
+  const char* xdg = std::getenv("XDG_CACHE_HOME");
+  std::filesystem::path p = xdg && *xdg ? std::filesystem::path(xdg) / "tyrka-bench"
+                                        : std::filesystem::temp_directory_path() /
+                                              ("tyrka-bench-" + std::to_string(getuid()));
+  std::filesystem::create_directories(p);
+  std::filesystem::permissions(p, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace);
+  return p;
+}
+
+// The computer's sound (the speech-like track) and the microphone: its own voice (another stretch of the
+// track) plus the computer's sound 30 ms later and 10 dB down, as loudspeakers would bring it back.
+void pripravDvojici(const std::filesystem::path& ref, const std::filesystem::path& cil) {
+  if (std::filesystem::exists(ref) && std::filesystem::exists(cil)) return;
+  const auto& z = zaklad();
+  const int64_t zn = static_cast<int64_t>(z.size());
+  {
+    cz::Zapis r(ref.string() + ".rozdelany.caf", cz::Zapis::Typ::caf);
+    cz::Zapis c(cil.string() + ".rozdelany.caf", cz::Zapis::Typ::caf);
+    std::vector<float> br(static_cast<size_t>(kFrekvence)), bc(static_cast<size_t>(kFrekvence));
+    for (int64_t od = 0; od < kDelka; od += kFrekvence) {
+      for (int64_t i = 0; i < kFrekvence; ++i) {
+        const int64_t t = od + i;
+        br[static_cast<size_t>(i)] = z[static_cast<size_t>(t % zn)];
+        const float ozvena = t >= 1440 ? 0.316f * z[static_cast<size_t>((t - 1440) % zn)] : 0.0f;
+        bc[static_cast<size_t>(i)] = 0.5f * z[static_cast<size_t>((t + zn / 2) % zn)] + ozvena;
+      }
+      r.zapis(br.data(), kFrekvence);
+      c.zapis(bc.data(), kFrekvence);
+    }
+    r.zavri();
+    c.zavri();
+  }
+  std::filesystem::rename(ref.string() + ".rozdelany.caf", ref);
+  std::filesystem::rename(cil.string() + ".rozdelany.caf", cil);
+}
+
+void OzvenaRusic60Minut(benchmark::State& stav) {
+  const auto slozka = slozkaCache();
+  const auto ref = slozka / "cisteni-ref-60min.caf", cil = slozka / "cisteni-mic-60min.caf";
+  pripravDvojici(ref, cil);
+  for (auto _ : stav) {
+    cz::Hlidac h;
+    const auto t0 = std::chrono::steady_clock::now();
+    const double c0 = cpu_s();
+    cz::aec(cil, 1.0f, ref, 1.0f, 0, kDelka, slozka / "cisteni-aec-60min.caf", h);
+    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    stav.counters["x_realny_cas"] = 3600.0 / s;
+    stav.counters["x_realny_cas_cpu"] = 3600.0 / (cpu_s() - c0);
+  }
+  std::filesystem::remove(slozka / "cisteni-aec-60min.caf");
+  rusage r{};
+  getrusage(RUSAGE_SELF, &r);
+  stav.counters["spicka_MB"] = static_cast<double>(r.ru_maxrss) / 1024.0;
+}
+BENCHMARK(OzvenaRusic60Minut)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 }  // namespace
 

@@ -2,7 +2,7 @@
 // the quarter-second statistics, the de-esser's neutrality on smooth sound, and the limiter's lag,
 // ceiling, tail and sample count.
 
-#include "platform/media/PomocMedia.h"  // tests/platform/media
+#include "PomocCisteni.h"
 #include "cleaning/Bikvad.h"
 #include "cleaning/Filtr.h"
 #include "cleaning/Limiter.h"
@@ -22,16 +22,7 @@ std::vector<float> sinus(double hz, size_t n, float a = 0.5f) {
   return v;
 }
 
-std::vector<float> rec(size_t n, unsigned semeno) {
-  // Noise bursts with a slow envelope: something like speech, with sibilant-like edges.
-  std::mt19937 g(semeno);
-  std::normal_distribution<float> d(0.0f, 0.2f);
-  std::vector<float> v(n);
-  for (size_t i = 0; i < n; ++i)
-    v[i] = d(g) * static_cast<float>(0.5 + 0.5 * std::sin(2 * M_PI * 3.0 * static_cast<double>(i) / 48000.0));
-  return v;
-}
-
+using test::rec;
 using test::rms;
 
 // The three biquads together (no de-esser) on steady sines, measured over whole periods after 1 s.

@@ -1,6 +1,7 @@
 #include "PomocCisteni.h"
 
 #include <cmath>
+#include <random>
 #include <stdexcept>
 
 #include "cleaning/Ctecka.h"
@@ -21,6 +22,15 @@ std::vector<float> nactiCele(const fs::path& cesta) {
   CisteniZvuku::Ctecka c(cesta);
   std::vector<float> v(static_cast<size_t>(c.delka()));
   c.cti(c.delka(), v.data());
+  return v;
+}
+
+std::vector<float> rec(size_t n, unsigned semeno) {
+  std::mt19937 g(semeno);
+  std::normal_distribution<float> d(0.0f, 0.2f);
+  std::vector<float> v(n);
+  for (size_t i = 0; i < n; ++i)
+    v[i] = d(g) * static_cast<float>(0.5 + 0.5 * std::sin(2 * M_PI * 3.0 * static_cast<double>(i) / 48000.0));
   return v;
 }
 

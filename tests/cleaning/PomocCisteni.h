@@ -18,6 +18,10 @@ std::filesystem::path zapisCaf(const std::filesystem::path& cesta, const std::ve
 // The whole working-format stream of a file (its `delka` samples), read with the cleaning's reader.
 std::vector<float> nactiCele(const std::filesystem::path& cesta);
 
+// Gaussian noise under a 3 Hz envelope: broadband, with loud and quiet stretches and sharp edges, like
+// speech as far as the filters and the echo canceller care. The same seed gives the same samples.
+std::vector<float> rec(size_t n, unsigned semeno);
+
 // 10·log10 of the mean square (−180 for silence).
 double dbMs(const std::vector<float>& v, size_t od = 0, size_t pocet = SIZE_MAX);
 
