@@ -1,0 +1,113 @@
+#include "cleaning/Skladani.h"
+
+#include "base/KrivkaZesileni.h"
+#include "cleaning/Ctecka.h"
+#include "cleaning/Filtr.h"
+#include "cleaning/Hlidac.h"
+#include "cleaning/Zapis.h"
+#include "platform/media/CteckaPcm.h"
+
+#include <algorithm>
+#include <cmath>
+#include <system_error>
+
+namespace tyrka::CisteniZvuku {
+namespace {
+
+constexpr int64_t kPrelinani = 12'000;
+
+double urovenRamce(double ctverce) {
+  const double ms = ctverce / static_cast<double>(kRamecReci);
+  return ms <= 1e-18 ? -180.0 : 10.0 * std::log10(ms);
+}
+
+}  // namespace
+
+std::vector<float> slozAFiltruj(const std::vector<Kus>& kusy, int64_t n, const std::filesystem::path& vystup,
+                                Hlidac& h) {
+  (void)n;  // the cores already cover the track
+  Zapis zapis(vystup, Zapis::Typ::caf);
+  Filtr filtr = Filtr::rec();
+  std::vector<float> kus, ocas;
+  for (const Kus& k : kusy) {
+    const int64_t delka = std::max<int64_t>(k.do_ - k.od, 0);
+    kus.assign(static_cast<std::size_t>(delka), 0.0f);
+    {
+      media::CteckaPcm ctecka(k.vystup);
+      int64_t precteno = 0;
+      while (precteno < delka) {
+        const int64_t r = ctecka.ctiMono(kus.data() + precteno, delka - precteno);
+        if (r <= 0) break;
+        precteno += r;
+      }
+    }
+    std::error_code ec;
+    std::filesystem::remove(k.vystup, ec);
+
+    const int64_t od = std::clamp<int64_t>(k.jadroOd - k.od, 0, delka);
+    const int64_t po = std::clamp<int64_t>(k.jadroDo - k.od, od, delka);
+    float* jadro = kus.data() + od;
+    const int64_t jadroDelka = po - od;
+    if (!ocas.empty() && jadroDelka > 0) {
+      const int64_t m = std::min({jadroDelka, static_cast<int64_t>(ocas.size()), kPrelinani});
+      for (int64_t i = 0; i < m; ++i) {
+        const float w = (static_cast<float>(i) + 0.5f) / static_cast<float>(m);
+        jadro[i] = w * jadro[i] + (1.0f - w) * ocas[static_cast<std::size_t>(i)];
+      }
+    }
+    ocas.assign(kus.begin() + po, kus.begin() + std::min(po + kPrelinani, delka));
+    filtr.proved(jadro, jadroDelka);
+    zapis.zapis(jadro, jadroDelka);
+    h.over();
+  }
+  if (filtr.rN >= 1) {
+    filtr.spicky.push_back(filtr.rPk);
+    filtr.rms.push_back(std::sqrt(filtr.rSum / static_cast<float>(filtr.rN)));
+  }
+  zapis.zavri();
+  return vyhladZesileni(zesileniBloku(filtr.spicky, filtr.rms, 0.5f, 0.1f, 10.0f));
+}
+
+std::optional<double> prahReci(const std::vector<double>& ramce) {
+  if (ramce.size() < 50) return std::nullopt;
+  std::vector<double> urovne;
+  urovne.reserve(ramce.size());
+  for (double x : ramce) urovne.push_back(10.0 * std::log10(std::max(x / static_cast<double>(kRamecReci), 1e-18)));
+  std::sort(urovne.begin(), urovne.end());
+  const double p95 = urovne[static_cast<std::size_t>(static_cast<double>(urovne.size() - 1) * 0.95)];
+  return std::max(p95 - 12.0, -70.0);
+}
+
+ZtrataReci ztracenaRec(const Strana& vycistena, const std::vector<double>& surovaRamce, int64_t n,
+                       const std::function<bool(int64_t)>& maska, Hlidac& h) {
+  const auto t = prahReci(surovaRamce);
+  if (!t) return {};
+  Ctecka ctecka(vycistena.soubor);
+  std::vector<float> buf(static_cast<std::size_t>(kRamecReci));
+  std::vector<double> rozdily;
+  const int64_t posledniBlok = static_cast<int64_t>(vycistena.krivka.size()) - 1;
+  for (int64_t i = 0, p = 0; p < n; ++i, p += kRamecReci) {
+    const int64_t c = std::min(n - p, kRamecReci);
+    ctecka.cti(c, buf.data());
+    const bool zkoumat = i < static_cast<int64_t>(surovaRamce.size()) &&
+                         urovenRamce(surovaRamce[static_cast<std::size_t>(i)]) > *t && (!maska || maska(i));
+    if (zkoumat && posledniBlok >= 0) {
+      const float g = vycistena.krivka[static_cast<std::size_t>(std::min((p + c / 2) / kBlokZesileni, posledniBlok))];
+      double ctverce = 0;
+      for (int64_t j = 0; j < c; ++j) ctverce += static_cast<double>(buf[static_cast<std::size_t>(j)]) * buf[static_cast<std::size_t>(j)];
+      const double ms = ctverce * static_cast<double>(g) * static_cast<double>(g) / static_cast<double>(kRamecReci);
+      const double uroven = ms <= 1e-18 ? -180.0 : 10.0 * std::log10(ms);
+      rozdily.push_back(uroven - urovenRamce(surovaRamce[static_cast<std::size_t>(i)]));
+    }
+    if ((i + 1) % 600 == 0) h.over();
+  }
+  const int ramcu = static_cast<int>(rozdily.size());
+  if (ramcu < 50) return {0.0, ramcu};
+  std::vector<double> serazene = rozdily;
+  std::sort(serazene.begin(), serazene.end());
+  const double M = serazene[serazene.size() / 2];
+  const auto ztracenych = std::count_if(rozdily.begin(), rozdily.end(), [&](double d) { return d < M - 10; });
+  return {static_cast<double>(ztracenych) / ramcu, ramcu};
+}
+
+}  // namespace tyrka::CisteniZvuku

@@ -1,0 +1,125 @@
+// Stitching chunks back into a filtered track, the speech threshold and the speech-loss measure.
+
+#include "cleaning/Skladani.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+#include "PomocCisteni.h"
+#include "cleaning/Filtr.h"
+#include "cleaning/Hlidac.h"
+
+namespace tyrka {
+namespace {
+
+namespace fs = std::filesystem;
+using CisteniZvuku::Hlidac;
+
+std::vector<float> rec(std::size_t n, unsigned seed = 3) {
+  // Speech-like: noise bursts of varying loudness, 0.1 s long.
+  std::mt19937 gen(seed);
+  std::normal_distribution<float> d(0, 1);
+  std::vector<float> v(n);
+  float a = 0.1f;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (i % 4800 == 0) a = 0.02f + 0.15f * static_cast<float>((i / 4800) % 7) / 7.0f;
+    v[i] = std::clamp(a * d(gen), -0.9f, 0.9f);
+  }
+  return v;
+}
+
+TEST(Skladani, NezmeneneKusySlozeneDajiFiltrovanouStopu) {
+  test::SlozkaCisteni slozka;
+  const fs::path prac = slozka / "prac";
+  fs::create_directories(prac);
+  const int64_t n = 250'000;  // not a multiple of 12,000
+  // What the tool would hand back unchanged: the 16-bit chunks of the track.
+  auto stopa = rec(static_cast<std::size_t>(n));
+  for (float& x : stopa) x = std::round(x * 32767.0f) / 32767.0f;
+  test::zapisCaf(slozka / "mic-pred.caf", stopa);
+  Hlidac h;
+  const auto kusy = CisteniZvuku::deepFilterKusy(slozka / "mic-pred.caf", 1.0f, n, "mic", prac, "/nic", h, 50'000,
+                                                 true, 35);
+  ASSERT_EQ(kusy.size(), 5u);
+  const auto krivka = CisteniZvuku::slozAFiltruj(kusy, n, prac / "mic-filtr.caf", h);
+  for (const auto& k : kusy) EXPECT_FALSE(fs::exists(k.vystup)) << "each chunk is deleted once read";
+
+  auto f = CisteniZvuku::Filtr::rec();
+  std::vector<float> ocekavane = stopa;
+  f.proved(ocekavane.data(), n);
+  const auto vysledek = test::nactiCele(prac / "mic-filtr.caf");
+  ASSERT_EQ(vysledek.size(), static_cast<std::size_t>(n));
+  float odchylka = 0;
+  for (std::size_t i = 0; i < vysledek.size(); ++i) odchylka = std::max(odchylka, std::abs(vysledek[i] - ocekavane[i]));
+  EXPECT_LT(odchylka, 2e-4f);
+  // ⌈n ÷ 12,000⌉ blocks, the last one measured over its own 10,000 samples.
+  ASSERT_EQ(krivka.size(), 21u);
+  for (float g : krivka) {
+    EXPECT_GT(g, 0.0f);
+    EXPECT_LE(g, 10.0f);
+  }
+}
+
+TEST(Skladani, KratkyKusSeDoplniTichem) {
+  test::SlozkaCisteni slozka;
+  const fs::path prac = slozka / "prac";
+  fs::create_directories(prac);
+  Hlidac h;
+  test::zapisCaf(slozka / "t.caf", std::vector<float>(30'000, 0.25f));
+  // The chunk's track was shorter than n: the result is padded to the chunk's span.
+  const auto kusy = CisteniZvuku::deepFilterKusy(slozka / "t.caf", 1.0f, 60'000, "t", prac, "/nic", h, 100'000, true, 35);
+  CisteniZvuku::slozAFiltruj(kusy, 60'000, prac / "t-filtr.caf", h);
+  const auto v = test::nactiCele(prac / "t-filtr.caf");
+  ASSERT_EQ(v.size(), 60'000u);
+  EXPECT_LT(std::abs(v[59'000]), 1e-3f);
+}
+
+std::vector<double> ramce(const std::vector<double>& urovne_dB) {
+  std::vector<double> r;
+  for (double u : urovne_dB) r.push_back(std::pow(10.0, u / 10.0) * 4800);
+  return r;
+}
+
+TEST(PrahReci, PercentilMinusDvanactNejmeneMinusSedmdesat) {
+  std::vector<double> u(49, -20.0);
+  EXPECT_FALSE(CisteniZvuku::prahReci(ramce(u)));
+  std::vector<double> u50;
+  for (int i = 0; i < 50; ++i) u50.push_back(-69.0 + i);  // index ⌊49·0.95⌋ = 46 → −23
+  EXPECT_NEAR(*CisteniZvuku::prahReci(ramce(u50)), -35.0, 1e-9);
+  EXPECT_EQ(*CisteniZvuku::prahReci(std::vector<double>(60, 0.0)), -70.0);
+}
+
+TEST(ZtracenaRec, PodilRamcuStazenychODesetDecibeluPodMedian) {
+  test::SlozkaCisteni slozka;
+  Hlidac h;
+  // 200 frames of a constant raw level: every frame is above the threshold (−12 dB under the 95th percentile).
+  const int pocet = 200;
+  const std::vector<double> surova(pocet, 0.01 * 0.01 * 4800);  // level −40 dB
+  struct Pripad {
+    int ztlumenych;       // frames the cleaning pushed 20 dB down
+    double podil;
+  };
+  for (const auto& p : {Pripad{0, 0.0}, Pripad{40, 0.2}, Pripad{100, 0.5}, Pripad{101, 0.0}}) {
+    std::vector<float> v(static_cast<std::size_t>(pocet) * 4800, 0.01f);
+    for (int i = 0; i < p.ztlumenych; ++i)
+      for (int j = 0; j < 4800; ++j) v[static_cast<std::size_t>(i * 4800 + j)] *= 0.1f;
+    test::zapisCaf(slozka / "c.caf", v);
+    const auto z = CisteniZvuku::ztracenaRec({slozka / "c.caf", {1.0f}}, surova, pocet * 4800, {}, h);
+    EXPECT_EQ(z.ramcu, pocet);
+    // Once more than half the frames are down, the median itself is down and nothing lies 10 dB under it.
+    EXPECT_NEAR(z.podil, p.podil, 1e-9) << p.ztlumenych;
+  }
+  // Frames the mask refuses are not examined; too few examined frames count as no loss.
+  const auto jenNekdy = CisteniZvuku::ztracenaRec({slozka / "c.caf", {1.0f}}, surova, pocet * 4800,
+                                                  [](int64_t i) { return i < 49; }, h);
+  EXPECT_EQ(jenNekdy.ramcu, 49);
+  EXPECT_EQ(jenNekdy.podil, 0.0);
+  // No threshold (fewer than 50 raw frames): nothing is opened.
+  const auto bez = CisteniZvuku::ztracenaRec({slozka / "neni.caf", {1.0f}}, std::vector<double>(49, 1.0), 4800, {}, h);
+  EXPECT_EQ(bez.ramcu, 0);
+}
+
+}  // namespace
+}  // namespace tyrka
