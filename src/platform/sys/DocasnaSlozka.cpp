@@ -78,6 +78,27 @@ std::filesystem::path docasnaSlozka() {
   return nahradni;
 }
 
+std::filesystem::path docasnaSlozkaNa(const std::filesystem::path& misto) {
+  const std::filesystem::path obecna = docasnaSlozka();
+  std::filesystem::path existujici = misto.empty() ? std::filesystem::path(".") : misto;
+  struct stat st {};
+  while (::stat(existujici.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    if (!existujici.has_parent_path() || existujici.parent_path() == existujici) return obecna;
+    existujici = existujici.parent_path();
+  }
+  struct stat stObecne {};
+  if (::stat(obecna.c_str(), &stObecne) == 0 && stObecne.st_dev == st.st_dev) return obecna;
+  const std::filesystem::path cesta = existujici / (".zrm-tyrka-" + std::to_string(::geteuid()));
+  std::string proc;
+  if (::mkdir(cesta.c_str(), 0700) == 0 || errno == EEXIST) {
+    if (jeNase(cesta, proc)) return cesta;
+  } else {
+    proc = std::strerror(errno);
+  }
+  zapisDoLogu("dočasná složka: " + cesta.string() + " odmítnuta (" + proc + "), použita " + obecna.string());
+  return obecna;
+}
+
 std::filesystem::path novaDocasnaSlozka(std::string_view predpona) {
   std::string jmeno(predpona);
   for (char& c : jmeno)

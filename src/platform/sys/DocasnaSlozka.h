@@ -14,6 +14,13 @@ namespace tyrka::sys {
 // Any thread.
 std::filesystem::path docasnaSlozka();
 
+// A per-user temporary folder on the file system that holds `misto` (its nearest existing folder): the
+// folder of docasnaSlozka() when it lies there, else ".zrm-tyrka-<uid>" inside `misto`'s nearest existing
+// folder, created 0700 and checked as above. For large work files that end up renamed next to `misto`:
+// they neither fill a RAM-backed /tmp nor cross file systems. Falls back to docasnaSlozka() when the folder
+// cannot be made. Throws as docasnaSlozka() does. Any thread.
+std::filesystem::path docasnaSlozkaNa(const std::filesystem::path& misto);
+
 // A new, unique 0700 folder "<predpona>XXXXXX" inside docasnaSlozka(); the caller removes it.
 // A "/" in the prefix becomes "_". Throws std::runtime_error on failure. Any thread.
 std::filesystem::path novaDocasnaSlozka(std::string_view predpona);

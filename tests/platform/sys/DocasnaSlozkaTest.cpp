@@ -114,3 +114,26 @@ TEST(DocasnaSlozka, NewFoldersAreUniqueAndPrivate) {
   EXPECT_EQ(a.filename().string().rfind("cisteni-", 0), 0u);
   EXPECT_EQ(c.filename().string().rfind(".._ven_", 0), 0u) << c;
 }
+
+namespace {
+
+TEST(DocasnaSlozkaNa, NaStejnemSouboroveSystemuObecnaJinakVedleMista) {
+  SlozkaTestu slozka;
+  PromennaProstredi tmp("TMPDIR", slozka.cesta.string());
+  const fs::path obecna = docasnaSlozka();
+  // Same file system as the temporary folder: the general folder, also for a place not made yet.
+  EXPECT_EQ(tyrka::sys::docasnaSlozkaNa(slozka / "nahravky" / "schuzky"), obecna);
+  // /dev/shm is a file system of its own on Linux: a hidden per-user folder beside the place instead.
+  struct stat a {}, b {};
+  if (::stat("/dev/shm", &a) == 0 && ::stat(slozka.cesta.c_str(), &b) == 0 && a.st_dev != b.st_dev &&
+      ::access("/dev/shm", W_OK) == 0) {
+    const fs::path misto = fs::path("/dev/shm") / ("zrm-test-" + std::to_string(::getpid()));
+    fs::create_directories(misto);
+    const fs::path na = tyrka::sys::docasnaSlozkaNa(misto);
+    EXPECT_EQ(na, misto / ("." + jmenoUzivatele()));
+    EXPECT_TRUE(jeNaseSlozka0700(na));
+    fs::remove_all(misto);
+  }
+}
+
+}  // namespace

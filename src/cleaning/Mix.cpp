@@ -1,0 +1,181 @@
+#include "cleaning/Mix.h"
+
+#include "base/KrivkaZesileni.h"
+#include "cleaning/Chyba.h"
+#include "cleaning/Ctecka.h"
+#include "cleaning/Hlasitost.h"
+#include "cleaning/Hlidac.h"
+#include "cleaning/Limiter.h"
+#include "cleaning/Vyvazeni.h"
+#include "cleaning/Zapis.h"
+
+#include <cmath>
+#include <memory>
+#include <system_error>
+
+namespace tyrka::CisteniZvuku {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int64_t kBlokMixu = 48'000;
+constexpr int64_t kRamecHlasitosti = 4'800;  // 100 ms energies
+
+// The gain of a curve of blocks of F samples for the samples [d, d + c), applied in place. The curve is
+// evaluated per sample only where it changes: a run of samples between two block centres shares its two
+// end values.
+void zesil(float* p, int64_t d, int64_t c, const std::vector<float>& krivka, int64_t F) {
+  for (int64_t j = 0; j < c; ++j) p[j] *= zesileniV(krivka, F, d + j);
+}
+
+// Reads all sides block by block, applies their curves (and the microphone's ducking), and hands each side's
+// block to `stopa` and their sum to `blok`.
+template <class Blok, class Stopa>
+void smichej(const std::vector<Strana>& strany, int64_t n, const std::optional<std::vector<float>>& tlumeni,
+             Hlidac& h, Blok&& blok, Stopa&& stopa) {
+  std::vector<std::unique_ptr<Ctecka>> ctecky;
+  for (const auto& s : strany) ctecky.push_back(std::make_unique<Ctecka>(s.soubor));
+  std::vector<float> mix(kBlokMixu), strana(kBlokMixu);
+  for (int64_t d = 0; d < n; d += kBlokMixu) {
+    const int64_t c = std::min(n - d, kBlokMixu);
+    std::fill(mix.begin(), mix.begin() + c, 0.0f);
+    for (std::size_t i = 0; i < strany.size(); ++i) {
+      ctecky[i]->cti(c, strana.data());
+      zesil(strana.data(), d, c, strany[i].krivka, kBlokZesileni);
+      if (i == 0 && tlumeni) zesil(strana.data(), d, c, *tlumeni, kRamecPresaku);
+      stopa(i, strana.data(), c);
+      for (int64_t j = 0; j < c; ++j) mix[static_cast<std::size_t>(j)] += strana[static_cast<std::size_t>(j)];
+    }
+    blok(mix.data(), c);
+    h.over();
+  }
+}
+
+// The energy of every 100 ms of the K-weighted mix (a shorter rest is left out); with `zesileni` of the mix
+// after that gain and the limiter.
+std::vector<double> merEnergii(const std::vector<Strana>& strany, int64_t n,
+                               const std::optional<std::vector<float>>& tlumeni, Hlidac& h,
+                               std::optional<float> zesileni) {
+  KVazeni vazeni;
+  std::vector<double> energie;
+  std::vector<float> kopie;
+  double soucet = 0;
+  int64_t vSouctu = 0;
+  auto pridej = [&](std::vector<float>& v) {
+    vazeni.proved(v.data(), static_cast<int64_t>(v.size()));
+    for (float x : v) {
+      soucet += static_cast<double>(x * x);
+      if (++vSouctu == kRamecHlasitosti) {
+        energie.push_back(soucet);
+        soucet = 0;
+        vSouctu = 0;
+      }
+    }
+  };
+  std::optional<Limiter> limiter;
+  if (zesileni) limiter.emplace(kStropLimiteru);
+  smichej(
+      strany, n, tlumeni, h,
+      [&](const float* p, int64_t c) {
+        kopie.assign(p, p + c);
+        if (limiter) {
+          for (float& x : kopie) x *= *zesileni;
+          kopie = limiter->proved(kopie.data(), c, false);
+        }
+        pridej(kopie);
+      },
+      [](std::size_t, const float*, int64_t) {});
+  if (limiter) {
+    kopie = limiter->proved(nullptr, 0, true);
+    pridej(kopie);
+  }
+  return energie;
+}
+
+fs::path rozdelany(const fs::path& cil) { return cil.parent_path() / ("." + cil.filename().string() + ".rozdelany.m4a"); }
+
+void smaz(const fs::path& p) {
+  std::error_code ec;
+  fs::remove(p, ec);
+}
+
+// Removes the unfinished files of a failed run.
+struct Rozdelane {
+  std::vector<fs::path> soubory;
+  bool hotovo = false;
+  ~Rozdelane() {
+    if (!hotovo)
+      for (const auto& s : soubory) smaz(s);
+  }
+};
+
+}  // namespace
+
+double smichejAZapis(const std::vector<Strana>& vstup, int64_t n, const fs::path& vystup, Hlidac& h,
+                     const std::optional<fs::path>& stopyDo, const std::vector<std::string>& jmena, bool reproduktor,
+                     const std::function<void(const std::string&)>& popisDo) {
+  const std::vector<Strana> strany = srovnejStrany(vstup, n, h);
+  std::optional<std::vector<float>> tlumeni;
+  if (reproduktor && strany.size() == 2) {
+    Presak p = presakDoMikrofonu(strany, n, h);
+    if (popisDo) popisDo(p.popis);
+    tlumeni = std::move(p.tlumeni);
+  }
+
+  // Measuring pass: the K-weighted mix's energy per 100 ms.
+  const double L = lufs(merEnergii(strany, n, tlumeni, h, std::nullopt));
+  float zesileni = static_cast<float>(std::pow(10.0, (kCilovaHlasitost - L) / 20.0));
+  // The limiter holds the peaks under 0.8 and so takes loudness off peaky speech (by most of a decibel on
+  // synthetic voices): what comes out of it is measured again and the difference made up (at most twice),
+  // so the mix meets its target.
+  for (int pokus = 0; pokus < 2 && L > -70; ++pokus) {
+    const double poLimiteru = lufs(merEnergii(strany, n, tlumeni, h, zesileni));
+    if (poLimiteru <= -70 || std::abs(poLimiteru - kCilovaHlasitost) < 0.1) break;
+    zesileni *= static_cast<float>(std::pow(10.0, (kCilovaHlasitost - poLimiteru) / 20.0));
+  }
+
+  // Writing pass, into unfinished files renamed at the end.
+  Rozdelane rozdelane;
+  const fs::path docasny = rozdelany(vystup);
+  rozdelane.soubory.push_back(docasny);
+  Limiter limiter(kStropLimiteru);
+  auto zapis = std::make_unique<Zapis>(docasny, Zapis::Typ::aac128);
+  std::vector<std::pair<fs::path, fs::path>> stopy;  // (unfinished, final)
+  std::vector<std::unique_ptr<Zapis>> zapisyStop;
+  if (stopyDo) {
+    fs::create_directories(*stopyDo);
+    for (const auto& jmeno : jmena) {
+      const fs::path cil = *stopyDo / (jmeno + ".m4a");
+      stopy.emplace_back(rozdelany(cil), cil);
+      rozdelane.soubory.push_back(stopy.back().first);
+      zapisyStop.push_back(std::make_unique<Zapis>(stopy.back().first, Zapis::Typ::aac128));
+    }
+  }
+  std::vector<float> normovany(kBlokMixu);
+  smichej(
+      strany, n, tlumeni, h,
+      [&](const float* p, int64_t c) {
+        for (int64_t j = 0; j < c; ++j) normovany[static_cast<std::size_t>(j)] = p[j] * zesileni;
+        const auto ven = limiter.proved(normovany.data(), c, false);
+        zapis->zapis(ven.data(), static_cast<int64_t>(ven.size()));
+      },
+      [&](std::size_t i, const float* p, int64_t c) {
+        if (i < zapisyStop.size()) zapisyStop[i]->zapis(p, c);
+      });
+  const auto zbytek = limiter.proved(nullptr, 0, true);
+  zapis->zapis(zbytek.data(), static_cast<int64_t>(zbytek.size()));
+  zapis->zavri();
+  for (auto& z : zapisyStop) z->zavri();
+
+  std::error_code ec;
+  for (const auto& [docasna, cil] : stopy) {
+    fs::rename(docasna, cil, ec);
+    if (ec) throw Chyba("nejde přepsat " + cil.filename().string());
+  }
+  fs::rename(docasny, vystup, ec);
+  if (ec) throw Chyba("nejde přepsat " + vystup.filename().string());
+  rozdelane.hotovo = true;
+  return L;
+}
+
+}  // namespace tyrka::CisteniZvuku

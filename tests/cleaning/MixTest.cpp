@@ -1,0 +1,108 @@
+// The mix: normalised to −18 LUFS under the limiter's ceiling, track files on request, and files that
+// appear under their final names only when complete.
+
+#include "cleaning/Mix.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cmath>
+#include <fstream>
+#include <random>
+
+#include "PomocCisteni.h"
+#include "cleaning/Chyba.h"
+#include "cleaning/Hlasitost.h"
+#include "cleaning/Hlidac.h"
+
+namespace tyrka {
+namespace {
+
+namespace fs = std::filesystem;
+using CisteniZvuku::Hlidac;
+using CisteniZvuku::Strana;
+
+// Speech-like bursts within the voice band (what AAC keeps): 0.3 s of a few partials at changing levels,
+// 0.2 s pauses.
+std::vector<float> davky(double delka_s, float a, unsigned seed) {
+  std::vector<float> v(static_cast<std::size_t>(delka_s * 48000));
+  const double f0 = 140.0 + 20.0 * seed;
+  for (std::size_t i = 0; i < v.size(); ++i) {
+    if (i % 24000 >= 14400) continue;
+    const double t = static_cast<double>(i) / 48000;
+    double x = 0;
+    for (int k = 1; k <= 8; ++k) x += std::sin(2 * M_PI * f0 * k * t + k) / k;
+    v[i] = static_cast<float>(a * (0.5 + ((i / 24000) % 3) * 0.4) * x / 2);
+  }
+  return v;
+}
+
+std::vector<std::string> soubory(const fs::path& slozka) {
+  std::vector<std::string> v;
+  for (const auto& e : fs::directory_iterator(slozka)) v.push_back(e.path().filename().string());
+  std::sort(v.begin(), v.end());
+  return v;
+}
+
+TEST(Mix, NormujeNaMinus18LufsPodStropem) {
+  test::SlozkaCisteni slozka;
+  Hlidac h;
+  const int64_t n = 20 * 48000 + 1234;
+  const Strana mic{test::zapisCaf(slozka / "mic.caf", davky(20, 0.05f, 1)), {1.0f}};
+  const Strana sys{test::zapisCaf(slozka / "sys.caf", davky(20, 0.3f, 2)), {0.5f}};
+  std::ofstream(slozka / "smichano.m4a") << "staré";
+  bool popsano = false;
+  const double L = CisteniZvuku::smichejAZapis({mic, sys}, n, slozka / "smichano.m4a", h, slozka / "stopy",
+                                               {"mic", "system"}, false, [&](const std::string&) { popsano = true; });
+  EXPECT_FALSE(popsano) << "no leak check without loudspeakers";
+  EXPECT_LT(L, -10.0);
+  const auto mix = test::nactiCele(slozka / "smichano.m4a");
+  EXPECT_NEAR(static_cast<double>(mix.size()), static_cast<double>(n), 1.0);
+  EXPECT_NEAR(CisteniZvuku::lufs(slozka / "smichano.m4a"), -18.0, 0.3);
+  float spicka = 0;
+  for (float x : mix) spicka = std::max(spicka, std::abs(x));
+  EXPECT_LT(spicka, 0.85f) << "the limiter's ceiling of 0.8, plus what the AAC coder adds";
+  EXPECT_EQ(soubory(slozka / "stopy"), (std::vector<std::string>{"mic.m4a", "system.m4a"}));
+  EXPECT_EQ(soubory(slozka.cesta()), (std::vector<std::string>{"mic.caf", "smichano.m4a", "stopy", "sys.caf"}));
+
+  // No names: the folder is made but no track file.
+  CisteniZvuku::smichejAZapis({mic}, n, slozka / "jen.m4a", h, slozka / "prazdne", {}, true, {});
+  EXPECT_TRUE(fs::is_directory(slozka / "prazdne"));
+  EXPECT_TRUE(fs::is_empty(slozka / "prazdne"));
+}
+
+TEST(Mix, NepovedenyZapisNechaPredchoziSoubory) {
+  test::SlozkaCisteni slozka;
+  const int64_t n = 5 * 48000;
+  const Strana mic{test::zapisCaf(slozka / "mic.caf", davky(5, 0.1f, 3)), {1.0f}};
+  // An interruption during the writing pass: neither the mix nor a track file appears, nothing is left.
+  fs::create_directories(slozka / "stopy");
+  std::ofstream(slozka / "stopy" / "mic.m4a") << "stará stopa";
+  std::ofstream(slozka / "smichano.m4a") << "starý mix";
+  // Every check asks (a clock that runs 1 s per look); the answer turns "no" once writing began, which
+  // shows as the track's unfinished file beside the old one.
+  auto ted = std::chrono::steady_clock::now();
+  Hlidac h([&] { return soubory(slozka / "stopy").size() < 2; }, [&] { return ted += std::chrono::seconds(1); });
+  EXPECT_THROW(CisteniZvuku::smichejAZapis({mic}, n, slozka / "smichano.m4a", h, slozka / "stopy", {"mic"}, false, {}),
+               CisteniZvuku::Preruseno);
+  std::ifstream f(slozka / "smichano.m4a");
+  std::string obsah((std::istreambuf_iterator<char>(f)), {});
+  EXPECT_EQ(obsah, "starý mix");
+  EXPECT_EQ(soubory(slozka / "stopy"), std::vector<std::string>{"mic.m4a"});
+  EXPECT_EQ(soubory(slozka.cesta()), (std::vector<std::string>{"mic.caf", "smichano.m4a", "stopy"}));
+
+  // The final rename refused (a folder stands at the target): the error names the file.
+  fs::remove(slozka / "smichano.m4a");
+  fs::create_directories(slozka / "smichano.m4a" / "plna");
+  Hlidac h2;
+  try {
+    CisteniZvuku::smichejAZapis({mic}, n, slozka / "smichano.m4a", h2, std::nullopt, {}, false, {});
+    FAIL();
+  } catch (const CisteniZvuku::Chyba& e) {
+    EXPECT_STREQ(e.what(), "nejde přepsat smichano.m4a");
+  }
+  EXPECT_EQ(soubory(slozka.cesta()), (std::vector<std::string>{"mic.caf", "smichano.m4a", "stopy"}));
+}
+
+}  // namespace
+}  // namespace tyrka
