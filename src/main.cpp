@@ -9,12 +9,15 @@
 #include "selftest/VideoTesty.h"
 #include "selftest/TestFiltru.h"
 #include "selftest/ZvukoveTesty.h"
+#include "app/ui/App.h"
+#include "platform/capture/X11Spojeni.h"
 #include "shell/ui/JedinaInstance.h"
 
 #include <QApplication>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -94,29 +97,50 @@ namespace {
 
 }  // namespace
 
+// The bar needs an X display; without one Qt would abort with a long message. Another Qt platform chosen
+// on purpose (QT_QPA_PLATFORM, e.g. "offscreen") needs none.
+bool displejDostupny() {
+  const char* platforma = std::getenv("QT_QPA_PLATFORM");
+  if (platforma && *platforma && std::strncmp(platforma, "xcb", 3) != 0) return true;
+  try {
+    tyrka::capture::X11Spojeni spojeni;
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
 int main(int argc, char** argv) {
   const std::vector<std::string> argumenty = tyrka::argumentyProcesu(argc, argv);
   tyrka::zapojSubsystemy();
   if (auto volba = tyrka::vyberRezim(argumenty)) spustRezim(*volba);
 
-  QApplication app(argc, argv);
-  // Checks that run inside the started application and end it.
-  if (auto po = tyrka::vyberRezimPoSpusteni(argumenty);
-      po && po->rezim == tyrka::RezimPoSpusteni::testPrevodZvuku) {
-    const int stav = tyrka::samotest::testPrevoduZvuku(po->argumenty);
-    std::fflush(nullptr);
-    return stav;
+  if (!displejDostupny()) {
+    const char* displej = std::getenv("DISPLAY");
+    std::fprintf(stderr, "Uxo Týrka potřebuje grafické prostředí X11, displej %s není dostupný.\n",
+                 displej && *displej ? displej : "(DISPLAY není nastaven)");
+    return 1;
   }
+
+  QApplication app(argc, argv);
   // A bar application: no window of its own in the task bar, and it keeps running with no window open.
   app.setQuitOnLastWindowClosed(false);
 
+  // One bar per user; the self-tests that run inside the application are separate runs and skip the guard.
+  const bool samotest = tyrka::vyberRezimPoSpusteni(argumenty).has_value();
   tyrka::JedinaInstance instance;
-  if (!instance.jsemPrvni()) {
+  if (!samotest && !instance.jsemPrvni()) {
     if (!instance.predejPrvni()) tyrka::zapisDoLogu("spuštění: první instance neodpovídá, toto spuštění končí");
     return 0;
   }
-  instance.naslouchej([] {});
 
+  int stav = 0;
+  tyrka::App aplikace({.argumenty = argumenty, .ukonci = [&stav](int s) {
+                         stav = s;
+                         QCoreApplication::quit();
+                       }});
+  if (!samotest) instance.naslouchej([&aplikace] { aplikace.znovuOtevreno(); });
+  if (!aplikace.spust()) return 0;
   app.exec();
-  return 0;
+  return stav;
 }

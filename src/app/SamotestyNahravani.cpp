@@ -1,0 +1,97 @@
+#include "app/SamotestyNahravani.h"
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+#include <thread>
+
+#include "platform/sys/Log.h"
+#include "recorder/Nahravac.h"
+
+namespace tyrka::samotest {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string cesta(const std::optional<fs::path>& kde) { return kde ? kde->string() : "nic"; }
+
+}  // namespace
+
+std::string samotestNahravani(Nahravac& n, const VybranyRezimPoSpusteni& volba,
+                              std::function<void(std::chrono::duration<double>)> spi) {
+  if (!spi) spi = [](std::chrono::duration<double> d) {
+      if (d.count() > 0) std::this_thread::sleep_for(d);
+    };
+  const auto spiS = [&](double s) { spi(std::chrono::duration<double>(s)); };
+  using R = RezimPoSpusteni;
+  const Nahravac::Rezim rezim =
+      volba.rezim == R::testSlabyZive || volba.rezim == R::testPauza ? Nahravac::Rezim::schuzka : Nahravac::Rezim::video;
+  try {
+    n.spust(rezim);
+  } catch (const std::exception& e) {
+    return std::string("chyba: ") + e.what();
+  }
+  const double t = volba.delka_s;
+  switch (volba.rezim) {
+    case R::testSlabyZive: {
+      for (int i = 0; i < 100; ++i) {
+        spiS(1);
+        if (!n.rezim() || n.pauzaOd()) continue;
+        bool poplach = false;
+        const double ted =
+            std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+        n.sSlabym([&](HlidacSlabehoMikrofonu& h) { poplach = h.zkontroluj(ted); });
+        if (poplach) n.zachranMikrofon();
+      }
+      const auto kde = n.zastav();
+      std::string text = "bez poplachu";
+      if (kde) {
+        std::ifstream in(*kde / "mikrofon.log", std::ios::binary);
+        if (in) {
+          std::stringstream s;
+          s << in.rdbuf();
+          text = s.str();
+        }
+        std::error_code chyba;
+        fs::remove_all(*kde, chyba);
+      }
+      return text;
+    }
+    case R::testPauza:
+    case R::testPauzaVideo: {
+      spiS(4);
+      n.pozastav();
+      spiS(5);
+      n.pokracuj();
+      spiS(4);
+      const int delka = n.delka();
+      const auto mik = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now() -
+                                                                         n.signalMikrofonu())
+                           .count();
+      const auto kde = n.zastav();
+      std::string text = cesta(kde) + " delka=" + std::to_string(delka);
+      if (volba.rezim == R::testPauzaVideo) text += " mik=" + std::to_string(mik);
+      return text;
+    }
+    case R::testVideoSelhani:
+      spiS(t / 2);
+      n.testSelhani();
+      spiS(t / 2);
+      return cesta(n.zastav());
+    case R::testVideoObnov:
+      for (int i = 0; i < 2; ++i) {
+        spiS(t / 3);
+        zapisDoLogu(std::string("test: napojení ") + (n.obnov() ? "OK" : "nepovedlo"));
+      }
+      spiS(t / 3);
+      return cesta(n.zastav());
+    default:
+      spiS(t);
+      return cesta(n.zastav());
+  }
+}
+
+}  // namespace tyrka::samotest

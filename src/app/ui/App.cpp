@@ -1,0 +1,573 @@
+#include "app/ui/App.h"
+
+#include <QCoreApplication>
+#include <QCursor>
+#include <QFile>
+#include <QMenu>
+#include <QMessageBox>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <thread>
+
+#include "app/SamotestyNahravani.h"
+#include "app/Zapojeni.h"
+#include "cleaning/CisteniFronta.h"
+#include "upload/Odesilac.h"
+#include "video/ZvukVidea.h"
+#include "app/SpusteniPriPrihlaseni.h"
+#include "base/AktivniOrg.h"
+#include "base/Cas.h"
+#include "base/Koren.h"
+#include "base/Nastaveni.h"
+#include "base/Sluzba.h"
+#include "platform/sys/Fronta.h"
+#include "platform/sys/HlavniVlakno.h"
+#include "platform/sys/Log.h"
+#include "recorder/Nahravac.h"
+#include "recorder/Spektrum.h"
+#include "recorder/ui/KameraOkenko.h"
+#include "selftest/Samotest.h"
+#include "selftest/ZvukoveTesty.h"
+#include "shell/Ucet.h"
+#include "shell/Volby.h"
+#include "shell/ui/Lista.h"
+#include "shell/ui/Zahozeni.h"
+#include "upload/ZiveSledovani.h"
+#include "video-upload/DohanecVidei.h"
+
+namespace tyrka {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+// The recorder as the recording control sees it.
+class NahravacAplikace final : public NahravacRizeni {
+ public:
+  explicit NahravacAplikace(Nahravac& n) : n_(n) {}
+  std::optional<RezimNahravani> rezim() const override { return n_.rezim(); }
+  bool pozastaveno() const override { return n_.pozastaveno(); }
+  bool maPauzuOd() const override { return n_.pauzaOd().has_value(); }
+  int delka() const override { return n_.delka(); }
+  float spicka() const override { return n_.spicka(); }
+  std::optional<Cesta> slozka() const override { return n_.slozka(); }
+  std::optional<Cesta> movSchuzky() const override { return n_.movSchuzky(); }
+  std::vector<Cesta> samostatneCasti() const override { return n_.samostatneCasti(); }
+  uint32_t jenOkno() const override { return n_.jenOkno(); }
+  void nastavJenOkno(uint32_t okno) override { n_.nastavJenOkno(okno); }
+  void spust(RezimNahravani rezim) override { n_.spust(rezim); }
+  std::optional<Cesta> zastav() override { return n_.zastav(); }
+  void pozastav() override { n_.pozastav(); }
+  void pokracuj() override { n_.pokracuj(); }
+
+ private:
+  Nahravac& n_;
+};
+
+enum Tl { tlDiktovat, tlSchuzka, tlVideo, tlStopka, tlPauza, tlZrusit, tlPotvrdit };
+
+QString q(const std::string& text) { return QString::fromStdString(text); }
+
+std::string klavesaText() {
+  switch (diktovaciKlavesa()) {
+    case DiktovaciKlavesa::levyOption:
+      return "⌥";
+    case DiktovaciKlavesa::fn:
+      return "fn";
+    case DiktovaciKlavesa::vypnuto:
+      return "";
+  }
+  return "";
+}
+
+}  // namespace
+
+App::App(Zavislosti zavislosti) : z_(std::move(zavislosti)) {
+  if (!z_.ukonci) z_.ukonci = [](int) { QCoreApplication::quit(); };
+  // The recorder's request to queue a stopped meeting for cleaning comes on the stop's thread; the control
+  // decides on the main thread whether the meeting is kept first.
+  Nahravac::Zavislosti zn;
+  zn.zaradCisteni = [this](const fs::path& slozka, bool prednost) {
+    sys::naHlavnimVlakne([this, slozka, prednost] { rizeni_->cisteniOdNahravace(slozka, prednost); });
+  };
+  nahravac_ = std::make_unique<Nahravac>(zapojNahravac(std::move(zn)));
+  nahravacRizeni_ = std::make_unique<NahravacAplikace>(*nahravac_);
+  rizeni_ = std::make_unique<RizeniNahravani>(*nahravacRizeni_, static_cast<OkoliRizeni&>(*this), casovace_, panel_);
+  lista_ = std::make_unique<Lista>(Lista::Zavislosti{
+                                       .stav =
+                                           [this] {
+                                             StavListy s;
+                                             s.diktuje = diktuje;
+                                             s.prepisuje = prepisuje;
+                                             const auto r = nahravac_->rezim();
+                                             s.nahrava = r.has_value();
+                                             s.video = r == RezimNahravani::video;
+                                             s.pozastaveno = nahravac_->pozastaveno();
+                                             return s;
+                                           },
+                                       .delkaNahravani_s = [this] { return double(nahravac_->delka()); },
+                                   },
+                                   hrana());
+  zahozeni_ = std::make_unique<Zahozeni>();
+  nabidka_ = std::make_unique<Nabidka>();
+  zahozeni_->ponechat = [this] {
+    if (panel_.ponechat) panel_.ponechat();
+  };
+  zahozeni_->druha = [this] {
+    if (panel_.druha) panel_.druha();
+  };
+  panel_.poZmene = [this](const PanelZprav::Stav& s) {
+    if (!s.viditelny) {
+      zahozeni_->hide();
+      return;
+    }
+    const auto titulek = [](const std::string& t) -> std::optional<QString> {
+      if (t.empty()) return std::nullopt;
+      return q(t);
+    };
+    zahozeni_->ukaz(q(s.text), titulek(s.tl), titulek(s.tl2), lista_->panel.frameGeometry(), lista_->hrana());
+  };
+  prepinani_ = std::make_unique<sys::Fronta>("cz.zubrovnik.tyrka.prepinani");
+}
+
+App::~App() {
+  prepinani_.reset();
+  ZiveSledovani::naZmenuStavu = nullptr;
+}
+
+// ---- OkoliRizeni ----------------------------------------------------------------------------------------
+
+void App::naPozadi(std::function<void()> prace, std::function<void(std::exception_ptr)> potom) {
+  prepinani_->async([prace = std::move(prace), potom = std::move(potom)]() mutable {
+    std::exception_ptr chyba;
+    try {
+      prace();
+    } catch (...) {
+      chyba = std::current_exception();
+    }
+    sys::naHlavnimVlakne([potom = std::move(potom), chyba] { potom(chyba); });
+  });
+}
+
+void App::nastavAktivni(RezimNahravani rezim, bool aktivni) {
+  Tlacitko& t = rezim == RezimNahravani::schuzka ? lista_->schuzka : lista_->video;
+  t.aktivni = aktivni;
+  t.update();
+}
+
+void App::aktualizujVelikost() { lista_->aktualizujVelikost(); }
+
+void App::skryjNabidku() { nabidka_->hide(); }
+
+bool App::bublinaViditelna() const { return lista_->bublina.isVisible(); }
+
+void App::bublinaStopky(RezimNahravani rezim) {
+  lista_->bublinu(true, lista_->stopka, rezim == RezimNahravani::schuzka ? "Zastavit schůzku" : "Zastavit video",
+                  std::nullopt, q(formatDelky(nahravac_->delka())));
+}
+
+void App::nastavPrehrat(bool prehrat) {
+  lista_->pauzaTl.prehrat = prehrat;
+  lista_->pauzaTl.update();
+}
+
+void App::indikatorPauza(bool pauza) {
+  auto& ind = lista_->indikator;
+  ind.model().pauza = pauza;
+  ind.update();
+  if (pauza) ind.zastav();
+  Spektrum::sdilene().vynuluj();
+  ind.model().vlna.hodnoty.assign(ModelIndikatoru::kPasem, 0.0f);
+  lista_->nastavSbaleni(false, true, true);
+}
+
+void App::upozorneni(const std::string& zprava, const std::string& informace) {
+  zapisDoLogu("upozornění: " + zprava);
+  QMessageBox okno(QMessageBox::Warning, QStringLiteral("Uxo Týrka"), q(zprava));
+  okno.setInformativeText(q(informace));
+  okno.setWindowFlag(Qt::WindowStaysOnTopHint);
+  okno.exec();
+}
+
+bool App::kameraVidea() const { return tyrka::kameraVidea(); }
+
+void App::ukazKameru() {
+  if (!kamera_) {
+    kamera_ = std::make_unique<KameraOkenko>();
+    kamera_->chyba = [this](const std::string& text) { upozorneni(text, ""); };
+  }
+  kamera_->ukaz();
+}
+
+void App::skryjKameru() {
+  if (kamera_) kamera_->skryj();
+}
+
+bool App::jenNahravani() const { return JenNahravani::aktivni(); }
+
+bool App::oznameni(const std::string& druh) const {
+  if (auto o = Oznameni::z(druh)) return o->zapnuto();
+  return true;
+}
+
+void App::spustZive(const Cesta& kde, const std::optional<std::string>& id, const std::string& zaklad) {
+  ziveVideo_ = zaklad == "/api/video";
+  z_.sousede.spustZive(kde, id, zaklad);
+}
+
+void App::zastavZive() {
+  ziveVideo_ = false;
+  z_.sousede.zastavZive();
+}
+
+void App::pripravZvukVidea(const Cesta& video) { ZvukVidea::priprav(video); }
+
+void App::dohonOdesilani() { odesilac().dohon(koren()); }
+
+void App::zaradCisteni(const Cesta& slozka, bool prednost) {
+  CisteniFronta::zarad(CisteniFronta::Polozka::schuzka(slozka), prednost);
+}
+
+Odesilac& App::odesilac() {
+  if (!odesilac_) odesilac_ = std::make_unique<Odesilac>();
+  return *odesilac_;
+}
+
+void App::doKose(const Cesta& kde) {
+  if (!QFile::moveToTrash(QString::fromStdString(kde.string())))
+    zapisDoLogu("zahození: " + kde.filename().string() + " se do Koše nepřesunulo");
+}
+
+std::optional<std::string> App::druhChyby(const std::string& text) const {
+  if (auto o = Oznameni::proChybu(text)) return std::string(o->surovaHodnota());
+  return std::nullopt;
+}
+
+bool App::maToken() const { return tokenTyrky().has_value(); }
+
+// ---- the launch -----------------------------------------------------------------------------------------
+
+void App::krok(int cislo, std::string_view nazev) {
+  if (z_.poKroku) z_.poKroku(cislo, nazev);
+}
+
+bool App::spust() {
+  const auto& args = z_.argumenty;
+  zapisDoLogu("spuštění: verze " + std::to_string(verzeTyrky()) + ", služba " + serverTyrky());
+
+  krok(1, "přejmenování");
+  if (z_.sousede.prejmenuj()) return false;
+
+  krok(2, "soukromeNahravani");
+  odstranSoukromeNahravani();
+
+  krok(3, "nabídka přihlášení");
+  if (!tokenTyrky() && !kodNabidnut() && !potlacujeNabidkuPrihlaseni(args)) {
+    nastavKodNabidnut(true);
+    casovace_.jednou(3s, [this] { z_.sousede.nabidniPrihlaseni(); });
+  }
+
+  krok(4, "průvodce");
+  if (auto od = pruvodcePokracovat()) {
+    nastavPruvodcePokracovat(std::nullopt);
+    casovace_.jednou(500ms, [this, k = *od] { z_.sousede.otevriPruvodce(k); });
+  }
+
+  krok(5, "test zaseknutí");
+  if (maVolbu(args, "--test-zaseknuti")) casovace_.jednou(1s, [this] { z_.sousede.testZaseknuti(); });
+
+  krok(6, "samotest po spuštění");
+  if (vyberRezimPoSpusteni(args)) return predejSamotestu();
+
+  krok(7, "hlavní menu");
+  z_.sousede.hlavniMenu();
+
+  krok(8, "hlídání videa");
+  casovace_.opakovane(5s, [this] { z_.sousede.hlidej(); });
+
+  krok(9, "pohled lišty");
+  lista_->tyrka().menuProvider = [this] { return z_.sousede.menu(); };
+
+  krok(10, "hlídání myši");
+  casovace_.opakovane(60ms, [this] { hlidejMys(); });
+
+  krok(11, "hlavní tlačítka");
+  // The bar holds its three main buttons from its making; their actions follow in step 28.
+
+  krok(12, "malá tlačítka a indikátor");
+  postavListu();
+
+  krok(13, "diktovací klávesa");
+  z_.sousede.spustKlavesu();
+
+  krok(14, "organizace");
+  if (tokenTyrky()) z_.sousede.nactiOrganizace();
+
+  krok(15, "dohánění odesílání");
+  casovace_.opakovane(600s, [this] {
+    dohonOdesilani();
+    dohonVidea();
+  });
+
+  krok(16, "brány a živé sledování");
+  ZiveSledovani::naZmenuStavu = [this](bool aktivni) {
+    sys::naHlavnimVlakne([this, aktivni] {
+      const bool zive = aktivni && nahravac_->rezim().has_value();
+      lista_->tyrka().nastavZive(zive);
+      lista_->tyrka().update();
+      lista_->tyrka().setToolTip(zive ? QStringLiteral("Živě: vedení vidí přepis") : QString());
+    });
+  };
+
+  krok(17, "pozorovatelé účtu");
+  odbery_.push_back(sys::Sbernice::sdilena().prihlas(std::string(zmenaPrihlaseni), [](const auto&) { Ucet::over(true); }));
+  odbery_.push_back(sys::Sbernice::sdilena().prihlas(std::string(AktivniOrg::zmena), [](const auto&) { Ucet::over(true); }));
+
+  krok(18, "stav účtu");
+  Ucet::over(true);
+
+  krok(19, "předání odesílání");
+  nahravac_->movHotov = poHotovemFilmu(odesilac());
+
+  krok(20, "dohánění čištění");
+  const auto dohonCisteni = [this] {
+    if (cisteniZvuku()) z_.sousede.dohonCisteni();
+  };
+  casovace_.jednou(90s, dohonCisteni);
+  casovace_.opakovane(3600s, dohonCisteni);
+
+  krok(21, "aktualizace");
+  z_.sousede.spustAktualizace();
+
+  krok(22, "přerušené nahrávky");
+  casovace_.jednou(30s, [this] {
+    naPozadi([this] { nahravac_->dokonciPrerusene(); },
+             [this](std::exception_ptr) {
+               dohonOdesilani();
+               dohonVidea();
+             });
+  });
+
+  krok(23, "úklid");
+  casovace_.jednou(300s, [this] { z_.sousede.kontrolaUklidu(); });
+  casovace_.opakovane(3600s, [this] { z_.sousede.kontrolaUklidu(); });
+
+  krok(24, "diktovací motor");
+  z_.sousede.pripravMotor();
+
+  krok(25, "okno lišty");
+  if (!lista_->obnovRamec()) lista_->umistiPoprve();
+  lista_->panel.show();
+
+  krok(26, "--test-pauza-ui");
+  if (auto v = najdiVolbu(args, "--test-pauza-ui", 0, 1)) spustTestPauzyUi(v->slovo(0));
+
+  krok(27, "události nahrávače");
+  nahravac_->nastavVyloucitOkno(static_cast<uint32_t>(lista_->panel.winId()));
+  nahravac_->obnoveno = [this] { rizeni_->obnoveno(); };
+  nahravac_->zapisSelhal = [this] { rizeni_->zapisSelhal(); };
+  nahravac_->pryc = [this](const std::string& text) { rizeni_->pryc(text); };
+
+  krok(28, "akce hlavních tlačítek");
+  lista_->diktovat.akce = [this] {
+    if (diktuje) {
+      z_.sousede.potvrdDiktat();
+    } else if (!prepisuje) {
+      z_.sousede.zacniDiktat();
+    }
+  };
+  lista_->schuzka.akce = [this] { prepni(RezimNahravani::schuzka, 0); };
+  lista_->video.akce = [this] { prepni(RezimNahravani::video, 0); };
+  lista_->diktovat.najeti = [this](bool v) { bublinu(v, tlDiktovat); };
+  lista_->schuzka.najeti = [this](bool v) { bublinu(v, tlSchuzka); };
+  lista_->video.najeti = [this](bool v) { bublinu(v, tlVideo); };
+
+  krok(29, "nabídka schůzky");
+  nabidka_->nahrat = [this] {
+    nabidka_->hide();
+    if (!nahravac_->rezim()) prepni(RezimNahravani::schuzka, 0);
+  };
+  nabidka_->zavrit = [this] { nabidka_->hide(); };
+
+  krok(30, "spuštění při přihlášení");
+  SpusteniPriPrihlaseni::zaregistruj(fs::absolute(QCoreApplication::applicationFilePath().toStdString()));
+
+  krok(31, "hlídač aktualizací");
+  z_.sousede.nainstalujHlidace();
+
+  krok(32, "sbalení a přichycení");
+  lista_->nastavSbaleni(true, false, false);
+  lista_->pritahniKHrane();
+
+  krok(33, "hlídání mikrofonu");
+  casovace_.opakovane(1s, [this] {
+    z_.sousede.hlidejMikrofon();
+    nahravac_->hlidejOkno();
+  });
+
+  krok(34, "změna zdroje videa");
+  nahravac_->zdrojZmenen = [this] {
+    if (nahravac_->rezim() != RezimNahravani::video) return;
+    if (nahravac_->jenOkno() != 0 || !tyrka::kameraVidea()) {
+      skryjKameru();
+    } else {
+      ukazKameru();
+    }
+  };
+
+  zapisDoLogu("spuštění: lišta u hrany " + std::string(surovaHodnota(lista_->hrana())));
+  return true;
+}
+
+void App::postavListu() {
+  auto& l = *lista_;
+  l.stopka.stop = true;
+  l.stopka.update();
+  l.stopka.akce = [this] { rizeni_->zastavTlacitkem(); };
+  l.stopka.najeti = [this](bool v) { bublinu(v, tlStopka); };
+  l.indikator.model().uroven = [this] { return uroven(); };
+  l.indikator.model().pasma = [] {
+    const double ted = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+    const auto p = Spektrum::sdilene().pasma(ted);
+    return std::vector<float>(p.begin(), p.end());
+  };
+  l.pauzaTl.akce = [this] {
+    if (nahravac_->pozastaveno()) {
+      pokracujVNahravani();
+    } else {
+      pozastavNahravani();
+    }
+  };
+  l.pauzaTl.najeti = [this](bool v) { bublinu(v, tlPauza); };
+  l.zrusitTl.akce = [this] { z_.sousede.zrusDiktat(); };
+  l.potvrditTl.akce = [this] { z_.sousede.potvrdDiktat(); };
+  l.zrusitTl.najeti = [this](bool v) { bublinu(v, tlZrusit); };
+  l.potvrditTl.najeti = [this](bool v) { bublinu(v, tlPotvrdit); };
+}
+
+void App::bublinu(bool ukaz, int tlacitko) {
+  const auto r = nahravac_->rezim();
+  const bool video = r == RezimNahravani::video;
+  Tlacitko* t = nullptr;
+  std::string titulek;
+  std::optional<std::string> druha;
+  bool cas = false;
+  switch (tlacitko) {
+    case tlDiktovat:
+      t = &lista_->diktovat;
+      titulek = "Diktovat";
+      druha = klavesaText();
+      break;
+    case tlSchuzka:
+      t = &lista_->schuzka;
+      titulek = r == RezimNahravani::schuzka ? "Zastavit schůzku" : "Nahrát schůzku";
+      cas = r == RezimNahravani::schuzka;
+      break;
+    case tlVideo:
+      t = &lista_->video;
+      titulek = video ? "Zastavit video" : "Nahrát video";
+      cas = video;
+      break;
+    case tlStopka:
+      t = &lista_->stopka;
+      titulek = video ? "Zastavit video" : "Zastavit schůzku";
+      cas = r.has_value();
+      break;
+    case tlPauza:
+      t = &lista_->pauzaTl;
+      titulek = nahravac_->pozastaveno() ? "Pokračovat v nahrávání" : (video ? "Pozastavit video" : "Pozastavit schůzku");
+      break;
+    case tlZrusit:
+      t = &lista_->zrusitTl;
+      titulek = "Zrušit";
+      break;
+    default:
+      t = &lista_->potvrditTl;
+      titulek = "Vložit text";
+      druha = klavesaText();
+      break;
+  }
+  std::optional<QString> casText;
+  if (cas) casText = q(formatDelky(nahravac_->delka()));
+  std::optional<QString> druhaText;
+  if (druha) druhaText = q(*druha);
+  lista_->bublinu(ukaz, *t, q(titulek), druhaText, casText);
+}
+
+float App::uroven() const {
+  return std::max({nahravac_->urovenSystem(), nahravac_->urovenMikVidea(), nahravac_->mic().uroven()});
+}
+
+void App::hlidejMys() {
+  lista_->hlidejMys(QCursor::pos());
+  if (nahravac_->rezim()) nahravac_->zvysSpicku(uroven());
+}
+
+void App::dohonVidea() {
+  if (nahravac_->rezim() == RezimNahravani::video) return;
+  const auto token = tokenTyrky();
+  if (!token) return;
+  std::thread([token = *token] { DohanecVidei::dohon(koren(), token, {}); }).detach();
+}
+
+void App::znovuOtevreno() {
+  if (JenNahravani::aktivni()) return;
+  z_.sousede.ukazHlavniOkno();
+}
+
+// ---- self-tests after launch ----------------------------------------------------------------------------
+
+bool App::predejSamotestu() {
+  const auto volba = *vyberRezimPoSpusteni(z_.argumenty);
+  zapisDoLogu("spuštění: samotest " + volba.volba + " místo zbytku spuštění");
+  if (z_.samotestPoSpusteni) {
+    z_.samotestPoSpusteni(volba);
+    return true;
+  }
+  using R = RezimPoSpusteni;
+  if (volba.rezim == R::testPrevodZvuku) samotest::ukonci(samotest::testPrevoduZvuku(volba.argumenty));
+  if (volba.rezim == R::testSdileni || volba.rezim == R::testVideoOdkaz || volba.rezim == R::testZiveSoubor) {
+    std::fprintf(stderr, "Režim %s zatím není k dispozici.\n", volba.volba.c_str());
+    samotest::ukonci(2);
+  }
+  Nahravac& n = *nahravac_;
+  auto ukonci = z_.ukonci;
+  std::thread([&n, volba, ukonci] {
+    const std::string text = samotest::samotestNahravani(n, volba);
+    samotest::zapisZpravu(text);
+    zapisDoLogu("samotest: " + volba.volba + " hotový");
+    sys::naHlavnimVlakne([ukonci] { ukonci(0); });
+  }).detach();
+  return true;
+}
+
+void App::spustTestPauzyUi(const std::string& slovo) {
+  const auto rezim = slovo == "video" ? RezimNahravani::video : RezimNahravani::schuzka;
+  prepni(rezim, 0);
+  const auto okno = [this] { return std::to_string(static_cast<unsigned long long>(lista_->panel.winId())); };
+  casovace_.jednou(1500ms, [okno] {
+    try {
+      samotest::zapisZpravuDo(samotest::souborZpravy().parent_path() / "zrm-tyrka-okno.txt", okno());
+    } catch (const std::exception&) {
+    }
+  });
+  casovace_.jednou(3s, [this] { pozastavNahravani(); });
+  casovace_.jednou(6s, [this, okno] {
+    samotest::zapisZpravu(okno() + " okenko=" + (zahozeni_->isVisible() ? "true" : "false"));
+  });
+  casovace_.jednou(12s, [this] {
+    ukonciPauzu();
+    auto vysledek = std::make_shared<std::optional<fs::path>>();
+    naPozadi([this, vysledek] { *vysledek = nahravac_->zastav(); },
+             [this, vysledek](std::exception_ptr) {
+               if (*vysledek) QFile::moveToTrash(QString::fromStdString(vysledek->value().string()));
+               z_.ukonci(0);
+             });
+  });
+}
+
+}  // namespace tyrka

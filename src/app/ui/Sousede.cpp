@@ -1,0 +1,69 @@
+#include "app/ui/Sousede.h"
+
+#include <QMenu>
+
+#include <mutex>
+#include <set>
+
+#include "platform/sys/Log.h"
+
+namespace tyrka {
+
+namespace {
+
+// Logs the first call of each entry point; every call goes to `zaznam`.
+struct Zapisovac {
+  std::function<void(std::string_view)> zaznam;
+  std::set<std::string> zapsane;
+  void operator()(std::string_view nazev) {
+    if (zaznam) zaznam(nazev);
+    if (zapsane.insert(std::string(nazev)).second)
+      zapisDoLogu(std::string(nazev) + ": zatím není k dispozici");
+  }
+};
+
+}  // namespace
+
+Sousede Sousede::vychozi(std::function<void(std::string_view)> zaznam) {
+  auto z = std::make_shared<Zapisovac>();
+  z->zaznam = zaznam;
+  auto nic = [z](const char* nazev) { return [z, nazev] { (*z)(nazev); }; };
+  Sousede s;
+  s.zaznam = std::move(zaznam);
+  s.prejmenuj = [z] {
+    (*z)("Prejmenovani.zkus");
+    return false;
+  };
+  s.nabidniPrihlaseni = nic("HlavniOkno.prihlaseni");
+  s.otevriPruvodce = [z](int64_t) { (*z)("HlavniOkno.pruvodce"); };
+  s.testZaseknuti = nic("HlidacZaseknuti.test");
+  s.hlavniMenu = nic("App.nastavHlavniMenu");
+  s.hlidej = nic("App.hlidej");
+  s.menu = [z]() -> std::unique_ptr<QMenu> {
+    (*z)("App.menu");
+    return nullptr;
+  };
+  s.spustKlavesu = nic("Klavesa.spust");
+  s.zacniDiktat = nic("App.zacniDiktat");
+  s.potvrdDiktat = nic("Diktovac.hotovo");
+  s.zrusDiktat = nic("Diktovac.zrus");
+  s.nactiOrganizace = nic("OrgVyber.nacti");
+  s.dohonCisteni = nic("CisteniFronta.dohon");
+  s.spustAktualizace = nic("Aktualizace.spust");
+  s.kontrolaUklidu = nic("App.jeCasNaUklid");
+  s.pripravMotor = nic("App.pripravMotor");
+  s.nainstalujHlidace = nic("HlidacAktualizaci.nainstaluj");
+  s.hlidejMikrofon = nic("App.hlidejMikrofon");
+  s.ukazVKnihovne = [z](const Cesta&) { (*z)("HlavniOkno.ukaz"); };
+  s.ukazHlavniOkno = nic("HlavniOkno.ukaz");
+  s.sdilej = [z](const Cesta&, const std::string&, int, std::function<void(const std::optional<std::string>&)>) {
+    (*z)("Sdileni.sdilej");
+  };
+  s.spustZive = [z](const Cesta&, const std::optional<std::string>&, const std::string&) {
+    (*z)("ZiveNahravani.spust");
+  };
+  s.zastavZive = nic("ZiveNahravani.zastav");
+  return s;
+}
+
+}  // namespace tyrka

@@ -1,0 +1,55 @@
+#pragma once
+// Entry points of the components the application calls at launch and while it runs that live in
+// subsystems still to come (the main window, the hot key, the updater, the cleaning catch-up, meeting detection, the watchdog, the cleanup, the menus, organisations). Each
+// default records its call in the log (once per entry point, so the periodic ones do not flood it) and
+// through `zaznam`, so the launch can be traced; the application replaces an entry point as soon as its
+// component exists. Main thread only.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+class QMenu;
+
+namespace tyrka {
+
+struct Sousede {
+  using Cesta = std::filesystem::path;
+
+  // Every call of a default entry point, with its name ("Prejmenovani.zkus", …).
+  std::function<void(std::string_view)> zaznam;
+
+  std::function<bool()> prejmenuj;                     // bundle rename; true: the application quits
+  std::function<void()> nabidniPrihlaseni;             // main window with the login
+  std::function<void(int64_t)> otevriPruvodce;         // main window with the onboarding at a step
+  std::function<void()> testZaseknuti;                 // the hang watchdog's test
+  std::function<void()> hlavniMenu;                    // the application's main menu
+  std::function<void()> hlidej;                        // the 5 s disk and growth watch
+  std::function<std::unique_ptr<QMenu>()> menu;        // the bar's context menu
+  std::function<void()> spustKlavesu;                  // the dictation hot key
+  std::function<void()> zacniDiktat;
+  std::function<void()> potvrdDiktat;
+  std::function<void()> zrusDiktat;
+  std::function<void()> nactiOrganizace;
+  std::function<void()> dohonCisteni;                  // the cleaning catch-up
+  std::function<void()> spustAktualizace;              // the update schedule
+  std::function<void()> kontrolaUklidu;                // the cleanup check
+  std::function<void()> pripravMotor;                  // the dictation engine
+  std::function<void()> nainstalujHlidace;             // the update watcher's login service
+  std::function<void()> hlidejMikrofon;                // meeting detection and the recording monitors
+  std::function<void(const Cesta&)> ukazVKnihovne;     // main window with a recording selected
+  std::function<void()> ukazHlavniOkno;                // main window (a second start of the program)
+  std::function<void(const Cesta&, const std::string&, int,
+                     std::function<void(const std::optional<std::string>&)>)> sdilej;  // a video's share link
+  std::function<void(const Cesta&, const std::optional<std::string>&, const std::string&)> spustZive;
+  std::function<void()> zastavZive;
+
+  // Every entry point set to its recording default.
+  static Sousede vychozi(std::function<void(std::string_view)> zaznam = {});
+};
+
+}  // namespace tyrka

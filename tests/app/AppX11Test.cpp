@@ -1,0 +1,150 @@
+// The application on the test display: the launch in its order with the calls it makes, the hand-over to a
+// self-test after step 6, and pictures of the bar recording, paused and counting down.
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QScreen>
+
+#include <filesystem>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "app/ui/App.h"
+#include "base/Nastaveni.h"
+#include "recorder/Nahravac.h"
+#include "shell/ui/Lista.h"
+#include "shell/ui/Zahozeni.h"
+#include "support/NastaveniTestPomoc.h"
+#include "support/QtAplikaceTestu.h"
+
+TYRKA_QT_APLIKACE_TESTU("app_x11_test");
+
+namespace tyrka {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+class AppTest : public test::ShellTest {
+ protected:
+  App::Zavislosti zavislosti(std::vector<std::string> argumenty) {
+    App::Zavislosti z;
+    z.argumenty = std::move(argumenty);
+    z.sousede = Sousede::vychozi([this](std::string_view nazev) { stopa.emplace_back(nazev); });
+    z.poKroku = [this](int krok, std::string_view) { stopa.push_back(std::to_string(krok)); };
+    z.ukonci = [](int) {};
+    return z;
+  }
+  std::vector<std::string> stopa;
+};
+
+std::vector<std::string> kroky(int od, int po) {
+  std::vector<std::string> v;
+  for (int i = od; i <= po; ++i) v.push_back(std::to_string(i));
+  return v;
+}
+
+std::vector<std::string> spoj(std::initializer_list<std::vector<std::string>> casti) {
+  std::vector<std::string> v;
+  for (const auto& c : casti) v.insert(v.end(), c.begin(), c.end());
+  return v;
+}
+
+TEST_F(AppTest, SpusteniProjdeKrokyVPoradiSeVstupnimiBody) {
+  App app(zavislosti({"ZRMTyrka"}));
+  ASSERT_TRUE(app.spust());
+  const auto ocekavana = spoj({{"1", "Prejmenovani.zkus"}, kroky(2, 7), {"App.nastavHlavniMenu"}, kroky(8, 13),
+                               {"Klavesa.spust"}, kroky(14, 21), {"Aktualizace.spust"}, kroky(22, 24),
+                               {"App.pripravMotor"}, kroky(25, 31), {"HlidacAktualizaci.nainstaluj"},
+                               kroky(32, 34)});
+  EXPECT_EQ(stopa, ocekavana);
+  // The first launch without a login: the bar at the bottom edge, the login offered 3 s later, once.
+  EXPECT_TRUE(app.lista().panel.isVisible());
+  EXPECT_EQ(hrana(), Hrana::dole);
+  EXPECT_TRUE(kodNabidnut());
+  EXPECT_TRUE(fs::exists(domov / ".config" / "autostart" / "zrm-tyrka.desktop"));
+  stopa.clear();
+  test::zpracujPo(3200ms);
+  EXPECT_NE(std::find(stopa.begin(), stopa.end(), "HlavniOkno.prihlaseni"), stopa.end());
+  const auto log = logy();
+  EXPECT_NE(std::find_if(log.begin(), log.end(), [](const std::string& r) { return r.starts_with("spuštění: lišta u hrany dole"); }),
+            log.end());
+}
+
+TEST_F(AppTest, SamotestPoSpusteniPreskociKrokyPoSestem) {
+  struct Pripad {
+    std::vector<std::string> argumenty;
+    std::string volba;
+    double delka_s;
+  };
+  for (const auto& p : {Pripad{{"ZRMTyrka", "--test-video", "3"}, "--test-video", 3.0},
+                        Pripad{{"ZRMTyrka", "--test-video", "x", "--test-pauza-ui"}, "--test-video", 8.0},
+                        Pripad{{"ZRMTyrka", "--test-video", "--test-pauza"}, "--test-pauza", 0.0}}) {
+    SCOPED_TRACE(p.argumenty.back());
+    stopa.clear();
+    std::vector<std::string> predano;
+    double delka = -1;
+    auto z = zavislosti(p.argumenty);
+    z.samotestPoSpusteni = [&](const VybranyRezimPoSpusteni& v) {
+      predano.push_back(v.volba);
+      delka = v.delka_s;
+    };
+    App app(std::move(z));
+    ASSERT_TRUE(app.spust());
+    EXPECT_EQ(stopa, spoj({{"1", "Prejmenovani.zkus"}, kroky(2, 6)}));
+    EXPECT_EQ(predano, std::vector<std::string>{p.volba});
+    if (p.volba == "--test-video") EXPECT_EQ(delka, p.delka_s);
+    EXPECT_FALSE(app.lista().panel.isVisible());
+    // Nothing of the later steps exists: no timer calls its job, and the login is not offered to a test.
+    test::zpracujPo(3500ms);
+    EXPECT_EQ(stopa, spoj({{"1", "Prejmenovani.zkus"}, kroky(2, 6)}));
+    EXPECT_FALSE(kodNabidnut());
+  }
+}
+
+// Pictures of the bar while a meeting is recorded, paused and counting down to its stop.
+TEST_F(AppTest, ObrazkyListyPriNahravaniPauzeAOdpoctu) {
+  App app(zavislosti({"ZRMTyrka"}));
+  ASSERT_TRUE(app.spust());
+  app.prepni(RezimNahravani::schuzka, 0);
+  ASSERT_TRUE(test::zpracujDokud([&] { return app.nahravac().rezim().has_value() && !app.rizeni().prepina(); }, 20s));
+  const fs::path slozka = fs::path(TYRKA_OBRAZKY_APP);
+  fs::create_directories(slozka);
+  const auto obrazek = [&](const std::string& nazev) {
+    test::zpracujPo(800ms);
+    QScreen* obrazovka = QGuiApplication::primaryScreen();
+    QRect ramec = app.lista().panel.frameGeometry();
+    if (app.zahozeni().isVisible()) ramec = ramec.united(app.zahozeni().frameGeometry());
+    ramec.adjust(-20, -20, 20, 20);
+    const QPixmap snimek = obrazovka->grabWindow(0, ramec.x(), ramec.y(), ramec.width(), ramec.height());
+    EXPECT_TRUE(snimek.save(QString::fromStdString((slozka / (nazev + ".png")).string())));
+  };
+  obrazek("lista-nahrava");
+  EXPECT_TRUE(app.lista().schuzka.aktivni);
+
+  app.pozastavNahravani();
+  EXPECT_TRUE(app.nahravac().pozastaveno());
+  EXPECT_TRUE(app.lista().pauzaTl.prehrat);
+  obrazek("lista-pauza");
+  app.pokracujVNahravani();
+  EXPECT_FALSE(app.nahravac().pozastaveno());
+
+  app.nabidniZastaveni(10, std::nullopt, true, false);
+  EXPECT_TRUE(app.zahozeni().isVisible());
+  obrazek("lista-odpocet");
+  ASSERT_TRUE(app.panelZprav().ponechat);
+  app.panelZprav().ponechat();
+  EXPECT_FALSE(app.rizeni().zastavitPozdeji());
+
+  app.prepni(RezimNahravani::schuzka, 0);
+  ASSERT_TRUE(test::zpracujDokud([&] { return !app.nahravac().rezim() && !app.rizeni().prepina(); }, 30s));
+  // A meeting of a few seconds in a silent test room: the discard offer.
+  EXPECT_TRUE(app.zahozeni().isVisible());
+  EXPECT_NE(app.panelZprav().text().find(", mažu za "), std::string::npos) << app.panelZprav().text();
+}
+
+}  // namespace
+}  // namespace tyrka
