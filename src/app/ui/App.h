@@ -125,6 +125,7 @@ class App final : public QObject, private OkoliRizeni {
   Zavislosti z_;
   CasovaceQt casovace_;
   PanelZprav panel_;
+  std::unique_ptr<Odesilac> odesilac_;     // made on first use; outlives the recorder that calls it
   std::unique_ptr<Nahravac> nahravac_;
   std::unique_ptr<NahravacRizeni> nahravacRizeni_;
   std::unique_ptr<RizeniNahravani> rizeni_;
@@ -132,7 +133,6 @@ class App final : public QObject, private OkoliRizeni {
   std::unique_ptr<Zahozeni> zahozeni_;
   std::unique_ptr<Nabidka> nabidka_;
   std::unique_ptr<KameraOkenko> kamera_;   // made on first use
-  std::unique_ptr<Odesilac> odesilac_;     // made on first use
   Odesilac& odesilac();
   std::vector<sys::Odber> odbery_;
   bool ziveVideo_ = false;
