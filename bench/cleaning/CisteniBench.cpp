@@ -86,7 +86,7 @@ std::filesystem::path slozkaCache() {
 
 // The computer's sound (the speech-like track) and the microphone: its own voice (another stretch of the
 // track) plus the computer's sound 30 ms later and 10 dB down, as loudspeakers would bring it back.
-void pripravDvojici(const std::filesystem::path& ref, const std::filesystem::path& cil) {
+void pripravDvojici(const std::filesystem::path& ref, const std::filesystem::path& cil, int64_t delka) {
   if (std::filesystem::exists(ref) && std::filesystem::exists(cil)) return;
   const auto& z = zaklad();
   const int64_t zn = static_cast<int64_t>(z.size());
@@ -94,7 +94,7 @@ void pripravDvojici(const std::filesystem::path& ref, const std::filesystem::pat
     cz::Zapis r(ref.string() + ".rozdelany.caf", cz::Zapis::Typ::caf);
     cz::Zapis c(cil.string() + ".rozdelany.caf", cz::Zapis::Typ::caf);
     std::vector<float> br(static_cast<size_t>(kFrekvence)), bc(static_cast<size_t>(kFrekvence));
-    for (int64_t od = 0; od < kDelka; od += kFrekvence) {
+    for (int64_t od = 0; od < delka; od += kFrekvence) {
       for (int64_t i = 0; i < kFrekvence; ++i) {
         const int64_t t = od + i;
         br[static_cast<size_t>(i)] = z[static_cast<size_t>(t % zn)];
@@ -111,25 +111,30 @@ void pripravDvojici(const std::filesystem::path& ref, const std::filesystem::pat
   std::filesystem::rename(cil.string() + ".rozdelany.caf", cil);
 }
 
-void OzvenaRusic60Minut(benchmark::State& stav) {
+// Argument: minutes (60 is the goal's length; 5 for a quick look).
+void OzvenaRusic(benchmark::State& stav) {
+  const int64_t minut = stav.range(0);
+  const int64_t delka = minut * 60 * kFrekvence;
   const auto slozka = slozkaCache();
-  const auto ref = slozka / "cisteni-ref-60min.caf", cil = slozka / "cisteni-mic-60min.caf";
-  pripravDvojici(ref, cil);
+  const auto jmeno = std::to_string(minut) + "min.caf";
+  const auto ref = slozka / ("cisteni-ref-" + jmeno), cil = slozka / ("cisteni-mic-" + jmeno);
+  pripravDvojici(ref, cil, delka);
   for (auto _ : stav) {
     cz::Hlidac h;
     const auto t0 = std::chrono::steady_clock::now();
     const double c0 = cpu_s();
-    cz::aec(cil, 1.0f, ref, 1.0f, 0, kDelka, slozka / "cisteni-aec-60min.caf", h);
+    cz::aec(cil, 1.0f, ref, 1.0f, 0, delka, slozka / ("cisteni-aec-" + jmeno), h);
     const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    stav.counters["x_realny_cas"] = 3600.0 / s;
-    stav.counters["x_realny_cas_cpu"] = 3600.0 / (cpu_s() - c0);
+    stav.counters["x_realny_cas"] = static_cast<double>(minut) * 60 / s;
+    stav.counters["x_realny_cas_cpu"] = static_cast<double>(minut) * 60 / (cpu_s() - c0);
   }
-  std::filesystem::remove(slozka / "cisteni-aec-60min.caf");
+  std::filesystem::remove(slozka / ("cisteni-aec-" + jmeno));
   rusage r{};
   getrusage(RUSAGE_SELF, &r);
   stav.counters["spicka_MB"] = static_cast<double>(r.ru_maxrss) / 1024.0;
 }
-BENCHMARK(OzvenaRusic60Minut)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(OzvenaRusic)->Arg(60)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(OzvenaRusic)->Arg(5)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 }  // namespace
 

@@ -27,7 +27,7 @@ constexpr int kSegment = 750;        // frames per segment (8 s)
 constexpr int kKruh = 1280;          // frames kept per signal
 constexpr int kMinRamcu = 48;        // active frames a fit needs
 constexpr int kOla = 69632;          // overlap-add buffer
-constexpr int kSirka = 8;            // bins per block of the statistics
+constexpr int kSirka = 128;            // bins per block of the statistics
 
 // The accumulated statistics of one part: R (upper triangle) and c per bin, and its active frames.
 struct Dil {
@@ -59,67 +59,130 @@ const Indexy& indexy() {
 int slot(int64_t ramec) { return static_cast<int>(ramec % kKruh); }
 
 // The statistics of the frames [prvni, posledni] of one part, bin block by bin block, so that the running
-// sums stay in the processor's cache. conj(U_m)·U_(m−d) is computed once per frame and lag and reused by
-// every entry (a, a + d); each entry still adds its values frame by frame, in frame order.
+// sums stay in the processor's cache.
+// R(a, a + d) = Σ over active frames m of conj(U_(m−a))·U_(m−a−d): a sum of the lag-d products Q(m′, d) =
+// conj(U_m′)·U_(m′−d) over the active frames shifted back by a. Over a run of active frames [s, e] that is
+// the difference of the running sums of Q(·, d) at e − a and at s − a − 1, so each frame costs twelve
+// products and twelve additions instead of 78 multiply-adds; the entries change only where a run begins
+// or ends. c(a) = Σ conj(U_(m−a))·Y_m is summed frame by frame.
+struct Pracovni {
+  alignas(64) double Pr[kTapu][kSirka], Pi[kTapu][kSirka];
+  alignas(64) double Rr[kPolozek][kSirka], Ri[kPolozek][kSirka], Cr[kTapu][kSirka], Ci[kTapu][kSirka];
+  std::vector<char> zacatek, konec;  // frame prvni + i begins / ends a run of active frames
+};
+
 __attribute__((target_clones("avx2", "default"))) void statistikyDilu(
     Dil& dil, int64_t prvni, int64_t posledni, const double* Ur, const double* Ui, const double* Yr, const double* Yi,
-    const std::vector<char>& aktivni) {
+    const std::vector<char>& aktivni, Pracovni& pr) {
   const Indexy& ix = indexy();
-  alignas(64) double Qr[kTapu][kTapu][kSirka], Qi[kTapu][kTapu][kSirka];
-  alignas(64) double Rr[kPolozek][kSirka], Ri[kPolozek][kSirka], Cr[kTapu][kSirka], Ci[kTapu][kSirka];
+  const int64_t pocet = posledni - prvni + 1;
+  auto akt = [&](int64_t m) { return m >= prvni && m <= posledni && aktivni[static_cast<size_t>(slot(m))]; };
+  pr.zacatek.assign(static_cast<size_t>(pocet + kTapu + 1), 0);
+  pr.konec.assign(static_cast<size_t>(pocet + kTapu + 1), 0);
+  for (int64_t m = prvni; m <= posledni; ++m) {
+    if (!akt(m)) continue;
+    if (!akt(m - 1)) pr.zacatek[static_cast<size_t>(m - prvni)] = 1;
+    if (!akt(m + 1)) pr.konec[static_cast<size_t>(m - prvni)] = 1;
+  }
+  auto jeZacatek = [&](int64_t m) { return m >= prvni && m <= posledni && pr.zacatek[static_cast<size_t>(m - prvni)]; };
+  auto jeKonec = [&](int64_t m) { return m >= prvni && m <= posledni && pr.konec[static_cast<size_t>(m - prvni)]; };
+
   for (int k0 = 0; k0 < kBinu; k0 += kSirka) {
     const int w = std::min(kSirka, kBinu - k0);
-    std::fill(&Rr[0][0], &Rr[0][0] + kPolozek * kSirka, 0.0);
-    std::fill(&Ri[0][0], &Ri[0][0] + kPolozek * kSirka, 0.0);
-    std::fill(&Cr[0][0], &Cr[0][0] + kTapu * kSirka, 0.0);
-    std::fill(&Ci[0][0], &Ci[0][0] + kTapu * kSirka, 0.0);
-    for (int64_t m = prvni - (kTapu - 1); m <= posledni; ++m) {
-      const int q = static_cast<int>(((m % kTapu) + kTapu) % kTapu);
-      for (int d = 0; d < kTapu; ++d) {
-        if (m < 0 || m - d < 0) {
-          std::fill(Qr[q][d], Qr[q][d] + kSirka, 0.0);
-          std::fill(Qi[q][d], Qi[q][d] + kSirka, 0.0);
-          continue;
-        }
+    std::fill(&pr.Pr[0][0], &pr.Pr[0][0] + kTapu * kSirka, 0.0);
+    std::fill(&pr.Pi[0][0], &pr.Pi[0][0] + kTapu * kSirka, 0.0);
+    std::fill(&pr.Rr[0][0], &pr.Rr[0][0] + kPolozek * kSirka, 0.0);
+    std::fill(&pr.Ri[0][0], &pr.Ri[0][0] + kPolozek * kSirka, 0.0);
+    std::fill(&pr.Cr[0][0], &pr.Cr[0][0] + kTapu * kSirka, 0.0);
+    std::fill(&pr.Ci[0][0], &pr.Ci[0][0] + kTapu * kSirka, 0.0);
+    for (int64_t m = prvni - kTapu; m <= posledni; ++m) {
+      // The running sums of Q(·, d) up to frame m (nothing before frame 0).
+      if (m >= 0) {
         const double* ar = Ur + slot(m) * kBinu + k0;
         const double* ai = Ui + slot(m) * kBinu + k0;
-        const double* br = Ur + slot(m - d) * kBinu + k0;
-        const double* bi = Ui + slot(m - d) * kBinu + k0;
-        for (int i = 0; i < w; ++i) {
-          Qr[q][d][i] = ar[i] * br[i] + ai[i] * bi[i];
-          Qi[q][d][i] = ar[i] * bi[i] - ai[i] * br[i];
+        for (int d = 0; d < kTapu && m - d >= 0; ++d) {
+          const double* br = Ur + slot(m - d) * kBinu + k0;
+          const double* bi = Ui + slot(m - d) * kBinu + k0;
+          for (int i = 0; i < w; ++i) {
+            pr.Pr[d][i] += ar[i] * br[i] + ai[i] * bi[i];
+            pr.Pi[d][i] += ar[i] * bi[i] - ai[i] * br[i];
+          }
         }
       }
-      if (m < prvni || !aktivni[static_cast<size_t>(slot(m))]) continue;
-      for (int e = 0; e < kPolozek; ++e) {
-        const int a = ix.a[e], d = ix.b[e] - ix.a[e];
-        const int qa = static_cast<int>((((m - a) % kTapu) + kTapu) % kTapu);
-        for (int i = 0; i < kSirka; ++i) {
-          Rr[e][i] += Qr[qa][d][i];
-          Ri[e][i] += Qi[qa][d][i];
+      // Runs that begin at m + a + 1 take the sums so far away; runs that end at m + a add them (never
+      // both at once: a frame that ends a run is followed by an inactive one).
+      for (int a = 0; a < kTapu; ++a) {
+        const bool minus = jeZacatek(m + a + 1), plus = jeKonec(m + a);
+        if (!minus && !plus) continue;
+        const double znamenko = plus ? 1.0 : -1.0;
+        const int delka = (kTapu - a) * kSirka;
+        double* rr = &pr.Rr[ix.idx[a][a]][0];
+        double* ri = &pr.Ri[ix.idx[a][a]][0];
+        const double* qr = &pr.Pr[0][0];
+        const double* qi = &pr.Pi[0][0];
+        for (int t = 0; t < delka; ++t) {
+          rr[t] += znamenko * qr[t];
+          ri[t] += znamenko * qi[t];
         }
       }
+      if (!akt(m)) continue;
       const double* yr = Yr + slot(m) * kBinu + k0;
       const double* yi = Yi + slot(m) * kBinu + k0;
       for (int a = 0; a < kTapu && m - a >= 0; ++a) {
         const double* ur = Ur + slot(m - a) * kBinu + k0;
         const double* ui = Ui + slot(m - a) * kBinu + k0;
         for (int i = 0; i < w; ++i) {
-          Cr[a][i] += ur[i] * yr[i] + ui[i] * yi[i];
-          Ci[a][i] += ur[i] * yi[i] - ui[i] * yr[i];
+          pr.Cr[a][i] += ur[i] * yr[i] + ui[i] * yi[i];
+          pr.Ci[a][i] += ur[i] * yi[i] - ui[i] * yr[i];
         }
       }
     }
     for (int e = 0; e < kPolozek; ++e)
       for (int i = 0; i < w; ++i) {
-        dil.gr[e * kBinu + k0 + i] = Rr[e][i];
-        dil.gi[e * kBinu + k0 + i] = Ri[e][i];
+        dil.gr[e * kBinu + k0 + i] = pr.Rr[e][i];
+        dil.gi[e * kBinu + k0 + i] = pr.Ri[e][i];
       }
     for (int a = 0; a < kTapu; ++a)
       for (int i = 0; i < w; ++i) {
-        dil.cr[a * kBinu + k0 + i] = Cr[a][i];
-        dil.ci[a * kBinu + k0 + i] = Ci[a][i];
+        dil.cr[a * kBinu + k0 + i] = pr.Cr[a][i];
+        dil.ci[a * kBinu + k0 + i] = pr.Ci[a][i];
       }
+  }
+}
+
+// One frame of the output's spectrum: the echo estimate E = Σ_t h_t·U_(f−t) over `tapu` taps (none without a
+// fit), the smoothed echo power P, and the gain that suppresses what remains; the result packed for the
+// inverse transform (the real part of bin 1,024 in im[0]).
+__attribute__((target_clones("avx2", "default"))) void odecti(const double* yr, const double* yi,
+                                                             const double* const* ur, const double* const* ui, int tapu,
+                                                             const double* hr, const double* hi, double* Er, double* Ei,
+                                                             double* P, float* re, float* im) {
+  std::fill(Er, Er + kBinu, 0.0);
+  std::fill(Ei, Ei + kBinu, 0.0);
+  for (int t = 0; t < tapu; ++t) {
+    const double* tr = hr + t * kBinu;
+    const double* ti = hi + t * kBinu;
+    const double* a = ur[t];
+    const double* b = ui[t];
+    for (int k = 0; k < kBinu; ++k) {
+      Er[k] += tr[k] * a[k] - ti[k] * b[k];
+      Ei[k] += tr[k] * b[k] + ti[k] * a[k];
+    }
+  }
+  for (int k = 0; k < kBinu; ++k) {
+    P[k] = std::max(Er[k] * Er[k] + Ei[k] * Ei[k], 0.7 * P[k]);
+    const double dr = yr[k] - Er[k], di = yi[k] - Ei[k];
+    const double V = dr * dr + di * di;
+    const double g = std::max(V / (2 * P[k] + V + 0.000000000001), 0.05);
+    // Bins 1 … 1,023 in place; bin 0 and bin 1,024 are real and share slot 0.
+    if (k > 0 && k < kBinu - 1) {
+      re[k] = static_cast<float>(g * dr);
+      im[k] = static_cast<float>(g * di);
+    } else if (k == 0) {
+      re[0] = static_cast<float>(g * dr);
+    } else {
+      im[0] = static_cast<float>(g * dr);
+    }
   }
 }
 
@@ -263,6 +326,7 @@ float aec(const std::filesystem::path& cil, float gCil, const std::filesystem::p
   PoleD Er(kBinu), Ei(kBinu), Pk(kBinu);
   Pole xc(kN), xu(kN), okno(kN), re(kN / 2), im(kN / 2), o(kN);
   std::map<int64_t, std::unique_ptr<Dil>> dily;
+  auto pracovni = std::make_unique<Pracovni>();
 
   const int64_t B = (n + kHop - 1) / kHop;
   pc.dalsi(kN / 2, xc.p + kN / 2);
@@ -289,7 +353,7 @@ float aec(const std::filesystem::path& cil, float gCil, const std::filesystem::p
     if (!neco) return;  // a part without an active frame does not exist
     auto d = std::make_unique<Dil>();
     for (int64_t m = prvni; m <= posledni; ++m) d->pocet += aktivni[static_cast<size_t>(slot(m))];
-    statistikyDilu(*d, prvni, posledni, Ur.p, Ui.p, Yr.p, Yi.p, aktivni);
+    statistikyDilu(*d, prvni, posledni, Ur.p, Ui.p, Yr.p, Yi.p, aktivni, *pracovni);
     dily[q] = std::move(d);
   };
 
@@ -314,37 +378,15 @@ float aec(const std::filesystem::path& cil, float gCil, const std::filesystem::p
     if (fit) vyres(Rr, Ri, cr, ci, hr, hi, indexy().idx, kBinu);
     const int64_t konecSeg = std::min<int64_t>(kSegment * s + kSegment, B + 1);
     for (int64_t f = kSegment * s; f < konecSeg; ++f) {
-      std::fill(Er.p, Er.p + kBinu, 0.0);
-      std::fill(Ei.p, Ei.p + kBinu, 0.0);
-      if (fit) {
-        for (int t = 0; t < kTapu && f - t >= 0; ++t) {
-          const double* ur = Ur.p + slot(f - t) * kBinu;
-          const double* ui = Ui.p + slot(f - t) * kBinu;
-          const double* tr = hr.p + t * kBinu;
-          const double* ti = hi.p + t * kBinu;
-          for (int k = 0; k < kBinu; ++k) {
-            Er.p[k] += tr[k] * ur[k] - ti[k] * ui[k];
-            Ei.p[k] += tr[k] * ui[k] + ti[k] * ur[k];
-          }
-        }
+      const int pocetTapu = fit ? static_cast<int>(std::min<int64_t>(kTapu, f + 1)) : 0;
+      const double* ur[kTapu];
+      const double* ui[kTapu];
+      for (int t = 0; t < pocetTapu; ++t) {
+        ur[t] = Ur.p + slot(f - t) * kBinu;
+        ui[t] = Ui.p + slot(f - t) * kBinu;
       }
-      const double* yr = Yr.p + slot(f) * kBinu;
-      const double* yi = Yi.p + slot(f) * kBinu;
-      for (int k = 0; k < kBinu; ++k) {
-        Pk.p[k] = std::max(Er.p[k] * Er.p[k] + Ei.p[k] * Ei.p[k], 0.7 * Pk.p[k]);
-        const double dr = yr[k] - Er.p[k], di = yi[k] - Ei.p[k];
-        const double V = dr * dr + di * di;
-        const double g = std::max(V / (2 * Pk.p[k] + V + 0.000000000001), 0.05);
-        const float zr = static_cast<float>(g * dr), zi = static_cast<float>(g * di);
-        if (k == 0) {
-          re.p[0] = zr;
-        } else if (k == kBinu - 1) {
-          im.p[0] = zr;
-        } else {
-          re.p[k] = zr;
-          im.p[k] = zi;
-        }
-      }
+      odecti(Yr.p + slot(f) * kBinu, Yi.p + slot(f) * kBinu, ur, ui, pocetTapu, hr.p, hi.p, Er.p, Ei.p, Pk.p, re.p,
+             im.p);
       fft.zpet(re.p, im.p, o.p);
       for (int t = 0; t < kN; ++t) o.p[t] = o.p[t] * 0.5f * w.p[t];
       ven.pridej(f, o.p, w2.p);
