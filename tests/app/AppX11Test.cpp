@@ -14,6 +14,8 @@
 
 #include "app/ui/App.h"
 #include "base/Nastaveni.h"
+#include "base/Sluzba.h"
+#include "shell/Ucet.h"
 #include "recorder/Nahravac.h"
 #include "shell/ui/Lista.h"
 #include "shell/ui/Zahozeni.h"
@@ -31,6 +33,8 @@ using namespace std::chrono_literals;
 class AppTest : public test::ShellTest {
  protected:
   App::Zavislosti zavislosti(std::vector<std::string> argumenty) {
+    // The service is a closed port on this computer: no request of the launch leaves it.
+    domov.nastavServer("http://127.0.0.1:9");
     App::Zavislosti z;
     z.argumenty = std::move(argumenty);
     z.sousede = Sousede::vychozi([this](std::string_view nazev) { stopa.emplace_back(nazev); });
@@ -103,6 +107,21 @@ TEST_F(AppTest, SamotestPoSpusteniPreskociKrokyPoSestem) {
     EXPECT_EQ(stopa, spoj({{"1", "Prejmenovani.zkus"}, kroky(2, 6)}));
     EXPECT_FALSE(kodNabidnut());
   }
+}
+
+// A second start of the program shows the main window, except in recording-only mode.
+TEST_F(AppTest, ZnovuOtevrenoUkazeHlavniOknoKromeJenNahravani) {
+  App app(zavislosti({"ZRMTyrka"}));
+  ASSERT_TRUE(app.spust());
+  stopa.clear();
+  app.znovuOtevreno();
+  EXPECT_EQ(stopa, std::vector<std::string>{"HlavniOkno.ukaz"});
+  ulozTokenTyrky(std::string("token-testu"));
+  JenNahravani::nastav(std::string("https://hovory.example/stranka"));
+  ASSERT_TRUE(JenNahravani::aktivni());
+  stopa.clear();
+  app.znovuOtevreno();
+  EXPECT_TRUE(stopa.empty());
 }
 
 // Pictures of the bar while a meeting is recorded, paused and counting down to its stop.
