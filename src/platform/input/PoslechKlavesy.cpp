@@ -1,0 +1,120 @@
+#include "platform/input/PoslechKlavesy.h"
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XInput2.h>
+#include <X11/keysym.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <thread>
+
+namespace tyrka::input {
+
+struct PoslechKlavesy::Stav {
+  Volba volba;
+  NaUdalost naUdalost;
+  Display* displej = nullptr;
+  int xiOpcode = 0;
+  int probuzeni[2] = {-1, -1};  // a pipe that wakes the thread to stop
+  std::thread vlakno;
+  bool drzeno = false;  // the chosen key is down (listener thread only)
+
+  void bez();
+  void zpracuj(XIRawEvent* u, bool stisk);
+};
+
+namespace {
+
+double ted_s() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+KeySym symbol(Modifikator m) {
+  switch (m) {
+    case Modifikator::levyAlt: return XK_Alt_L;
+  }
+  return NoSymbol;
+}
+
+}  // namespace
+
+PoslechKlavesy::PoslechKlavesy(Volba volba, NaUdalost naUdalost) : s_(std::make_unique<Stav>()) {
+  s_->volba = std::move(volba);
+  s_->naUdalost = std::move(naUdalost);
+}
+
+PoslechKlavesy::~PoslechKlavesy() {
+  if (s_->vlakno.joinable()) {
+    const char c = 0;
+    [[maybe_unused]] auto n = write(s_->probuzeni[1], &c, 1);
+    s_->vlakno.join();
+  }
+  if (s_->displej) XCloseDisplay(s_->displej);
+  for (int fd : s_->probuzeni)
+    if (fd >= 0) close(fd);
+}
+
+bool PoslechKlavesy::spust() {
+  if (s_->displej) return s_->vlakno.joinable();
+  s_->displej = XOpenDisplay(nullptr);
+  if (!s_->displej) return false;
+  int udalost = 0, chyba = 0;
+  int hlavni = 2, vedlejsi = 0;
+  if (!XQueryExtension(s_->displej, "XInputExtension", &s_->xiOpcode, &udalost, &chyba) ||
+      XIQueryVersion(s_->displej, &hlavni, &vedlejsi) != Success) {
+    return false;
+  }
+  unsigned char maska[XIMaskLen(XI_LASTEVENT)] = {};
+  XISetMask(maska, XI_RawKeyPress);
+  XISetMask(maska, XI_RawKeyRelease);
+  XIEventMask em{XIAllMasterDevices, static_cast<int>(sizeof maska), maska};
+  XISelectEvents(s_->displej, DefaultRootWindow(s_->displej), &em, 1);
+  XSync(s_->displej, False);
+  if (pipe2(s_->probuzeni, O_CLOEXEC) != 0) return false;
+  s_->vlakno = std::thread([s = s_.get()] {
+    pthread_setname_np(pthread_self(), "fn klávesa");
+    s->bez();
+  });
+  return true;
+}
+
+void PoslechKlavesy::Stav::bez() {
+  pollfd fds[2] = {{ConnectionNumber(displej), POLLIN, 0}, {probuzeni[0], POLLIN, 0}};
+  while (true) {
+    while (XPending(displej) > 0) {
+      XEvent u;
+      XNextEvent(displej, &u);
+      XGenericEventCookie* c = &u.xcookie;
+      if (c->type != GenericEvent || c->extension != xiOpcode || !XGetEventData(displej, c)) continue;
+      if (c->evtype == XI_RawKeyPress || c->evtype == XI_RawKeyRelease)
+        zpracuj(static_cast<XIRawEvent*>(c->data), c->evtype == XI_RawKeyPress);
+      XFreeEventData(displej, c);
+    }
+    if (poll(fds, 2, -1) < 0 && errno != EINTR) return;
+    if (fds[1].revents) return;
+    if (fds[0].revents & (POLLERR | POLLHUP)) return;  // the display went away
+  }
+}
+
+void PoslechKlavesy::Stav::zpracuj(XIRawEvent* u, bool stisk) {
+  if (u->flags & XIKeyRepeat) return;
+  const auto zvolena = volba();
+  if (!zvolena) {
+    drzeno = false;
+    return;
+  }
+  const KeyCode kod = XKeysymToKeycode(displej, symbol(*zvolena));
+  if (kod != 0 && u->detail == kod) {
+    if (stisk == drzeno) return;  // a second device repeating the same state
+    drzeno = stisk;
+    naUdalost({stisk ? UdalostKlavesy::Druh::stisk : UdalostKlavesy::Druh::pusteni, ted_s()});
+  } else if (stisk && drzeno) {
+    naUdalost({UdalostKlavesy::Druh::jina, ted_s()});
+  }
+}
+
+}  // namespace tyrka::input

@@ -1,0 +1,186 @@
+// The dictation flow with fake neighbours: start, finish, cancel, the button, insertion or the clipboard
+// with its bubble, the recent dictations, failures and the onboarding's test dictation.
+#include "speech/Diktovani.h"
+
+#include "base/Nastaveni.h"
+#include "speech/Opravy.h"
+#include "support/NastaveniTestPomoc.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace tyrka {
+namespace {
+
+class DiktovaniTest : public test::ShellTest {
+ protected:
+  // Everything the flow did to its neighbours, in order (the flow's main-thread work runs on the fallback
+  // queue here, so the list is locked).
+  std::mutex m;
+  std::vector<std::string> deje;
+  std::string textMotoru = "mitink v deset";
+  bool selzeStart = false, selzePrepis = false, kamPsat = true, nahrava = false, pruvodce = false;
+  std::atomic<bool> pustPrepis{true};
+  std::vector<std::pair<double, std::function<void()>>> pozdeji;
+
+  void zapis(std::string s) {
+    std::lock_guard l(m);
+    deje.push_back(std::move(s));
+  }
+  std::vector<std::string> dejeTed() {
+    std::lock_guard l(m);
+    return deje;
+  }
+
+  std::unique_ptr<Diktovani> novy() {
+    return std::make_unique<Diktovani>(Diktovani::Zavislosti{
+        .spustZaznam = [this] {
+          if (selzeStart) throw std::runtime_error("Mikrofon nejde otevřít.");
+          zapis("spust");
+        },
+        .zastavZaznam = [this] { zapis("zastav"); return std::vector<float>(24000, 0.1f); },
+        .prepis = [this](const std::vector<float>&) {
+          while (!pustPrepis) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+          if (selzePrepis) throw std::runtime_error("Server neodpověděl.");
+          return VysledekDiktatu{textMotoru, "test"};
+        },
+        .oprav = nullptr,
+        .jeKamPsat = [this] { return kamPsat; },
+        .vloz = [this](const std::string& t, bool nechat) { zapis("vloz[" + t + "]" + (nechat ? " nechat" : "")); },
+        .upozorni = [this](const std::string& a, const std::string& b) { zapis("upozorni " + a + ": " + b); },
+        .bublina = [this](bool ukaz, const std::string& a, const std::string& b) {
+          zapis(ukaz ? "bublina " + a + " / " + b : "bublina pryc");
+        },
+        .aktualizujVelikost = [this] { zapis("velikost"); },
+        .nahrava = [this] { return nahrava; },
+        .nabidniZastaveni = [this] { zapis("nabidniZastaveni"); },
+        .hlidac = [this](bool nahr, double limit) {
+          zapis("hlidac " + std::to_string(nahr) + " " + std::to_string(static_cast<int>(limit)));
+          return std::function<void()>([this] { zapis("hlidac hotov"); });
+        },
+        .pruvodceCeka = [this] { return pruvodce; },
+        .pruvodceHotov = [this](const std::string& t) { zapis("pruvodce[" + t + "]"); },
+        .pozdeji = [this](double s, std::function<void()> f) {
+          std::lock_guard l(m);
+          pozdeji.emplace_back(s, std::move(f));
+        },
+        .ted = nullptr,
+    });
+  }
+
+  void diktuj(Diktovani& d) {
+    d.zacniDiktat();
+    d.dokonciDiktat();
+    ASSERT_TRUE(test::pockejNa([&] { return !d.prepisuje(); }));
+  }
+};
+
+TEST_F(DiktovaniTest, UspesnyDiktatDoPolePoOpraveSMezerou) {
+  pridejOpravu("mitink", "meeting");
+  auto d = novy();
+  diktuj(*d);
+  EXPECT_EQ(dejeTed(), (std::vector<std::string>{"hlidac 0 4", "spust", "hlidac hotov", "velikost", "zastav",
+                                                 "velikost", "vloz[meeting v deset ]", "velikost"}));
+  EXPECT_EQ(posledniDiktaty(), std::vector<std::string>{"meeting v deset"});
+  EXPECT_NE(std::find(logy().begin(), logy().end(), "diktát 1.5 s zvuku -> 0.00 s, test"), logy().end())
+      << ::testing::PrintToString(logy());
+}
+
+TEST_F(DiktovaniTest, BezPoleZustaneVeSchranceSBublinouNa3s) {
+  kamPsat = false;
+  auto d = novy();
+  diktuj(*d);
+  const auto dd = dejeTed();
+  EXPECT_EQ(std::vector<std::string>(dd.end() - 3, dd.end()),
+            (std::vector<std::string>{"vloz[mitink v deset ] nechat", "bublina Zkopírováno do schránky / Ctrl+V",
+                                      "velikost"}));
+  ASSERT_EQ(pozdeji.size(), 1u);
+  EXPECT_EQ(pozdeji[0].first, 3.0);
+  pozdeji[0].second();
+  EXPECT_EQ(dejeTed().back(), "bublina pryc");
+}
+
+TEST_F(DiktovaniTest, PoslednichDvacetNejnovejsiPrvni) {
+  auto d = novy();
+  for (int i = 1; i <= 21; ++i) {
+    textMotoru = "diktát " + std::to_string(i);
+    diktuj(*d);
+  }
+  const auto p = posledniDiktaty();
+  ASSERT_EQ(p.size(), 20u);
+  EXPECT_EQ(p.front(), "diktát 21");
+  EXPECT_EQ(p.back(), "diktát 2");
+}
+
+TEST_F(DiktovaniTest, TlacitkoTrikratRychleStartKonecNic) {
+  pustPrepis = false;
+  auto d = novy();
+  d->tlacitko();
+  EXPECT_TRUE(d->diktuje());
+  d->tlacitko();
+  EXPECT_TRUE(d->prepisuje());
+  d->tlacitko();  // while transcribing: nothing
+  d->zacniDiktat();
+  EXPECT_FALSE(d->diktuje());
+  pustPrepis = true;
+  ASSERT_TRUE(test::pockejNa([&] { return !d->prepisuje(); }));
+  const auto dd = dejeTed();
+  EXPECT_EQ(std::count(dd.begin(), dd.end(), "spust"), 1);
+}
+
+TEST_F(DiktovaniTest, PrazdnyVysledekNicNevlozi) {
+  nastavSlovnikOprav({{"ehm", ""}});
+  textMotoru = "ehm";
+  auto d = novy();
+  diktuj(*d);
+  for (const auto& s : dejeTed()) EXPECT_EQ(s.rfind("vloz", 0), std::string::npos) << s;
+  EXPECT_TRUE(posledniDiktaty().empty());
+}
+
+TEST_F(DiktovaniTest, SelhaniStartuAPrepisuUpozorni) {
+  selzeStart = true;
+  auto d = novy();
+  d->zacniDiktat();
+  EXPECT_FALSE(d->diktuje());
+  EXPECT_EQ(dejeTed().back(),
+            "upozorni Diktování se nespustilo: Mikrofon nejde otevřít.\n\nZkontroluj v Nastavení systému → "
+            "Soukromí a zabezpečení → Mikrofon, že má Uxo Týrka povolený přístup.");
+  selzeStart = false;
+  selzePrepis = true;
+  diktuj(*d);
+  const auto dd = dejeTed();
+  EXPECT_EQ(dd[dd.size() - 2], "upozorni Přepis se nepovedl: Server neodpověděl.");
+  EXPECT_TRUE(posledniDiktaty().empty());
+}
+
+TEST_F(DiktovaniTest, PruvodceDostaneTextNicSeNevlozi) {
+  pruvodce = true;
+  auto d = novy();
+  diktuj(*d);
+  const auto dd = dejeTed();
+  EXPECT_EQ(dd[dd.size() - 2], "pruvodce[mitink v deset]");
+  EXPECT_EQ(posledniDiktaty(), std::vector<std::string>{"mitink v deset"});
+}
+
+TEST_F(DiktovaniTest, ZruseniATukAKlavesa) {
+  auto d = novy();
+  d->zrus();  // not recording: nothing
+  d->jedenTuk();  // no recording: nothing
+  EXPECT_TRUE(dejeTed().empty());
+  d->zacniDiktat();
+  d->zrus();
+  EXPECT_FALSE(d->diktuje());
+  EXPECT_FALSE(d->prepisuje());
+  EXPECT_EQ(dejeTed().back(), "velikost");
+  nahrava = true;
+  d->jedenTuk();
+  EXPECT_EQ(dejeTed().back(), "nabidniZastaveni");
+}
+
+}  // namespace
+}  // namespace tyrka
