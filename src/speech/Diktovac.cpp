@@ -3,10 +3,9 @@
 #include "platform/audio/PulseMikrofon.h"
 #include "platform/media/Prevzorkovac.h"
 #include "platform/sys/Log.h"
+#include "speech/Pozdeji.h"
 #include "speech/ChybaDiktatu.h"
 
-#include <QCoreApplication>
-#include <QTimer>
 
 #include <algorithm>
 #include <atomic>
@@ -51,12 +50,7 @@ Diktovac::Zavislosti doplnene(Diktovac::Zavislosti z) {
   if (!z.vychoziJeBluetooth) z.vychoziJeBluetooth = [] { return false; };
   if (!z.vestavenyMikrofon) z.vestavenyMikrofon = [] { return std::optional<std::string>(); };
   if (!z.naMono) z.naMono = prvniKanal;
-  if (!z.pozdeji) {
-    z.pozdeji = [](double sekund, std::function<void()> prace) {
-      QTimer::singleShot(std::chrono::milliseconds(static_cast<long long>(sekund * 1000.0)),
-                         QCoreApplication::instance(), std::move(prace));
-    };
-  }
+  if (!z.pozdeji) z.pozdeji = pozdejiNaHlavnim;
   return z;
 }
 

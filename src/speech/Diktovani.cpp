@@ -3,11 +3,10 @@
 #include "base/Nastaveni.h"
 #include "platform/sys/HlavniVlakno.h"
 #include "platform/sys/Log.h"
+#include "speech/Pozdeji.h"
 #include "speech/Klavesa.h"
 #include "speech/Opravy.h"
 
-#include <QCoreApplication>
-#include <QTimer>
 
 #include <cstdio>
 #include <exception>
@@ -32,12 +31,7 @@ void zapamatujDiktat(const std::string& text) {
 
 Diktovani::Diktovani(Zavislosti zavislosti) : z_(std::move(zavislosti)), ja_(std::make_shared<Diktovani*>(this)) {
   if (!z_.oprav) z_.oprav = opravText;
-  if (!z_.pozdeji) {
-    z_.pozdeji = [](double sekund, std::function<void()> prace) {
-      QTimer::singleShot(std::chrono::milliseconds(static_cast<long long>(sekund * 1000.0)),
-                         QCoreApplication::instance(), std::move(prace));
-    };
-  }
+  if (!z_.pozdeji) z_.pozdeji = pozdejiNaHlavnim;
   if (!z_.ted) z_.ted = [] { return std::chrono::steady_clock::now(); };
 }
 

@@ -3,9 +3,8 @@
 #include "platform/input/PoslechKlavesy.h"
 #include "platform/sys/HlavniVlakno.h"
 #include "platform/sys/Log.h"
+#include "speech/Pozdeji.h"
 
-#include <QCoreApplication>
-#include <QTimer>
 
 #include <chrono>
 #include <cstdio>
@@ -21,12 +20,7 @@ double hostitelskyCas() {
 
 Klavesa::Zavislosti doplnene(Klavesa::Zavislosti z) {
   if (!z.ted) z.ted = hostitelskyCas;
-  if (!z.pozdeji) {
-    z.pozdeji = [](double sekund, std::function<void()> prace) {
-      QTimer::singleShot(std::chrono::milliseconds(static_cast<long long>(sekund * 1000.0)),
-                         QCoreApplication::instance(), std::move(prace));
-    };
-  }
+  if (!z.pozdeji) z.pozdeji = pozdejiNaHlavnim;
   if (!z.klavesa) z.klavesa = [] { return diktovaciKlavesa(); };
   return z;
 }
