@@ -7,6 +7,7 @@
 #include <QMessageBox>
 
 #include <algorithm>
+#include <cmath>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -37,6 +38,9 @@
 #include "shell/ui/Zahozeni.h"
 #include "upload/ZiveSledovani.h"
 #include "video-upload/DohanecVidei.h"
+#include "video-upload/KusyVidea.h"
+#include "video-upload/Sdileni.h"
+#include "platform/media/InfoMedia.h"
 
 namespace tyrka {
 
@@ -248,6 +252,24 @@ std::optional<std::string> App::druhChyby(const std::string& text) const {
 }
 
 bool App::maToken() const { return tokenTyrky().has_value(); }
+
+void App::nahrajCast(const Cesta& cast, const std::string& nazev) {
+  const auto token = tokenTyrky();
+  if (!token) return;
+  std::thread([cast, nazev, token = *token] {
+    std::optional<std::int64_t> delka;
+    if (auto d = media::delkaSouboru(cast); d && std::isfinite(*d)) delka = static_cast<std::int64_t>(*d);
+    try {
+      const std::string odkaz = KusyVidea::dokonci(cast, nazev, delka, token, [](const auto&...) {});
+      KusyVidea::ulozOdkaz(cast, odkaz);
+      // The link itself stays out of the log.
+      zapisDoLogu("video: část " + cast.filename().string() + " odeslána");
+    } catch (const std::exception& e) {
+      zapisDoLogu("video: část " + cast.filename().string() + " se neodeslala (" + Sdileni::lidsky(e) +
+                  "), týrka ji zkusí doposlat později");
+    }
+  }).detach();
+}
 
 // ---- the launch -----------------------------------------------------------------------------------------
 

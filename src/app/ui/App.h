@@ -110,6 +110,7 @@ class App final : public QObject, private OkoliRizeni {
   }
   std::optional<std::string> druhChyby(const std::string& text) const override;
   bool maToken() const override;
+  void nahrajCast(const Cesta& cast, const std::string& nazev) override;
 
   // ---- the launch ----
   void krok(int cislo, std::string_view nazev);
