@@ -68,7 +68,9 @@ TEST(Lufs, SouborJakoEbur128) {
   for (const auto& f : soubory) {
     const double ocekavano = ebur128(f);
     ASSERT_FALSE(std::isnan(ocekavano)) << f;
-    EXPECT_NEAR(lufs(f), ocekavano, 0.1) << f.filename();
+    const double L = lufs(f);
+    EXPECT_NEAR(L, ocekavano, 0.1) << f.filename();
+    RecordProperty(f.filename().string(), std::to_string(L) + " / " + std::to_string(ocekavano));
   }
 }
 

@@ -34,6 +34,8 @@ std::map<int, RealneFft::Plany*>& plany() {
 
 RealneFft::RealneFft(int n) : n_(n) {
   if (n < 4 || (n & (n - 1)) != 0) throw std::invalid_argument("FFT: délka " + std::to_string(n) + " není mocnina dvou");
+  // FFTW promises thread safety for executing plans only: allocation and planning go under one lock.
+  std::lock_guard z(zamekPlanovace());
   realne_ = fftwf_alloc_real(static_cast<size_t>(n));
   komplexni_ = reinterpret_cast<float*>(fftwf_alloc_complex(static_cast<size_t>(n / 2 + 1)));
   if (!realne_ || !komplexni_) {
@@ -41,7 +43,6 @@ RealneFft::RealneFft(int n) : n_(n) {
     fftwf_free(komplexni_);
     throw std::runtime_error("FFT: nedostatek paměti pro délku " + std::to_string(n));
   }
-  std::lock_guard z(zamekPlanovace());
   auto& m = plany();
   auto it = m.find(n);
   if (it == m.end()) {
@@ -64,6 +65,7 @@ RealneFft::RealneFft(int n) : n_(n) {
 }
 
 RealneFft::~RealneFft() {
+  std::lock_guard z(zamekPlanovace());
   fftwf_free(realne_);
   fftwf_free(komplexni_);
 }
