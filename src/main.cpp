@@ -6,6 +6,7 @@
 #include "selftest/PanelTesty.h"
 #include "selftest/TestVideoDohonu.h"
 #include "selftest/DiktatTesty.h"
+#include "selftest/CisteniTesty.h"
 #include "selftest/VideoTesty.h"
 #include "selftest/TestFiltru.h"
 #include "selftest/ZvukoveTesty.h"
@@ -67,12 +68,15 @@ namespace {
       konec(st::testStopy(volba.argumenty));
     case Rezim::testShrnutiCc:
       konec(st::testShrnutiCc(volba.argumenty));
+    case Rezim::testCisteni:
+      konec(st::testCisteni(volba.argumenty));
+    case Rezim::testCisteniSchuzku:
+      konec(st::testCisteniSchuzku(volba.argumenty));
+    case Rezim::testCisteniVideo:
+      konec(st::testCisteniVideo(volba.argumenty));
     case Rezim::testUklid:
     case Rezim::testUklidNanecisto:
     case Rezim::testSlabyMikrofon:
-    case Rezim::testCisteni:
-    case Rezim::testCisteniSchuzku:
-    case Rezim::testCisteniVideo:
     case Rezim::testCisteniStav:
     case Rezim::testSmazaniUctu:
     case Rezim::testSmazaniUi:

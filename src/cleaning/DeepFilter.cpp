@@ -2,6 +2,7 @@
 
 #include "cleaning/Chyba.h"
 #include "cleaning/Hlidac.h"
+#include "cleaning/Soubory.h"
 #include "cleaning/Zapis.h"
 #include "platform/media/CteckaPcm.h"
 #include "platform/sys/Log.h"
@@ -52,15 +53,6 @@ void odmitnuti(const fs::path& nastroj, const std::string& proc) {
   zapisDoLogu("čištění zvuku: deep-filter " + nastroj.string() + " odmítnut (" + proc + ")");
 }
 
-bool existuje(const fs::path& p) {
-  std::error_code ec;
-  return fs::exists(p, ec);
-}
-
-void smaz(const fs::path& p) {
-  std::error_code ec;
-  fs::remove(p, ec);
-}
 
 // The last `znaku` characters (UTF-8 code points) of the file; empty when it cannot be read. Reads only
 // the file's end, however much the tool wrote.
@@ -108,10 +100,10 @@ void zpracujKus(const Kus& kus, const fs::path& stopa, float meritko, const fs::
   try {
     spust(df, {"-a", std::to_string(utlum), "-D", "-o", slozka.string(), vstup.string()}, prac, h);
   } catch (...) {
-    smaz(vstup);
+    smazTise(vstup);
     throw;
   }
-  smaz(vstup);
+  smazTise(vstup);
   if (!existuje(kus.vystup)) throw Chyba("deep-filter nevytvořil " + kus.vystup.filename().string());
 }
 
@@ -237,7 +229,7 @@ void spust(const fs::path& program, const std::vector<std::string>& argumenty, c
   const fs::path log = prac / ("df-" + noveUuid() + ".log");
   struct Uklid {
     fs::path log;
-    ~Uklid() { smaz(log); }
+    ~Uklid() { smazTise(log); }
   } uklid{log};
 
   sys::Prikaz p;

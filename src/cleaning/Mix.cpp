@@ -5,6 +5,7 @@
 #include "cleaning/Ctecka.h"
 #include "cleaning/Hlasitost.h"
 #include "cleaning/Hlidac.h"
+#include "cleaning/Soubory.h"
 #include "cleaning/Limiter.h"
 #include "cleaning/Vyvazeni.h"
 #include "cleaning/Zapis.h"
@@ -94,10 +95,6 @@ std::vector<double> merEnergii(const std::vector<Strana>& strany, int64_t n,
 
 fs::path rozdelany(const fs::path& cil) { return cil.parent_path() / ("." + cil.filename().string() + ".rozdelany.m4a"); }
 
-void smaz(const fs::path& p) {
-  std::error_code ec;
-  fs::remove(p, ec);
-}
 
 // Removes the unfinished files of a failed run.
 struct Rozdelane {
@@ -105,7 +102,7 @@ struct Rozdelane {
   bool hotovo = false;
   ~Rozdelane() {
     if (!hotovo)
-      for (const auto& s : soubory) smaz(s);
+      for (const auto& s : soubory) smazTise(s);
   }
 };
 
