@@ -60,9 +60,8 @@ std::vector<std::string> spoj(std::initializer_list<std::vector<std::string>> ca
 TEST_F(AppTest, SpusteniProjdeKrokyVPoradiSeVstupnimiBody) {
   App app(zavislosti({"ZRMTyrka"}));
   ASSERT_TRUE(app.spust());
-  const auto ocekavana = spoj({{"1", "Prejmenovani.zkus"}, kroky(2, 7), {"App.nastavHlavniMenu"}, kroky(8, 13),
-                               {"Klavesa.spust"}, kroky(14, 21), {"Aktualizace.spust"}, kroky(22, 24),
-                               {"App.pripravMotor"}, kroky(25, 31), {"HlidacAktualizaci.nainstaluj"},
+  const auto ocekavana = spoj({{"1", "Prejmenovani.zkus"}, kroky(2, 7), {"App.nastavHlavniMenu"}, kroky(8, 21),
+                               {"Aktualizace.spust"}, kroky(22, 31), {"HlidacAktualizaci.nainstaluj"},
                                kroky(32, 34)});
   EXPECT_EQ(stopa, ocekavana);
   // The first launch without a login: the bar at the bottom edge, the login offered 3 s later, once.

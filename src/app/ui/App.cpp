@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "app/SamotestyNahravani.h"
+#include "app/ui/DiktatAplikace.h"
 #include "app/Zapojeni.h"
 #include "cleaning/CisteniFronta.h"
 #include "upload/Odesilac.h"
@@ -117,6 +118,21 @@ App::App(Zavislosti zavislosti) : z_(std::move(zavislosti)) {
                                    },
                                    hrana());
   zahozeni_ = std::make_unique<Zahozeni>();
+  diktat_ = std::make_unique<DiktatAplikace>(Diktovani::Zavislosti{
+      .upozorni = [this](const std::string& titulek, const std::string& text) { upozorneni(titulek, text); },
+      .bublina =
+          [this](bool ukaz, const std::string& titulek, const std::string& druha) {
+            lista_->bublinu(ukaz, lista_->diktovat, q(titulek), q(druha));
+          },
+      .aktualizujVelikost =
+          [this] {
+            diktuje = diktat_->diktovani().diktuje();
+            prepisuje = diktat_->diktovani().prepisuje();
+            aktualizujVelikost();
+          },
+      .nahrava = [this] { return nahravac_->rezim().has_value() || nahravac_->uklada(); },
+      .nabidniZastaveni = [this] { nabidniZastaveni(2, std::nullopt, false, false); },
+  });
   nabidka_ = std::make_unique<Nabidka>();
   zahozeni_->ponechat = [this] {
     if (panel_.ponechat) panel_.ponechat();
@@ -324,7 +340,7 @@ bool App::spust() {
   postavListu();
 
   krok(13, "diktovací klávesa");
-  z_.sousede.spustKlavesu();
+  diktat_->spustKlavesu();
 
   krok(14, "organizace");
   if (tokenTyrky()) z_.sousede.nactiOrganizace();
@@ -379,7 +395,7 @@ bool App::spust() {
   casovace_.opakovane(3600s, [this] { z_.sousede.kontrolaUklidu(); });
 
   krok(24, "diktovací motor");
-  z_.sousede.pripravMotor();
+  diktat_->pripravMotor();
 
   krok(25, "okno lišty");
   if (!lista_->obnovRamec()) lista_->umistiPoprve();
@@ -395,13 +411,7 @@ bool App::spust() {
   nahravac_->pryc = [this](const std::string& text) { rizeni_->pryc(text); };
 
   krok(28, "akce hlavních tlačítek");
-  lista_->diktovat.akce = [this] {
-    if (diktuje) {
-      z_.sousede.potvrdDiktat();
-    } else if (!prepisuje) {
-      z_.sousede.zacniDiktat();
-    }
-  };
+  lista_->diktovat.akce = [this] { diktat_->diktovani().tlacitko(); };
   lista_->schuzka.akce = [this] { prepni(RezimNahravani::schuzka, 0); };
   lista_->video.akce = [this] { prepni(RezimNahravani::video, 0); };
   lista_->diktovat.najeti = [this](bool v) { bublinu(v, tlDiktovat); };
@@ -465,8 +475,8 @@ void App::postavListu() {
     }
   };
   l.pauzaTl.najeti = [this](bool v) { bublinu(v, tlPauza); };
-  l.zrusitTl.akce = [this] { z_.sousede.zrusDiktat(); };
-  l.potvrditTl.akce = [this] { z_.sousede.potvrdDiktat(); };
+  l.zrusitTl.akce = [this] { diktat_->diktovani().zrus(); };
+  l.potvrditTl.akce = [this] { diktat_->diktovani().dokonciDiktat(); };
   l.zrusitTl.najeti = [this](bool v) { bublinu(v, tlZrusit); };
   l.potvrditTl.najeti = [this](bool v) { bublinu(v, tlPotvrdit); };
 }
@@ -521,6 +531,7 @@ void App::bublinu(bool ukaz, int tlacitko) {
 }
 
 float App::uroven() const {
+  if (diktuje) return diktat_->diktovac().uroven();
   return std::max({nahravac_->urovenSystem(), nahravac_->urovenMikVidea(), nahravac_->mic().uroven()});
 }
 

@@ -26,6 +26,7 @@
 
 namespace tyrka {
 
+class DiktatAplikace;
 class KameraOkenko;
 class Lista;
 class Nabidka;
@@ -134,6 +135,7 @@ class App final : public QObject, private OkoliRizeni {
   std::unique_ptr<Zahozeni> zahozeni_;
   std::unique_ptr<Nabidka> nabidka_;
   std::unique_ptr<KameraOkenko> kamera_;   // made on first use
+  std::unique_ptr<DiktatAplikace> diktat_;  // the dictation: engine choice, take, hot key and flow
   Odesilac& odesilac();
   std::vector<sys::Odber> odbery_;
   bool ziveVideo_ = false;

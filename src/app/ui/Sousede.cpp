@@ -43,15 +43,10 @@ Sousede Sousede::vychozi(std::function<void(std::string_view)> zaznam) {
     (*z)("App.menu");
     return nullptr;
   };
-  s.spustKlavesu = nic("Klavesa.spust");
-  s.zacniDiktat = nic("App.zacniDiktat");
-  s.potvrdDiktat = nic("Diktovac.hotovo");
-  s.zrusDiktat = nic("Diktovac.zrus");
   s.nactiOrganizace = nic("OrgVyber.nacti");
   s.dohonCisteni = nic("CisteniFronta.dohon");
   s.spustAktualizace = nic("Aktualizace.spust");
   s.kontrolaUklidu = nic("App.jeCasNaUklid");
-  s.pripravMotor = nic("App.pripravMotor");
   s.nainstalujHlidace = nic("HlidacAktualizaci.nainstaluj");
   s.hlidejMikrofon = nic("App.hlidejMikrofon");
   s.ukazVKnihovne = [z](const Cesta&) { (*z)("HlavniOkno.ukaz"); };

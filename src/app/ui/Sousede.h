@@ -1,6 +1,6 @@
 #pragma once
 // Entry points of the components the application calls at launch and while it runs that live in
-// subsystems still to come (the main window, the hot key, the updater, the cleaning catch-up, meeting detection, the watchdog, the cleanup, the menus, organisations). Each
+// subsystems still to come (the main window, the updater, the cleaning catch-up, meeting detection, the watchdog, the cleanup, the menus, organisations). Each
 // default records its call in the log (once per entry point, so the periodic ones do not flood it) and
 // through `zaznam`, so the launch can be traced; the application replaces an entry point as soon as its
 // component exists. Main thread only.
@@ -30,15 +30,10 @@ struct Sousede {
   std::function<void()> hlavniMenu;                    // the application's main menu
   std::function<void()> hlidej;                        // the 5 s disk and growth watch
   std::function<std::unique_ptr<QMenu>()> menu;        // the bar's context menu
-  std::function<void()> spustKlavesu;                  // the dictation hot key
-  std::function<void()> zacniDiktat;
-  std::function<void()> potvrdDiktat;
-  std::function<void()> zrusDiktat;
   std::function<void()> nactiOrganizace;
   std::function<void()> dohonCisteni;                  // the cleaning catch-up
   std::function<void()> spustAktualizace;              // the update schedule
   std::function<void()> kontrolaUklidu;                // the cleanup check
-  std::function<void()> pripravMotor;                  // the dictation engine
   std::function<void()> nainstalujHlidace;             // the update watcher's login service
   std::function<void()> hlidejMikrofon;                // meeting detection and the recording monitors
   std::function<void(const Cesta&)> ukazVKnihovne;     // main window with a recording selected
