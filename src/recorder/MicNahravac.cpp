@@ -7,6 +7,7 @@
 #include "platform/media/Prevzorkovac.h"
 #include "platform/media/ZapisZvuku.h"
 #include "platform/sys/Fronta.h"
+#include "platform/sys/Log.h"
 #include "recorder/HlidacSlabehoMikrofonu.h"
 #include "recorder/Spektrum.h"
 #include "recorder/UrovneZvuku.h"
@@ -64,6 +65,8 @@ void MicNahravac::spust(const std::filesystem::path& soubor, system_clock::time_
     vychoziPriVynuceni_.reset();
     naRms_ = naRms;
     naZvuk_ = naZvuk;
+    naSelhani_ = naSelhani;
+    selhani_.reset();
     pozastaveno_ = false;
     try {
       napoj();
@@ -95,11 +98,12 @@ void MicNahravac::zastavNaFronte() {
     // meeting's last moments keep their place instead of the track coming out short.
     const auto uplynulo = std::chrono::duration_cast<std::chrono::nanoseconds>(konec - start_).count();
     int64_t deficit = static_cast<int64_t>(static_cast<__int128>(uplynulo) * kFrekvence_hz / 1'000'000'000) - zapsano_;
-    while (deficit > 0) {
+    while (deficit > 0 && zapisuje()) {
       const int64_t kus = std::min(deficit, kBlokTicha);
       try {
         soubor_->zapisTicho(kus);
-      } catch (const std::exception&) {
+      } catch (const std::exception& e) {
+        selhalZapis(e);
         break;
       }
       zapsano_ += kus;
@@ -107,8 +111,9 @@ void MicNahravac::zastavNaFronte() {
     }
     try {
       soubor_->dokonci();
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
       // The fragments written so far stay readable.
+      if (!selhani_) selhalZapis(e);
     }
     soubor_.reset();
   }
@@ -285,11 +290,14 @@ void MicNahravac::zapis(uint64_t pokus, const float* vzorky, int64_t pocet, stea
   int64_t deficit = ocekavano - pocet - zapsano_;
   while (deficit > kTolerance) {
     const int64_t kus = std::min(deficit, kBlokTicha);
-    try {
-      soubor_->zapisTicho(kus);
-    } catch (const std::exception&) {
-      // The timeline stays on the clock even when the file cannot take it.
+    if (zapisuje()) {
+      try {
+        soubor_->zapisTicho(kus);
+      } catch (const std::exception& e) {
+        selhalZapis(e);
+      }
     }
+    // The timeline stays on the clock even when the file cannot take it.
     zapsano_ += kus;
     deficit -= kus;
   }
@@ -304,11 +312,25 @@ void MicNahravac::zapis(uint64_t pokus, const float* vzorky, int64_t pocet, stea
 
   if (naZvuk_) naZvuk_(static_cast<double>(zapsano_) / kFrekvence_hz, vzorky, pocet);
 
-  try {
-    soubor_->zapis(std::span<const float>(vzorky, static_cast<size_t>(pocet)));
-  } catch (const std::exception&) {
+  if (zapisuje()) {
+    try {
+      soubor_->zapis(std::span<const float>(vzorky, static_cast<size_t>(pocet)));
+    } catch (const std::exception& e) {
+      selhalZapis(e);
+    }
   }
   zapsano_ += pocet;
+}
+
+void MicNahravac::selhalZapis(const std::exception& e) {
+  if (selhani_) return;
+  selhani_ = SelhaniStopy::z(cesta_.filename().string(), e);
+  zapisDoLogu("mikrofon: " + selhani_->text());
+  if (naSelhani_) naSelhani_(*selhani_);
+}
+
+std::optional<SelhaniStopy> MicNahravac::selhani() {
+  return fronta_->syncVrat([this] { return selhani_; });
 }
 
 void MicNahravac::hlidejTicho(const float* vzorky, int64_t pocet) {

@@ -26,6 +26,7 @@
 #include "platform/audio/ZdrojZvuku.h"
 #include "platform/media/ZvukovyBlok.h"
 #include "platform/media/VyberKanalu.h"
+#include "recorder/SelhaniStopy.h"
 #include "recorder/ZarizeniZvuku.h"
 #include "recorder/ZvukovyMotor.h"
 
@@ -87,9 +88,15 @@ class MicNahravac final {
   MicNahravac(const MicNahravac&) = delete;
   MicNahravac& operator=(const MicNahravac&) = delete;
 
+  // The file could not be written any more (the sample write, the silence fill or the finish): called once
+  // per recording, on the recorder's queue, after one log line; the input goes on feeding the level and the
+  // listeners, the file keeps what it has.
+  using NaSelhani = std::function<void(const SelhaniStopy& selhani)>;
+
   // Set before spust(); spust() takes them for that recording (later changes wait for the next one).
   NaRms naRms;
   NaZvuk naZvuk;
+  NaSelhani naSelhani;
 
   // Creates `soubor` and connects the input; `od` is the meeting's start. Throws the file's error when it
   // cannot be created, or the input's when it cannot start and no built-in microphone can take over (the
@@ -120,6 +127,9 @@ class MicNahravac final {
   int64_t zapsano();
   // Successful connections of the input so far. Any thread but the recorder's queue; blocks.
   int napojeni();
+  // How the file of the current or last recording failed, if it did. Any thread but the recorder's queue;
+  // blocks.
+  std::optional<SelhaniStopy> selhani();
 
  private:
   void napoj();                                              // queue only; throws
@@ -129,6 +139,9 @@ class MicNahravac final {
   void zapis(uint64_t pokus, const float* vzorky, int64_t pocet, std::chrono::steady_clock::time_point prijato);
   void hlidejTicho(const float* vzorky, int64_t pocet);      // queue only
   void zastavNaFronte();                                     // queue only
+  // Queue only: the first failure of the file is logged and reported; later ones are not.
+  void selhalZapis(const std::exception& e);
+  bool zapisuje() const { return soubor_ && !selhani_; }     // queue only
 
   ZarizeniZvuku& zarizeni_;
   Volby volby_;
@@ -145,6 +158,8 @@ class MicNahravac final {
   int64_t zapsano_ = 0;
   NaRms naRms_;
   NaZvuk naZvuk_;
+  NaSelhani naSelhani_;
+  std::optional<SelhaniStopy> selhani_;
   int64_t vzorkuOdNapojeni_ = 0;
   float spickaOdNapojeni_ = 0;
   bool hlidat_ = true;

@@ -40,6 +40,8 @@ using std::chrono::system_clock;
 
 constexpr const char* kZamek = ".nahravani.zamek";
 constexpr double kMinDelka_s = 3.0;
+// Below this much free space a recording does not start: its first seconds would already fail.
+constexpr std::uintmax_t kNejmeneMista_B = 1'000'000;
 constexpr float kMinSpicka = 0.25f;
 constexpr auto kStariObnovy = seconds(259200);  // 3 days
 constexpr const char* kUlozeno = "\n\nCo se stihlo nahrát, je uložené.";
@@ -131,6 +133,7 @@ Nahravac::Nahravac(Zavislosti zavislosti)
   slaby_ = HlidacSlabehoMikrofonu::novy(sekundOd1970(start_));
 
   fronta_ = std::make_unique<sys::Fronta>("cz.zubrovnik.tyrka.audio");
+  system_ = std::make_unique<ZapisSystemu>([this](const SelhaniStopy& s) { naSelhaniStopy(s); });
   prevodZivy_ = std::make_unique<PrevodZvuku>("zvuk počítače pro živý přepis");
 
   zesileni_ = zavislosti_.mic && zavislosti_.mic->zesileni ? zavislosti_.mic->zesileni : &ZesileniMikrofonu::sdilene();
@@ -163,6 +166,9 @@ Nahravac::Nahravac(Zavislosti zavislosti)
   napojeni.zapisSelhal = [this] {
     if (zapisSelhal) zapisSelhal();
   };
+  napojeni.plnyDisk = [this](const std::string& popis) {
+    naSelhaniStopy(SelhaniStopy{slozka().value_or(Cesta("video")).filename().string(), popis, true});
+  };
   napojeni.hodiny = [this] { return host(); };
   napojeni.hodinyZdi = [this] { return sekundOd1970(ted()); };
   video_ = std::make_unique<ZapisVidea>(*fronta_, std::move(napojeni));
@@ -181,12 +187,16 @@ Nahravac::Nahravac(Zavislosti zavislosti)
   });
 
   obsluha_ = std::make_unique<sys::Fronta>("cz.zubrovnik.tyrka.obnova");
+  ovladani_ = std::make_unique<sys::Fronta>("cz.zubrovnik.tyrka.ovladani");
 }
 
 Nahravac::~Nahravac() {
-  konec_.store(true);
-  obsluha_.reset();  // error handling that is queued finds konec_ and does nothing
+  konec_.store(true);  // error handling that is queued finds it and does nothing
   zastav();
+  // Only once no stream runs can no error arrive any more: the error queue goes last.
+  stream_->zastavStream();
+  ovladani_.reset();
+  obsluha_.reset();
 }
 
 fs::path Nahravac::koren() const { return zavislosti_.koren.empty() ? tyrka::koren() : zavislosti_.koren; }
@@ -268,8 +278,20 @@ PauzyVzorku Nahravac::pauzy() const {
 
 // ---- start -------------------------------------------------------------------------------------------------
 
+void Nahravac::overMisto() const {
+  // The nearest folder that exists on the way to the recordings root lies on the disk the recording will use.
+  std::error_code ec;
+  fs::path kde = koren();
+  while (!kde.empty() && !fs::exists(kde, ec) && kde != kde.root_path()) kde = kde.parent_path();
+  const auto misto = fs::space(kde.empty() ? fs::path("/") : kde, ec);
+  if (ec || misto.available >= kNejmeneMista_B) return;  // unknown: the writes will tell
+  zapisDoLogu("nahrávání: na disku je volných jen " + std::to_string(misto.available / 1000) + " kB, nezačínám");
+  throw ChybaNahravani("Na disku není místo pro nahrávání. Uvolněte místo a zkuste to znovu.");
+}
+
 void Nahravac::spust(Rezim rezim) {
   std::lock_guard spousteni(spousteni_);
+  overMisto();
   {
     std::lock_guard z(zamek_);
     if (rezim_ || zastaveni_ || uklada_.load()) throw ChybaNahravani("Nahrávání už běží.");
@@ -363,10 +385,9 @@ void Nahravac::spustSchuzku() {
     zapisSchuzky_ = film;
     t0Fronta_ = t0;
     slozkaFronta_ = slozka;
-    zapisovace_.clear();
-    dalsiZvuk_.clear();
     videoFronta_ = false;
   });
+  system_->zacni(slozka / "system.m4a", t0);
   {
     std::lock_guard z(zamek_);
     t0_ = t0;
@@ -380,6 +401,7 @@ void Nahravac::spustSchuzku() {
     stream = stream_->postavStream(Rezim::schuzka);
     stream->spust();
     vynulujSlaby();
+    mic_->naSelhani = [this](const SelhaniStopy& s) { naSelhaniStopy(s); };
     mic_->naRms = [this](float rms) {
       const double cas = sekundOd1970(ted());
       std::lock_guard z(slabyZamek_);
@@ -489,19 +511,15 @@ void Nahravac::zaradCisteni(const fs::path& slozka) {
 void Nahravac::uklidPoSelhani(Rezim rezim, const fs::path& kde) {
   // Nothing of a start that failed keeps running or stays behind.
   std::shared_ptr<ZapisSchuzky> film;
-  std::map<TypVystupu, std::unique_ptr<media::ZapisZvuku>> zapisovace;
   fronta_->sync([&] {
     film = std::move(zapisSchuzky_);
     zapisSchuzky_.reset();
-    zapisovace = std::move(zapisovace_);
-    zapisovace_.clear();
-    dalsiZvuk_.clear();
     slozkaFronta_.reset();
     zivyFronta_.reset();
     videoFronta_ = false;
   });
   if (film) film->zrus();
-  zapisovace.clear();
+  (void)system_->dokonci();
   mic_->naZvuk = nullptr;
   mic_->naRms = nullptr;
 
@@ -583,6 +601,8 @@ std::optional<fs::path> Nahravac::zastavNyni() {
   }
   delkaNyni = delka();
   uklada_.store(true);
+  // A pause, resume or rescue handed to the control queue is done before the microphone stops.
+  if (!ovladani_->jsemNaFronte()) ovladani_->pockej();
 
   // Nothing attaches a recording output to the stream, so there is none to detach before it stops.
   stream_->zastavStream();
@@ -625,26 +645,19 @@ std::optional<fs::path> Nahravac::zastavNyni() {
 
 std::optional<fs::path> Nahravac::dokonciSchuzku(const std::optional<fs::path>& slozka, int delkaNyni,
                                                   system_clock::time_point start) {
-  std::map<TypVystupu, std::unique_ptr<media::ZapisZvuku>> zapisovace;
   std::shared_ptr<ZapisSchuzky> film;
   fronta_->sync([&] {
-    zapisovace = std::move(zapisovace_);
-    zapisovace_.clear();
-    dalsiZvuk_.clear();
     film = std::move(zapisSchuzky_);
     zapisSchuzky_.reset();
     slozkaFronta_.reset();
     zivyFronta_.reset();
     cisteniZiveFronta_.reset();
   });
-  for (auto& [typ, zapisovac] : zapisovace) {
-    try {
-      zapisovac->dokonci();
-    } catch (const std::exception& e) {
-      if (slozka) logSchuzky(*slozka, std::string("system.m4a nejde dokončit (") + e.what() + ")");
-    }
-  }
-  zapisovace.clear();
+  // The stop keeps what each track holds and names the one that failed.
+  if (const auto selhani = system_->dokonci(); selhani && slozka)
+    logSchuzky(*slozka, "stopa " + selhani->stopa + " selhala, zůstává, co se zapsalo (" + selhani->duvod + ")");
+  if (const auto selhani = mic_->selhani(); selhani && slozka)
+    logSchuzky(*slozka, "stopa " + selhani->stopa + " selhala, zůstává, co se zapsalo (" + selhani->duvod + ")");
   krok(KrokZastaveni::stopyDokonceny);
 
   int zamekSlozky = -1;
@@ -742,9 +755,12 @@ void Nahravac::pozastav() {
     pauzaOd_ = ted();
   }
   const nanoseconds ted = host();
-  fronta_->sync([this, ted] { pauzy_.pozastav(ted); });
-  mic_->pozastav();
+  fronta_->async([this, ted] { pauzy_.pozastav(ted); });
   mic_->nastavUroven(0.0f);
+  ovladani_->async([this] {
+    mic_->pozastav();
+    mic_->nastavUroven(0.0f);
+  });
 }
 
 void Nahravac::pokracuj() {
@@ -754,12 +770,13 @@ void Nahravac::pokracuj() {
     pauzaCelkem_ += std::chrono::duration<double>(ted() - *pauzaOd_).count();
     pauzaOd_.reset();
   }
-  fronta_->sync([this] { pauzy_.pokracuj(host()); });
+  const nanoseconds hostNyni = host();
+  fronta_->async([this, hostNyni] { pauzy_.pokracuj(hostNyni); });
   const auto ted = this->ted();
   signalMikrofonu_.store(naNs(ted));
   signalSystemu_.store(naNs(ted));
   vynulujSlaby();
-  mic_->pokracuj();
+  ovladani_->async([this] { mic_->pokracuj(); });
 }
 
 bool Nahravac::pozastaveno() const { return pauzaOd().has_value(); }
@@ -792,7 +809,14 @@ void Nahravac::sSlabym(const std::function<void(HlidacSlabehoMikrofonu&)>& prace
   prace(slaby_);
 }
 
-std::pair<bool, bool> Nahravac::zachranMikrofon() {
+void Nahravac::zachranMikrofon(std::function<void(std::pair<bool, bool>)> hotovo) {
+  ovladani_->async([this, hotovo = std::move(hotovo)] {
+    const auto vysledek = zachranMikrofonNyni();
+    if (hotovo) hotovo(vysledek);
+  });
+}
+
+std::pair<bool, bool> Nahravac::zachranMikrofonNyni() {
   const bool prepnuto = mic_->prepniKvuliSlabemu();
   const bool zesileno = prepnuto ? false : zesileni_->zesil();
   const auto r = rezim();
@@ -890,38 +914,21 @@ void Nahravac::naVzorek(const ZachytavaciStream::Vzorek& vzorek, TypVystupu typ)
     });
   }
   if (zapisSchuzky_) zapisSchuzky_->system(*s);
-  zapisSystem(*s);
+  system_->pridej(*s);
 }
 
-void Nahravac::zapisSystem(const media::ZvukovyBlok& s) {
-  auto it = zapisovace_.find(TypVystupu::zvuk);
-  if (it == zapisovace_.end()) {
-    media::VolbyZapisuZvuku volby;
-    volby.format = media::FormatZvukovehoSouboru::aacM4a;
-    volby.frekvence_hz = s.frekvence_hz;
-    volby.kanaly = s.kanaly;
-    volby.bitovyTok_bps = 64000 * s.kanaly;
-    volby.fragmenty = true;  // what was recorded survives a crash
-    try {
-      auto zapisovac = std::make_unique<media::ZapisZvuku>(*slozkaFronta_ / "system.m4a", volby);
-      it = zapisovace_.emplace(TypVystupu::zvuk, std::move(zapisovac)).first;
-    } catch (const std::exception&) {
-      return;  // the next block tries again
-    }
-    // The file's timeline begins at the meeting's start: the time before the first block is silence.
-    dalsiZvuk_[TypVystupu::zvuk] = t0Fronta_;
-  }
-  media::ZapisZvuku& zapisovac = *it->second;
-  try {
-    if (auto dalsi = dalsiZvuk_.find(TypVystupu::zvuk); dalsi != dalsiZvuk_.end()) {
-      // A stall of the stream or a reconnection becomes silence, so the file keeps the recording's time.
-      PrevodZvuku::tichoDoDiry(s, dalsi->second, [&](media::ZvukovyBlok ticho) { zapisovac.zapis(ticho); });
-    }
-    zapisovac.zapis(s);
-    dalsiZvuk_[TypVystupu::zvuk] = s.cas + s.delka();
-  } catch (const std::exception&) {
-    // A block the file cannot take is dropped; the silence rule covers its time with the next one.
-  }
+void Nahravac::naSelhaniStopy(const SelhaniStopy& selhani) {
+  if (auto f = stopaSelhala) naHlavnim([f, selhani] { f(selhani); });
+  if (!selhani.plnyDisk) return;
+  // A full disk: going on would only record nothing. The recording stops now with what it has.
+  obsluha_->async([this, selhani] {
+    if (konec_.load() || !rezim() || uklada_.load()) return;
+    const auto ulozeno = zastav();
+    const std::string popis = "Na disku došlo místo, nahrávání se zastavilo (" + selhani.text() + ").";
+    auto f = pryc;
+    const std::string text = ulozeno ? popis + kUlozeno : popis;
+    naHlavnim(f ? std::function<void()>([f, text] { f(text); }) : nullptr);
+  });
 }
 
 // ---- finishing interrupted meetings ------------------------------------------------------------------------

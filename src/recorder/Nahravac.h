@@ -10,8 +10,9 @@
 // The application makes one at launch and keeps it. Threads:
 //   - spust(), zastav(), obnov() and dokonciPrerusene() block for as long as the work takes: call them from
 //     a worker thread, never from the main thread or the capture queue;
-//   - pozastav(), pokracuj(), delka(), the getters and the monitors' calls are any thread (the application
-//     calls them on the main thread);
+//   - pozastav(), pokracuj(), zachranMikrofon(), delka(), the getters and the monitors' calls are any thread
+//     (the application calls them on the main thread) and never wait: what they change is published at once,
+//     the microphone's reconnection runs on the recorder's control queue;
 //   - the capture stream delivers on the queue "cz.zubrovnik.tyrka.audio" (`fronta`); every field the
 //     sample path touches is changed only on it (marked "capture queue");
 //   - the callbacks the application installs (obnoveno, pryc, zapisSelhal, zdrojZmenen, movHotov) always
@@ -53,6 +54,8 @@
 #include "recorder/StreamNahravace.h"
 #include "recorder/UrovneZvuku.h"
 #include "recorder/ZachytavaciStream.h"
+#include "recorder/SelhaniStopy.h"
+#include "recorder/ZapisSystemu.h"
 #include "recorder/ZapisVidea.h"
 
 namespace tyrka::media {
@@ -133,14 +136,18 @@ class Nahravac final {
   std::function<void()> zapisSelhal;               // the video writer failed; the video goes on in a new part
   std::function<void(const Cesta&)> movHotov;      // the meeting movie of this folder is complete
   std::function<void()> zdrojZmenen;               // the recorded video source changed
+  // A meeting's sound track ("system.m4a", "mic.m4a") could not be written any more: logged once, the track
+  // keeps what it has. A full disk also stops the recording, reported through `pryc`.
+  std::function<void(const SelhaniStopy&)> stopaSelhala;
 
   // Test seam: called on the stop's thread after each step of a meeting's stop.
   std::function<void(KrokZastaveni)> poKroku;
 
   // ---- recording ----
 
-  // Starts a recording. Throws ChybaNahravani, the file system's or the capture's error; a failed start
-  // leaves nothing running and no empty folder. Any thread but the main thread and the capture queue.
+  // Starts a recording. Throws ChybaNahravani (also when the disk has no room: "Na disku není místo pro
+  // nahrávání. …"), the file system's or the capture's error; a failed start leaves nothing running and no
+  // empty folder. Any thread but the main thread and the capture queue.
   void spust(Rezim rezim);
 
   // Stops the recording and returns where it lies (the meeting folder, or the movie of a video); nothing
@@ -148,7 +155,8 @@ class Nahravac final {
   // throws. Any thread but the main thread and the capture queue.
   std::optional<Cesta> zastav();
 
-  // Pause and resume; repeated calls and calls while idle do nothing. Any thread.
+  // Pause and resume; repeated calls and calls while idle do nothing. The state (pozastaveno, delka) changes
+  // before they return; the microphone follows on the control queue. Any thread; never blocks.
   void pozastav();
   void pokracuj();
   bool pozastaveno() const;
@@ -159,9 +167,10 @@ class Nahravac final {
   void vynulujSlaby();
   bool chybiDruhaStrana();
   // Switches the meeting's microphone to the built-in one, or raises its volume; logs it and, for a
-  // meeting, appends a line to "mikrofon.log". Returns (prepnuto, zesileno). A raised volume is put back
-  // when the recording stops (a meeting's microphone recorder does it, the stop of a video does it here).
-  std::pair<bool, bool> zachranMikrofon();
+  // meeting, appends a line to "mikrofon.log". Runs on the control queue and hands (prepnuto, zesileno) to
+  // `hotovo` there. A raised volume is put back when the recording stops (a meeting's microphone recorder
+  // does it, the stop of a video does it here). Any thread; never blocks.
+  void zachranMikrofon(std::function<void(std::pair<bool, bool>)> hotovo = {});
   // The watch under its lock: `prace` gets the value. Any thread.
   void sSlabym(const std::function<void(HlidacSlabehoMikrofonu&)>& prace);
 
@@ -234,6 +243,7 @@ class Nahravac final {
   std::chrono::system_clock::time_point ted() const { return hodiny_.datum(); }
   std::chrono::nanoseconds host() const { return hodiny_.host().time_since_epoch(); }
   Cesta koren() const;
+  void overMisto() const;        // throws ChybaNahravani when the disk has no room for a recording
   Cesta vytvorSlozkuSchuzky();   // exclusive; throws
   Cesta vyberNazevVidea();       // a movie name not taken yet; throws
   void spustSchuzku();
@@ -249,7 +259,8 @@ class Nahravac final {
   void dokonciSlozku(const Cesta& slozka, std::chrono::system_clock::time_point kdy);
   bool necinny() const;
   void naHlavnim(std::function<void()> prace);
-  void zapisSystem(const media::ZvukovyBlok& s);  // capture queue only
+  void naSelhaniStopy(const SelhaniStopy& selhani);  // any thread
+  std::pair<bool, bool> zachranMikrofonNyni();        // control queue
 
   Zavislosti zavislosti_;
   Hodiny hodiny_;
@@ -286,8 +297,6 @@ class Nahravac final {
   // ---- capture queue only ----
   PauzyVzorku pauzy_;
   std::optional<Cesta> slozkaFronta_;                 // the meeting folder while a meeting runs
-  std::map<TypVystupu, std::unique_ptr<media::ZapisZvuku>> zapisovace_;  // "system.m4a"
-  std::map<TypVystupu, std::chrono::nanoseconds> dalsiZvuk_;             // end of the last block written
   std::chrono::nanoseconds t0Fronta_{0};
   std::shared_ptr<ZapisSchuzky> zapisSchuzky_;
   std::shared_ptr<ZivyPrepisNahravky> zivyFronta_;
@@ -299,10 +308,14 @@ class Nahravac final {
   // is destroyed after them and before the fields.
   UrovneZvuku urovne_;
   std::unique_ptr<sys::Fronta> fronta_;               // "cz.zubrovnik.tyrka.audio"
+  std::unique_ptr<ZapisSystemu> system_;              // "system.m4a", on its own queue
   std::unique_ptr<MicNahravac> mic_;
   std::unique_ptr<ZapisVidea> video_;
   std::unique_ptr<StreamNahravace> stream_;
   std::unique_ptr<sys::Fronta> obsluha_;              // the stream-error handling (reconnect or stop)
+  // Pause, resume and the microphone rescue, which reconnect the microphone (seconds at worst): never on
+  // the caller's thread.
+  std::unique_ptr<sys::Fronta> ovladani_;
 };
 
 }  // namespace tyrka

@@ -1,5 +1,7 @@
 #include "recorder/ZapisVidea.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <numbers>
 #include <cstdio>
@@ -430,6 +432,24 @@ fs::path ZapisVidea::dalsiCast(const fs::path& selhana, int castiPoSelhani) {
 void ZapisVidea::zachranZapisovac(const ZapisFilmu* zapisovac, const fs::path& url) {
   if (!vw_ || vw_.get() != zapisovac || !selhal()) return;
   testSelhani_ = false;
+  const auto chyba = vw_->chyba();
+  const bool plny = chyba && (chyba->kod == -ENOSPC || std::any_of(chyba->priciny.begin(), chyba->priciny.end(), [](const auto& p) {
+                                return p.domena == "POSIX" && p.kod == ENOSPC;
+                              }));
+  if (plny) {
+    // A full disk: a new part would be one more empty file. What the part holds stays; an empty part goes.
+    const std::string popis = popisSelhani();
+    zapisDoLogu("video: na disku došlo místo (" + popis + "), nahrávání končí");
+    zrusOpakovac();
+    posledniSnimek_.reset();
+    posledniCasSnimku_.reset();
+    odeberZapisovac();
+    std::error_code ec;
+    if (fs::exists(url, ec) && fs::file_size(url, ec) == 0 && !ec) fs::remove(url, ec);
+    videoURL_.reset();
+    if (napojeni_.plnyDisk) napojeni_.plnyDisk(popis);
+    return;
+  }
   zapisDoLogu("video: zapisovač selhal (" + popisSelhani() + "), pokračuji do nové části");
 
   zrusOpakovac();

@@ -92,6 +92,9 @@ class ZapisVidea final {
     // 1970; the recorder takes its watch's lock. Capture queue.
     std::function<void(bool mikrofon, float rms, double cas)> slaby;
     // A writer failed and the recording goes on in a new part. Main thread.
+    // The writer failed because the disk is full: no new part is opened (it would only be another empty
+    // file); the recorder stops the recording. Called on the capture queue with the failure report.
+    std::function<void(const std::string& popis)> plnyDisk;
     std::function<void()> zapisSelhal;
     // Host clock (tests inject one); default steady_clock.
     Hodiny hodiny;

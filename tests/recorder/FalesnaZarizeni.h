@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -50,6 +51,11 @@ class FalesnaZarizeni final : public ZarizeniZvuku {
   void nastavVychozi(std::optional<std::string> v) {
     std::lock_guard z(s_->m);
     s_->vychozi = std::move(v);
+  }
+  // Runs at the start of every connection attempt, outside the fake's locks (may block: a slow device).
+  void nastavPredSpustenim(std::function<void()> f) {
+    std::lock_guard z(s_->m);
+    s_->predSpustenim = std::move(f);
   }
   void nejdeSpustit(const std::string& zdroj) {
     std::lock_guard z(s_->m);
@@ -132,6 +138,7 @@ class FalesnaZarizeni final : public ZarizeniZvuku {
     std::set<std::string> nejdeSpustit;
     std::map<std::string, float> hlasitosti;
     bool selhavaSeznam = false;
+    std::function<void()> predSpustenim;
     std::vector<Pokus> pokusy;
     std::string aktivni;
     const void* vlastnik = nullptr;  // the capture whose callbacks are installed
@@ -146,6 +153,12 @@ class FalesnaZarizeni final : public ZarizeniZvuku {
     Mikrofon(std::shared_ptr<Stav> s, std::optional<std::string> zdroj) : s_(std::move(s)), zdroj_(std::move(zdroj)) {}
     ~Mikrofon() override { zastav(); }
     void spust(NaBlok naBlok, NaChybu naChybu) override {
+      std::function<void()> pred;
+      {
+        std::lock_guard z(s_->m);
+        pred = s_->predSpustenim;
+      }
+      if (pred) pred();
       zastav();
       std::lock_guard zz(s_->zachyt);
       std::lock_guard z(s_->m);

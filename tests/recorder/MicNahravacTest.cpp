@@ -18,6 +18,7 @@
 #include "recorder/Spektrum.h"
 #include "recorder/ZesileniMikrofonu.h"
 #include "support/Cekani.h"
+#include "support/LogZachyt.h"
 
 namespace tyrka {
 namespace {
@@ -279,6 +280,35 @@ TEST_F(MicNahravacTest, SouborKteryNejdeVytvoritJeChybaStartu) {
   EXPECT_ANY_THROW(mic_->spust(slozka_.cesta() / "neni" / "mic.m4a", hodiny_.datum()));
   EXPECT_FALSE(mic_->nahrava());
   EXPECT_TRUE(zarizeni_.pokusy().empty());
+}
+
+// A file that cannot take the samples any more (here a disk that is full: the name leads to /dev/full): the
+// failure is logged once with its reason, reported once, and the input goes on feeding its listeners.
+TEST_F(MicNahravacTest, ZapisKteryNejdeJeHlasenJednou) {
+  test::LogZachyt log;
+  std::filesystem::create_symlink("/dev/full", soubor());
+  std::vector<SelhaniStopy> selhani;
+  mic_ = std::make_unique<MicNahravac>(zarizeni_, volby());
+  mic_->naSelhani = [&](const SelhaniStopy& s) { selhani.push_back(s); };  // the recorder's queue
+  std::atomic<int> bloku{0};
+  mic_->naZvuk = [&](double, const float*, int64_t) { ++bloku; };
+  mic_->spust(soubor(), hodiny_.datum());
+  for (int i = 0; i < 40; ++i) {  // well beyond the first fragment
+    hodiny_.posun(100ms);
+    posli(blok(4800, 0.2f));
+  }
+  hodiny_.posun(2s);  // the stop's silence fill meets the full disk too
+  mic_->zastav();
+  ASSERT_EQ(selhani.size(), 1u);
+  EXPECT_EQ(selhani[0].stopa, "mic.m4a");
+  EXPECT_TRUE(selhani[0].plnyDisk) << selhani[0].duvod;
+  EXPECT_EQ(bloku.load(), 40);
+  const auto radky = log.radky();
+  EXPECT_EQ(std::count_if(radky.begin(), radky.end(), [](const std::string& r) { return r.starts_with("mikrofon: mic.m4a nejde zapsat ("); }), 1)
+      << ::testing::PrintToString(radky);
+  ASSERT_TRUE(mic_->selhani());
+  EXPECT_EQ(mic_->selhani()->stopa, "mic.m4a");
+  EXPECT_TRUE(std::filesystem::is_symlink(soubor()));  // nothing removed what it could not write
 }
 
 // --- which input ---

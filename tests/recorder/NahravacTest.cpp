@@ -7,6 +7,7 @@
 #include "recorder/Nahravac.h"
 
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/file.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -353,7 +354,9 @@ TEST_F(NahravacTest, ZesilenyMikrofonVideaSeVZastaveniVrati) {
   z.mic->zesileni = &zesileni;
   auto& n = nahravac(std::move(z));
   n.spust(Nahravac::Rezim::video);
-  EXPECT_EQ(n.zachranMikrofon(), std::make_pair(false, true));
+  std::promise<std::pair<bool, bool>> zachrana;
+  n.zachranMikrofon([&](std::pair<bool, bool> v) { zachrana.set_value(v); });
+  EXPECT_EQ(zachrana.get_future().get(), std::make_pair(false, true));
   EXPECT_FLOAT_EQ(zarizeni.hlasitostTestu("vestaveny"), ZesileniMikrofonu::kNejmene);
   ASSERT_TRUE(n.zastav());
   EXPECT_FLOAT_EQ(zarizeni.hlasitostTestu("vestaveny"), 0.4f);
@@ -555,6 +558,59 @@ INSTANTIATE_TEST_SUITE_P(Tabulka, NeuspesnyStart,
 
 // ---- stream errors ----------------------------------------------------------------------------------------
 
+// A stream error that arrives while the recorder is being destroyed (here: from the clock the stop reads)
+// must find the error queue still there.
+TEST_F(NahravacTest, ChybaStreamuBehemRuseniNespadne) {
+  auto z = zavislosti();
+  std::atomic<bool> rusim{false};
+  std::atomic<Nahravac*> ja{nullptr};
+  std::atomic<int> chyb{0};
+  z.hodiny.datum = [&] {
+    if (rusim.load() && ja.load() && chyb.fetch_add(1) == 0) ja.load()->naChybuStreamu("zvuk: server zmizel");
+    return std::chrono::system_clock::now();
+  };
+  auto n = std::make_unique<Nahravac>(std::move(z));
+  std::atomic<int> pryc{0};
+  n->pryc = [&](const std::string&) { ++pryc; };
+  n->spust(Nahravac::Rezim::schuzka);
+  const auto slozka = *n->slozka();
+  std::this_thread::sleep_for(300ms);
+  ja = n.get();
+  rusim = true;
+  n.reset();  // stops the meeting; the error reached a released queue here before
+  EXPECT_GE(chyb.load(), 1);
+  EXPECT_EQ(pryc.load(), 0);  // a recorder that goes away reconnects nothing and reports nothing
+  EXPECT_EQ(precti(slozka / "metadata.json")["status"], "completed");
+}
+
+// Pause and resume on the main thread never wait for the microphone: here its reconnection blocks until
+// the test lets it go, which it does only after pokracuj() has returned.
+TEST_F(NahravacTest, PokracovaniNecekaNaPripojeniMikrofonu) {
+  auto& n = nahravac();
+  n.spust(Nahravac::Rezim::schuzka);
+  n.pozastav();
+  EXPECT_TRUE(n.pozastaveno());
+  auto pustit = std::make_shared<std::promise<void>>();
+  std::shared_future<void> uvolneni = pustit->get_future().share();
+  std::atomic<int> pripojovani{0};
+  std::atomic<bool> cekaniVyprselo{false};
+  zarizeni_.nastavPredSpustenim([&, uvolneni] {
+    ++pripojovani;
+    // A caller that waited for this would hold the test until the limit runs out.
+    if (uvolneni.wait_for(20s) != std::future_status::ready) cekaniVyprselo = true;
+  });
+  n.pokracuj();
+  EXPECT_FALSE(n.pozastaveno());  // published before the call returns
+  pustit->set_value();
+  ASSERT_TRUE(test::pockejNa([&] { return pripojovani.load() >= 1; }));
+  EXPECT_FALSE(cekaniVyprselo.load()) << "pokracuj() waited for the microphone's reconnection";
+  zarizeni_.nastavPredSpustenim({});
+  std::promise<std::pair<bool, bool>> zachrana;
+  n.zachranMikrofon([&](std::pair<bool, bool> v) { zachrana.set_value(v); });
+  zachrana.get_future().get();
+  EXPECT_TRUE(n.zastav());
+}
+
 TEST_F(NahravacTest, ChybaStreamuSePripojiZnovuASchuzkaBeziDal) {
   auto& n = nahravac();
   std::atomic<int> obnoveno{0};
@@ -604,6 +660,99 @@ TEST_F(NahravacTest, NeuspesnaObnovaZastaviSchuzkuAUlozi) {
   EXPECT_NEAR(delka(slozka / "system.m4a"), 0.7, 0.3);
   EXPECT_EQ(precti(slozka / "metadata.json")["status"], "completed");
   EXPECT_EQ(sousede_.zadosti().size(), 1u);
+}
+
+// ---- a full disk ------------------------------------------------------------------------------------------
+
+// A small file system of our own (tmpfs) under the recordings root; only root may mount one.
+class MalyDisk final {
+ public:
+  explicit MalyDisk(const fs::path& kde) : kde_(kde) {
+    fs::create_directories(kde_);
+    if (::geteuid() != 0) return;
+    pripojeno_ = ::mount("tmpfs", kde_.c_str(), "tmpfs", 0, "size=4m,mode=0700") == 0;
+  }
+  ~MalyDisk() {
+    if (pripojeno_) ::umount2(kde_.c_str(), MNT_DETACH);
+  }
+  bool pripojeno() const { return pripojeno_; }
+  // Fills every byte left.
+  void zaplnit() {
+    const int fd = ::open((kde_ / ".vypln").c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    std::vector<char> nuly(64 * 1024, 0);
+    while (::write(fd, nuly.data(), nuly.size()) > 0) {
+    }
+    for (size_t n = 4096; n > 0; n /= 2)
+      while (::write(fd, nuly.data(), n) > 0) {
+      }
+    ::close(fd);
+  }
+  void uvolni() {
+    std::error_code ec;
+    fs::remove(kde_ / ".vypln", ec);
+  }
+
+ private:
+  fs::path kde_;
+  bool pripojeno_ = false;
+};
+
+TEST_F(NahravacTest, PlnyDiskZastaviNahravaniSeZpravouAZachovaCoSeNahralo) {
+  MalyDisk disk(koren());
+  if (!disk.pripojeno()) GTEST_SKIP() << "mounting a small file system needs root";
+  auto& n = nahravac();
+
+  // No room at all: the start fails with a clear message and leaves nothing behind.
+  disk.zaplnit();
+  try {
+    n.spust(Nahravac::Rezim::schuzka);
+    ADD_FAILURE() << "started on a full disk";
+  } catch (const ChybaNahravani& e) {
+    EXPECT_NE(std::string(e.what()).find("Na disku není místo"), std::string::npos) << e.what();
+  }
+  EXPECT_FALSE(n.rezim());
+  EXPECT_TRUE(obsah(schuzky()).empty());
+  disk.uvolni();
+
+  // The disk fills while a meeting records: it stops with its report at once.
+  std::promise<std::string> text;
+  n.pryc = [&](const std::string& t) { text.set_value(t); };
+  std::mutex m;
+  std::vector<SelhaniStopy> selhani;
+  n.stopaSelhala = [&](const SelhaniStopy& s) {
+    std::lock_guard l(m);
+    selhani.push_back(s);
+  };
+  // Room comes back once the tracks are closed, as when the user frees some: the stop writes its records.
+  n.poKroku = [&](Krok k) {
+    if (k == Krok::stopyDokonceny) disk.uvolni();
+  };
+  n.spust(Nahravac::Rezim::schuzka);
+  const auto slozka = *n.slozka();
+  std::this_thread::sleep_for(2500ms);  // a few fragments of sound reach the file
+  disk.zaplnit();
+  auto f = text.get_future();
+  ASSERT_EQ(f.wait_for(60s), std::future_status::ready) << "the recording went on with a full disk";
+  const std::string t = f.get();
+  EXPECT_NE(t.find("Na disku došlo místo"), std::string::npos) << t;
+  EXPECT_NE(t.find("system.m4a"), std::string::npos) << t;
+  EXPECT_FALSE(n.rezim());
+  EXPECT_FALSE(n.uklada());
+  {
+    std::lock_guard l(m);
+    ASSERT_FALSE(selhani.empty());
+    EXPECT_TRUE(selhani.front().plnyDisk);
+  }
+  // What was recorded before the disk filled can be read; the meeting has its records.
+  EXPECT_GT(delka(slozka / "system.m4a"), 1.0);
+  EXPECT_EQ(precti(slozka / "metadata.json")["status"], "completed");
+
+  // The program goes on: with room again the next meeting records.
+  n.poKroku = nullptr;
+  n.spust(Nahravac::Rezim::schuzka);
+  std::this_thread::sleep_for(300ms);
+  EXPECT_TRUE(n.zastav());
 }
 
 // ---- finishing interrupted meetings -----------------------------------------------------------------------

@@ -1,0 +1,84 @@
+#include "recorder/ZapisSystemu.h"
+
+#include "platform/media/PrevodZvuku.h"
+#include "platform/media/ZapisZvuku.h"
+#include "platform/sys/Fronta.h"
+#include "platform/sys/Log.h"
+
+namespace tyrka {
+
+ZapisSystemu::ZapisSystemu(Selhal selhal)
+    : selhal_(std::move(selhal)), fronta_(std::make_unique<sys::Fronta>("cz.zubrovnik.tyrka.system")) {}
+
+ZapisSystemu::~ZapisSystemu() {
+  bezi_.store(false);
+  fronta_.reset();
+  zapisovac_.reset();  // a fragmented file keeps what it has
+}
+
+void ZapisSystemu::zacni(const std::filesystem::path& soubor, std::chrono::nanoseconds t0) {
+  fronta_->sync([&] {
+    soubor_ = soubor;
+    t0_ = t0;
+    zapisovac_.reset();
+    dalsi_.reset();
+    selhani_.reset();
+    selhalo_.store(false);
+  });
+  bezi_.store(true);
+}
+
+void ZapisSystemu::pridej(const media::ZvukovyBlok& blok) {
+  if (!bezi_.load() || selhalo_.load()) return;
+  fronta_->async([this, blok] { zapis(blok); });
+}
+
+void ZapisSystemu::zapis(const media::ZvukovyBlok& s) {
+  if (selhani_ || soubor_.empty()) return;
+  try {
+    if (!zapisovac_) {
+      media::VolbyZapisuZvuku volby;
+      volby.format = media::FormatZvukovehoSouboru::aacM4a;
+      volby.frekvence_hz = s.frekvence_hz;
+      volby.kanaly = s.kanaly;
+      volby.bitovyTok_bps = 64000 * s.kanaly;
+      volby.fragmenty = true;  // what was recorded survives a crash
+      zapisovac_ = std::make_unique<media::ZapisZvuku>(soubor_, volby);
+      // The file's timeline begins at the meeting's start: the time before the first block is silence.
+      dalsi_ = t0_;
+    }
+    // A stall of the stream or a reconnection becomes silence, so the file keeps the recording's time.
+    if (dalsi_) PrevodZvuku::tichoDoDiry(s, *dalsi_, [&](media::ZvukovyBlok ticho) { zapisovac_->zapis(ticho); });
+    zapisovac_->zapis(s);
+    dalsi_ = s.cas + s.delka();
+  } catch (const std::exception& e) {
+    selhani(e);
+  }
+}
+
+void ZapisSystemu::selhani(const std::exception& e) {
+  selhani_ = SelhaniStopy::z(soubor_.filename().string(), e);
+  selhalo_.store(true);
+  zapisDoLogu("schůzka " + soubor_.parent_path().filename().string() + ": " + selhani_->text());
+  if (selhal_) selhal_(*selhani_);
+}
+
+std::optional<SelhaniStopy> ZapisSystemu::dokonci() {
+  bezi_.store(false);
+  std::optional<SelhaniStopy> vysledek;
+  fronta_->sync([&] {
+    if (zapisovac_) {
+      try {
+        zapisovac_->dokonci();
+      } catch (const std::exception& e) {
+        if (!selhani_) selhani(e);
+      }
+      zapisovac_.reset();
+    }
+    vysledek = selhani_;
+    soubor_.clear();
+  });
+  return vysledek;
+}
+
+}  // namespace tyrka

@@ -1,0 +1,68 @@
+#pragma once
+// The meeting's computer-sound track "system.m4a": AAC in fragments, on the meeting's clock (a stall or a
+// reconnection becomes silence). Encoded and written on a queue of its own, so neither the encoder nor a
+// slow disk ever holds up the capture queue that hands the blocks over.
+//
+// The writer is made once, with the first block's format. The first failure (the file cannot be made, a
+// block cannot be written) is logged once with its reason, marks the track failed and is reported through
+// `selhal`; later blocks are dropped, and what was written stays readable.
+
+#include "platform/media/ZvukovyBlok.h"
+#include "recorder/SelhaniStopy.h"
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace tyrka::media {
+class ZapisZvuku;
+}
+namespace tyrka::sys {
+class Fronta;
+}
+
+namespace tyrka {
+
+class ZapisSystemu final {
+ public:
+  // Called once, on the track's queue, when the track failed.
+  using Selhal = std::function<void(const SelhaniStopy& selhani)>;
+
+  explicit ZapisSystemu(Selhal selhal = {});
+  ~ZapisSystemu();  // drops what is still queued, finishes the file best effort
+  ZapisSystemu(const ZapisSystemu&) = delete;
+  ZapisSystemu& operator=(const ZapisSystemu&) = delete;
+
+  // A new track at `soubor` whose time 0 is the host time `t0`; nothing is created before the first block.
+  // Any thread but the track's queue; blocks briefly.
+  void zacni(const std::filesystem::path& soubor, std::chrono::nanoseconds t0);
+  // Hands one block over (copied); returns at once. Any thread (the capture queue).
+  void pridej(const media::ZvukovyBlok& blok);
+  // Writes what is queued, closes the file and returns how the track failed, if it did. Any thread but the
+  // track's queue; blocks.
+  std::optional<SelhaniStopy> dokonci();
+  // True once the track failed. Any thread.
+  bool selhalo() const { return selhalo_.load(); }
+
+ private:
+  void zapis(const media::ZvukovyBlok& blok);  // queue only
+  void selhani(const std::exception& e);       // queue only
+
+  Selhal selhal_;
+  std::atomic<bool> selhalo_{false};
+  std::atomic<bool> bezi_{false};
+  // Owned by the queue.
+  std::filesystem::path soubor_;
+  std::chrono::nanoseconds t0_{0};
+  std::unique_ptr<media::ZapisZvuku> zapisovac_;
+  std::optional<std::chrono::nanoseconds> dalsi_;  // end of the last block written
+  std::optional<SelhaniStopy> selhani_;
+  // Last: destroyed first, so queued work never outlives what it uses.
+  std::unique_ptr<sys::Fronta> fronta_;
+};
+
+}  // namespace tyrka
