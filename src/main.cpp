@@ -12,6 +12,8 @@
 #include "selftest/ZvukoveTesty.h"
 #include "app/ui/App.h"
 #include "platform/capture/X11Spojeni.h"
+#include "selftest/ZivyPrepisTesty.h"
+#include "speech/PrepisSouboru.h"
 #include "shell/ui/JedinaInstance.h"
 
 #include <QApplication>
@@ -74,6 +76,12 @@ namespace {
       konec(st::testCisteniSchuzku(volba.argumenty));
     case Rezim::testCisteniVideo:
       konec(st::testCisteniVideo(volba.argumenty));
+    case Rezim::testZivyPrepis:
+      konec(st::samotestZivehoPrepisu(volba.argumenty, false));
+    case Rezim::testZive:
+      konec(st::samotestZivehoPrepisu(volba.argumenty, true));
+    case Rezim::prepis:
+      konec(tyrka::prepisSouboruZPrikazoveRadky(volba.slovo(0)));
     case Rezim::testUklid:
     case Rezim::testUklidNanecisto:
     case Rezim::testSlabyMikrofon:
@@ -82,10 +90,7 @@ namespace {
     case Rezim::testSmazaniUi:
     case Rezim::testKnihovnaNahled:
     case Rezim::testCisteniZive:
-    case Rezim::testZivyPrepis:
-    case Rezim::testZive:
     case Rezim::testVlna:
-    case Rezim::prepis:
     case Rezim::testTymNahled:
     case Rezim::testWebKnihovna:
     case Rezim::testMultiorgNahled:

@@ -2,6 +2,7 @@
 
 #include "base/Koren.h"
 #include "cleaning/CisteniFronta.h"
+#include "speech/Prepisovac.h"
 #include "speech/ZivyPrepis.h"
 #include "upload/Odesilac.h"
 #include "upload/ZiveSledovani.h"
@@ -54,6 +55,8 @@ std::function<void(const fs::path&)> poHotovemFilmu(Odesilac& odesilac) {
 }
 
 void zapojSubsystemy() {
+  // The live transcript's segments go to the process's on-device engine, loaded on first use.
+  if (!ZivyPrepis::prepisovac()) ZivyPrepis::nastavPrepisovac(std::make_shared<Prepisovac>());
   ZvukVidea::nastavCisteni([](const fs::path& film, bool prednost) {
     CisteniFronta::zarad(CisteniFronta::Polozka::video(film), prednost);
   });

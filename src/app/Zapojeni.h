@@ -43,7 +43,8 @@ Nahravac::Zavislosti zapojNahravac(Nahravac::Zavislosti z);
 // must outlive the recorder that calls this.
 std::function<void(const std::filesystem::path&)> poHotovemFilmu(Odesilac& odesilac);
 
-// Neighbours of the subsystems' shared parts: the video audio side file's cleaning queue.
+// Neighbours of the subsystems' shared parts: the video audio side file's cleaning queue, and the engine
+// owner of the live transcript (one for the process; an owner already set stays).
 void zapojSubsystemy();
 
 }  // namespace tyrka

@@ -6,6 +6,7 @@
 #include "speech/AppleDiktat.h"
 #include "speech/ChybaDiktatu.h"
 #include "speech/SherpaDiktat.h"
+#include "speech/TestovaciMotor.h"
 #include "speech/Text.h"
 
 #include <nlohmann/json.hpp>
@@ -63,6 +64,7 @@ Prepisovac::Prepisovac(Zavislosti z) : z_(std::move(z)) {
   if (!z_.sherpa) z_.sherpa = std::make_shared<SherpaJakoMotor>();
   if (!z_.nactiZarizeni)
     z_.nactiZarizeni = []() -> std::shared_ptr<MotorZarizeni> {
+      if (auto zastupce = TestovaciMotor::zProstredi()) return zastupce;
       SherpaDiktat::sdileny().priprav();
       return std::make_shared<ZarizeniNaSherpe>();
     };

@@ -62,7 +62,8 @@ class Prepisovac final {
  public:
   struct Zavislosti {
     std::shared_ptr<MotorDiktatu> sherpa;  // default: SherpaDiktat::sdileny()
-    // Loads (downloading when missing) the on-device engine; default: over the same library and model.
+    // Loads (downloading when missing) the on-device engine; default: over the same library and model, or
+    // the stand-in that "ZRM_TEST_MOTOR" names (speech/TestovaciMotor.h).
     std::function<std::shared_ptr<MotorZarizeni>()> nactiZarizeni;
     std::function<std::optional<std::string>()> token;  // default: tokenTyrky
     std::function<std::string()> server;                // default: serverTyrky

@@ -5,10 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 
 #include "base/Koren.h"
 #include "cleaning/CisteniFronta.h"
+#include "speech/Prepisovac.h"
+#include "speech/TestovaciMotor.h"
 #include "speech/ZivyPrepis.h"
 #include "support/DocasnyDomov.h"
 #include "upload/Odesilac.h"
@@ -21,29 +24,42 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(Zapojeni, ZivyPrepisBeziSDorucenimAJehoKonecUkonciDoruceni) {
+  test::DocasnyDomov domov;
+  const fs::path slozka = domov / "schuzky/2026-03-02_09-15-00";
+  fs::create_directories(slozka);
+  Prepisovac::Zavislosti motor;
+  motor.nactiZarizeni = [] { return std::make_shared<TestovaciMotor>(); };
+  ZivyPrepis::nastavPrepisovac(std::make_shared<Prepisovac>(motor));
   const auto z = zapojNahravac({});
   ASSERT_TRUE(z.zivyPrepis);
   const auto start = std::chrono::system_clock::now();
-  auto zivy = z.zivyPrepis({RezimNahravani::schuzka, "/s/prepis-zivy.md", "/s", "schuzka", "2026-03-02_09-15-00",
-                            "/s/nazev.txt", start});
+  auto zivy = z.zivyPrepis({RezimNahravani::schuzka, slozka / "prepis-zivy.md", slozka, "schuzka",
+                            "2026-03-02_09-15-00", slozka / "nazev.txt", start});
   auto* s = dynamic_cast<ZivyPrepisSDorucenim*>(zivy.get());
   ASSERT_NE(s, nullptr);
-  EXPECT_TRUE(s->prepis().zaznam().spusteno);
   EXPECT_TRUE(s->sledovani().zaznam().spusteno);
-  EXPECT_EQ(s->prepis().cil(), "/s/prepis-zivy.md");
-  EXPECT_EQ(s->prepis().nahravka(), "/s");
+  EXPECT_EQ(s->prepis().cil(), slozka / "prepis-zivy.md");
+  EXPECT_EQ(s->prepis().nahravka(), slozka);
   EXPECT_EQ(s->sledovani().typ(), "schuzka");
   EXPECT_EQ(s->sledovani().recId(), "2026-03-02_09-15-00");
-  EXPECT_EQ(s->sledovani().nazevSoubor(), "/s/nazev.txt");
+  EXPECT_EQ(s->sledovani().nazevSoubor(), slozka / "nazev.txt");
   EXPECT_EQ(s->sledovani().zacatek(), start);
 
-  const std::vector<float> vzorky(480, 0.1f);
-  zivy->pridej(1, 0.5, vzorky.data(), 480);
-  EXPECT_EQ(s->prepis().zaznam().vzorku[1], 480);
+  // Two seconds of the far side speaking reach the file and the live delivery with the last pass.
+  std::vector<float> ton(96000);
+  for (std::size_t i = 0; i < ton.size(); ++i) ton[i] = 0.3f * static_cast<float>(std::sin(2 * M_PI * 440 * i / 48000.0));
+  zivy->pridej(1, 0.5, ton.data(), 96000);
   EXPECT_FALSE(s->sledovani().zaznam().ukonceno);
   zivy->dokonci();
-  EXPECT_TRUE(s->prepis().zaznam().dokonceno);
+  s->prepis().pockej();
+  EXPECT_TRUE(s->prepis().konec());
   EXPECT_TRUE(s->sledovani().zaznam().ukonceno);
+  const auto radky = s->sledovani().zaznam().radky;
+  ASSERT_EQ(radky.size(), 1u);
+  EXPECT_EQ(radky[0].text, "tón440");
+  EXPECT_NEAR(radky[0].t, 0.5, 0.01);
+  EXPECT_EQ(s->prepis().radky(), std::vector<std::string>{"**[00:00]** tón440"});
+  ZivyPrepis::nastavPrepisovac(nullptr);
 }
 
 TEST(Zapojeni, SchuzkaJdeDoFrontyCisteniAVideoTaky) {
@@ -51,7 +67,9 @@ TEST(Zapojeni, SchuzkaJdeDoFrontyCisteniAVideoTaky) {
   const auto z = zapojNahravac({});
   ASSERT_TRUE(z.zaradCisteni);
   z.zaradCisteni("/k/schuzky/a", true);
+  ZivyPrepis::nastavPrepisovac(nullptr);
   zapojSubsystemy();
+  EXPECT_TRUE(ZivyPrepis::prepisovac());  // the live transcript's engine owner of the process
   test::DocasnyDomov domov;
   const fs::path film = domov.tmp() / "v.mov";
   std::ofstream(film) << "x";

@@ -21,17 +21,8 @@ namespace {
 namespace fs = std::filesystem;
 using namespace tyrka::test;
 
-std::string program() {
-  const char* exe = std::getenv("TYRKA_EXE");
-  return exe ? exe : "";
-}
-
-std::vector<std::string> radky(const std::string& text) {
-  std::vector<std::string> r;
-  std::istringstream s(text);
-  for (std::string l; std::getline(s, l);) r.push_back(l);
-  return r;
-}
+std::string program() { return programTyrky(); }
+std::vector<std::string> radky(const std::string& text) { return radkyVystupu(text); }
 
 TEST(SamotestyDiktatu, TestMotoruVypiseRadek) {
   DocasnyDomov domov;

@@ -1,5 +1,7 @@
 #include "support/Prikaz.h"
 
+#include <sys/resource.h>
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -8,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 
@@ -44,6 +47,13 @@ std::string popis(const std::vector<std::string>& argumenty) {
 }  // namespace
 
 VystupPrikazu spustPrikaz(const std::vector<std::string>& argumenty, std::chrono::milliseconds limit) {
+  VystupPrikazu v = spustPrikazSKodem(argumenty, limit);
+  if (v.kod != 0)
+    throw std::runtime_error(popis(argumenty) + ": skončil s kódem " + std::to_string(v.kod) + "\n" + v.chyby);
+  return v;
+}
+
+VystupPrikazu spustPrikazSKodem(const std::vector<std::string>& argumenty, std::chrono::milliseconds limit) {
   if (argumenty.empty()) throw std::invalid_argument("spustPrikaz: prázdný příkaz");
   Roura ven, chyby;
   posix_spawn_file_actions_t akce;
@@ -93,13 +103,33 @@ VystupPrikazu spustPrikaz(const std::vector<std::string>& argumenty, std::chrono
   }
   if (vyprselo) ::kill(pid, SIGKILL);
   int stav = 0;
-  while (::waitpid(pid, &stav, 0) < 0 && errno == EINTR) {
+  rusage spotreba{};
+  while (::wait4(pid, &stav, 0, &spotreba) < 0 && errno == EINTR) {
   }
+  v.maxRss_kib = spotreba.ru_maxrss;
   v.kod = WIFEXITED(stav) ? WEXITSTATUS(stav) : 128 + (WIFSIGNALED(stav) ? WTERMSIG(stav) : 0);
   if (vyprselo) throw std::runtime_error(popis(argumenty) + ": nedoběhl v limitu\n" + v.chyby);
-  if (v.kod != 0)
-    throw std::runtime_error(popis(argumenty) + ": skončil s kódem " + std::to_string(v.kod) + "\n" + v.chyby);
   return v;
+}
+
+std::string programTyrky() {
+  const char* exe = std::getenv("TYRKA_EXE");
+  return exe ? exe : "";
+}
+
+std::vector<std::string> radkyVystupu(const std::string& text) {
+  std::vector<std::string> r;
+  std::size_t od = 0;
+  while (od < text.size()) {
+    const std::size_t lf = text.find('\n', od);
+    if (lf == std::string::npos) {
+      r.push_back(text.substr(od));
+      break;
+    }
+    r.push_back(text.substr(od, lf - od));
+    od = lf + 1;
+  }
+  return r;
 }
 
 }  // namespace tyrka::test
