@@ -1,0 +1,130 @@
+// A two-minute meeting recorded for real under scripts/test-env (the sound server's virtual microphone and
+// its default output) through the recorder wired as the application wires it, with the deterministic test
+// engine: the live transcript file and the lines handed to the live delivery.
+
+#include "app/Zapojeni.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <thread>
+
+#include "platform/sys/Proces.h"
+#include "platform/sys/UlozisteNastaveni.h"
+#include "speech/Prepisovac.h"
+#include "speech/TestovaciMotor.h"
+#include "speech/ZivyPrepis.h"
+#include "support/DocasnyDomov.h"
+#include "support/Prikaz.h"
+#include "upload/ZiveSledovani.h"
+
+namespace tyrka {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+std::string promenna(const char* nazev, const char* vychozi) {
+  const char* v = std::getenv(nazev);
+  return v ? v : vychozi;
+}
+
+// `sekund` of one speaker: a 1.5 s turn at `hz` starting `posun` s into every 6 s.
+fs::path hlas(const fs::path& soubor, double hz, double posun, double sekund) {
+  test::spustPrikaz({"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                     "sine=f=" + std::to_string(hz) + ":r=48000:d=" + std::to_string(sekund), "-af",
+                     "volume='0.5*between(mod(t,6)," + std::to_string(posun) + "," + std::to_string(posun + 1.5) +
+                         ")':eval=frame",
+                     "-ac", "2", "-c:a", "pcm_s16le", soubor.string()});
+  return soubor;
+}
+
+class ZivyPrepisNahravani : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (promenna("TYRKA_TEST_ENV", "") != "1") GTEST_SKIP() << "potřebuje displej a zvukový server scripts/test-env";
+    sys::UlozisteNastaveni::nahradSdilene(nullptr);
+    sys::UlozisteNastaveni::sdilene().nastav("novaCestaSchuzek", true);
+    Prepisovac::Zavislosti motor;
+    motor.nactiZarizeni = [] { return std::make_shared<TestovaciMotor>(); };
+    ZivyPrepis::nastavPrepisovac(std::make_shared<Prepisovac>(motor));
+  }
+  void TearDown() override {
+    ZivyPrepis::nastavPrepisovac(nullptr);
+    sys::UlozisteNastaveni::nahradSdilene(nullptr);
+  }
+  test::DocasnyDomov domov_;
+};
+
+TEST_F(ZivyPrepisNahravani, DveMinutySchuzkyDajiPrepisObouMluvcichVCasovemPoradi) {
+  const auto mikrofon = hlas(domov_.tmp() / "mikrofon.wav", 440, 1.0, 125);
+  const auto pocitac = hlas(domov_.tmp() / "pocitac.wav", 880, 4.0, 125);
+  Nahravac::Zavislosti z;
+  z.koren = domov_ / "Movies/zrm-nahravky";
+  Nahravac n(zapojNahravac(std::move(z)));
+
+  const auto t0 = std::chrono::steady_clock::now();
+  n.spust(Nahravac::Rezim::schuzka);
+  const fs::path slozka = *n.slozka();
+  auto zivy = std::dynamic_pointer_cast<ZivyPrepisSDorucenim>(n.zivy());
+  ASSERT_TRUE(zivy);
+  std::jthread hraj[2];
+  for (int i = 0; i < 2; ++i) {
+    hraj[i] = std::jthread([&, i](std::stop_token stop) {
+      sys::Prikaz p;
+      p.argumenty = {"paplay", "-d",
+                     i == 0 ? promenna("TYRKA_MIKROFON_VSTUP", "tyrka_mikrofon_vstup")
+                            : promenna("TYRKA_REPRODUKTOR", "tyrka_reproduktor"),
+                     (i == 0 ? mikrofon : pocitac).string()};
+      p.limit = 200s;
+      sys::spust(p, stop);
+    });
+  }
+  // Past the second timed pass at 120 s: what follows it only the last pass at the stop can write.
+  std::this_thread::sleep_until(t0 + 124s);
+  ASSERT_EQ(n.zastav(), slozka);
+  zivy->prepis().pockej();
+  EXPECT_TRUE(zivy->prepis().konec());
+
+  std::ifstream f(slozka / "prepis-zivy.md", std::ios::binary);
+  std::ostringstream o;
+  o << f.rdbuf();
+  const std::string text = o.str();
+  ASSERT_EQ(text.rfind("## Přepis\n\n", 0), 0u) << text;
+  std::vector<std::string> radky;
+  {
+    std::istringstream s(text.substr(std::string("## Přepis\n\n").size()));
+    for (std::string l; std::getline(s, l);)
+      if (!l.empty()) radky.push_back(l);
+  }
+  // About 20 turns a minute for each speaker; sound servers start late and cut the edges, so generously.
+  EXPECT_GE(radky.size(), 30u) << text;
+  const std::regex tvar(R"(\*\*\[(\d\d):(\d\d)\]\*\* (tón4[3-5]0|tón8[7-9]0)( .*)?)");
+  int predchozi = -1, mic = 0, sys = 0;
+  for (const auto& r : radky) {
+    std::smatch s;
+    ASSERT_TRUE(std::regex_match(r, s, tvar)) << r;
+    const int t = std::stoi(s[1]) * 60 + std::stoi(s[2]);
+    EXPECT_GE(t, predchozi) << r;
+    predchozi = t;
+    (s[3].str().find("tón4") == 0 ? mic : sys)++;
+  }
+  EXPECT_GE(mic, 15);
+  EXPECT_GE(sys, 15);
+  EXPECT_GE(predchozi, 115);  // written by the last pass
+
+  // The live delivery received the same lines, in three batches: two timed passes and the last.
+  const auto doruceno = zivy->sledovani().zaznam();
+  ASSERT_EQ(doruceno.radky.size(), radky.size());
+  for (std::size_t i = 0; i < radky.size(); ++i)
+    EXPECT_EQ(ZivyPrepis::radekSouboru(doruceno.radky[i].t, doruceno.radky[i].text), radky[i]);
+  EXPECT_EQ(doruceno.davek, 3);
+  EXPECT_TRUE(doruceno.ukonceno);
+  for (auto& h : hraj) h.request_stop();
+}
+
+}  // namespace
+}  // namespace tyrka
