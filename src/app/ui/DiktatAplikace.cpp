@@ -5,8 +5,10 @@
 #include "recorder/VstupniZarizeni.h"
 #include "platform/media/VyberKanalu.h"
 #include "speech/SherpaDiktat.h"
+#include "speech/ZivyPrepis.h"
 #include "speech/ui/VkladaniTextu.h"
 
+#include <atomic>
 #include <thread>
 
 namespace tyrka {
@@ -20,6 +22,16 @@ DiktatAplikace::DiktatAplikace(Diktovani::Zavislosti okoli)
       .naMono = [vyber = vyber_](const media::ZvukovyBlok& b) { return naMono(b, vyber.get()); },
       .pozdeji = nullptr,
   });
+  // The live transcript shares this engine owner and waits while a dictation is taken or transcribed. Its
+  // gate is read on the transcript's queue, so the flow's main-thread state is published through an atomic
+  // at each change (every change of the flow's state asks for the bar's size).
+  auto diktatBezi = std::make_shared<std::atomic<bool>>(false);
+  okoli.aktualizujVelikost = [this, diktatBezi, bar = std::move(okoli.aktualizujVelikost)] {
+    diktatBezi->store(diktovani_->bezi());
+    if (bar) bar();
+  };
+  ZivyPrepis::nastavPrepisovac(prepisovac_);
+  ZivyPrepis::nastavSmiTed([diktatBezi] { return !diktatBezi->load(); });
   okoli.spustZaznam = [this] { diktovac_->spust(); };
   okoli.zastavZaznam = [this] { return diktovac_->zastav(); };
   okoli.prepis = [this](const std::vector<float>& v) { return prepisovac_->prepisDiktat(v); };
