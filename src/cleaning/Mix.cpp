@@ -1,6 +1,5 @@
 #include "cleaning/Mix.h"
 
-#include "base/KrivkaZesileni.h"
 #include "cleaning/Chyba.h"
 #include "cleaning/Ctecka.h"
 #include "cleaning/Hlasitost.h"
@@ -22,12 +21,36 @@ namespace fs = std::filesystem;
 constexpr int64_t kBlokMixu = 48'000;
 constexpr int64_t kRamecHlasitosti = 4'800;  // 100 ms energies
 
-// The gain of a curve of blocks of F samples for the samples [d, d + c), applied in place. The curve is
-// evaluated per sample only where it changes: a run of samples between two block centres shares its two
-// end values.
-void zesil(float* p, int64_t d, int64_t c, const std::vector<float>& krivka, int64_t F) {
-  for (int64_t j = 0; j < c; ++j) p[j] *= zesileniV(krivka, F, d + j);
+// The gain of a curve of blocks of F samples for the samples [d, d + c), applied in place: linear between
+// block centres, the end values outside them (as zesileniV gives it), worked out once per stretch between
+// two centres rather than once per sample.
+}  // namespace
+
+void zesilKrivkou(float* p, int64_t d, int64_t c, const std::vector<float>& g, int64_t F) {
+  const int64_t n = static_cast<int64_t>(g.size());
+  if (n == 0) return;
+  const int64_t prvni = F / 2, posledni = (n - 1) * F + F / 2;  // the first and last centre
+  const float krok = 1.0f / static_cast<float>(F);
+  for (int64_t j = 0; j < c;) {
+    const int64_t s = d + j;
+    if (s < prvni || s >= posledni) {
+      const float hodnota = s < prvni ? g.front() : g.back();
+      const int64_t konec = s < prvni ? std::min(c, prvni - d) : c;
+      for (; j < konec; ++j) p[j] *= hodnota;
+      continue;
+    }
+    const int64_t k = (s - prvni) / F;
+    const int64_t stred = k * F + prvni;
+    const float a0 = g[static_cast<std::size_t>(k)], a1 = g[static_cast<std::size_t>(k + 1)];
+    const int64_t konec = std::min(c, stred + F - d);
+    for (; j < konec; ++j) {
+      const float f = static_cast<float>(d + j - stred) * krok;
+      p[j] *= f * a1 + (1.0f - f) * a0;
+    }
+  }
 }
+
+namespace {
 
 // Reads all sides block by block, applies their curves (and the microphone's ducking), and hands each side's
 // block to `stopa` and their sum to `blok`.
@@ -42,8 +65,8 @@ void smichej(const std::vector<Strana>& strany, int64_t n, const std::optional<s
     std::fill(mix.begin(), mix.begin() + c, 0.0f);
     for (std::size_t i = 0; i < strany.size(); ++i) {
       ctecky[i]->cti(c, strana.data());
-      zesil(strana.data(), d, c, strany[i].krivka, kBlokZesileni);
-      if (i == 0 && tlumeni) zesil(strana.data(), d, c, *tlumeni, kRamecPresaku);
+      zesilKrivkou(strana.data(), d, c, strany[i].krivka, kBlokZesileni);
+      if (i == 0 && tlumeni) zesilKrivkou(strana.data(), d, c, *tlumeni, kRamecPresaku);
       stopa(i, strana.data(), c);
       for (int64_t j = 0; j < c; ++j) mix[static_cast<std::size_t>(j)] += strana[static_cast<std::size_t>(j)];
     }

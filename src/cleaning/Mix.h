@@ -35,4 +35,8 @@ double smichejAZapis(const std::vector<Strana>& strany, int64_t n, const std::fi
                      const std::optional<std::filesystem::path>& stopyDo, const std::vector<std::string>& jmena,
                      bool reproduktor, const std::function<void(const std::string&)>& popisDo);
 
+// Multiplies the samples [d, d + c) of a track in place by a gain curve of blocks of F samples, read
+// linearly between block centres and held at its end values outside them (exposed for its tests).
+void zesilKrivkou(float* p, int64_t d, int64_t c, const std::vector<float>& krivka, int64_t F);
+
 }  // namespace tyrka::CisteniZvuku

@@ -11,6 +11,7 @@
 #include <random>
 
 #include "PomocCisteni.h"
+#include "base/KrivkaZesileni.h"
 #include "cleaning/Chyba.h"
 #include "cleaning/Hlasitost.h"
 #include "cleaning/Hlidac.h"
@@ -102,6 +103,23 @@ TEST(Mix, NepovedenyZapisNechaPredchoziSoubory) {
     EXPECT_STREQ(e.what(), "nejde přepsat smichano.m4a");
   }
   EXPECT_EQ(soubory(slozka.cesta()), (std::vector<std::string>{"mic.caf", "smichano.m4a", "stopy"}));
+}
+
+TEST(Mix, KrivkaMeziStredyBloku) {
+  const std::vector<std::vector<float>> krivky = {{0.5f}, {1.0f, 2.0f}, {0.3f, 4.0f, 1.0f, 0.05f, 10.0f}};
+  struct Usek {
+    int64_t d, c;
+  };
+  for (int64_t F : {int64_t{12'000}, int64_t{480}}) {
+    for (const auto& g : krivky) {
+      for (const Usek u : {Usek{0, F / 2 + 3}, Usek{F / 2 - 5, 3 * F}, Usek{0, 7 * F}, Usek{2 * F + 17, 48'000}}) {
+        std::vector<float> v(static_cast<std::size_t>(u.c), 1.0f);
+        CisteniZvuku::zesilKrivkou(v.data(), u.d, u.c, g, F);
+        for (int64_t j = 0; j < u.c; ++j)
+          ASSERT_NEAR(v[static_cast<std::size_t>(j)], zesileniV(g, F, u.d + j), 2e-6f * 10) << F << " " << u.d + j;
+      }
+    }
+  }
 }
 
 }  // namespace
