@@ -3,6 +3,7 @@
 #include "platform/media/InfoMedia.h"
 #include "platform/sys/Log.h"
 #include "video-upload/KusyVidea.h"
+#include "video-upload/Rozpracovane.h"
 #include "video-upload/Sdileni.h"
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include <cstdio>
 #include <ctime>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <mutex>
 #include <optional>
@@ -21,6 +23,14 @@ namespace {
 
 std::mutex zamek;
 bool bezi = false;
+
+std::mutex zamekHodin;
+std::function<std::chrono::system_clock::time_point()> hodiny;
+
+std::chrono::system_clock::time_point ted() {
+  std::lock_guard l(zamekHodin);
+  return hodiny ? hodiny() : std::chrono::system_clock::now();
+}
 
 // "yyyy-MM-dd_HH-mm-ss" in local time; nothing when the name is not exactly that.
 std::optional<std::chrono::system_clock::time_point> casZNazvu(const std::string& nazev) {
@@ -85,7 +95,8 @@ std::vector<std::filesystem::path> DohanecVidei::cekajici(const std::filesystem:
     const auto znacka = it->path();
     if (znacka.extension() != ".odeslat") continue;
     const auto video = std::filesystem::path(znacka).replace_extension();
-    if (video.extension() != ".mov") continue;
+    // Movies of both kinds the recorder and the library make; a marker of anything else stays untouched.
+    if (video.extension() != ".mov" && video.extension() != ".mp4") continue;
     std::error_code e2;
     if (!std::filesystem::exists(video, e2)) {
       std::filesystem::remove(znacka, e2);
@@ -108,6 +119,11 @@ std::vector<std::filesystem::path> DohanecVidei::cekajici(const std::filesystem:
   return vysledek;
 }
 
+void DohanecVidei::nastavHodiny(std::function<std::chrono::system_clock::time_point()> h) {
+  std::lock_guard l(zamekHodin);
+  hodiny = std::move(h);
+}
+
 int DohanecVidei::dohon(const std::filesystem::path& koren, const std::string& token,
                         const std::set<std::string>& preskoc, std::stop_token stop) {
   {
@@ -117,9 +133,16 @@ int DohanecVidei::dohon(const std::filesystem::path& koren, const std::string& t
   }
   int hotovo = 0;
   try {
-    for (const auto& video : cekajici(koren, std::chrono::system_clock::now())) {
+    for (const auto& video : cekajici(koren, ted())) {
       if (stop.stop_requested()) break;
-      if (preskoc.count(klicVidea(video))) continue;
+      const std::string klic = klicVidea(video);
+      if (preskoc.count(klic)) continue;
+      // A share of this video started after the run began: it finishes the video itself.
+      if (!rozpracovane::zaber(klic)) continue;
+      struct Uvolni {
+        const std::string& klic;
+        ~Uvolni() { rozpracovane::uvolni(klic); }
+      } uvolni{klic};
       const std::string jmeno = video.filename().string();
       const std::string nazev = nazevVidea(video);
       std::optional<std::int64_t> delka;

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <stop_token>
 #include <string>
@@ -22,7 +23,7 @@ class DohanecVidei final {
   // Any thread.
   static void oznac(const std::filesystem::path& video);
 
-  // The ".mov" movies in koren/"videa" that wait for their link (marker and movie present, no link) and were
+  // The ".mov" and ".mp4" movies in koren/"videa" that wait for their link (marker and movie present, no link) and were
   // recorded less than 7 days before `ted` (the time in the file name "yyyy-MM-dd_HH-mm-ss", local time,
   // else the file's modification time), sorted by path. Deletes markers whose movie is gone or already has
   // a link; leaves the markers of older videos. Any thread.
@@ -31,9 +32,12 @@ class DohanecVidei final {
 
   // Finishes each waiting video not in `preskoc` (normalised absolute paths) with KusyVidea::dokonci and
   // stores its link; returns how many received a link. One run at a time: a call during a run returns 0.
-  // Blocking; never throws.
+  // A video whose share action started after the run began is left to that share. Blocking; never throws.
   static int dohon(const std::filesystem::path& koren, const std::string& token, const std::set<std::string>& preskoc,
                    std::stop_token stop = {});
+
+  // The clock of the runs' age limit (tests); an empty function restores the system clock. Any thread.
+  static void nastavHodiny(std::function<std::chrono::system_clock::time_point()> hodiny);
 
   // The normalised absolute path used in the skip set.
   static std::string klicVidea(const std::filesystem::path& video);

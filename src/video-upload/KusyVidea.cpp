@@ -546,6 +546,9 @@ std::string KusyVidea::dokonci(const std::filesystem::path& video, const std::st
   std::string odkaz = o->get<std::string>();
   // A blank link would be stored as "no link" and the video would stay unshared without anyone knowing.
   if (odkaz.find_first_not_of(" \t\n\r\v\f") == std::string::npos) throw Sdileni::Chyba::odpoved();
+  // The link goes on the clipboard and into the library: nothing but a web address of ours may get there
+  // ("file:", script or data addresses from a reply are no link).
+  if (!Sdileni::odkazPrijatelny(odkaz)) throw Sdileni::Chyba::odpoved();
 
   if (const auto org = OrgNahravky::zOdpovedi(telo)) {
     const auto ulozena = OrgNahravky::org(video);
@@ -558,7 +561,7 @@ std::string KusyVidea::dokonci(const std::filesystem::path& video, const std::st
 }
 
 bool KusyVidea::ulozOdkaz(const std::filesystem::path& video, const std::string& odkaz) {
-  if (odkaz.find_first_not_of(" \t\n\r\v\f") == std::string::npos) return false;
+  if (!Sdileni::odkazPrijatelny(odkaz)) return false;
   try {
     sys::zapisAtomicky(Sdileni::souborOdkazu(video), odkaz);
   } catch (const std::exception&) {

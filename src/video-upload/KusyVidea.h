@@ -132,14 +132,16 @@ class KusyVidea final {
   // Finishes a screen video under "/api/video" with its title ("nazev"), its length in whole seconds
   // ("delka", when known) and "prepis"="mac" when the summary tool will write the summary; returns the share
   // link. The organisation side file follows the organisation the service names (a valid id only).
-  // Throws the upload's errors, and Sdileni::Chyba::odpoved when the answer holds no usable link.
+  // Throws the upload's errors, and Sdileni::Chyba::odpoved when the answer holds no usable link (none, blank,
+  // or not an address Sdileni::odkazPrijatelny accepts).
   static std::string dokonci(const std::filesystem::path& video, const std::string& nazev,
                              std::optional<std::int64_t> delka, const std::string& token, const Prubeh& prubeh,
                              std::stop_token stop = {});
 
   // Stores the link beside the movie ("<name>.odkaz", atomically) and only then deletes the upload-pending
-  // marker ("<name>.odeslat"). A blank link is not stored. Returns whether the link is stored; the marker
-  // stays when it is not, so the catch-up tries again. Any thread.
+  // marker ("<name>.odeslat"). A link Sdileni::odkazPrijatelny refuses (blank included) is not stored.
+  // Returns whether the link is stored; the marker stays when it is not, so the catch-up tries again.
+  // Any thread.
   static bool ulozOdkaz(const std::filesystem::path& video, const std::string& odkaz);
 
   // "<full file name>.odeslat" beside the movie.

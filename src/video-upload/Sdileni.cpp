@@ -1,9 +1,21 @@
 #include "video-upload/Sdileni.h"
 
+#include "base/Sluzba.h"
 #include "platform/net/Http.h"
+#include "platform/sys/HlavniVlakno.h"
+#include "video-upload/DohanecVidei.h"
+#include "video-upload/KusyVidea.h"
+#include "video-upload/Rozpracovane.h"
 
+#include <QCoreApplication>
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <iterator>
+#include <thread>
+#include <vector>
 
 namespace tyrka {
 
@@ -103,6 +115,165 @@ std::optional<std::string> Sdileni::odkaz(const std::filesystem::path& video) {
   const auto od = obsah.find_first_not_of(bile);
   if (od == std::string::npos) return std::nullopt;
   return obsah.substr(od, obsah.find_last_not_of(bile) - od + 1);
+}
+
+bool Sdileni::odkazPrijatelny(std::string_view odkaz) {
+  for (const unsigned char c : odkaz)
+    if (c < 0x20 || c == 0x7F) return false;  // line breaks or control characters: not one plain address
+  const bool https = odkaz.rfind("https://", 0) == 0;
+  if (!https) {
+    // Plain http only from a service on this computer, which serverTyrky accepts over http only then.
+    if (odkaz.rfind("http://", 0) != 0 || serverTyrky().rfind("http://", 0) != 0) return false;
+  }
+  try {
+    net::overAdresu(odkaz);  // has a host; http only to this computer
+  } catch (const net::ChybaSite&) {
+    return false;
+  }
+  return true;
+}
+
+// ---- The share action ---------------------------------------------------------------------------------------
+
+struct Sdileni::Vnitrek {
+  Okoli okoli;
+  std::map<Cesta, std::string> stav;
+  std::map<Cesta, std::string> chyba;
+  std::optional<Cesta> zkopirovano;
+  std::map<int, std::function<void()>> pozorovatele;
+  int dalsiPozorovatel = 1;
+
+  void oznam() {
+    // A copy: an observer may stop observing from inside the call.
+    std::vector<std::function<void()>> kopie;
+    for (const auto& [id, f] : pozorovatele) kopie.push_back(f);
+    for (const auto& f : kopie)
+      if (f) f();
+  }
+};
+
+Sdileni::Sdileni() : v_(std::make_shared<Vnitrek>()) {}
+Sdileni::~Sdileni() = default;
+
+Sdileni& Sdileni::shared() {
+  static Sdileni* jedina = new Sdileni();  // lives until the process ends
+  return *jedina;
+}
+
+void Sdileni::nastavOkoli(Okoli okoli) { v_->okoli = std::move(okoli); }
+
+const std::map<Sdileni::Cesta, std::string>& Sdileni::stav() const { return v_->stav; }
+const std::map<Sdileni::Cesta, std::string>& Sdileni::chyba() const { return v_->chyba; }
+const std::optional<Sdileni::Cesta>& Sdileni::zkopirovano() const { return v_->zkopirovano; }
+
+std::set<std::string> Sdileni::sdilenaVidea() const {
+  std::set<std::string> klice;
+  for (const auto& [video, text] : v_->stav) klice.insert(DohanecVidei::klicVidea(video));
+  return klice;
+}
+
+int Sdileni::pozoruj(std::function<void()> pozorovatel) {
+  const int id = v_->dalsiPozorovatel++;
+  v_->pozorovatele[id] = std::move(pozorovatel);
+  return id;
+}
+
+void Sdileni::prestanPozorovat(int id) { v_->pozorovatele.erase(id); }
+
+std::string Sdileni::prevedANahraj(const Cesta& video, const std::string& nazev, std::optional<std::int64_t> delka,
+                                   const std::string& token, const Prubeh& prubeh, std::stop_token stop) {
+  if (prubeh) prubeh("Nahrávám 0 %");
+  return KusyVidea::dokonci(
+      video, nazev, delka, token,
+      [&prubeh](double p) {
+        if (!prubeh || !std::isfinite(p)) return;
+        const int procent = static_cast<int>(std::clamp(p, 0.0, 1.0) * 100.0);
+        prubeh("Nahrávám " + std::to_string(procent) + " %");
+      },
+      stop);
+}
+
+void Sdileni::sdilej(const Cesta& video, const std::string& nazev, std::optional<std::int64_t> delka,
+                     Hotovo hotovo) {
+  auto v = v_;
+  if (v->stav.count(video)) return;
+  const auto token = tokenTyrky();
+  if (!token) {
+    const std::string text = "Přihlas se (menu týrky).";
+    v->chyba[video] = text;
+    v->oznam();
+    if (hotovo) hotovo(text);
+    return;
+  }
+  v->chyba.erase(video);
+  v->stav[video] = "Nahrávám…";
+  v->oznam();
+  DohanecVidei::oznac(video);
+
+  std::thread([v, video, nazev, delka, token = *token, hotovo = std::move(hotovo)] {
+    const std::string klic = DohanecVidei::klicVidea(video);
+    std::optional<std::string> odkaz;
+    std::exception_ptr chyba;
+    bool zabrano = false;
+    try {
+      // The catch-up may be finishing this very video: wait for it and take its link rather than upload twice.
+      const bool cekal = rozpracovane::zaberPoCekani(klic, {}, zabrano);
+      const auto ulozeny = Sdileni::odkaz(video);
+      if (cekal && ulozeny && !std::filesystem::exists(KusyVidea::souborZnacky(video))) {
+        odkaz = *ulozeny;
+      } else {
+        odkaz = prevedANahraj(video, nazev, delka, token, [v, video](const std::string& text) {
+          sys::naHlavnimVlakne([v, video, text] {
+            auto it = v->stav.find(video);
+            if (it == v->stav.end()) return;  // the share already ended
+            it->second = text;
+            v->oznam();
+          });
+        });
+      }
+      if (!odkazPrijatelny(*odkaz)) throw Sdileni::Chyba::odpoved();
+      if (!KusyVidea::ulozOdkaz(video, *odkaz)) throw Sdileni::Chyba::odpoved();
+    } catch (...) {
+      chyba = std::current_exception();
+    }
+    if (zabrano) rozpracovane::uvolni(klic);
+    sys::naHlavnimVlakne([v, video, chyba, hotovo] {
+      if (!chyba) {
+        v->stav.erase(video);
+        v->oznam();
+        Sdileni::kopirujVnitrek(v, video);
+        if (hotovo) hotovo(std::nullopt);
+        return;
+      }
+      v->stav.erase(video);
+      const std::string text = Sdileni::lidsky(chyba);
+      v->chyba[video] = text;
+      v->oznam();
+      if (hotovo) hotovo(text);
+    });
+  }).detach();
+}
+
+void Sdileni::kopiruj(const Cesta& video) { kopirujVnitrek(v_, video); }
+
+void Sdileni::kopirujVnitrek(const std::shared_ptr<Vnitrek>& v, const Cesta& video) {
+  const auto odkaz = Sdileni::odkaz(video);
+  if (!odkaz || !odkazPrijatelny(*odkaz)) return;
+  if (v->okoli.doSchranky) v->okoli.doSchranky(*odkaz);
+  v->zkopirovano = video;
+  v->oznam();
+  std::weak_ptr<Vnitrek> slaby = v;
+  auto krok = [slaby, video] {
+    auto v = slaby.lock();
+    if (!v || v->zkopirovano != video) return;
+    v->zkopirovano.reset();
+    v->oznam();
+  };
+  if (v->okoli.pozdeji) {
+    v->okoli.pozdeji(kDobaZkopirovano, std::move(krok));
+  } else if (auto* app = QCoreApplication::instance()) {
+    QTimer::singleShot(kDobaZkopirovano, app, std::move(krok));
+  }
 }
 
 }  // namespace tyrka

@@ -1,17 +1,91 @@
 #pragma once
-// What every video upload shares: its error type `Sdileni::Chyba`, the Czech sentence shown to the user for
-// any upload error, and the reader of a video's stored share link. No state; any thread.
+// Share links of screen videos. The share action uploads a recorded video (the finishing upload), stores the
+// link beside it, puts it on the clipboard and publishes per video a progress text and the last error text
+// for the views. Besides, what every video upload shares: its error type `Sdileni::Chyba`, the Czech sentence
+// shown to the user for any upload error, and the reader of a video's stored share link (static, any thread).
+//
+// The application uses the one instance `Sdileni::shared()` and plugs in the clipboard at launch:
+//   Sdileni::shared().nastavOkoli({.doSchranky = [](const std::string& t) { … QClipboard … }});
+//   Sdileni::shared().sdilej(video, "Video", delka, [](const std::optional<std::string>& chyba) { … });
 
+#include <chrono>
+#include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
 #include <optional>
+#include <set>
 #include <stdexcept>
+#include <stop_token>
 #include <string>
+#include <string_view>
 
 namespace tyrka {
 
 class Sdileni final {
  public:
-  Sdileni() = delete;
+  using Cesta = std::filesystem::path;
+
+  // What the share action needs of the application; both run on the main thread.
+  struct Okoli {
+    // Replaces the clipboard's content with this plain text. Unset: the link is stored but not copied.
+    std::function<void(const std::string&)> doSchranky;
+    // Runs `krok` on the main thread after the delay. Unset: a Qt single-shot timer on the application.
+    std::function<void(std::chrono::milliseconds, std::function<void()>)> pozdeji;
+  };
+
+  // Progress texts arrive from the upload; a text after the share ended is dropped.
+  using Prubeh = std::function<void(const std::string&)>;
+  // Called once per accepted share on the main thread: nothing on success, the Czech error text on failure.
+  using Hotovo = std::function<void(const std::optional<std::string>& chyba)>;
+
+  static constexpr std::chrono::milliseconds kDobaZkopirovano{2000};
+
+  // A fresh instance (tests); the program uses shared(). Main thread only, like every member below.
+  Sdileni();
+  ~Sdileni();
+  Sdileni(const Sdileni&) = delete;
+  Sdileni& operator=(const Sdileni&) = delete;
+
+  // The one instance of the program, created on first use. Main thread only.
+  static Sdileni& shared();
+
+  void nastavOkoli(Okoli okoli);
+
+  // Shares a video: uploads what the service lacks, finishes it under `nazev` (and `delka` in whole seconds
+  // when known), stores the link, copies it and calls `hotovo`. Returns at once; the upload runs on a thread
+  // of its own. Ignored (no `hotovo`) while a share of the same video runs. Without a login token it reports
+  // "Přihlas se (menu týrky)." and starts nothing. The video gets its upload-pending marker, so that the
+  // catch-up finishes it when this share does not. When the catch-up is finishing the same video right now,
+  // the share waits for it and takes the link it stored instead of uploading again.
+  void sdilej(const Cesta& video, const std::string& nazev, std::optional<std::int64_t> delka, Hotovo hotovo = {});
+
+  // The upload step: progress "Nahrávám 0 %", then "Nahrávám N %" as pieces go out; returns the link.
+  // Throws the upload's errors. Blocking; any thread.
+  static std::string prevedANahraj(const Cesta& video, const std::string& nazev, std::optional<std::int64_t> delka,
+                                   const std::string& token, const Prubeh& prubeh, std::stop_token stop = {});
+
+  // Copies the stored link to the clipboard and marks the video as copied for 2 s. Nothing without a stored
+  // link, or with one that is not an acceptable address.
+  void kopiruj(const Cesta& video);
+
+  // Per video (as the caller passed it): the progress text of a running share.
+  const std::map<Cesta, std::string>& stav() const;
+  // Per video: the error text of its last failed share.
+  const std::map<Cesta, std::string>& chyba() const;
+  // The video whose link went to the clipboard in the last 2 s.
+  const std::optional<Cesta>& zkopirovano() const;
+  // The keys of stav() as the catch-up's skip set (DohanecVidei::klicVidea).
+  std::set<std::string> sdilenaVidea() const;
+
+  // Called after every change of stav(), chyba() or zkopirovano(). Returns an id for prestanPozorovat.
+  int pozoruj(std::function<void()> pozorovatel);
+  void prestanPozorovat(int id);
+
+  // Whether a link may be stored and put on the clipboard: an https address with a host and without line
+  // breaks or control characters; plain http only while the service itself is on this computer (tests).
+  static bool odkazPrijatelny(std::string_view odkaz);
 
   // An upload failure of ours (network failures are net::ChybaSite, file failures the file system's).
   // what() is the Czech description shown to the user.
@@ -48,6 +122,11 @@ class Sdileni final {
 
   // "<full file name>.odkaz" beside the video.
   static std::filesystem::path souborOdkazu(const std::filesystem::path& video);
+
+ private:
+  struct Vnitrek;
+  static void kopirujVnitrek(const std::shared_ptr<Vnitrek>& v, const Cesta& video);
+  std::shared_ptr<Vnitrek> v_;
 };
 
 }  // namespace tyrka

@@ -1,5 +1,6 @@
 #include "support/SluzbaKusu.h"
 
+#include "platform/net/Http.h"
 #include "support/Sha256.h"
 
 #include <charconv>
@@ -100,7 +101,7 @@ struct SluzbaKusu::Stav {
     if (moznosti.ulozitData) n.soubor = std::move(soubor);
     auto odpoved = odpovedHotovo;
     l.unlock();
-    const nlohmann::json json{{"odkaz", moznosti.predponaOdkazu + id}};
+    const nlohmann::json json{{"odkaz", moznosti.predponaOdkazu + net::zakodujSegment(id)}};
     return odpoved ? odpoved(z, json) : OdpovedSluzby::json(json);
   }
 };

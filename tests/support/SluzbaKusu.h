@@ -6,9 +6,9 @@
 //   GET  <base>/<id>/kusy          → {"hashe": {"<i>": "<hex>"}} of the stored pieces
 //   PUT  <base>/<id>/kus?i=<n>     stores the piece (its SHA-256 taken from the bytes received)
 //   POST <base>/<id>/hotovo?velikost=&kontrola=…
-//        200 {"odkaz": <prefix><id>} when pieces 0…n−1 are all there with the right sizes and the SHA-256 of
-//        their digests joined by line feeds equals "kontrola"; 409 {"chyba": "nesedí kontrolní součet"}
-//        otherwise.
+//        200 {"odkaz": <prefix><id percent-encoded>} when pieces 0…n−1 are all there with the right sizes
+//        and the SHA-256 of their digests joined by line feeds equals "kontrola"; 409 {"chyba": "nesedí
+//        kontrolní součet"} otherwise.
 // Every request must carry "X-Uxo-Klient: mac/<n>" (else 400) and "Authorization: Bearer <token>" (else 401;
 // with `token` set, exactly that token). Faults (statuses, delays, dropped connections) go through
 // FakeService::nastavPoruchu; `porucha` names the route for you.
@@ -30,7 +30,7 @@ class SluzbaKusu final {
   struct Moznosti {
     // Keep each piece's bytes (false: only size and digest, for uploads of gigabytes).
     bool ulozitData = true;
-    // The share link answered by "hotovo" is this prefix followed by the id.
+    // The share link answered by "hotovo" is this prefix followed by the id (percent-encoded).
     std::string predponaOdkazu = "https://tyrka.example/v/";
     // When set, only this token is accepted.
     std::optional<std::string> token;

@@ -29,7 +29,8 @@ TEST_F(Dohanec, CekajiciVideaAZnacky) {
       {casovaZnacka(ted - 1 * den) + ".mov", false, std::nullopt, false, false},   // movie deleted
       {casovaZnacka(ted - 2 * den) + ".mov", true, "https://x/1", false, false},   // already linked
       {casovaZnacka(ted - 3 * den) + ".mov", true, " \n", true, true},             // blank link
-      {casovaZnacka(ted - 4 * den) + ".mp4", true, std::nullopt, false, true},
+      {casovaZnacka(ted - 4 * den) + ".mp4", true, std::nullopt, true, true},     // caught up like ".mov"
+      {casovaZnacka(ted - 4 * den) + ".webm", true, std::nullopt, false, true},   // not a movie of ours
       {"bez-casu.mov", true, std::nullopt, true, true},                            // young by its file date
   };
   std::vector<std::filesystem::path> ocekavane;
@@ -69,6 +70,27 @@ TEST_F(Dohanec, DohonUkladaOdkazyAPreskakuje) {
   EXPECT_EQ(sluzba.posledni("/api/video/" + KusyVidea::idVidea(a) + "/hotovo")->parametr("nazev"), "Porada");
   EXPECT_EQ(sluzba.posledni("/api/video/" + KusyVidea::idVidea(c) + "/hotovo")->parametr("nazev"), "Video");
   for (const auto& r : logy()) EXPECT_EQ(r.find("https://"), std::string::npos) << r;  // links stay out of the log
+}
+
+// The run's age limit follows its clock: the same marked video is too old 8 days later and young 6 days later.
+TEST_F(Dohanec, DohonPodleHodin) {
+  const auto ted = std::chrono::system_clock::now();
+  const auto den = std::chrono::hours(24);
+  const auto video = film(casovaZnacka(ted) + ".mp4", bajtyFilmu(5000, 4));
+  DohanecVidei::oznac(video);
+  struct Hodiny {
+    ~Hodiny() { DohanecVidei::nastavHodiny({}); }
+  } vratHodiny;
+
+  DohanecVidei::nastavHodiny([&] { return ted + 8 * den; });
+  EXPECT_EQ(DohanecVidei::dohon(koren(), "tok", {}), 0);
+  EXPECT_TRUE(sluzba.pozadavky().empty());
+  EXPECT_TRUE(std::filesystem::exists(KusyVidea::souborZnacky(video)));
+
+  DohanecVidei::nastavHodiny([&] { return ted + 6 * den; });
+  EXPECT_EQ(DohanecVidei::dohon(koren(), "tok", {}), 1);
+  EXPECT_FALSE(std::filesystem::exists(KusyVidea::souborZnacky(video)));
+  EXPECT_EQ(Sdileni::odkaz(video), "https://tyrka.example/v/" + KusyVidea::idVidea(video));
 }
 
 }  // namespace

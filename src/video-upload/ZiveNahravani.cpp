@@ -1,0 +1,119 @@
+#include "video-upload/ZiveNahravani.h"
+
+#include "base/Sluzba.h"
+#include "platform/sys/Log.h"
+#include "video-upload/DohanecVidei.h"
+#include "video-upload/KusyVidea.h"
+
+#include <algorithm>
+#include <cmath>
+#include <system_error>
+
+namespace tyrka {
+
+namespace {
+
+// Through the upload's one wait, so the self-tests' shortened waits apply here too.
+bool pauzaVychozi(double sekund, std::stop_token stop) {
+  try {
+    KusyVidea::cekej(sekund, stop);
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+std::uint64_t velikost(const std::filesystem::path& soubor) {
+  std::error_code ec;
+  const auto n = std::filesystem::file_size(soubor, ec);
+  return ec ? 0 : n;
+}
+
+std::string celeSekundy(double s) {
+  return std::to_string(static_cast<long long>(std::isfinite(s) ? std::trunc(s) : 0.0));
+}
+
+struct Smycka {
+  std::filesystem::path soubor;
+  std::string id;
+  std::string token;
+  std::string zaklad;
+  ZiveNahravani::Pauza pauza;
+
+  void operator()(std::stop_token stop) const {
+    const std::string druh = zaklad == "/api/n" ? "schůzka" : "video";
+    std::int64_t dalsi = 0;
+    while (!stop.stop_requested()) {
+      pauza(ZiveNahravani::kPauza_s, stop);  // a stop only cuts the wait short
+      const std::uint64_t n = velikost(soubor);
+      while (!stop.stop_requested() && ZiveNahravani::kusHotovy(n, dalsi)) {
+        std::optional<std::string> data;
+        try {
+          data = KusyVidea::precti(soubor, dalsi);
+        } catch (const std::exception&) {
+        }
+        if (!data) break;  // read again in the next pass
+        if (!posli(*data, dalsi, druh, stop)) break;
+        ++dalsi;
+      }
+    }
+  }
+
+  // One piece with its retries; true once the service accepted it.
+  bool posli(const std::string& data, std::int64_t i, const std::string& druh, std::stop_token stop) const {
+    const auto odstupy = KusyVidea::odstupy();
+    for (std::size_t pokus = 0;; ++pokus) {
+      try {
+        KusyVidea::posliJednou(data, i, id, token, zaklad, stop);
+        return true;
+      } catch (const std::exception& e) {
+        if (!KusyVidea::opakovat(e) || pokus >= odstupy.size() || stop.stop_requested()) return false;
+        zapisDoLogu(druh + " " + id + ": kus " + std::to_string(i) + " se neposlal (" + KusyVidea::popis(e) +
+                    "), pokus " + std::to_string(pokus + 2) + " za " + celeSekundy(odstupy[pokus]) + " s");
+        try {
+          KusyVidea::cekej(odstupy[pokus], stop);
+        } catch (const std::exception&) {
+          return false;  // stopped during the wait
+        }
+      }
+    }
+  }
+};
+
+}  // namespace
+
+ZiveNahravani::ZiveNahravani() : ZiveNahravani(Pauza{}) {}
+ZiveNahravani::ZiveNahravani(Pauza pauza) : pauza_(pauza ? std::move(pauza) : Pauza(pauzaVychozi)) {}
+
+ZiveNahravani::~ZiveNahravani() {
+  zastav();
+  koncici_.clear();  // jthread: requests the stop (already done) and joins
+}
+
+bool ZiveNahravani::kusHotovy(std::uint64_t velikost, std::int64_t i) {
+  if (i < 0) return false;
+  return velikost >= (static_cast<std::uint64_t>(i) + 1) * KusyVidea::kVelikostKusu + kOkraj;
+}
+
+void ZiveNahravani::spust(const std::filesystem::path& soubor, const std::optional<std::string>& id,
+                          const std::string& zaklad) {
+  zastav();
+  const auto token = tokenTyrky();
+  if (!token) return;
+  video_ = soubor;
+  if (zaklad == "/api/video") DohanecVidei::oznac(soubor);
+  Smycka smycka{soubor, id ? *id : soubor.stem().string(), *token, zaklad, pauza_};
+  ukol_ = std::make_unique<std::jthread>(std::move(smycka));
+}
+
+void ZiveNahravani::zastav() {
+  if (ukol_) {
+    ukol_->request_stop();
+    // Stopping does not wait: the loop ends at its next stop test and is joined later.
+    koncici_.push_back(std::move(*ukol_));
+    ukol_.reset();
+  }
+  video_.reset();
+}
+
+}  // namespace tyrka

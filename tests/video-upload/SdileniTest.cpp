@@ -1,0 +1,231 @@
+// The share action against the fake service: progress, stored link, clipboard, the 2 s copy mark, refusals
+// of addresses that are no web link, and a share that meets the catch-up finishing the same video.
+#include "video-upload/Sdileni.h"
+
+#include "base/Cas.h"
+#include "base/Sluzba.h"
+#include "support/Cekani.h"
+#include "video-upload/DohanecVidei.h"
+#include "NahravaniPomoc.h"
+
+#include <QCoreApplication>
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace tyrka::test {
+namespace {
+
+class QtJadro final : public testing::Environment {
+ public:
+  void SetUp() override {
+    static int argc = 1;
+    static char nazev[] = "video_upload_sdileni_test";
+    static char* argv[] = {nazev, nullptr};
+    app_ = std::make_unique<QCoreApplication>(argc, argv);
+  }
+  void TearDown() override { app_.reset(); }
+
+ private:
+  std::unique_ptr<QCoreApplication> app_;
+};
+[[maybe_unused]] testing::Environment* const qtJadro = testing::AddGlobalTestEnvironment(new QtJadro);
+
+// Turns the main loop until the condition holds.
+bool zpracujDokud(const std::function<bool()>& podminka, std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+  const auto konec = std::chrono::steady_clock::now() + limit;
+  while (!podminka()) {
+    if (std::chrono::steady_clock::now() >= konec) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  }
+  return true;
+}
+
+class SdileniTest : public NahravaniTest {
+ protected:
+  void SetUp() override {
+    NahravaniTest::SetUp();
+    ASSERT_TRUE(ulozTokenTyrky("tok"));
+    sdileni.nastavOkoli({.doSchranky = [this](const std::string& t) { schranka.push_back(t); },
+                         .pozdeji = [this](std::chrono::milliseconds d, std::function<void()> krok) {
+                           pozdeji.emplace_back(d, std::move(krok));
+                         }});
+    pozorovani = sdileni.pozoruj([this] {
+      if (auto it = sdileni.stav().find(sledovane); it != sdileni.stav().end()) prubehy.push_back(it->second);
+    });
+  }
+
+  // Shares and turns the loop until `hotovo` came; returns what it got.
+  std::optional<std::string> sdilejAPockej(const std::filesystem::path& video, std::optional<std::int64_t> delka = {}) {
+    int volani = 0;
+    std::optional<std::string> vysledek;
+    sledovane = video;
+    sdileni.sdilej(video, "Video", delka, [&](const std::optional<std::string>& chyba) {
+      ++volani;
+      vysledek = chyba;
+    });
+    EXPECT_TRUE(zpracujDokud([&] { return volani > 0; }));
+    zpracujDokud([] { return false; }, std::chrono::milliseconds(50));  // nothing more arrives
+    EXPECT_EQ(volani, 1);
+    return vysledek;
+  }
+
+  Sdileni sdileni;
+  std::vector<std::string> schranka;
+  std::vector<std::pair<std::chrono::milliseconds, std::function<void()>>> pozdeji;
+  std::vector<std::string> prubehy;
+  std::filesystem::path sledovane;
+  int pozorovani = 0;
+};
+
+TEST_F(SdileniTest, OdkazJeUlozenVeSchranceAZnackaPryc) {
+  const auto video = film(casovaZnacka() + ".mov", bajtyFilmu(3 * KusyVidea::kVelikostKusu + 10));
+  EXPECT_EQ(sdilejAPockej(video, 20), std::nullopt);
+
+  const std::string odkaz = "https://tyrka.example/v/" + KusyVidea::idVidea(video);
+  EXPECT_EQ(Sdileni::odkaz(video), odkaz);
+  EXPECT_FALSE(std::filesystem::exists(KusyVidea::souborZnacky(video)));
+  EXPECT_EQ(schranka, std::vector<std::string>{odkaz});
+  EXPECT_TRUE(sdileni.stav().empty());
+  EXPECT_TRUE(sdileni.chyba().empty());
+  ASSERT_GE(prubehy.size(), 3u);
+  EXPECT_EQ(prubehy.front(), "Nahrávám…");
+  EXPECT_EQ(prubehy.back(), "Nahrávám 100 %");
+  EXPECT_EQ(sluzba.posledni("/api/video/" + KusyVidea::idVidea(video) + "/hotovo")->parametr("delka"), "20");
+
+  // The copy mark holds for 2 s and is cleared by its own step.
+  EXPECT_EQ(sdileni.zkopirovano(), video);
+  ASSERT_EQ(pozdeji.size(), 1u);
+  EXPECT_EQ(pozdeji[0].first, std::chrono::milliseconds(2000));
+  pozdeji[0].second();
+  EXPECT_EQ(sdileni.zkopirovano(), std::nullopt);
+  for (const auto& r : logy()) EXPECT_EQ(r.find("tyrka.example"), std::string::npos) << r;
+}
+
+TEST_F(SdileniTest, DruheSdileniBehemPrvnihoNicNemeni) {
+  const auto video = film(casovaZnacka() + ".mov", bajtyFilmu(5000));
+  kusy.porucha("hotovo", {.zpozdeni = std::chrono::milliseconds(800), .kolikrat = 1});
+  int prvni = 0, druhe = 0;
+  sdileni.sdilej(video, "Video", {}, [&](const auto&) { ++prvni; });
+  sdileni.sdilej(video, "Video", {}, [&](const auto&) { ++druhe; });
+  EXPECT_EQ(sdileni.stav().count(video), 1u);
+  ASSERT_TRUE(zpracujDokud([&] { return prvni == 1; }));
+  zpracujDokud([] { return false; }, std::chrono::milliseconds(100));
+  EXPECT_EQ(druhe, 0);
+  EXPECT_EQ(kusy.dokonceno("/api/video", KusyVidea::idVidea(video)), 1);
+}
+
+TEST_F(SdileniTest, BezTokenuJenChyba) {
+  ASSERT_TRUE(ulozTokenTyrky(""));
+  const auto video = film(casovaZnacka() + ".mov", bajtyFilmu(5000));
+  EXPECT_EQ(sdilejAPockej(video), "Přihlas se (menu týrky).");
+  EXPECT_TRUE(sdileni.stav().empty());
+  EXPECT_EQ(sdileni.chyba().at(video), "Přihlas se (menu týrky).");
+  EXPECT_FALSE(std::filesystem::exists(KusyVidea::souborZnacky(video)));
+  EXPECT_TRUE(sluzba.pozadavky().empty());
+}
+
+TEST_F(SdileniTest, ChybaSluzbyNechavaZnackuAChybu) {
+  const auto video = film(casovaZnacka() + ".mov", bajtyFilmu(5000));
+  kusy.porucha("kus", {.stav = 403, .telo = R"({"chyba":"zakázáno"})"});
+  EXPECT_EQ(sdilejAPockej(video), "Server odmítl video (403: zakázáno).");
+  EXPECT_EQ(sdileni.chyba().at(video), "Server odmítl video (403: zakázáno).");
+  EXPECT_TRUE(std::filesystem::exists(KusyVidea::souborZnacky(video)));
+  EXPECT_FALSE(Sdileni::odkaz(video));
+  EXPECT_TRUE(schranka.empty());
+
+  // A new share clears the error at its start and may succeed at once.
+  sluzba.zrusPoruchy();
+  EXPECT_EQ(sdilejAPockej(video), std::nullopt);
+  EXPECT_TRUE(sdileni.chyba().empty());
+}
+
+// An answer may not put anything but a web link of ours on the clipboard or into the library.
+TEST_F(SdileniTest, OdkazJenWebovaAdresa) {
+  struct Pripad {
+    std::string odkaz;
+    bool prijat;
+  };
+  const std::string mistni = sluzba.adresa() + "/v/1";  // http to this computer while the service is here
+  const Pripad pripady[] = {
+      {"https://tyrka.example/v/abc", true},
+      {mistni, true},
+      {"http://tyrka.example/v/abc", false},
+      {"file:///etc/passwd", false},
+      {"javascript:alert(1)", false},
+      {"data:text/html,<script>x</script>", false},
+      {"https://tyrka.example/v/a\tb", false},
+      {"https://tyrka.example/v/a\nrm -rf ~", false},
+      {"https://", false},
+      {"", false},
+  };
+  for (const auto& p : pripady) EXPECT_EQ(Sdileni::odkazPrijatelny(p.odkaz), p.prijat) << p.odkaz;
+
+  const auto video = film(casovaZnacka() + ".mov", bajtyFilmu(5000));
+  kusy.nastavOdpovedHotovo([](const ZaznamPozadavku&, const nlohmann::json&) {
+    return OdpovedSluzby::json({{"odkaz", "file:///home/uzivatel/.ssh/id_rsa"}});
+  });
+  EXPECT_EQ(sdilejAPockej(video), "Server nevrátil odkaz. Zkus to znovu.");
+  EXPECT_FALSE(std::filesystem::exists(Sdileni::souborOdkazu(video)));
+  EXPECT_TRUE(std::filesystem::exists(KusyVidea::souborZnacky(video)));
+  EXPECT_TRUE(schranka.empty());
+
+  // A planted side file is not copied either.
+  std::ofstream(Sdileni::souborOdkazu(video)) << "javascript:alert(1)";
+  sdileni.kopiruj(video);
+  EXPECT_TRUE(schranka.empty());
+  EXPECT_EQ(sdileni.zkopirovano(), std::nullopt);
+}
+
+TEST_F(SdileniTest, KopieBBehemDvouSekundZustavaNaB) {
+  const auto a = film("a.mov", "a");
+  const auto b = film("b.mov", "b");
+  std::ofstream(Sdileni::souborOdkazu(a)) << "https://tyrka.example/v/a\n";
+  std::ofstream(Sdileni::souborOdkazu(b)) << "https://tyrka.example/v/b";
+  sdileni.kopiruj(a);
+  sdileni.kopiruj(b);
+  EXPECT_EQ(schranka, (std::vector<std::string>{"https://tyrka.example/v/a", "https://tyrka.example/v/b"}));
+  ASSERT_EQ(pozdeji.size(), 2u);
+  pozdeji[0].second();  // A's step
+  EXPECT_EQ(sdileni.zkopirovano(), b);
+  pozdeji[1].second();
+  EXPECT_EQ(sdileni.zkopirovano(), std::nullopt);
+
+  sdileni.kopiruj(film("c.mov", "c"));  // no stored link
+  EXPECT_EQ(schranka.size(), 2u);
+}
+
+// The catch-up is finishing a video when the user shares it: the video is finished once and the share
+// takes the catch-up's link.
+TEST_F(SdileniTest, SdileniBehemDohonuNeposilaDvakrat) {
+  const auto video = film(casovaZnacka() + ".mov", bajtyFilmu(2 * KusyVidea::kVelikostKusu + 7));
+  DohanecVidei::oznac(video);
+  kusy.porucha("hotovo", {.zpozdeni = std::chrono::milliseconds(1500), .kolikrat = 1});
+  int dohnano = -1;
+  std::thread dohon([&] { dohnano = DohanecVidei::dohon(koren(), "tok", {}); });
+  const auto id = KusyVidea::idVidea(video);
+  ASSERT_TRUE(pockejNa([&] { return kusy.prijate("/api/video", id).size() == 3; }));  // the catch-up holds it
+
+  EXPECT_EQ(sdilejAPockej(video), std::nullopt);
+  dohon.join();
+  EXPECT_EQ(dohnano, 1);
+  EXPECT_EQ(kusy.dokonceno("/api/video", KusyVidea::idVidea(video)), 1);
+  EXPECT_EQ(kusy.prijate("/api/video", id).size(), 3u);  // each piece sent once
+  EXPECT_EQ(schranka, std::vector<std::string>{"https://tyrka.example/v/" + KusyVidea::idVidea(video)});
+}
+
+// A share that starts first keeps the video: a catch-up run meanwhile leaves it alone.
+TEST_F(SdileniTest, DohonBehemSdileniVideoNecha) {
+  const auto video = film(casovaZnacka() + ".mov", bajtyFilmu(5000));
+  kusy.porucha("hotovo", {.zpozdeni = std::chrono::milliseconds(1000), .kolikrat = 1});
+  int volani = 0;
+  sdileni.sdilej(video, "Video", {}, [&](const auto&) { ++volani; });
+  ASSERT_TRUE(pockejNa([&] { return !kusy.prijate("/api/video", KusyVidea::idVidea(video)).empty(); }));
+  EXPECT_EQ(DohanecVidei::dohon(koren(), "tok", {}), 0);  // the skip set was empty: the video is held
+  ASSERT_TRUE(zpracujDokud([&] { return volani == 1; }));
+  EXPECT_EQ(kusy.dokonceno("/api/video", KusyVidea::idVidea(video)), 1);
+}
+
+}  // namespace
+}  // namespace tyrka::test

@@ -1,0 +1,195 @@
+// The live upload of a growing file: which pieces count as final, the passes, retries and their log lines,
+// stopping and restarting; the waits between passes are released by the test one pass at a time.
+#include "video-upload/ZiveNahravani.h"
+
+#include "base/Sluzba.h"
+#include "support/Cekani.h"
+#include "NahravaniPomoc.h"
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+
+namespace tyrka::test {
+namespace {
+
+constexpr std::uint64_t MiB = 1'048'576;
+
+TEST(ZiveNahravaniKusy, KusJeHotovySOkrajem) {
+  struct Pripad {
+    std::uint64_t velikost;
+    std::int64_t kus;
+    bool hotovy;
+  };
+  const Pripad pripady[] = {
+      {6 * MiB - 1, 0, false}, {6 * MiB, 0, true},   {14 * MiB, 2, true},
+      {14 * MiB, 3, false},    {18 * MiB - 1, 3, false}, {18 * MiB, 3, true}, {0, 0, false},
+  };
+  for (const auto& p : pripady)
+    EXPECT_EQ(ZiveNahravani::kusHotovy(p.velikost, p.kus), p.hotovy) << p.velikost << " " << p.kus;
+}
+
+// Passes run only when the test releases them; the test can wait until a pass has ended.
+class Pruchody {
+ public:
+  ZiveNahravani::Pauza pauza() {
+    return [this](double s, std::stop_token stop) {
+      std::unique_lock l(m_);
+      pauzy_.push_back(s);
+      ++cekajicich_;
+      cv_.notify_all();
+      cv_.wait(l, stop, [this] { return povoleno_ > 0; });
+      --cekajicich_;
+      if (stop.stop_requested()) return false;
+      --povoleno_;
+      return true;
+    };
+  }
+  // Releases one pass and waits until it has ended (the loop is back in its wait).
+  void jeden() {
+    std::unique_lock l(m_);
+    ASSERT_TRUE(cv_.wait_for(l, std::chrono::seconds(20), [this] { return cekajicich_ == 1; }));
+    const auto pred = pauzy_.size();
+    ++povoleno_;
+    cv_.notify_all();
+    ASSERT_TRUE(cv_.wait_for(l, std::chrono::seconds(60), [&] { return pauzy_.size() > pred && cekajicich_ == 1; }));
+  }
+  std::vector<double> pauzy() {
+    std::lock_guard l(m_);
+    return pauzy_;
+  }
+
+ private:
+  std::mutex m_;
+  std::condition_variable_any cv_;
+  int povoleno_ = 0;
+  int cekajicich_ = 0;
+  std::vector<double> pauzy_;
+};
+
+class ZiveTest : public NahravaniTest {
+ protected:
+  void SetUp() override {
+    NahravaniTest::SetUp();
+    ASSERT_TRUE(ulozTokenTyrky("tok"));
+  }
+  void zapis(const std::filesystem::path& soubor, const std::string& data) {
+    std::ofstream(soubor, std::ios::binary | std::ios::trunc).write(data.data(), static_cast<std::streamsize>(data.size()));
+  }
+  std::vector<std::int64_t> prijate(const std::string& id, const std::string& zaklad = "/api/video") {
+    return kusy.prijate(zaklad, id);
+  }
+
+  Pruchody pruchody;
+};
+
+TEST_F(ZiveTest, PosilaJenHotoveKusyPoPoradi) {
+  const auto data = bajtyFilmu(20 * MiB);
+  const auto video = film("2026-01-02_10-00-00.mov", data.substr(0, 6 * MiB - 1));
+  ZiveNahravani zive(pruchody.pauza());
+  zive.spust(video, std::nullopt, "/api/video");
+  EXPECT_EQ(zive.video(), video);
+  EXPECT_TRUE(std::filesystem::exists(KusyVidea::souborZnacky(video)));
+
+  pruchody.jeden();
+  EXPECT_TRUE(prijate("2026-01-02_10-00-00").empty());
+  zapis(video, data.substr(0, 14 * MiB));
+  pruchody.jeden();
+  EXPECT_EQ(prijate("2026-01-02_10-00-00"), (std::vector<std::int64_t>{0, 1, 2}));
+  zapis(video, data.substr(0, 18 * MiB - 1));
+  pruchody.jeden();
+  EXPECT_EQ(prijate("2026-01-02_10-00-00").size(), 3u);
+  zapis(video, data.substr(0, 18 * MiB));
+  pruchody.jeden();
+  EXPECT_EQ(prijate("2026-01-02_10-00-00"), (std::vector<std::int64_t>{0, 1, 2, 3}));
+  for (const auto& [i, kus] : kusy.kusy("/api/video", "2026-01-02_10-00-00"))
+    EXPECT_EQ(kus.data, data.substr(i * 4 * MiB, 4 * MiB)) << i;
+  EXPECT_EQ(pruchody.pauzy().front(), 10.0);
+
+  zive.zastav();
+  EXPECT_EQ(zive.video(), std::nullopt);
+  EXPECT_EQ(kusy.dokonceno("/api/video", "2026-01-02_10-00-00"), 0);  // never finishes the upload
+  EXPECT_TRUE(sluzba.pozadavky().size() == 4u);                       // and never asks what is there
+}
+
+TEST_F(ZiveTest, OpakovaniSOdstupyAZaznamem) {
+  const auto video = film("v.mov", bajtyFilmu(14 * MiB));
+  kusy.porucha("kus", {.stav = 503, .kolikrat = 6});
+  ZiveNahravani zive(pruchody.pauza());
+  zive.spust(video, std::nullopt, "/api/video");
+  pruchody.jeden();
+  EXPECT_TRUE(prijate("v").empty());  // six failures: no more attempts in this pass
+  EXPECT_EQ(cekani(), (std::vector<double>{2, 5, 15, 30, 60}));
+  const auto radky = radkyLogu("video v: kus 0");
+  ASSERT_EQ(radky.size(), 5u);
+  EXPECT_EQ(radky.front(), "video v: kus 0 se neposlal (HTTP 503), pokus 2 za 2 s");
+  EXPECT_EQ(radky.back(), "video v: kus 0 se neposlal (HTTP 503), pokus 6 za 60 s");
+  pruchody.jeden();  // the next pass starts the same piece afresh
+  EXPECT_EQ(prijate("v"), (std::vector<std::int64_t>{0, 1, 2}));
+}
+
+TEST_F(ZiveTest, NeopakovatelnaChybaNechavaPoradi) {
+  const auto video = film("v.mov", bajtyFilmu(14 * MiB));
+  kusy.porucha("kus", {.stav = 403, .kolikrat = 1}, "/api/n");
+  ZiveNahravani zive(pruchody.pauza());
+  zive.spust(video, "schuzka-1", "/api/n");
+  EXPECT_FALSE(std::filesystem::exists(KusyVidea::souborZnacky(video)));  // a meeting movie gets no marker
+  pruchody.jeden();
+  EXPECT_TRUE(prijate("schuzka-1", "/api/n").empty());  // piece 0 refused: nothing after it goes out
+  EXPECT_TRUE(cekani().empty());
+  EXPECT_TRUE(radkyLogu("schůzka").empty());
+  pruchody.jeden();
+  EXPECT_EQ(prijate("schuzka-1", "/api/n"), (std::vector<std::int64_t>{0, 1, 2}));
+}
+
+TEST_F(ZiveTest, BezTokenuNic) {
+  ASSERT_TRUE(ulozTokenTyrky(""));
+  const auto video = film("v.mov", bajtyFilmu(14 * MiB));
+  ZiveNahravani zive(pruchody.pauza());
+  zive.spust(video, std::nullopt, "/api/video");
+  EXPECT_EQ(zive.video(), std::nullopt);
+  EXPECT_FALSE(std::filesystem::exists(KusyVidea::souborZnacky(video)));
+  EXPECT_TRUE(pruchody.pauzy().empty());
+}
+
+TEST_F(ZiveTest, ZastaveniBehemCekaniNaPokus) {
+  const auto video = film("v.mov", bajtyFilmu(14 * MiB));
+  kusy.porucha("kus", {.stav = 503});
+  std::mutex m;
+  std::condition_variable_any cv;
+  bool ceka = false;
+  KusyVidea::nastavCekani([&](double, std::stop_token stop) {
+    std::unique_lock l(m);
+    ceka = true;
+    cv.notify_all();
+    cv.wait(l, stop, [] { return false; });
+    return false;
+  });
+  auto zive = std::make_unique<ZiveNahravani>([](double, std::stop_token) { return true; });
+  zive->spust(video, std::nullopt, "/api/video");
+  {
+    std::unique_lock l(m);
+    ASSERT_TRUE(cv.wait_for(l, std::chrono::seconds(20), [&] { return ceka; }));
+  }
+  zive->zastav();
+  zive.reset();  // joins the loop
+  EXPECT_EQ(sluzba.pozadavky().size(), 1u);  // no attempt after the stop
+  EXPECT_EQ(radkyLogu("video v: kus").size(), 1u);
+}
+
+TEST_F(ZiveTest, NoveSpusteniZacinaOdNuly) {
+  const auto a = film("a.mov", bajtyFilmu(14 * MiB, 1));
+  const auto b = film("b.mov", bajtyFilmu(10 * MiB, 2));
+  ZiveNahravani zive(pruchody.pauza());
+  zive.spust(a, std::nullopt, "/api/video");
+  pruchody.jeden();
+  EXPECT_EQ(prijate("a").size(), 3u);
+  zive.spust(b, std::nullopt, "/api/video");
+  EXPECT_EQ(zive.video(), b);
+  pruchody.jeden();
+  EXPECT_EQ(prijate("b"), (std::vector<std::int64_t>{0, 1}));
+  EXPECT_EQ(prijate("a").size(), 3u);
+}
+
+}  // namespace
+}  // namespace tyrka::test
