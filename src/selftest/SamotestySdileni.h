@@ -1,0 +1,39 @@
+#pragma once
+// The sharing self-tests run inside the started application against the configured service:
+//   "--test-sdileni" file              shares an existing movie file as a link, the way the share action does
+//   "--test-video-odkaz" [T]           records a T s screen video (default 30) with live upload, then asks
+//                                      for its link
+//   "--test-zive-soubor" file [MiB]    grows a copy of the file's first MiB (default 40) by 2 MiB a second
+//                                      while the live upload follows it, changes bytes near its start after
+//                                      the live upload stopped, then finishes the upload
+// Each returns one result text for the report file (the link and measured values, or "chyba: " and the
+// reason); the reader of the text judges it. They block for the whole run: call them from a worker thread
+// (never the main thread, which the live upload's start and stop are handed to).
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace tyrka {
+class Nahravac;
+class ZiveNahravani;
+}  // namespace tyrka
+
+namespace tyrka::samotest {
+
+using Spanek = std::function<void(std::chrono::duration<double>)>;
+
+std::string testSdileni(const std::vector<std::string>& argumenty);
+
+std::string testVideoOdkaz(Nahravac& nahravac, ZiveNahravani& zive, const std::vector<std::string>& argumenty,
+                           Spanek spi = {});
+
+std::string testZiveSoubor(ZiveNahravani& zive, const std::vector<std::string>& argumenty, Spanek spi = {});
+
+// The count of piece indexes i of `hashe` whose digest the service holds under i exactly.
+int platnychNaServeru(const std::vector<std::string>& hashe, const std::map<std::int64_t, std::string>& naServeru);
+
+}  // namespace tyrka::samotest
