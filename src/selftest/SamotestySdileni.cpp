@@ -2,6 +2,7 @@
 
 #include "base/Cas.h"
 #include "base/Sluzba.h"
+#include "platform/sys/DocasnaSlozka.h"
 #include "platform/sys/HlavniVlakno.h"
 #include "recorder/Nahravac.h"
 #include "video-upload/KusyVidea.h"
@@ -146,7 +147,7 @@ std::string testZiveSoubor(ZiveNahravani& zive, const std::vector<std::string>& 
     }
     if (data.size() > limit) data.resize(limit);
 
-    const fs::path soubor = fs::temp_directory_path() / ("test-zive-" + casovaZnacka() + ".mov");
+    const fs::path soubor = sys::docasnaSlozka() / ("test-zive-" + casovaZnacka() + ".mov");
     std::ofstream vystup(soubor, std::ios::binary | std::ios::trunc);
     if (!vystup) throw std::runtime_error("soubor nejde vytvořit");
     naHlavnim([&] { zive.spust(soubor, std::nullopt, "/api/video"); });

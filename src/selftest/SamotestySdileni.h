@@ -5,7 +5,8 @@
 //                                      for its link
 //   "--test-zive-soubor" file [MiB]    grows a copy of the file's first MiB (default 40) by 2 MiB a second
 //                                      while the live upload follows it, changes bytes near its start after
-//                                      the live upload stopped, then finishes the upload
+//                                      the live upload stopped, then finishes the upload; the grown file
+//                                      "test-zive-<time>.mov" stays in the per-user temporary folder
 // Each returns one result text for the report file (the link and measured values, or "chyba: " and the
 // reason); the reader of the text judges it. They block for the whole run: call them from a worker thread
 // (never the main thread, which the live upload's start and stop are handed to).

@@ -3,6 +3,7 @@
 #include "selftest/SamotestySdileni.h"
 
 #include "base/Sluzba.h"
+#include "platform/sys/DocasnaSlozka.h"
 #include "video-upload/ZiveNahravani.h"
 #include "NahravaniPomoc.h"
 
@@ -57,7 +58,7 @@ TEST_F(SamotestySdileni, ZiveSoubor) {
   ASSERT_NE(rozdeleni, std::string::npos) << text;
   const std::string jmeno = text.substr(text.rfind(" | ") + 3);
   EXPECT_EQ(jmeno.rfind("test-zive-", 0), 0u) << text;
-  const auto soubor = domov.tmp() / jmeno;
+  const auto soubor = sys::docasnaSlozka() / jmeno;
   const std::string id = KusyVidea::idVidea(soubor);
   EXPECT_EQ(text.substr(0, rozdeleni), "https://tyrka.example/v/" + id);
   EXPECT_EQ(zive.video(), std::nullopt);

@@ -1,7 +1,9 @@
 #include "app/ui/App.h"
 
+#include <QClipboard>
 #include <QCoreApplication>
 #include <QCursor>
+#include <QGuiApplication>
 #include <QFile>
 #include <QMenu>
 #include <QMessageBox>
@@ -38,10 +40,12 @@
 #include "shell/ui/Lista.h"
 #include "shell/ui/Zahozeni.h"
 #include "upload/ZiveSledovani.h"
+#include "platform/media/InfoMedia.h"
+#include "selftest/SamotestySdileni.h"
 #include "video-upload/DohanecVidei.h"
 #include "video-upload/KusyVidea.h"
 #include "video-upload/Sdileni.h"
-#include "platform/media/InfoMedia.h"
+#include "video-upload/ZiveNahravani.h"
 
 namespace tyrka {
 
@@ -101,6 +105,10 @@ App::App(Zavislosti zavislosti) : z_(std::move(zavislosti)) {
   };
   nahravac_ = std::make_unique<Nahravac>(zapojNahravac(std::move(zn)));
   nahravacRizeni_ = std::make_unique<NahravacAplikace>(*nahravac_);
+  zive_ = std::make_unique<ZiveNahravani>();
+  Sdileni::shared().nastavOkoli({.doSchranky = [](const std::string& text) {
+    if (auto* schranka = QGuiApplication::clipboard()) schranka->setText(QString::fromStdString(text));
+  }});
   rizeni_ = std::make_unique<RizeniNahravani>(*nahravacRizeni_, static_cast<OkoliRizeni&>(*this), casovace_, panel_);
   lista_ = std::make_unique<Lista>(Lista::Zavislosti{
                                        .stav =
@@ -235,13 +243,37 @@ bool App::oznameni(const std::string& druh) const {
 }
 
 void App::spustZive(const Cesta& kde, const std::optional<std::string>& id, const std::string& zaklad) {
-  ziveVideo_ = zaklad == "/api/video";
-  z_.sousede.spustZive(kde, id, zaklad);
+  zive_->spust(kde, id, zaklad);
+  // Without a login the live upload does not start, and no link is asked for after the stop.
+  ziveVideo_ = zaklad == "/api/video" && zive_->video().has_value();
 }
 
 void App::zastavZive() {
   ziveVideo_ = false;
-  z_.sousede.zastavZive();
+  zive_->zastav();
+}
+
+void App::sdilej(const Cesta& video, const std::string& nazev, int delka,
+                 std::function<void(const std::optional<std::string>&)> hotovo) {
+  Sdileni::shared().sdilej(video, nazev, delka, std::move(hotovo));
+}
+
+void App::nahrajCast(const Cesta& cast, const std::string& nazev) {
+  const auto token = tokenTyrky();
+  if (!token) return;
+  std::thread([cast, nazev, token = *token] {
+    std::optional<std::int64_t> delka;
+    if (const auto s = media::delkaSouboru(cast); s && std::isfinite(*s)) delka = static_cast<std::int64_t>(*s);
+    const std::string jmeno = cast.filename().string();
+    try {
+      const auto odkaz = KusyVidea::dokonci(cast, nazev, delka, token, {});
+      if (!KusyVidea::ulozOdkaz(cast, odkaz)) throw Sdileni::Chyba::odpoved();
+      zapisDoLogu("video: část " + jmeno + " odeslána");  // the link stays out of the log
+    } catch (const std::exception& e) {
+      zapisDoLogu("video: část " + jmeno + " se neodeslala (" + Sdileni::lidsky(e) +
+                  "), týrka ji zkusí doposlat později");
+    }
+  }).detach();
 }
 
 void App::pripravZvukVidea(const Cesta& video) { ZvukVidea::priprav(video); }
@@ -268,24 +300,6 @@ std::optional<std::string> App::druhChyby(const std::string& text) const {
 }
 
 bool App::maToken() const { return tokenTyrky().has_value(); }
-
-void App::nahrajCast(const Cesta& cast, const std::string& nazev) {
-  const auto token = tokenTyrky();
-  if (!token) return;
-  std::thread([cast, nazev, token = *token] {
-    std::optional<std::int64_t> delka;
-    if (auto d = media::delkaSouboru(cast); d && std::isfinite(*d)) delka = static_cast<std::int64_t>(*d);
-    try {
-      const std::string odkaz = KusyVidea::dokonci(cast, nazev, delka, token, [](const auto&...) {});
-      KusyVidea::ulozOdkaz(cast, odkaz);
-      // The link itself stays out of the log.
-      zapisDoLogu("video: část " + cast.filename().string() + " odeslána");
-    } catch (const std::exception& e) {
-      zapisDoLogu("video: část " + cast.filename().string() + " se neodeslala (" + Sdileni::lidsky(e) +
-                  "), týrka ji zkusí doposlat později");
-    }
-  }).detach();
-}
 
 // ---- the launch -----------------------------------------------------------------------------------------
 
@@ -544,7 +558,10 @@ void App::dohonVidea() {
   if (nahravac_->rezim() == RezimNahravani::video) return;
   const auto token = tokenTyrky();
   if (!token) return;
-  std::thread([token = *token] { DohanecVidei::dohon(koren(), token, {}); }).detach();
+  // Videos being shared by hand right now are theirs to finish.
+  std::thread([token = *token, preskoc = Sdileni::shared().sdilenaVidea()] {
+    DohanecVidei::dohon(koren(), token, preskoc);
+  }).detach();
 }
 
 void App::znovuOtevreno() {
@@ -564,8 +581,8 @@ bool App::predejSamotestu() {
   using R = RezimPoSpusteni;
   if (volba.rezim == R::testPrevodZvuku) samotest::ukonci(samotest::testPrevoduZvuku(volba.argumenty));
   if (volba.rezim == R::testSdileni || volba.rezim == R::testVideoOdkaz || volba.rezim == R::testZiveSoubor) {
-    std::fprintf(stderr, "Režim %s zatím není k dispozici.\n", volba.volba.c_str());
-    samotest::ukonci(2);
+    spustSamotestSdileni(volba);
+    return true;
   }
   Nahravac& n = *nahravac_;
   auto ukonci = z_.ukonci;
@@ -576,6 +593,22 @@ bool App::predejSamotestu() {
     sys::naHlavnimVlakne([ukonci] { ukonci(0); });
   }).detach();
   return true;
+}
+
+void App::spustSamotestSdileni(const VybranyRezimPoSpusteni& volba) {
+  Nahravac& n = *nahravac_;
+  ZiveNahravani& zive = *zive_;
+  auto ukonci = z_.ukonci;
+  std::thread([&n, &zive, volba, ukonci] {
+    using R = RezimPoSpusteni;
+    std::string text;
+    if (volba.rezim == R::testSdileni) text = samotest::testSdileni(volba.argumenty);
+    else if (volba.rezim == R::testVideoOdkaz) text = samotest::testVideoOdkaz(n, zive, volba.argumenty);
+    else text = samotest::testZiveSoubor(zive, volba.argumenty);
+    samotest::zapisZpravu(text);
+    zapisDoLogu("samotest: " + volba.volba + " hotový");
+    sys::naHlavnimVlakne([ukonci] { ukonci(0); });
+  }).detach();
 }
 
 void App::spustTestPauzyUi(const std::string& slovo) {

@@ -33,6 +33,7 @@ class Nabidka;
 class Nahravac;
 class Odesilac;
 class Zahozeni;
+class ZiveNahravani;
 namespace sys {
 class Fronta;
 }
@@ -106,9 +107,7 @@ class App final : public QObject, private OkoliRizeni {
   void zaradCisteni(const Cesta& slozka, bool prednost) override;
   void doKose(const Cesta& kde) override;
   void sdilej(const Cesta& video, const std::string& nazev, int delka,
-              std::function<void(const std::optional<std::string>&)> hotovo) override {
-    z_.sousede.sdilej(video, nazev, delka, std::move(hotovo));
-  }
+              std::function<void(const std::optional<std::string>&)> hotovo) override;
   std::optional<std::string> druhChyby(const std::string& text) const override;
   bool maToken() const override;
   void nahrajCast(const Cesta& cast, const std::string& nazev) override;
@@ -122,6 +121,7 @@ class App final : public QObject, private OkoliRizeni {
   void dohonVidea();
   void hlidejMys();
   void spustTestPauzyUi(const std::string& slovo);
+  void spustSamotestSdileni(const VybranyRezimPoSpusteni& volba);
   void zapisVysledek(const std::string& text);
 
   Zavislosti z_;
@@ -139,6 +139,7 @@ class App final : public QObject, private OkoliRizeni {
   Odesilac& odesilac();
   std::vector<sys::Odber> odbery_;
   bool ziveVideo_ = false;
+  std::unique_ptr<ZiveNahravani> zive_;    // the live upload of the movie being written
   // Runs the blocking start and stop of the recorder off the main thread; destroyed first, so a switch
   // still running finishes before the recorder goes.
   std::unique_ptr<sys::Fronta> prepinani_;

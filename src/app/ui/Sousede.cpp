@@ -51,13 +51,6 @@ Sousede Sousede::vychozi(std::function<void(std::string_view)> zaznam) {
   s.hlidejMikrofon = nic("App.hlidejMikrofon");
   s.ukazVKnihovne = [z](const Cesta&) { (*z)("HlavniOkno.ukaz"); };
   s.ukazHlavniOkno = nic("HlavniOkno.ukaz");
-  s.sdilej = [z](const Cesta&, const std::string&, int, std::function<void(const std::optional<std::string>&)>) {
-    (*z)("Sdileni.sdilej");
-  };
-  s.spustZive = [z](const Cesta&, const std::optional<std::string>&, const std::string&) {
-    (*z)("ZiveNahravani.spust");
-  };
-  s.zastavZive = nic("ZiveNahravani.zastav");
   return s;
 }
 

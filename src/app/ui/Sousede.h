@@ -38,10 +38,6 @@ struct Sousede {
   std::function<void()> hlidejMikrofon;                // meeting detection and the recording monitors
   std::function<void(const Cesta&)> ukazVKnihovne;     // main window with a recording selected
   std::function<void()> ukazHlavniOkno;                // main window (a second start of the program)
-  std::function<void(const Cesta&, const std::string&, int,
-                     std::function<void(const std::optional<std::string>&)>)> sdilej;  // a video's share link
-  std::function<void(const Cesta&, const std::optional<std::string>&, const std::string&)> spustZive;
-  std::function<void()> zastavZive;
 
   // Every entry point set to its recording default.
   static Sousede vychozi(std::function<void(std::string_view)> zaznam = {});
