@@ -1,0 +1,92 @@
+// A screen video recorded through the application on the test display and sound server, with the live upload
+// and the share link at the stop: the link is on the X11 clipboard moments after the stop, stored beside the
+// movie with its pending marker gone, and the service holds exactly the local movie.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <iterator>
+
+#include "app/ui/App.h"
+#include "base/Koren.h"
+#include "base/Sluzba.h"
+#include "recorder/Nahravac.h"
+#include "support/FakeService.h"
+#include "support/NastaveniTestPomoc.h"
+#include "support/Prikaz.h"
+#include "support/QtAplikaceTestu.h"
+#include "support/SluzbaKusu.h"
+#include "video-upload/KusyVidea.h"
+#include "video-upload/Sdileni.h"
+
+TYRKA_QT_APLIKACE_TESTU("app_sdileni_test");
+
+namespace tyrka {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+std::string obsah(const fs::path& soubor) {
+  std::ifstream f(soubor, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+}
+
+// The clipboard as another program pastes it, read while this program keeps serving its selection.
+std::string schrankaX11() {
+  auto cteni = std::async(std::launch::async, [] {
+    try {
+      return test::spustPrikaz({"xclip", "-selection", "clipboard", "-o"}, 5s).vystup;
+    } catch (const std::exception&) {
+      return std::string();  // nobody owns the clipboard yet
+    }
+  });
+  while (cteni.wait_for(0ms) != std::future_status::ready) test::zpracujPo(10ms);
+  return cteni.get();
+}
+
+class AppSdileni : public test::ShellTest {
+ protected:
+  test::FakeService sluzba;
+  test::SluzbaKusu kusy{sluzba};
+};
+
+TEST_F(AppSdileni, VideoMaPoStopceOdkazVeSchrance) {
+  domov.nastavServer(sluzba.adresa());
+  ASSERT_TRUE(ulozTokenTyrky("tok"));
+  App::Zavislosti z;
+  z.argumenty = {"ZRMTyrka"};
+  z.ukonci = [](int) {};
+  App app(std::move(z));
+  ASSERT_TRUE(app.spust());
+
+  app.prepni(RezimNahravani::video, 0);
+  ASSERT_TRUE(test::zpracujDokud([&] { return app.nahravac().rezim().has_value() && !app.rizeni().prepina(); }, 30s));
+  const auto video = app.nahravac().slozka();
+  ASSERT_TRUE(video);
+  EXPECT_TRUE(fs::exists(KusyVidea::souborZnacky(*video)));  // the live upload marked it
+  test::zpracujPo(20s);
+
+  app.prepni(RezimNahravani::video, 0);
+  ASSERT_TRUE(test::zpracujDokud([&] { return !app.nahravac().rezim() && !app.rizeni().prepina(); }, 60s));
+  const auto stopka = std::chrono::steady_clock::now();
+  const std::string odkaz = "https://tyrka.example/v/" + KusyVidea::idVidea(*video);
+  std::string veSchrance;
+  while (std::chrono::steady_clock::now() - stopka < 2s && veSchrance != odkaz) veSchrance = schrankaX11();
+  std::printf("odkaz ve schránce %.2f s po stopce\n",
+              std::chrono::duration<double>(std::chrono::steady_clock::now() - stopka).count());
+
+  EXPECT_EQ(veSchrance, odkaz);
+  EXPECT_EQ(obsah(Sdileni::souborOdkazu(*video)), odkaz);
+  EXPECT_FALSE(fs::exists(KusyVidea::souborZnacky(*video)));
+  EXPECT_EQ(kusy.soubor("/api/video", KusyVidea::idVidea(*video)), obsah(*video));
+  EXPECT_EQ(sluzba.posledni("/api/video/" + KusyVidea::idVidea(*video) + "/hotovo")->parametr("nazev"), "Video");
+  EXPECT_TRUE(test::zpracujDokud([&] { return app.panelZprav().text() == "Odkaz na video je ve schránce, vlož ho ⌘V"; }, 2s))
+      << app.panelZprav().text();
+  for (const auto& r : logy()) EXPECT_EQ(r.find("tyrka.example"), std::string::npos) << r;
+}
+
+}  // namespace
+}  // namespace tyrka
