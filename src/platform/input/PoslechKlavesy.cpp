@@ -1,5 +1,8 @@
 #include "platform/input/PoslechKlavesy.h"
 
+#include "platform/capture/X11Spojeni.h"
+#include "platform/sys/Log.h"
+
 #include <X11/Xlib.h>
 #include <X11/extensions/XInput2.h>
 #include <X11/keysym.h>
@@ -17,6 +20,7 @@ namespace tyrka::input {
 struct PoslechKlavesy::Stav {
   Volba volba;
   NaUdalost naUdalost;
+  std::unique_ptr<capture::X11Spojeni> spojeni;  // a lost server does not end the process
   Display* displej = nullptr;
   int xiOpcode = 0;
   int probuzeni[2] = {-1, -1};  // a pipe that wakes the thread to stop
@@ -53,15 +57,18 @@ PoslechKlavesy::~PoslechKlavesy() {
     [[maybe_unused]] auto n = write(s_->probuzeni[1], &c, 1);
     s_->vlakno.join();
   }
-  if (s_->displej) XCloseDisplay(s_->displej);
   for (int fd : s_->probuzeni)
     if (fd >= 0) close(fd);
 }
 
 bool PoslechKlavesy::spust() {
-  if (s_->displej) return s_->vlakno.joinable();
-  s_->displej = XOpenDisplay(nullptr);
-  if (!s_->displej) return false;
+  if (s_->spojeni) return s_->vlakno.joinable();
+  try {
+    s_->spojeni = std::make_unique<capture::X11Spojeni>();
+  } catch (const std::exception&) {
+    return false;
+  }
+  s_->displej = s_->spojeni->dpy();
   int udalost = 0, chyba = 0;
   int hlavni = 2, vedlejsi = 0;
   if (!XQueryExtension(s_->displej, "XInputExtension", &s_->xiOpcode, &udalost, &chyba) ||
@@ -94,9 +101,12 @@ void PoslechKlavesy::Stav::bez() {
         zpracuj(static_cast<XIRawEvent*>(c->data), c->evtype == XI_RawKeyPress);
       XFreeEventData(displej, c);
     }
+    if (spojeni->ztraceno() || (fds[0].revents & (POLLERR | POLLHUP))) {
+      zapisDoLogu("klávesa: spojení s displejem se ztratilo, diktovací klávesa už neslyší");
+      return;
+    }
     if (poll(fds, 2, -1) < 0 && errno != EINTR) return;
     if (fds[1].revents) return;
-    if (fds[0].revents & (POLLERR | POLLHUP)) return;  // the display went away
   }
 }
 

@@ -1,5 +1,7 @@
 #include "platform/input/SyntetickeKlavesy.h"
 
+#include "platform/capture/X11Spojeni.h"
+
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
@@ -23,19 +25,24 @@ KeySym symbol(Klaves k) {
 }  // namespace
 
 bool posliStisky(std::initializer_list<Stisk> stisky) {
-  std::unique_ptr<Display, int (*)(Display*)> d(XOpenDisplay(nullptr), XCloseDisplay);
-  if (!d) return false;
+  std::unique_ptr<capture::X11Spojeni> spojeni;
+  try {
+    spojeni = std::make_unique<capture::X11Spojeni>();
+  } catch (const std::exception&) {
+    return false;
+  }
+  Display* d = spojeni->dpy();
   int udalost = 0, chyba = 0, hlavni = 0, vedlejsi = 0;
-  if (!XTestQueryExtension(d.get(), &udalost, &chyba, &hlavni, &vedlejsi)) return false;
+  if (!XTestQueryExtension(d, &udalost, &chyba, &hlavni, &vedlejsi)) return false;
   std::vector<std::pair<KeyCode, bool>> kody;
   for (const auto& s : stisky) {
-    const KeyCode kod = XKeysymToKeycode(d.get(), symbol(s.klaves));
+    const KeyCode kod = XKeysymToKeycode(d, symbol(s.klaves));
     if (kod == 0) return false;
     kody.emplace_back(kod, s.dole);
   }
-  for (const auto& [kod, dole] : kody) XTestFakeKeyEvent(d.get(), kod, dole ? True : False, CurrentTime);
-  XSync(d.get(), False);
-  return true;
+  for (const auto& [kod, dole] : kody) XTestFakeKeyEvent(d, kod, dole ? True : False, CurrentTime);
+  XSync(d, False);
+  return !spojeni->ztraceno();
 }
 
 bool posliVlozeni() {
