@@ -166,3 +166,25 @@ TEST_F(AppTest, ObrazkyListyPriNahravaniPauzeAOdpoctu) {
 
 }  // namespace
 }  // namespace tyrka
+
+namespace tyrka {
+namespace {
+
+TEST_F(AppTest, TlacitkoDiktovaniSpustiAZrusitZrusiDiktat) {
+  App app(zavislosti({"ZRMTyrka"}));
+  ASSERT_TRUE(app.spust());
+  app.lista().diktovat.akce();  // the virtual microphone of the test environment
+  EXPECT_TRUE(app.diktuje);
+  EXPECT_FALSE(app.prepisuje);
+  app.lista().diktovat.akce();  // finish: the take goes to transcription
+  EXPECT_FALSE(app.diktuje);
+  EXPECT_TRUE(test::zpracujDokud([&] { return !app.prepisuje; }, std::chrono::seconds(30)));
+  app.lista().diktovat.akce();
+  EXPECT_TRUE(app.diktuje);
+  app.lista().zrusitTl.akce();
+  EXPECT_FALSE(app.diktuje);
+  EXPECT_FALSE(app.prepisuje);
+}
+
+}  // namespace
+}  // namespace tyrka

@@ -9,6 +9,7 @@
 #include <QMessageBox>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <chrono>
 #include <cstdio>
@@ -37,6 +38,7 @@
 #include "selftest/ZvukoveTesty.h"
 #include "shell/Ucet.h"
 #include "shell/Volby.h"
+#include "speech/ZivyPrepis.h"
 #include "shell/ui/Lista.h"
 #include "shell/ui/Zahozeni.h"
 #include "upload/ZiveSledovani.h"
@@ -126,6 +128,8 @@ App::App(Zavislosti zavislosti) : z_(std::move(zavislosti)) {
                                    },
                                    hrana());
   zahozeni_ = std::make_unique<Zahozeni>();
+  // The live transcript asks on its own thread whether a dictation is recorded or transcribed now.
+  auto obsazeno = std::make_shared<std::atomic<bool>>(false);
   diktat_ = std::make_unique<DiktatAplikace>(Diktovani::Zavislosti{
       .upozorni = [this](const std::string& titulek, const std::string& text) { upozorneni(titulek, text); },
       .bublina =
@@ -133,14 +137,17 @@ App::App(Zavislosti zavislosti) : z_(std::move(zavislosti)) {
             lista_->bublinu(ukaz, lista_->diktovat, q(titulek), q(druha));
           },
       .aktualizujVelikost =
-          [this] {
+          [this, obsazeno] {
             diktuje = diktat_->diktovani().diktuje();
             prepisuje = diktat_->diktovani().prepisuje();
+            obsazeno->store(diktuje || prepisuje);
             aktualizujVelikost();
           },
       .nahrava = [this] { return nahravac_->rezim().has_value() || nahravac_->uklada(); },
       .nabidniZastaveni = [this] { nabidniZastaveni(2, std::nullopt, false, false); },
   });
+  ZivyPrepis::nastavPrepisovac(diktat_->sdilenyPrepisovac());
+  ZivyPrepis::nastavSmiTed([obsazeno] { return !obsazeno->load(); });
   nabidka_ = std::make_unique<Nabidka>();
   zahozeni_->ponechat = [this] {
     if (panel_.ponechat) panel_.ponechat();
