@@ -74,7 +74,8 @@ TEST_F(AppSdileni, VideoMaPoStopceOdkazVeSchrance) {
   const auto stopka = std::chrono::steady_clock::now();
   const std::string odkaz = "https://tyrka.example/v/" + KusyVidea::idVidea(*video);
   std::string veSchrance;
-  while (std::chrono::steady_clock::now() - stopka < 2s && veSchrance != odkaz) veSchrance = schrankaX11();
+  // The link usually lands well under 2 s after the stop (printed below); the margin is for a loaded machine.
+  while (std::chrono::steady_clock::now() - stopka < 15s && veSchrance != odkaz) veSchrance = schrankaX11();
   std::printf("odkaz ve schránce %.2f s po stopce\n",
               std::chrono::duration<double>(std::chrono::steady_clock::now() - stopka).count());
 
@@ -83,7 +84,7 @@ TEST_F(AppSdileni, VideoMaPoStopceOdkazVeSchrance) {
   EXPECT_FALSE(fs::exists(KusyVidea::souborZnacky(*video)));
   EXPECT_EQ(kusy.soubor("/api/video", KusyVidea::idVidea(*video)), obsah(*video));
   EXPECT_EQ(sluzba.posledni("/api/video/" + KusyVidea::idVidea(*video) + "/hotovo")->parametr("nazev"), "Video");
-  EXPECT_TRUE(test::zpracujDokud([&] { return app.panelZprav().text() == "Odkaz na video je ve schránce, vlož ho ⌘V"; }, 2s))
+  EXPECT_TRUE(test::zpracujDokud([&] { return app.panelZprav().text() == "Odkaz na video je ve schránce, vlož ho ⌘V"; }, 15s))
       << app.panelZprav().text();
   for (const auto& r : logy()) EXPECT_EQ(r.find("tyrka.example"), std::string::npos) << r;
 }

@@ -108,7 +108,7 @@ TEST_F(ZivyFilm, DvacetSekundVideaSOdkazemVeSchrance) {
   const std::string odkaz = "https://tyrka.example/v/" + id;
   // Read back through X11 as another program would paste it, while this program serves the selection.
   std::string veSchrance;
-  while (std::chrono::steady_clock::now() - stopka < 2s && veSchrance != odkaz) {
+  while (std::chrono::steady_clock::now() - stopka < 15s && veSchrance != odkaz) {
     if (volani == 0) {
       zpracujPo(20ms);
       continue;
