@@ -153,7 +153,7 @@ Nahravac::Nahravac(Zavislosti zavislosti)
     return ZapisVidea::StavPauzy{pauzy_.zahazovat, pauzy_.posun, pauzy_.pokracovanoOd};
   };
   napojeni.zivy = [this](int stopa, double cas, const float* vzorky, size_t pocet) {
-    if (zivyFronta_) zivyFronta_->pridej(stopa, cas, vzorky, static_cast<int64_t>(pocet));
+    if (auto z = zivy_.load()) z->pridej(stopa, cas, vzorky, static_cast<int64_t>(pocet));
   };
   napojeni.slaby = [this](bool mikrofon, float rms, double cas) {
     std::lock_guard z(slabyZamek_);
@@ -268,8 +268,7 @@ std::vector<fs::path> Nahravac::samostatneCasti() const {
 }
 
 std::shared_ptr<ZivyPrepisNahravky> Nahravac::zivy() const {
-  std::lock_guard z(zamek_);
-  return zivy_;
+  return zivy_.load();
 }
 
 PauzyVzorku Nahravac::pauzy() const {
@@ -383,14 +382,13 @@ void Nahravac::spustSchuzku() {
   if (novaCestaSchuzek()) film = std::make_shared<ZapisSchuzky>(slozka / "schuzka.mov", t0);
   fronta_->sync([&] {
     zapisSchuzky_ = film;
-    t0Fronta_ = t0;
-    slozkaFronta_ = slozka;
+    t0_ = t0;
+    schuzkaFronta_ = true;
     videoFronta_ = false;
   });
   system_->zacni(slozka / "system.m4a", t0);
   {
     std::lock_guard z(zamek_);
-    t0_ = t0;
     movSchuzky_.reset();
     if (film && !film->selhal()) movSchuzky_ = film->url();
   }
@@ -432,7 +430,7 @@ void Nahravac::spustVideo() {
   try {
     video_->zacni(film);
     fronta_->sync([this] {
-      slozkaFronta_.reset();
+      schuzkaFronta_ = false;
       videoFronta_ = true;
     });
     spustZivyPrepis(Rezim::video, film);
@@ -452,10 +450,9 @@ void Nahravac::spustVideo() {
 void Nahravac::spustZivyPrepis(Rezim rezim, const fs::path& kde) {
   std::shared_ptr<ZivyPrepisNahravky> stary;
   system_clock::time_point start;
+  stary = zivy_.exchange(nullptr);
   {
     std::lock_guard z(zamek_);
-    stary = std::move(zivy_);
-    zivy_.reset();
     start = start_;
   }
   if (stary) stary->dokonci();
@@ -483,7 +480,6 @@ void Nahravac::spustZivyPrepis(Rezim rezim, const fs::path& kde) {
     zapisDoLogu("nahrávání: živý přepis není zapojený");
   }
   auto film = fronta_->syncVrat([&] {
-    zivyFronta_ = zivy;
     prevodZivy_ = std::make_unique<PrevodZvuku>("zvuk počítače pro živý přepis");
     return zapisSchuzky_;
   });
@@ -496,8 +492,7 @@ void Nahravac::spustZivyPrepis(Rezim rezim, const fs::path& kde) {
       if (auto f = slabyFilm.lock()) f->mikrofon(cas, vzorky, pocet);
     };
   }
-  std::lock_guard z(zamek_);
-  zivy_ = std::move(zivy);
+  zivy_.store(std::move(zivy));
 }
 
 void Nahravac::zaradCisteni(const fs::path& slozka) {
@@ -514,8 +509,7 @@ void Nahravac::uklidPoSelhani(Rezim rezim, const fs::path& kde) {
   fronta_->sync([&] {
     film = std::move(zapisSchuzky_);
     zapisSchuzky_.reset();
-    slozkaFronta_.reset();
-    zivyFronta_.reset();
+    schuzkaFronta_ = false;
     videoFronta_ = false;
   });
   if (film) film->zrus();
@@ -527,8 +521,7 @@ void Nahravac::uklidPoSelhani(Rezim rezim, const fs::path& kde) {
   int zamekSlozky = -1;
   {
     std::lock_guard z(zamek_);
-    zivy = std::move(zivy_);
-    zivy_.reset();
+    zivy = zivy_.exchange(nullptr);
     movSchuzky_.reset();
     slozka_.reset();
     zamekSlozky = std::exchange(zamekSlozky_, -1);
@@ -617,8 +610,7 @@ std::optional<fs::path> Nahravac::zastavNyni() {
   std::shared_ptr<ZivyPrepisNahravky> zivy;
   {
     std::lock_guard z(zamek_);
-    zivy = std::move(zivy_);
-    zivy_.reset();
+    zivy = zivy_.exchange(nullptr);
   }
   if (zivy) zivy->dokonci();  // the live delivery ends through the transcript's end callback
   zivy.reset();
@@ -649,8 +641,7 @@ std::optional<fs::path> Nahravac::dokonciSchuzku(const std::optional<fs::path>& 
   fronta_->sync([&] {
     film = std::move(zapisSchuzky_);
     zapisSchuzky_.reset();
-    slozkaFronta_.reset();
-    zivyFronta_.reset();
+    schuzkaFronta_ = false;
     cisteniZiveFronta_.reset();
   });
   // The stop keeps what each track holds and names the one that failed.
@@ -712,7 +703,6 @@ std::optional<fs::path> Nahravac::dokonciVideo(const std::optional<fs::path>& fi
   const std::vector<fs::path> vsechny = video_->zastav();
   fronta_->sync([this] {
     videoFronta_ = false;
-    zivyFronta_.reset();
   });
   std::vector<fs::path> samostatne;
   if (vsechny.size() >= 2) {
@@ -883,7 +873,7 @@ void Nahravac::naVzorek(const ZachytavaciStream::Vzorek& vzorek, TypVystupu typ)
   }
 
   // A meeting: only the computer's sound counts; its microphone is recorded on its own path.
-  if (typ == TypVystupu::obraz || !slozkaFronta_) return;
+  if (typ == TypVystupu::obraz || !schuzkaFronta_) return;
   const auto* blok = std::get_if<media::ZvukovyBlok>(&vzorek);
   if (!blok || blok->snimku <= 0 || blok->roviny.empty() || blok->frekvence_hz <= 0 || blok->kanaly <= 0) return;
   if (pauzy_.zahazovat) {
@@ -903,14 +893,15 @@ void Nahravac::naVzorek(const ZachytavaciStream::Vzorek& vzorek, TypVystupu typ)
   urovne_.zmerUroven(*s, typ, false);
   if (typ != TypVystupu::zvuk) return;
 
-  if (zivyFronta_ || cisteniZiveFronta_) {
-    prevodZivy_->preved(*s, [this](media::ZvukovyBlok c) {
+  const auto zivy = zivy_.load();
+  if (zivy || cisteniZiveFronta_) {
+    prevodZivy_->preved(*s, [this, &zivy](media::ZvukovyBlok c) {
       if (c.roviny.empty() || c.snimku <= 0) return;
-      if (zivyFronta_) {
-        const double od = std::chrono::duration<double>(c.cas - t0Fronta_).count();
-        zivyFronta_->pridej(1, od, c.floaty(), c.snimku);
+      if (zivy) {
+        const double od = std::chrono::duration<double>(c.cas - t0_).count();
+        zivy->pridej(1, od, c.floaty(), c.snimku);
       }
-      if (cisteniZiveFronta_) cisteniZiveFronta_->pridej(c, 1, t0Fronta_);
+      if (cisteniZiveFronta_) cisteniZiveFronta_->pridej(c, 1, t0_);
     });
   }
   if (zapisSchuzky_) zapisSchuzky_->system(*s);

@@ -276,14 +276,14 @@ class Nahravac final {
   std::optional<std::chrono::system_clock::time_point> pauzaOd_;
   double pauzaCelkem_ = 0;
   std::optional<Cesta> movSchuzky_;
-  std::shared_ptr<ZivyPrepisNahravky> zivy_;
   std::shared_ptr<CisteniZiveNahravky> cisteniZive_;  // live cleaning: never started by the recorder
-  std::chrono::nanoseconds t0_{0};
   int zamekSlozky_ = -1;                      // descriptor of the running meeting's lock file
   std::vector<Cesta> samostatneCasti_;
   std::shared_ptr<Zastaveni> zastaveni_;      // the stop that runs now
 
   std::atomic<bool> uklada_{false};
+  // The live transcript of the running recording: read by the capture queue for every block and by zivy().
+  std::atomic<std::shared_ptr<ZivyPrepisNahravky>> zivy_;
   std::atomic<float> spicka_{0.0f};
   std::atomic<int64_t> signalMikrofonu_{0};   // nanoseconds since 1970
   std::atomic<int64_t> signalSystemu_{0};
@@ -296,10 +296,9 @@ class Nahravac final {
 
   // ---- capture queue only ----
   PauzyVzorku pauzy_;
-  std::optional<Cesta> slozkaFronta_;                 // the meeting folder while a meeting runs
-  std::chrono::nanoseconds t0Fronta_{0};
+  bool schuzkaFronta_ = false;                        // a meeting's sound is routed to its tracks
+  std::chrono::nanoseconds t0_{0};                    // the meeting's time 0 on the host clock
   std::shared_ptr<ZapisSchuzky> zapisSchuzky_;
-  std::shared_ptr<ZivyPrepisNahravky> zivyFronta_;
   std::shared_ptr<CisteniZiveNahravky> cisteniZiveFronta_;
   std::unique_ptr<PrevodZvuku> prevodZivy_;
   bool videoFronta_ = false;                          // a screen video is routed to the video writer

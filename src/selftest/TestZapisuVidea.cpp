@@ -89,16 +89,14 @@ void castC(const ZapisVidea::VysledekTestu& r, const fs::path& slozka, Zprava& z
 }  // namespace
 
 int testZapisVidea(const std::vector<std::string>& /*argumenty*/) {
-  fs::path slozka;
-  if (auto s = docasnaSlozkaTestu("zrm-test-zapis-")) {
-    slozka = *s;
-  } else {
-    std::error_code ec;
-    slozka = fs::temp_directory_path(ec) / "zrm-test-zapis";
-    fs::create_directories(slozka, ec);
-  }
-
+  // Only the per-user temporary folder: a fixed name under /tmp could be anybody's (or a link to elsewhere).
+  const auto docasna = docasnaSlozkaTestu("zrm-test-zapis-");
   Zprava zprava;
+  if (!docasna) {
+    zprava.over(false, "dočasná složka testu nejde vytvořit");
+    return zprava.dokonci(false);
+  }
+  const fs::path slozka = *docasna;
   sys::Fronta fronta("cz.zubrovnik.tyrka.audio");
   ZapisVidea zapis(fronta);
 
