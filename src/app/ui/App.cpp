@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "app/SamotestyNahravani.h"
+#include "app/SondySchuzky.h"
 #include "app/ui/DiktatAplikace.h"
 #include "app/Zapojeni.h"
 #include "cleaning/CisteniFronta.h"
@@ -149,6 +150,30 @@ App::App(Zavislosti zavislosti) : z_(std::move(zavislosti)) {
   ZivyPrepis::nastavPrepisovac(diktat_->sdilenyPrepisovac());
   ZivyPrepis::nastavSmiTed([obsazeno] { return !obsazeno->load(); });
   nabidka_ = std::make_unique<Nabidka>();
+  detekce_ = std::make_unique<DetekceSchuzky>(
+      DetekceSchuzky::Sondy{
+          .mikrofonPouzivan = [] { return tyrka::mikrofonPouzivan(); },
+          .hovorovaAplikace = [] { return hovorovaAplikaceSMikrofonem(); },
+          .crmNahrava = [] { return crmNahravaHovor(); },
+          .diktuje = [this] { return diktuje || prepisuje; },
+          .rezim = [this] { return nahravac_->rezim(); },
+          .pozastaveno = [this] { return nahravac_->pozastaveno(); },
+          .zastavitPozdeji = [this] { return rizeni_->zastavitPozdeji(); },
+          .zapnuto = [](const std::string& klic) { return zapnutoVychozi(klic); },
+          .aktualizujVelikost =
+              [this] {
+                lista_->drzetKvuliSchuzce = detekce_->drzetKvuliSchuzce();
+                aktualizujVelikost();
+              },
+          .ukazNabidku = [this] { nabidka_->ukaz(lista_->panel.frameGeometry(), lista_->hrana()); },
+          .skryjNabidku = [this] { nabidka_->hide(); },
+          .pokracuj = [this] { pokracujVNahravani(); },
+          .nabidniZastaveni =
+              [this](int za, const std::string& zprava, bool pozastavit, bool potichu) {
+                nabidniZastaveni(za, zprava, pozastavit, potichu);
+              },
+      },
+      casovace_);
   zahozeni_->ponechat = [this] {
     if (panel_.ponechat) panel_.ponechat();
   };
@@ -458,7 +483,7 @@ bool App::spust() {
 
   krok(33, "hlídání mikrofonu");
   casovace_.opakovane(1s, [this] {
-    z_.sousede.hlidejMikrofon();
+    detekce_->tik([this] { z_.sousede.hlidejMikrofon(); });
     nahravac_->hlidejOkno();
   });
 

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/Casovace.h"
+#include "app/DetekceSchuzky.h"
 #include "app/PanelZprav.h"
 #include "app/RizeniNahravani.h"
 #include "app/ui/Sousede.h"
@@ -78,6 +79,7 @@ class App final : public QObject, private OkoliRizeni {
   Zahozeni& zahozeni() { return *zahozeni_; }
   PanelZprav& panelZprav() { return panel_; }
   RizeniNahravani& rizeni() { return *rizeni_; }
+  DetekceSchuzky& detekce() { return *detekce_; }
   bool diktuje = false;
   bool prepisuje = false;
 
@@ -92,6 +94,7 @@ class App final : public QObject, private OkoliRizeni {
   void nastavPrehrat(bool prehrat) override;
   void indikatorPauza(bool pauza) override;
   bool diktat() const override { return diktuje || prepisuje; }
+  void poPauze() override { detekce_->poPauze(); }
   void upozorneni(const std::string& zprava, const std::string& informace) override;
   bool kameraVidea() const override;
   void ukazKameru() override;
@@ -135,6 +138,7 @@ class App final : public QObject, private OkoliRizeni {
   std::unique_ptr<Zahozeni> zahozeni_;
   std::unique_ptr<Nabidka> nabidka_;
   std::unique_ptr<KameraOkenko> kamera_;   // made on first use
+  std::unique_ptr<DetekceSchuzky> detekce_;  // meeting detection and call end, ticked every second
   std::unique_ptr<DiktatAplikace> diktat_;  // the dictation: engine choice, take, hot key and flow
   Odesilac& odesilac();
   std::vector<sys::Odber> odbery_;

@@ -35,7 +35,7 @@ struct Sousede {
   std::function<void()> spustAktualizace;              // the update schedule
   std::function<void()> kontrolaUklidu;                // the cleanup check
   std::function<void()> nainstalujHlidace;             // the update watcher's login service
-  std::function<void()> hlidejMikrofon;                // meeting detection and the recording monitors
+  std::function<void()> hlidejMikrofon;                // the recording monitors, inside the 1 s meeting-detection tick
   std::function<void(const Cesta&)> ukazVKnihovne;     // main window with a recording selected
   std::function<void()> ukazHlavniOkno;                // main window (a second start of the program)
 
