@@ -1,14 +1,27 @@
 #pragma once
-// Live delivery of the transcript lines of one running recording to the service. For now only its entry
-// points, which record what they are given: the delivery timer, the requests and the state callback come
-// with the meeting upload subsystem and keep these signatures.
+// Live delivery of the transcript lines of one running recording to the service, so that the
+// organisation can follow the recording while it runs. One object per recording: it opens a session,
+// sends the lines in order in batches of at most 200, keeps the session alive with a heartbeat, carries
+// the title whenever the user gives or changes it, and judges from the replies whether delivery is live.
+// At the end it makes a short schedule of final deliveries and closes the session.
+//
+// Threads: the state lives under one lock; the step timer has its own thread, every step and the final
+// deliveries run their requests on a thread of their own. Nothing waits on the network while holding
+// the lock. Destroying the object cuts requests and waits short.
 
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <mutex>
+#include <optional>
+#include <stop_token>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "speech/ZivyPrepis.h"
 
@@ -16,29 +29,63 @@ namespace tyrka {
 
 class ZiveSledovani final {
  public:
-  // `typ` "schuzka" or "video"; `recId` the recording's id; `nazevSoubor` the title file read while
-  // recording; `zacatek` the start of the recording. Nothing runs before spust().
-  ZiveSledovani(std::string typ, std::string recId, std::filesystem::path nazevSoubor,
-                std::chrono::system_clock::time_point zacatek);
+  using Cas = std::chrono::system_clock::time_point;
+
+  // Timing and the service address; the defaults are the program's, tests shorten them.
+  struct Nastaveni {
+    std::chrono::milliseconds prvniKrok{1000};  // first step after spust()
+    std::chrono::milliseconds perioda{30000};   // then every this long
+    // Waits before each final delivery attempt after ukonci().
+    std::vector<std::chrono::milliseconds> cekaniNaKonci{std::chrono::seconds(0),  std::chrono::seconds(5),
+                                                         std::chrono::seconds(10), std::chrono::seconds(20),
+                                                         std::chrono::seconds(30), std::chrono::seconds(60)};
+    double casovyLimit_s = 20;
+    std::function<Cas()> ted;               // clock of the status rule and delivery times; system clock
+    std::optional<std::string> server;      // base address; ZiveSledovani::server() when none
+  };
+
+  // `typ` "schuzka" or "video"; `recId` the recording's id; `nazevSoubor` the title file read at every
+  // delivery; `zacatek` the start of the recording. Nothing runs before spust().
+  ZiveSledovani(std::string typ, std::string recId, std::filesystem::path nazevSoubor, Cas zacatek);
+  ZiveSledovani(std::string typ, std::string recId, std::filesystem::path nazevSoubor, Cas zacatek,
+                Nastaveni nastaveni);
+  ~ZiveSledovani();
   ZiveSledovani(const ZiveSledovani&) = delete;
   ZiveSledovani& operator=(const ZiveSledovani&) = delete;
 
-  // Called on the main thread whenever live delivery becomes active or inactive. Main thread only.
+  // Called whenever delivery becomes live or stops being live, only on a change. Called on a delivery
+  // thread: the receiver moves to its own thread (the application does so for the bar).
   static inline std::function<void(bool aktivni)> naZmenuStavu;
 
-  // Starts the delivery timer. Any thread.
+  // The service's base address, taken once from serverTyrky(). Any thread.
+  static const std::string& server();
+
+  // Starts the step timer (first step after `prvniKrok`, then every `perioda`). Once per object.
   void spust();
-  // Appends lines; an empty list is ignored. Any thread.
+  // Appends lines and, while running, starts a step; an empty list does nothing. Any thread.
   void pridej(const std::vector<RadekPrepisu>& radky);
-  // Delivers what is left and tells the service the recording ended. Any thread.
+  // Stops the steps and starts the final deliveries; returns at once. Any thread.
   void ukonci();
 
   const std::string& typ() const { return typ_; }
   const std::string& recId() const { return recId_; }
   const std::filesystem::path& nazevSoubor() const { return nazevSoubor_; }
-  std::chrono::system_clock::time_point zacatek() const { return zacatek_; }
+  Cas zacatek() const { return zacatek_; }
 
-  // What was received so far. Any thread.
+  // ---- what the self-tests watch (any thread) ----
+  std::optional<std::string> sezeni() const;
+  int pocetRadku() const;
+  // The end was announced and the final deliveries are still running.
+  bool cekaNaKonec() const;
+  bool hotovo() const;
+  bool aktivni() const;
+  // For every line the service confirmed: confirmation time − `start` − the line's time, in seconds,
+  // in no particular order.
+  std::vector<double> zpozdeni(Cas start) const;
+  // Steps finished so far.
+  int dokoncenychKroku() const;
+
+  // What was received so far.
   struct Zaznam {
     bool spusteno = false;
     bool ukonceno = false;
@@ -47,13 +94,61 @@ class ZiveSledovani final {
   };
   Zaznam zaznam() const;
 
+  // The line time as sent: tenths of a second, halves away from zero.
+  static double zaokrouhliCas(double t);
+
  private:
-  std::string typ_;
-  std::string recId_;
-  std::filesystem::path nazevSoubor_;
-  std::chrono::system_clock::time_point zacatek_;
+  struct Snimek {
+    std::optional<std::string> id;
+    int od = 0;
+    std::vector<RadekPrepisu> radky;  // at most 200 pending
+    std::optional<std::string> nazev;
+    std::optional<std::string> poslanyNazev;
+  };
+
+  void krok();
+  bool synchronizuj(std::stop_token st);
+  bool synchronizujPriKonci(std::stop_token st);
+  void koncoveDoruceni(std::stop_token st);
+  Snimek stav() const;
+  bool zaloz(const std::optional<std::string>& nazev, std::stop_token st);
+  // Sends the lines of a snapshot and says whether the service now holds more than before.
+  bool posliRadky(const Snimek& s, std::stop_token st);
+  bool posli(const std::string& cesta, const nlohmann::json& telo, std::stop_token st);
+  std::optional<nlohmann::json> volej(const std::string& cesta, const nlohmann::json& telo, std::stop_token st);
+  void zaloguj(const std::string& text);
+  // Sets `aktivni_` (under the lock) and says whether it changed.
+  bool nastavAktivni(bool hodnota);
+  static void ohlas(bool aktivni);
+  Cas ted() const;
+
+  const std::string typ_;
+  const std::string recId_;
+  const std::filesystem::path nazevSoubor_;
+  const Cas zacatek_;
+  const Nastaveni nastaveni_;
+
   mutable std::mutex zamek_;
-  Zaznam zaznam_;  // guarded by zamek_
+  std::condition_variable_any budik_;  // wakes the final deliveries' waits on destruction
+  // Guarded by zamek_:
+  std::optional<std::string> id_;
+  std::vector<RadekPrepisu> radky_;
+  int odeslano_ = 0;
+  std::optional<std::string> poslanyNazev_;
+  bool spusteno_ = false;
+  bool bezi_ = false;
+  bool konec_ = false;
+  bool hotovo_ = false;
+  std::optional<Cas> posledniUspech_;
+  std::optional<std::string> hlaseno_;
+  bool aktivni_ = false;
+  std::map<int, Cas> dorucenoKdy_;
+  int davek_ = 0;
+  int kroku_ = 0;
+  std::jthread krokVlakno_;
+  std::jthread konecVlakno_;
+
+  std::jthread casovac_;  // last member: stopped and joined first
 };
 
 }  // namespace tyrka
