@@ -3,9 +3,10 @@
 #   cmake -DEXE=<program> -DSLOZKA=<work folder> "-DARGS=a;b" -DDRUH=<kind> -DDELKA=<s> -DTOLERANCE=<s>
 #         [-DSTAV=<expected status>] -P OverSamotest.cmake
 # DRUH: video (the text is a movie's path), pauza (a meeting folder and " delka=N"), pauza-video (a movie,
-# " delka=N mik=M"), okno (the pause UI test: "<window> okenko=false" and the window file), none (status only).
+# " delka=N mik=M"), text (any text but an error; the recording removed), okno (the pause UI test: "<window> okenko=false" and the window file), none (status only).
 cmake_policy(SET CMP0053 NEW)
 cmake_policy(SET CMP0057 NEW)
+cmake_policy(SET CMP0054 NEW)
 if(NOT DEFINED STAV)
   set(STAV 0)
 endif()
@@ -66,6 +67,18 @@ if(DRUH STREQUAL "okno")
   endif()
   if(cislo EQUAL 0)
     message(FATAL_ERROR "no window number")
+  endif()
+  return()
+endif()
+
+if(DRUH STREQUAL "text")
+  # The weak-microphone test: the meeting's microphone log or "bez poplachu"; its folder is gone.
+  if(text STREQUAL "")
+    message(FATAL_ERROR "empty result")
+  endif()
+  file(GLOB schuzky "${SLOZKA}/home/Movies/zrm-nahravky/schuzky/*")
+  if(schuzky)
+    message(FATAL_ERROR "the test's meeting folder stayed: ${schuzky}")
   endif()
   return()
 endif()

@@ -2,6 +2,7 @@
 
 #include <QClipboard>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QFile>
@@ -496,6 +497,13 @@ bool App::spust() {
       ukazKameru();
     }
   };
+
+  // The program becomes the active one (a window of it was clicked): the account status is refreshed.
+  if (auto* aplikace = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+    connect(aplikace, &QGuiApplication::applicationStateChanged, this, [](Qt::ApplicationState stav) {
+      if (stav == Qt::ApplicationActive) Ucet::over(false);
+    });
+  }
 
   zapisDoLogu("spuštění: lišta u hrany " + std::string(surovaHodnota(lista_->hrana())));
   return true;
