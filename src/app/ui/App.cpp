@@ -10,7 +10,6 @@
 #include <QMessageBox>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <chrono>
 #include <cstdio>
@@ -40,7 +39,6 @@
 #include "selftest/ZvukoveTesty.h"
 #include "shell/Ucet.h"
 #include "shell/Volby.h"
-#include "speech/ZivyPrepis.h"
 #include "shell/ui/Lista.h"
 #include "shell/ui/Zahozeni.h"
 #include "upload/ZiveSledovani.h"
@@ -130,8 +128,6 @@ App::App(Zavislosti zavislosti) : z_(std::move(zavislosti)) {
                                    },
                                    hrana());
   zahozeni_ = std::make_unique<Zahozeni>();
-  // The live transcript asks on its own thread whether a dictation is recorded or transcribed now.
-  auto obsazeno = std::make_shared<std::atomic<bool>>(false);
   diktat_ = std::make_unique<DiktatAplikace>(Diktovani::Zavislosti{
       .upozorni = [this](const std::string& titulek, const std::string& text) { upozorneni(titulek, text); },
       .bublina =
@@ -139,17 +135,14 @@ App::App(Zavislosti zavislosti) : z_(std::move(zavislosti)) {
             lista_->bublinu(ukaz, lista_->diktovat, q(titulek), q(druha));
           },
       .aktualizujVelikost =
-          [this, obsazeno] {
+          [this] {
             diktuje = diktat_->diktovani().diktuje();
             prepisuje = diktat_->diktovani().prepisuje();
-            obsazeno->store(diktuje || prepisuje);
             aktualizujVelikost();
           },
       .nahrava = [this] { return nahravac_->rezim().has_value() || nahravac_->uklada(); },
       .nabidniZastaveni = [this] { nabidniZastaveni(2, std::nullopt, false, false); },
   });
-  ZivyPrepis::nastavPrepisovac(diktat_->sdilenyPrepisovac());
-  ZivyPrepis::nastavSmiTed([obsazeno] { return !obsazeno->load(); });
   nabidka_ = std::make_unique<Nabidka>();
   detekce_ = std::make_unique<DetekceSchuzky>(
       DetekceSchuzky::Sondy{

@@ -28,7 +28,6 @@ class DiktatAplikace final {
   void pripravMotor();
 
   Prepisovac& prepisovac() { return *prepisovac_; }
-  std::shared_ptr<Prepisovac> sdilenyPrepisovac() const { return prepisovac_; }
   Diktovac& diktovac() { return *diktovac_; }
   Klavesa& klavesa() { return klavesa_; }
   Diktovani& diktovani() { return *diktovani_; }
