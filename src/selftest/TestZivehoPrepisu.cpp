@@ -1,16 +1,23 @@
 // "--test-zivy-prepis" and "--test-zive": a recorded meeting replayed through the live transcript.
 
+#include "base/AktivniOrg.h"
+#include "base/Sluzba.h"
 #include "platform/media/CteckaZvuku.h"
+#include "platform/net/Http.h"
+#include "platform/sys/AtomickyZapis.h"
 #include "selftest/Samotest.h"
 #include "selftest/ZivyPrepisTesty.h"
 #include "speech/Prepisovac.h"
 #include "speech/Text.h"
 #include "speech/ZivyPrepis.h"
+#include "upload/ZiveSledovani.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <exception>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +25,8 @@
 #include <optional>
 #include <sstream>
 #include <thread>
+
+#include <nlohmann/json.hpp>
 
 #include <sys/resource.h>
 
@@ -83,6 +92,38 @@ class Stopa final {
   bool konec_ = false;
 };
 
+// "yyyyMMdd-HHmmss" in local time.
+std::string razitko(system_clock::time_point cas) {
+  const std::time_t t = system_clock::to_time_t(cas);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  char s[32];
+  std::strftime(s, sizeof s, "%Y%m%d-%H%M%S", &tm);
+  return s;
+}
+
+// What the service holds of the live session: its line count (−1 when it gives no list) and whether it
+// still runs (nothing when it does not say). Fails the live part without a token.
+std::optional<std::pair<int, std::optional<bool>>> zeptejSeServeru(const std::string& sezeni) {
+  const auto token = tokenTyrky();
+  if (!token) return std::nullopt;
+  auto pozadavek = pozadavekTyrky(net::spojUrl(ZiveSledovani::server(), {"api", "org", "zive", sezeni}), 60);
+  pozadavek.nastavHlavicku("Authorization", "Bearer " + *token);
+  if (const auto org = AktivniOrg::id()) pozadavek.nastavHlavicku("x-uxo-org", *org);
+  nlohmann::json odpoved = nlohmann::json::object();
+  try {
+    odpoved = nlohmann::json::parse(net::proved(pozadavek).telo, nullptr, false);
+  } catch (const net::ChybaSite&) {
+  }
+  if (!odpoved.is_object()) odpoved = nlohmann::json::object();
+  int pocet = -1;
+  if (const auto it = odpoved.find("radky"); it != odpoved.end() && it->is_array()) pocet = static_cast<int>(it->size());
+  std::optional<bool> bezi;
+  if (const auto it = odpoved.find("sezeni"); it != odpoved.end() && it->is_object())
+    if (const auto b = it->find("bezi"); b != it->end() && b->is_boolean()) bezi = b->get<bool>();
+  return std::pair{pocet, bezi};
+}
+
 }  // namespace
 
 int samotestZivehoPrepisu(const std::vector<std::string>& a, bool sledovat) {
@@ -106,9 +147,19 @@ int samotestZivehoPrepisu(const std::vector<std::string>& a, bool sledovat) {
 
   auto prepis = std::make_shared<ZivyPrepis>(vystup / "prepis-zivy.md", vystup);
   const auto start = system_clock::now();
+  std::unique_ptr<ZiveSledovani> zive;
   if (sledovat) {
-    // The live delivery to the service is not part of this build: the live part fails.
-    radky.push_back("živě: doručování na server v tomto sestavení chybí");
+    zive = std::make_unique<ZiveSledovani>("schuzka", "test-zive-mac-" + razitko(start), vystup / "nazev.txt", start);
+    try {
+      sys::zapisAtomicky(vystup / "nazev.txt", "Test živého sledování (smazat)");
+    } catch (const std::exception&) {
+      // Without the title the service shows the record untitled.
+    }
+    prepis->naRadky = [z = zive.get()](const std::vector<RadekPrepisu>& r) {
+      if (!r.empty()) z->pridej(r);
+    };
+    prepis->naKonec = [z = zive.get()] { z->ukonci(); };
+    zive->spust();
   }
   auto odmitnuto = std::make_shared<std::atomic<int>>(0);
   ZivyPrepis::nastavSmiTed([start, kolo, odmitnuto] {
@@ -168,6 +219,32 @@ int samotestZivehoPrepisu(const std::vector<std::string>& a, bool sledovat) {
   }
   radky.push_back("odloženo kvůli diktování: " + std::to_string(odmitnuto->load()) + " dotazů");
 
+  bool ziveSelhalo = false;
+  if (zive) {
+    const auto mez = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while ((zive->aktivni() || zive->cekaNaKonec()) && std::chrono::steady_clock::now() < mez)
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    auto zpozdeni = zive->zpozdeni(start);
+    std::sort(zpozdeni.begin(), zpozdeni.end());
+    const auto sezeni = zive->sezeni();
+    if (zpozdeni.empty()) {
+      radky.push_back("živě: nic nedoručeno");
+    } else {
+      radky.push_back(format("živě: sezení %s, doručeno %d/%d řádků, zpoždění řečeno -> server: medián %.0f s, max %.0f s, min %.0f s",
+                             sezeni.value_or("-").c_str(), static_cast<int>(zpozdeni.size()), zive->pocetRadku(),
+                             zpozdeni[zpozdeni.size() / 2], zpozdeni.back(), zpozdeni.front()));
+    }
+    const auto server = sezeni ? zeptejSeServeru(*sezeni) : std::nullopt;
+    if (!server) {
+      ziveSelhalo = true;
+    } else {
+      const auto [pocet, bezi] = *server;
+      radky.push_back("živě: server má " + std::to_string(pocet) + " řádků, běží: " +
+                      (bezi ? (*bezi ? "true" : "false") : "?"));
+      ziveSelhalo = bezi != false || pocet != zive->pocetRadku();
+    }
+  }
+
   std::string text;
   {
     std::ifstream f(vystup / "prepis-zivy.md", std::ios::binary);
@@ -180,7 +257,7 @@ int samotestZivehoPrepisu(const std::vector<std::string>& a, bool sledovat) {
   radky.push_back("řádků přepisu: " + std::to_string(pocet) + ", soubor " + (vystup / "prepis-zivy.md").string());
 
   for (const auto& r : radky) vypis(r);
-  const bool ok = pocet > 0 && odmitnuto->load() >= 1 && !sledovat;
+  const bool ok = pocet > 0 && odmitnuto->load() >= 1 && !ziveSelhalo;
   return ok ? 0 : 1;
 }
 

@@ -148,11 +148,13 @@ TEST_F(PrepisProgramu, TestZivehoPrepisuBezMotoruAChybejiciStopy) {
   EXPECT_TRUE(std::regex_match(radky(v.vystup).front(), std::regex("motor pro přepis chybí: \\S.*"))) << v.vystup;
   EXPECT_NE(v.vystup.find("řádků přepisu: 0"), std::string::npos) << v.vystup;
 
-  // The live delivery to the service is not part of this build: "--test-zive" says so and fails.
+  // Without a login nothing reaches the service: "--test-zive" says so (after its 60 s wait for the final
+  // deliveries) and fails.
   domov.nastavPromennou("ZRM_TEST_MOTOR", "tony");
   v = spustPrikazSKodem({program(), "--test-zive", vstup.string(), (domov / "ven2").string(), "0.05"});
   EXPECT_EQ(v.kod, 1);
-  EXPECT_NE(v.vystup.find("živě: doručování na server v tomto sestavení chybí\n"), std::string::npos) << v.vystup;
+  EXPECT_NE(v.vystup.find("živě: nic nedoručeno\n"), std::string::npos) << v.vystup;
+  EXPECT_EQ(v.vystup.find("živě: server má"), std::string::npos) << v.vystup;
   EXPECT_NE(v.vystup.find("řádků přepisu: 1,"), std::string::npos) << v.vystup;
 
   fs::remove(vstup / "system.m4a");

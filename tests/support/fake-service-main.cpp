@@ -1,14 +1,15 @@
 // The fake service as a program, for tests that run the built application against it:
 //
-//   tyrka_fake_service [--adresa-do SOUBOR] [--odkaz PREDPONA] [--token TOKEN] [-- PROGRAM ARGUMENTY…]
+//   tyrka_fake_service [--adresa-do SOUBOR] [--odkaz PREDPONA] [--token TOKEN] [--zive] [-- PROGRAM ARGUMENTY…]
 //
-// Serves the piece upload routes (SluzbaKusu) on a free loopback port and writes "http://127.0.0.1:<port>"
+// Serves the piece upload routes (SluzbaKusu), with --zive also the live transcript routes (SluzbaZive), on a free loopback port and writes "http://127.0.0.1:<port>"
 // to SOUBOR (atomically). With a program after "--", runs it with "ZRM_SERVER" set to that address, waits for
 // it and exits with its status (128 + signal when it was killed). Without one, serves until SIGINT/SIGTERM.
 // New routes for other tests belong beside SluzbaKusu here.
 
 #include "support/FakeService.h"
 #include "support/SluzbaKusu.h"
+#include "support/SluzbaZive.h"
 
 #include <signal.h>
 #include <spawn.h>
@@ -21,6 +22,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -39,11 +41,16 @@ int main(int argc, char** argv) {
   std::string souborAdresy;
   tyrka::test::SluzbaKusu::Moznosti moznosti;
   std::vector<std::string> prikaz;
+  bool zive = false;
   for (int k = 1; k < argc; ++k) {
     const std::string a = argv[k];
     if (a == "--") {
       prikaz.assign(argv + k + 1, argv + argc);
       break;
+    }
+    if (a == "--zive") {
+      zive = true;
+      continue;
     }
     if (k + 1 >= argc) return chyba("chybí hodnota k " + a);
     if (a == "--adresa-do") souborAdresy = argv[++k];
@@ -61,6 +68,8 @@ int main(int argc, char** argv) {
 
   tyrka::test::FakeService sluzba;
   tyrka::test::SluzbaKusu kusy(sluzba, moznosti);
+  std::unique_ptr<tyrka::test::SluzbaZive> ziveTrasy;
+  if (zive) ziveTrasy = std::make_unique<tyrka::test::SluzbaZive>(sluzba);
   const std::string adresa = sluzba.adresa();
 
   if (!souborAdresy.empty()) {
