@@ -82,10 +82,11 @@ namespace {
       konec(st::samotestZivehoPrepisu(volba.argumenty, true));
     case Rezim::prepis:
       konec(tyrka::prepisSouboruZPrikazoveRadky(volba.slovo(0)));
+    case Rezim::testCisteniStav:
+      konec(st::testCisteniStavu());
     case Rezim::testUklid:
     case Rezim::testUklidNanecisto:
     case Rezim::testSlabyMikrofon:
-    case Rezim::testCisteniStav:
     case Rezim::testSmazaniUctu:
     case Rezim::testSmazaniUi:
     case Rezim::testKnihovnaNahled:

@@ -23,36 +23,6 @@
 namespace tyrka {
 
 namespace {
-struct Zaznam {
-  std::mutex zamek;
-  std::vector<CisteniFronta::Zadost> zadosti;
-};
-// Never destroyed: background makers may still queue while the process exits.
-Zaznam& zaznam() {
-  static auto* z = new Zaznam;
-  return *z;
-}
-}  // namespace
-
-void CisteniFronta::zarad(const Polozka& polozka, bool prednost) {
-  auto& z = zaznam();
-  std::lock_guard lock(z.zamek);
-  z.zadosti.push_back({polozka, prednost});
-}
-
-std::vector<CisteniFronta::Zadost> CisteniFronta::zadosti() {
-  auto& z = zaznam();
-  std::lock_guard lock(z.zamek);
-  return z.zadosti;
-}
-
-void CisteniFronta::vymazZadosti() {
-  auto& z = zaznam();
-  std::lock_guard lock(z.zamek);
-  z.zadosti.clear();
-}
-
-namespace {
 std::filesystem::path souborMeta(const std::filesystem::path& slozka) { return slozka / "metadata.json"; }
 }  // namespace
 
@@ -166,13 +136,14 @@ void CisteniFronta::nastavZvukFilmu(ZvukFilmu zvuk) {
   z.zvuk = std::move(zvuk);
 }
 
+CisteniFronta::ZvukFilmu CisteniFronta::pripojenyZvukFilmu() {
+  auto& z = zvukFilmu();
+  std::lock_guard l(z.zamek);
+  return z.zvuk;
+}
+
 void CisteniFronta::vycistiVideo(const fs::path& film, CisteniZvuku::Hlidac& hlidac) {
-  ZvukFilmu zvuk;
-  {
-    auto& z = zvukFilmu();
-    std::lock_guard l(z.zamek);
-    zvuk = z.zvuk;
-  }
+  const ZvukFilmu zvuk = pripojenyZvukFilmu();
   if (!zvuk.soubor || !zvuk.hotovy || !zvuk.vycisteny || !zvuk.oznacCisteni || !zvuk.vytahni) {
     zapisDoLogu("video " + film.filename().string() + ": čištění zvuku není připojeno, vynecháno");
     return;

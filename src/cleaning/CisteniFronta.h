@@ -1,15 +1,17 @@
 #pragma once
-// The cleaning queue's entry point. For now it only records each request: the real queue (the worker on its
-// own serial thread, the settings gate, the noise-suppression check, moving an equal waiting item to the
-// front) comes with the cleaning subsystem and keeps this signature.
+// The background cleaning queue: finished meetings and screen videos are cleaned one at a time on the queue's
+// own thread while nothing is recorded or dictated. Nothing of the queue is stored; what still needs cleaning
+// is found again from each recording's own files. Also the cleaning state of a recording and its report.
 
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace tyrka {
@@ -17,6 +19,13 @@ namespace tyrka {
 namespace CisteniZvuku {
 class Hlidac;
 }
+
+// The cleaning state shown for a recording.
+enum class StavCisteni {
+  vycisteno,  // its audio has been cleaned
+  cisti,      // cleaning runs, waits, or is still expected
+  puvodni,    // the uncleaned audio stays
+};
 
 class CisteniFronta final {
  public:
@@ -33,19 +42,44 @@ class CisteniFronta final {
     bool operator==(const Polozka&) const = default;
   };
 
-  // Queues an item (at the front with `prednost`). Returns at once; any thread.
+  // Queues an item (at the front with `prednost`; an equal waiting item is moved, never doubled) and starts
+  // the worker when none runs. Ignored while the setting "cisteniZvuku" is off; with the noise-suppression
+  // tool missing nothing is queued and one line per process is logged. Returns at once; any thread.
   static void zarad(const Polozka& polozka, bool prednost);
 
-  // One recorded request, in call order.
-  struct Zadost {
-    Polozka polozka;
-    bool prednost = false;
-    bool operator==(const Zadost&) const = default;
+  // Schedules the catch-up on the queue's thread: the meetings of the last 30 days that still need cleaning,
+  // newest first, queued at the end. Returns at once; any thread.
+  static void dohon();
+
+  // The gate: may background cleaning run now. It is asked on the queue's thread and by a running cleaning's
+  // watchdog, so it must only read state the main thread publishes (an atomic), never wait for the main
+  // thread. Empty: always. Set by the application at launch.
+  static void nastavBranu(std::function<bool()> smiTed);
+  // Called on the main thread after each item is handled (not after an interruption or a failed video).
+  static void nastavPoDokonceni(std::function<void(const Polozka&)> poDokonceni);
+
+  // Where a meeting stands: "právě se čistí", "čeká, až skončí nahrávání nebo diktování", "čeká ve frontě"
+  // or "není ve frontě (zkusí se při hodinovém dohonu)". Any thread.
+  static std::string mistoVeFronte(const std::filesystem::path& slozka);
+  // The item is being handled now or waits. Any thread.
+  static bool jeVeFronte(const Polozka& polozka);
+  // Waits until what was already handed to the queue's thread has run, then the number of waiting items and
+  // whether a worker runs (also one a catch-up started). Only without a gate that needs the main thread (self-tests, tests). Blocks.
+  static std::pair<int, bool> stavProTest();
+
+  // What the queue uses of the world; tests replace it. An empty member keeps the real one.
+  struct Prostredi {
+    std::function<void(const Polozka&, CisteniZvuku::Hlidac&)> uloha;  // vycistiSchuzku / vycistiVideo
+    std::function<void(std::chrono::seconds)> spi;                      // sleeps the queue's thread
+    std::function<bool()> zapnuto;                                      // the setting "cisteniZvuku"
+    std::function<bool()> maNastroj;                                    // the noise-suppression tool is found
+    std::function<void(std::function<void()>)> naHlavnim;              // runs later on the main thread
+    std::function<std::filesystem::path()> koren;                       // the recordings root
   };
-  // Every request recorded so far (a copy). Any thread.
-  static std::vector<Zadost> zadosti();
-  // Forgets the recorded requests. Any thread.
-  static void vymazZadosti();
+  static void nastavProstredi(Prostredi prostredi);
+  // Back to an empty, idle queue with the real world, the notice not yet logged and no counted failures.
+  // Only when no worker runs (tests). Blocks until the queue's thread is idle.
+  static void obnovProTest();
 
   // ---- a recording's "metadata.json" ----
   // Sets the keys of `nove` (an object) in the folder's "metadata.json", leaving every other key as it is.
@@ -85,6 +119,10 @@ class CisteniFronta final {
     // The side file carries a mark, whatever its value.
     std::function<bool(const std::filesystem::path& film)> vycisteny;
     std::function<void(const std::filesystem::path& film, std::string_view hodnota)> oznacCisteni;
+    // The side file's cleaning mark, nothing when it has none.
+    std::function<std::optional<std::string>(const std::filesystem::path& film)> hodnotaCisteni;
+    // The side file is being made right now.
+    std::function<bool(const std::filesystem::path& film)> rozpracovano;
     // Writes audio track `stopa` of the movie as a working-format file; false on any failure.
     std::function<bool(const std::filesystem::path& film, int stopa, const std::filesystem::path& cil)> vytahni;
     // Makes the side file anew once the movie is complete and queues it for cleaning (a movie that changed
@@ -93,6 +131,8 @@ class CisteniFronta final {
   };
   // Installs the side-file functions (the application at launch, the self-tests). Any thread.
   static void nastavZvukFilmu(ZvukFilmu zvuk);
+  // A copy of the installed side-file functions (members empty until installed). Any thread.
+  static ZvukFilmu pripojenyZvukFilmu();
 
   // Cleans a screen video's audio side file: its first two audio tracks (the second is the microphone) into
   // the side file, replaced in one rename, then marked "1". Returns without doing anything when the movie
@@ -101,6 +141,22 @@ class CisteniFronta final {
   // Throws the pipeline's errors, Preruseno, Chyba "video nemá zvuk", "nejde vytáhnout zvukovou stopu <i>",
   // "nejde přepsat zvuk videa". Removes its work folder however it ends. Blocks.
   static void vycistiVideo(const std::filesystem::path& film, CisteniZvuku::Hlidac& hlidac);
+
+  // ---- the cleaning state, derived on demand from the recording's files; pure reads, any thread ----
+
+  // A meeting's state for the library (`datum`: the meeting's date); nothing when none is shown.
+  static std::optional<StavCisteni> stav(const std::filesystem::path& slozka, const std::optional<nlohmann::json>& meta,
+                                         std::chrono::system_clock::time_point datum);
+  // A screen video's state; nothing when none is shown.
+  static std::optional<StavCisteni> stavVidea(const std::filesystem::path& film);
+  // The cleaning report the uploader sends for a meeting ("verze", "chyby", "cpu", "zapnuto", …, "stav",
+  // "duvod_kod", "duvod").
+  static nlohmann::json stavProServer(const std::filesystem::path& slozka, const nlohmann::json& meta);
+  // The report's change key: "stav|chyby|duvod_kod" — a move within the queue is not a change.
+  static std::string klicStavu(const nlohmann::json& zprava);
+  // The upload should still wait for cleaning: setting on, tool found, meeting eligible and its mix written
+  // less than 20 minutes ago.
+  static bool maOdesilaniCekat(const std::filesystem::path& slozka, const nlohmann::json& meta);
 };
 
 }  // namespace tyrka

@@ -7,6 +7,7 @@
 //                                                        out/"stopy"; "OK za …" with the steps, then the report
 //   "--test-cisteni-schuzku" meeting testCisteniSchuzku  the meeting job as the queue runs it
 //   "--test-cisteni-video" movie     testCisteniVideo    the video job (the side file made first when missing)
+//   "--test-cisteni-stav"            testCisteniStavu    the cleaning report and state (TestCisteniStavu.cpp)
 
 #include <string>
 #include <vector>
@@ -16,5 +17,11 @@ namespace tyrka::samotest {
 int testCisteni(const std::vector<std::string>& argumenty);
 int testCisteniSchuzku(const std::vector<std::string>& argumenty);
 int testCisteniVideo(const std::vector<std::string>& argumenty);
+// "--test-cisteni-stav": the cleaning report and the cleaning state on fake meetings and a fake video, one
+// line per check, then the summary; the setting "cisteniZvuku" is restored as it was. 0 when all passed.
+int testCisteniStavu();
+
+// Plugs the video-assembly code's side-file functions into the cleaning jobs.
+void pripojZvukFilmu();
 
 }  // namespace tyrka::samotest

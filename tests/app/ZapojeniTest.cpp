@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <mutex>
 
 #include "base/Koren.h"
 #include "cleaning/CisteniFronta.h"
@@ -63,7 +64,19 @@ TEST(Zapojeni, ZivyPrepisBeziSDorucenimAJehoKonecUkonciDoruceni) {
 }
 
 TEST(Zapojeni, SchuzkaJdeDoFrontyCisteniAVideoTaky) {
-  CisteniFronta::vymazZadosti();
+  std::mutex zamek;
+  std::vector<CisteniFronta::Polozka> cistene;
+  CisteniFronta::obnovProTest();
+  CisteniFronta::nastavProstredi({
+      .uloha =
+          [&](const CisteniFronta::Polozka& p, CisteniZvuku::Hlidac&) {
+            std::lock_guard l(zamek);
+            cistene.push_back(p);
+          },
+      .zapnuto = [] { return true; },
+      .maNastroj = [] { return true; },
+      .naHlavnim = [](std::function<void()> f) { f(); },
+  });
   const auto z = zapojNahravac({});
   ASSERT_TRUE(z.zaradCisteni);
   z.zaradCisteni("/k/schuzky/a", true);
@@ -75,11 +88,11 @@ TEST(Zapojeni, SchuzkaJdeDoFrontyCisteniAVideoTaky) {
   std::ofstream(film) << "x";
   std::ofstream(ZvukVidea::soubor(film)) << "x";  // a current side file, not cleaned yet
   ZvukVidea::priprav(film);
-  EXPECT_EQ(CisteniFronta::zadosti(),
-            (std::vector<CisteniFronta::Zadost>{{CisteniFronta::Polozka::schuzka("/k/schuzky/a"), true},
-                                                {CisteniFronta::Polozka::video(film), false}}));
+  EXPECT_EQ(CisteniFronta::stavProTest(), std::make_pair(0, false));
+  EXPECT_EQ(cistene, (std::vector<CisteniFronta::Polozka>{CisteniFronta::Polozka::schuzka("/k/schuzky/a"),
+                                                          CisteniFronta::Polozka::video(film)}));
   ZvukVidea::nastavCisteni({});
-  CisteniFronta::vymazZadosti();
+  CisteniFronta::obnovProTest();
 }
 
 TEST(Zapojeni, SlepeniJeZapojeneAVlastniSousedZustava) {

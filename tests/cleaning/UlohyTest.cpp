@@ -63,7 +63,7 @@ class Ulohy : public test::DocasnyDomovFixture {
   void SetUp() override {
     domov.nastavPromennou("ZRM_DEEP_FILTER", test::skutecnyDeepFilter().string());
     domov.zrusPromennou("ZRM_CISTENI_NECHAT");
-    CisteniFronta::vymazZadosti();
+    CisteniFronta::obnovProTest();
   }
   void TearDown() override { CisteniFronta::nastavZvukFilmu({}); }
 };

@@ -189,6 +189,8 @@ App::App(Zavislosti zavislosti) : z_(std::move(zavislosti)) {
 }
 
 App::~App() {
+  CisteniFronta::nastavBranu({});
+  CisteniFronta::nastavPoDokonceni({});
   prepinani_.reset();
   ZiveSledovani::naZmenuStavu = nullptr;
 }
@@ -412,6 +414,14 @@ bool App::spust() {
   nahravac_->movHotov = poHotovemFilmu(odesilac());
 
   krok(20, "dohánění čištění");
+  // The queue asks its gate from its own thread and from a running cleaning: it only reads what the
+  // main thread publishes here, every 60 ms with the mouse watch.
+  zverejniKlid();
+  CisteniFronta::nastavBranu([klid = klid_] { return klid->load(); });
+  CisteniFronta::nastavPoDokonceni([this](const CisteniFronta::Polozka&) { dohonOdesilani(); });
+  pozorovatelCisteni_ = sys::UlozisteNastaveni::sdilene().pozoruj([this](const std::string& zmeneny) {
+    if (zmeneny == klic::cisteniZvuku) z_.sousede.dohonCisteni();
+  });
   const auto dohonCisteni = [this] {
     if (cisteniZvuku()) z_.sousede.dohonCisteni();
   };
@@ -582,7 +592,14 @@ float App::uroven() const {
   return std::max({nahravac_->urovenSystem(), nahravac_->urovenMikVidea(), nahravac_->mic().uroven()});
 }
 
+void App::zverejniKlid() {
+  const bool rusno = nahravac_->rezim().has_value() || nahravac_->uklada() || diktuje || prepisuje ||
+                     rizeni_->zastavitPozdeji();
+  klid_->store(!rusno);
+}
+
 void App::hlidejMys() {
+  zverejniKlid();
   lista_->hlidejMys(QCursor::pos());
   if (nahravac_->rezim()) nahravac_->zvysSpicku(uroven());
 }

@@ -8,6 +8,7 @@
 
 #include <QObject>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -22,6 +23,7 @@
 #include "app/RizeniNahravani.h"
 #include "app/ui/Sousede.h"
 #include "platform/sys/Sbernice.h"
+#include "platform/sys/UlozisteNastaveni.h"
 #include "recorder/RezimNahravani.h"
 #include "shell/Volby.h"
 
@@ -144,6 +146,11 @@ class App final : public QObject, private OkoliRizeni {
   std::vector<sys::Odber> odbery_;
   bool ziveVideo_ = false;
   std::unique_ptr<ZiveNahravani> zive_;    // the live upload of the movie being written
+  // Nothing recorded, saved or dictated and no stop countdown: published by the main thread, read by the
+  // cleaning queue's gate from its own thread (shared, so a late question after the App is gone is safe).
+  std::shared_ptr<std::atomic<bool>> klid_ = std::make_shared<std::atomic<bool>>(false);
+  void zverejniKlid();
+  sys::UlozisteNastaveni::Pozorovatel pozorovatelCisteni_;
   // Runs the blocking start and stop of the recorder off the main thread; destroyed first, so a switch
   // still running finishes before the recorder goes.
   std::unique_ptr<sys::Fronta> prepinani_;

@@ -1,5 +1,7 @@
 #include "app/ui/Sousede.h"
 
+#include "cleaning/CisteniFronta.h"
+
 #include <QMenu>
 
 #include <mutex>
@@ -44,7 +46,7 @@ Sousede Sousede::vychozi(std::function<void(std::string_view)> zaznam) {
     return nullptr;
   };
   s.nactiOrganizace = nic("OrgVyber.nacti");
-  s.dohonCisteni = nic("CisteniFronta.dohon");
+  s.dohonCisteni = [] { CisteniFronta::dohon(); };
   s.spustAktualizace = nic("Aktualizace.spust");
   s.kontrolaUklidu = nic("App.jeCasNaUklid");
   s.nainstalujHlidace = nic("HlidacAktualizaci.nainstaluj");

@@ -1,0 +1,278 @@
+// The background cleaning queue with a recorded job, gate and sleeps: order and dedupe, yielding to recording,
+// interruption, the setting switched off, counted failures and the missing tool's one notice.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <ctime>
+#include <fstream>
+#include <mutex>
+
+#include "base/Cas.h"
+#include "cleaning/Chyba.h"
+#include "cleaning/CisteniFronta.h"
+#include "cleaning/Hlidac.h"
+#include "platform/sys/Log.h"
+#include "support/DocasnyDomov.h"
+
+namespace tyrka {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using Polozka = CisteniFronta::Polozka;
+
+std::string isoUtc(std::chrono::system_clock::time_point kdy) {
+  const std::time_t t = std::chrono::system_clock::to_time_t(kdy);
+  std::tm tm{};
+  ::gmtime_r(&t, &tm);
+  char buf[32];
+  std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%SZ", &tm);
+  return buf;
+}
+
+// The world of the queue: every job and sleep recorded; a sleep can be held until the test lets it go.
+class Fronta : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    CisteniFronta::obnovProTest();
+    sys::nastavLogSink([this](std::string_view radek) {
+      std::lock_guard l(zamek);
+      log.emplace_back(radek.substr(0, radek.size() - (radek.ends_with('\n') ? 1 : 0)));
+    });
+    CisteniFronta::nastavProstredi({
+        .uloha =
+            [this](const Polozka& p, CisteniZvuku::Hlidac& h) {
+              {
+                std::lock_guard l(zamek);
+                ulohy.push_back(p);
+              }
+              if (uloha) uloha(p, h);
+            },
+        .spi =
+            [this](std::chrono::seconds s) {
+              std::unique_lock l(zamek);
+              spanky.push_back(s);
+              ++spankuCelkem;
+              zmena.notify_all();
+              zmena.wait(l, [this] { return pustit; });
+              if (poSpanku) poSpanku(s);
+            },
+        .zapnuto = [this] { return zapnuto.load(); },
+        .maNastroj = [this] { return nastroj.load(); },
+        .naHlavnim = [this](std::function<void()> f) { f(); },
+        .koren = [this] { return domov.cesta() / "koren"; },
+    });
+    CisteniFronta::nastavPoDokonceni([this](const Polozka& p) {
+      std::lock_guard l(zamek);
+      hotove.push_back(p);
+    });
+  }
+  void TearDown() override {
+    pust();
+    CisteniFronta::stavProTest();
+    CisteniFronta::obnovProTest();
+    sys::nastavLogSink({});
+  }
+
+  // Waits until the worker is in its n-th sleep (counting from the start of the test).
+  void pockejNaSpanek(int n) {
+    std::unique_lock l(zamek);
+    ASSERT_TRUE(zmena.wait_for(l, 10s, [&] { return spankuCelkem >= n; })) << "the worker never slept";
+  }
+  void pust() {
+    std::lock_guard l(zamek);
+    pustit = true;
+    zmena.notify_all();
+  }
+  std::vector<Polozka> ulohyKopie() {
+    std::lock_guard l(zamek);
+    return ulohy;
+  }
+  int radkuLogu(std::string_view text) {
+    std::lock_guard l(zamek);
+    // A line is the time stamp and the text.
+    return static_cast<int>(std::count_if(log.begin(), log.end(), [&](const std::string& r) { return r.ends_with(text); }));
+  }
+
+  // A meeting folder under the root's "schuzky" that needs cleaning, dated `stari` ago.
+  fs::path schuzka(const std::string& jmeno, std::chrono::hours stari) {
+    const fs::path slozka = domov.cesta() / "koren" / "schuzky" / jmeno;
+    fs::create_directories(slozka);
+    const auto kdy = std::chrono::system_clock::now() - stari;
+    std::ofstream(slozka / "metadata.json")
+        << nlohmann::json{{"status", "completed"}, {"created_at", isoUtc(kdy)}}.dump();
+    std::ofstream(slozka / "mic.m4a") << "x";
+    return slozka;
+  }
+
+  test::DocasnyDomov domov;
+  std::mutex zamek;
+  std::condition_variable zmena;
+  std::vector<std::string> log;
+  std::vector<Polozka> ulohy, hotove;
+  std::vector<std::chrono::seconds> spanky;
+  int spankuCelkem = 0;
+  bool pustit = false;
+  std::function<void(const Polozka&, CisteniZvuku::Hlidac&)> uloha;
+  std::function<void(std::chrono::seconds)> poSpanku;
+  std::atomic<bool> zapnuto{true}, nastroj{true}, brana{true};
+};
+
+TEST_F(Fronta, StejnaPolozkaSePresouvaAPrednostJdeDopredu) {
+  brana = false;
+  CisteniFronta::nastavBranu([this] { return brana.load(); });
+  const auto x = Polozka::schuzka("/k/schuzky/x"), a = Polozka::schuzka("/k/schuzky/a"),
+             b = Polozka::video("/v/b.mov"), c = Polozka::schuzka("/k/schuzky/c");
+  CisteniFronta::zarad(x, false);
+  pockejNaSpanek(1);  // the worker holds x and waits for quiet
+  EXPECT_EQ(CisteniFronta::mistoVeFronte(x.soubor), "čeká, až skončí nahrávání nebo diktování");
+
+  CisteniFronta::zarad(a, false);
+  CisteniFronta::zarad(b, false);
+  CisteniFronta::zarad(c, false);
+  CisteniFronta::zarad(a, false);  // moves to the end: b c a
+  CisteniFronta::zarad(c, true);   // to the front: c b a
+  CisteniFronta::zarad(Polozka::video(a.soubor), false);  // another kind of item is not the same: c b a a'
+  EXPECT_EQ(CisteniFronta::mistoVeFronte(a.soubor), "čeká ve frontě");
+  EXPECT_EQ(CisteniFronta::mistoVeFronte("/k/schuzky/jina"), "není ve frontě (zkusí se při hodinovém dohonu)");
+  EXPECT_TRUE(CisteniFronta::jeVeFronte(b));
+  EXPECT_TRUE(ulohyKopie().empty()) << "nothing runs while the gate says no";
+
+  brana = true;
+  pust();
+  EXPECT_EQ(CisteniFronta::stavProTest(), std::make_pair(0, false));
+  EXPECT_EQ(ulohyKopie(), (std::vector<Polozka>{x, c, b, a, Polozka::video(a.soubor)}));
+  EXPECT_EQ(spanky, (std::vector<std::chrono::seconds>{20s}));
+  EXPECT_FALSE(CisteniFronta::jeVeFronte(b));
+}
+
+TEST_F(Fronta, PreruseniVraciPolozkuDopreduAPockaTricetSekund) {
+  CisteniFronta::nastavBranu([this] { return brana.load(); });
+  const auto x = Polozka::schuzka("/k/schuzky/x"), y = Polozka::schuzka("/k/schuzky/y");
+  int pokus = 0;
+  uloha = [&](const Polozka& p, CisteniZvuku::Hlidac& h) {
+    if (p == x && pokus++ == 0) {
+      CisteniFronta::zarad(y, false);
+      brana = false;  // a recording starts while x is cleaned
+      h.over();       // the watchdog's next question stops the job
+      ADD_FAILURE() << "the watchdog let the job go on";
+    }
+  };
+  poSpanku = [&](std::chrono::seconds s) {
+    if (s == 20s) brana = true;  // the recording ended while the worker waited for quiet
+  };
+  pust();
+  CisteniFronta::zarad(x, false);
+  EXPECT_EQ(CisteniFronta::stavProTest(), std::make_pair(0, false));
+  EXPECT_EQ(ulohyKopie(), (std::vector<Polozka>{x, x, y})) << "back at the front, before y";
+  EXPECT_EQ(spanky, (std::vector<std::chrono::seconds>{30s, 20s}));
+  EXPECT_EQ(radkuLogu("čištění zvuku: přerušeno nahráváním nebo diktováním, zkusím znovu"), 1);
+  EXPECT_EQ(hotove, (std::vector<Polozka>{x, y})) << "the interruption itself is not a finished item";
+}
+
+TEST_F(Fronta, VypnutiVyprazdniFrontuAPreruseniZapise) {
+  brana = false;
+  CisteniFronta::nastavBranu([this] { return brana.load(); });
+  const auto x = Polozka::schuzka("/k/schuzky/x"), a = Polozka::schuzka("/k/schuzky/a");
+  uloha = [](const Polozka&, CisteniZvuku::Hlidac& h) { h.over(); };
+  CisteniFronta::zarad(x, false);
+  pockejNaSpanek(1);
+  CisteniFronta::zarad(a, false);
+  CisteniFronta::zarad(Polozka::video("/v/b.mov"), true);
+  zapnuto = false;  // the user switches cleaning off
+  brana = true;
+  CisteniFronta::zarad(Polozka::schuzka("/k/schuzky/pozde"), false);  // ignored while off
+  pust();
+  EXPECT_EQ(CisteniFronta::stavProTest(), std::make_pair(0, false)) << "waiting items dropped, the worker ended";
+  EXPECT_EQ(ulohyKopie(), (std::vector<Polozka>{x})) << "only the running job was tried, and interrupted";
+  EXPECT_EQ(radkuLogu("čištění zvuku: vypnuto v Nastavení, přerušeno"), 1);
+  EXPECT_EQ(hotove, (std::vector<Polozka>{x}));
+  EXPECT_FALSE(CisteniFronta::jeVeFronte(a));
+}
+
+TEST_F(Fronta, TretiChybaUkonciDohanení) {
+  pust();
+  const fs::path slozka = schuzka("2026-01-01_10-00-00", 24h);
+  uloha = [](const Polozka&, CisteniZvuku::Hlidac&) { throw CisteniZvuku::Chyba("deep-filter skončil kódem 9"); };
+  for (int i = 1; i <= 4; ++i) {
+    CisteniFronta::dohon();
+    EXPECT_EQ(CisteniFronta::stavProTest(), std::make_pair(0, false));
+    EXPECT_EQ(ulohyKopie().size(), static_cast<std::size_t>(std::min(i, 3))) << "catch-up " << i;
+  }
+  const auto m = CisteniFronta::meta(slozka);
+  ASSERT_TRUE(m);
+  EXPECT_EQ(m->value("cisteni_chyba", 0), 3);
+  EXPECT_EQ(m->value("cisteni_chyba_popis", ""), "deep-filter skončil kódem 9");
+  EXPECT_EQ(radkuLogu("schůzka 2026-01-01_10-00-00: čištění zvuku selhalo (3. pokus): deep-filter skončil kódem 9; "
+                      "zůstává rychlá verze"),
+            1);
+  CisteniFronta::zarad(Polozka::schuzka(slozka), true);  // the recorder queueing it again changes nothing
+  CisteniFronta::stavProTest();
+  EXPECT_EQ(ulohyKopie().size(), 3u);
+}
+
+TEST_F(Fronta, NeulozenouChybuPocitaVPameti) {
+  pust();
+  const fs::path slozka = schuzka("2026-01-02_10-00-00", 24h);
+  fs::create_directory(slozka / ".metadata.json.zamek");  // the merge cannot take its lock: nothing is stored
+  uloha = [](const Polozka&, CisteniZvuku::Hlidac&) { throw CisteniZvuku::Chyba("rozbité"); };
+  for (int i = 0; i < 5; ++i) {
+    CisteniFronta::zarad(Polozka::schuzka(slozka), false);
+    CisteniFronta::dohon();
+    CisteniFronta::stavProTest();
+  }
+  EXPECT_FALSE(CisteniFronta::meta(slozka)->contains("cisteni_chyba"));
+  EXPECT_EQ(ulohyKopie().size(), 3u) << "a meeting whose failures cannot be stored is not retried for ever";
+  EXPECT_EQ(radkuLogu("schůzka 2026-01-02_10-00-00: čištění zvuku selhalo (3. pokus): rozbité; zůstává rychlá verze"), 1);
+}
+
+TEST_F(Fronta, DohonBereTricetDniNejnovejsiPrvni) {
+  brana = false;
+  CisteniFronta::nastavBranu([this] { return brana.load(); });
+  const fs::path stara = schuzka("2026-01-03_10-00-00", 31 * 24h), mlada = schuzka("2026-01-04_10-00-00", 1h),
+                 starsi = schuzka("2026-01-05_10-00-00", 29 * 24h);
+  // Without "created_at" the folder name dates the meeting.
+  const fs::path podleJmena = domov.cesta() / "koren" / "schuzky" / casovaZnacka(std::chrono::system_clock::now() - 48h);
+  fs::create_directories(podleJmena);
+  std::ofstream(podleJmena / "metadata.json") << R"({"status":"completed"})";
+  std::ofstream(podleJmena / "mic.m4a") << "x";
+  CisteniFronta::dohon();
+  pockejNaSpanek(1);
+  brana = true;
+  pust();
+  CisteniFronta::stavProTest();
+  EXPECT_EQ(ulohyKopie(), (std::vector<Polozka>{Polozka::schuzka(mlada), Polozka::schuzka(podleJmena),
+                                                Polozka::schuzka(starsi)}));
+  (void)stara;
+}
+
+TEST_F(Fronta, ChybejiciNastrojJednouZaProces) {
+  pust();
+  nastroj = false;
+  schuzka("2026-01-06_10-00-00", 1h);
+  for (int i = 0; i < 10; ++i) CisteniFronta::zarad(Polozka::schuzka("/k/schuzky/" + std::to_string(i)), i % 2);
+  CisteniFronta::dohon();
+  EXPECT_EQ(CisteniFronta::stavProTest(), std::make_pair(0, false));
+  EXPECT_TRUE(ulohyKopie().empty());
+  EXPECT_EQ(radkuLogu("čištění zvuku: chybí deep-filter, zůstává rychlá verze"), 1);
+}
+
+TEST_F(Fronta, SelhaneVideoDostaneZnackuABezDokonceni) {
+  pust();
+  std::vector<std::pair<fs::path, std::string>> znacky;
+  CisteniFronta::nastavZvukFilmu({.oznacCisteni = [&](const fs::path& f, std::string_view h) {
+    znacky.emplace_back(f, std::string(h));
+  }});
+  uloha = [](const Polozka&, CisteniZvuku::Hlidac&) { throw CisteniZvuku::Chyba("video nemá zvuk"); };
+  CisteniFronta::zarad(Polozka::video("/v/film.mov"), true);
+  CisteniFronta::stavProTest();
+  CisteniFronta::nastavZvukFilmu({});
+  EXPECT_EQ(znacky, (std::vector<std::pair<fs::path, std::string>>{{"/v/film.mov", "chyba"}}));
+  EXPECT_TRUE(hotove.empty());
+  EXPECT_EQ(radkuLogu("video film.mov: čištění zvuku selhalo: video nemá zvuk; zůstává vyrovnaný zvuk"), 1);
+}
+
+}  // namespace
+}  // namespace tyrka
