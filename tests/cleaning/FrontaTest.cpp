@@ -33,7 +33,7 @@ std::string isoUtc(std::chrono::system_clock::time_point kdy) {
 }
 
 // The world of the queue: every job and sleep recorded; a sleep can be held until the test lets it go.
-class Fronta : public ::testing::Test {
+class FrontaCisteni : public ::testing::Test {
  protected:
   void SetUp() override {
     CisteniFronta::obnovProTest();
@@ -120,7 +120,7 @@ class Fronta : public ::testing::Test {
   std::atomic<bool> zapnuto{true}, nastroj{true}, brana{true};
 };
 
-TEST_F(Fronta, StejnaPolozkaSePresouvaAPrednostJdeDopredu) {
+TEST_F(FrontaCisteni, StejnaPolozkaSePresouvaAPrednostJdeDopredu) {
   brana = false;
   CisteniFronta::nastavBranu([this] { return brana.load(); });
   const auto x = Polozka::schuzka("/k/schuzky/x"), a = Polozka::schuzka("/k/schuzky/a"),
@@ -148,7 +148,7 @@ TEST_F(Fronta, StejnaPolozkaSePresouvaAPrednostJdeDopredu) {
   EXPECT_FALSE(CisteniFronta::jeVeFronte(b));
 }
 
-TEST_F(Fronta, PreruseniVraciPolozkuDopreduAPockaTricetSekund) {
+TEST_F(FrontaCisteni, PreruseniVraciPolozkuDopreduAPockaTricetSekund) {
   CisteniFronta::nastavBranu([this] { return brana.load(); });
   const auto x = Polozka::schuzka("/k/schuzky/x"), y = Polozka::schuzka("/k/schuzky/y");
   int pokus = 0;
@@ -172,7 +172,7 @@ TEST_F(Fronta, PreruseniVraciPolozkuDopreduAPockaTricetSekund) {
   EXPECT_EQ(hotove, (std::vector<Polozka>{x, y})) << "the interruption itself is not a finished item";
 }
 
-TEST_F(Fronta, VypnutiVyprazdniFrontuAPreruseniZapise) {
+TEST_F(FrontaCisteni, VypnutiVyprazdniFrontuAPreruseniZapise) {
   brana = false;
   CisteniFronta::nastavBranu([this] { return brana.load(); });
   const auto x = Polozka::schuzka("/k/schuzky/x"), a = Polozka::schuzka("/k/schuzky/a");
@@ -192,7 +192,7 @@ TEST_F(Fronta, VypnutiVyprazdniFrontuAPreruseniZapise) {
   EXPECT_FALSE(CisteniFronta::jeVeFronte(a));
 }
 
-TEST_F(Fronta, TretiChybaUkonciDohanení) {
+TEST_F(FrontaCisteni, TretiChybaUkonciDohanení) {
   pust();
   const fs::path slozka = schuzka("2026-01-01_10-00-00", 24h);
   uloha = [](const Polozka&, CisteniZvuku::Hlidac&) { throw CisteniZvuku::Chyba("deep-filter skončil kódem 9"); };
@@ -213,7 +213,7 @@ TEST_F(Fronta, TretiChybaUkonciDohanení) {
   EXPECT_EQ(ulohyKopie().size(), 3u);
 }
 
-TEST_F(Fronta, NeulozenouChybuPocitaVPameti) {
+TEST_F(FrontaCisteni, NeulozenouChybuPocitaVPameti) {
   pust();
   const fs::path slozka = schuzka("2026-01-02_10-00-00", 24h);
   fs::create_directory(slozka / ".metadata.json.zamek");  // the merge cannot take its lock: nothing is stored
@@ -228,7 +228,7 @@ TEST_F(Fronta, NeulozenouChybuPocitaVPameti) {
   EXPECT_EQ(radkuLogu("schůzka 2026-01-02_10-00-00: čištění zvuku selhalo (3. pokus): rozbité; zůstává rychlá verze"), 1);
 }
 
-TEST_F(Fronta, DohonBereTricetDniNejnovejsiPrvni) {
+TEST_F(FrontaCisteni, DohonBereTricetDniNejnovejsiPrvni) {
   brana = false;
   CisteniFronta::nastavBranu([this] { return brana.load(); });
   const fs::path stara = schuzka("2026-01-03_10-00-00", 31 * 24h), mlada = schuzka("2026-01-04_10-00-00", 1h),
@@ -248,7 +248,7 @@ TEST_F(Fronta, DohonBereTricetDniNejnovejsiPrvni) {
   (void)stara;
 }
 
-TEST_F(Fronta, ChybejiciNastrojJednouZaProces) {
+TEST_F(FrontaCisteni, ChybejiciNastrojJednouZaProces) {
   pust();
   nastroj = false;
   schuzka("2026-01-06_10-00-00", 1h);
@@ -259,7 +259,7 @@ TEST_F(Fronta, ChybejiciNastrojJednouZaProces) {
   EXPECT_EQ(radkuLogu("čištění zvuku: chybí deep-filter, zůstává rychlá verze"), 1);
 }
 
-TEST_F(Fronta, SelhaneVideoDostaneZnackuABezDokonceni) {
+TEST_F(FrontaCisteni, SelhaneVideoDostaneZnackuABezDokonceni) {
   pust();
   std::vector<std::pair<fs::path, std::string>> znacky;
   CisteniFronta::nastavZvukFilmu({.oznacCisteni = [&](const fs::path& f, std::string_view h) {
