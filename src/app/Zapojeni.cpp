@@ -1,5 +1,8 @@
 #include "app/Zapojeni.h"
 
+#include <chrono>
+#include <thread>
+
 #include "base/Koren.h"
 #include "cleaning/CisteniFronta.h"
 #include "speech/Prepisovac.h"
@@ -20,7 +23,14 @@ ZivyPrepisSDorucenim::ZivyPrepisSDorucenim(const ZacatekZivehoPrepisu& zacatek)
   prepis_->naRadky = [sledovani](const std::vector<RadekPrepisu>& radky) {
     if (!radky.empty()) sledovani->pridej(radky);
   };
-  prepis_->naKonec = [sledovani] { sledovani->ukonci(); };
+  prepis_->naKonec = [sledovani] {
+    sledovani->ukonci();
+    // The recorder lets go of the transcript and this delivery right after its end; the final deliveries
+    // (up to about two minutes) must outlive them, or the service never hears the end.
+    std::thread([sledovani] {
+      while (!sledovani->hotovo()) std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }).detach();
+  };
   sledovani_->spust();
   prepis_->spust();
 }
