@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -91,6 +92,34 @@ TEST_F(Ulohy, SchuzkaDostaneCistyMixACtyriKlice) {
   const std::string vycisteny = obsah(s.slozka / "smichano.m4a");
   CisteniFronta::vycistiSchuzku(s.slozka, h);
   EXPECT_EQ(obsah(s.slozka / "smichano.m4a"), vycisteny);
+}
+
+// A meeting stopped while the program is busy waits in the real queue and is cleaned once it is idle; its
+// report moves from "puvodni" (still recording) through "cisti" to "vycisteno".
+TEST_F(Ulohy, ZastavenaSchuzkaSeVycistiVPozadiAzJeKlid) {
+  const auto m = test::udelejSchuzku(domov / "schuzky" / "2026-03-02_09-15-00", 12);
+  std::ofstream(m.slozka / "metadata.json") << R"({"status":"recording"})";
+  const auto zprava = [&] { return CisteniFronta::stavProServer(m.slozka, *CisteniFronta::meta(m.slozka)); };
+  EXPECT_EQ(zprava().value("stav", ""), "puvodni");
+
+  std::atomic<bool> klid{false};
+  std::atomic<int> spanku{0};
+  CisteniFronta::nastavProstredi({.spi = [&](std::chrono::seconds) {
+    if (++spanku == 2) klid = true;  // the dictation ends while the queue waits
+  }});
+  CisteniFronta::nastavBranu([&] { return klid.load(); });
+  std::ofstream(m.slozka / "metadata.json") << R"({"status":"completed"})";  // the recorder's stop
+  CisteniFronta::zarad(CisteniFronta::Polozka::schuzka(m.slozka), true);
+  EXPECT_EQ(zprava().value("stav", ""), "cisti");
+  EXPECT_EQ(CisteniFronta::stav(m.slozka, CisteniFronta::meta(m.slozka), std::chrono::system_clock::now()),
+            StavCisteni::cisti);
+  EXPECT_EQ(CisteniFronta::stavProTest(), std::make_pair(0, false));
+  EXPECT_EQ(spanku.load(), 2) << "nothing was cleaned while busy";
+  const auto z = zprava();
+  EXPECT_EQ(z.value("stav", ""), "vycisteno") << z.dump();
+  EXPECT_EQ(CisteniFronta::stav(m.slozka, CisteniFronta::meta(m.slozka), std::chrono::system_clock::now()),
+            StavCisteni::vycisteno);
+  CisteniFronta::obnovProTest();
 }
 
 TEST_F(Ulohy, SchuzkaBezMikrofonuPoCisteniNicNezapise) {
