@@ -23,8 +23,7 @@ TEST(Program, NedostupnyRezimKonciStavem2) {
       {{"--test-uklid"}, "Režim --test-uklid zatím není k dispozici.\n"},
       // The chain's order decides, not the arguments' order.
       {{"--hlidac", "--test-uklid"}, "Režim --test-uklid zatím není k dispozici.\n"},
-      {{"--test-cisteni-video", "f.mov", "--test-cisteni-schuzku", "d"},
-       "Režim --test-cisteni-video zatím není k dispozici.\n"},
+      {{"--test-tym-nahled", "d", "--test-smazani-uctu"}, "Režim --test-smazani-uctu zatím není k dispozici.\n"},
   };
   for (const auto& p : pripady) {
     tyrka::sys::Prikaz prikaz;

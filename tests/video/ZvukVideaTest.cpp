@@ -127,7 +127,9 @@ TEST_F(ZvukVideaTest, TrackStartingLaterExtractsWithLeadingZeros) {
   const auto x = nacti(cil);
   size_t nul = 0;
   while (nul < x.size() && std::fabs(x[nul]) < 1e-4f) ++nul;
-  EXPECT_NEAR(static_cast<double>(nul), 96000.0, 48.0);
+  // The late track is encoded from the picture's start with silence before the sound; the AAC coder's
+  // pre-echo may reach a little ahead of the onset, never more than one frame.
+  EXPECT_NEAR(static_cast<double>(nul), 96000.0, 1024.0);
   EXPECT_NEAR(x.size() / 48000.0, 5.0, 0.01);
   EXPECT_NEAR(test::frekvenceUseku(x, 2.5, 4.5), 220, 5);
 

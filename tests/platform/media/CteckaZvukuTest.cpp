@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <random>
@@ -166,11 +167,16 @@ TEST(CteckaZvuku, VybiraStopuAZachovavaJejiZacatek) {
   EXPECT_NEAR(static_cast<double>(v0.size()), 96000, 1);
 
   media::CteckaZvuku druha(soubor, {.stopa = 1});
+  // The movie's sound tracks start with its picture: the late track opens with 0.5 s of silence.
   auto kus = druha.dalsi();
   ASSERT_TRUE(kus.has_value());
-  EXPECT_NEAR(kus->cas_s, 0.5, 0.025);  // within one AAC frame
+  EXPECT_NEAR(kus->cas_s, 0.0, 0.025);  // within one AAC frame
   std::vector<float> v1 = kus->vzorky;
   while (auto k = druha.dalsi()) v1.insert(v1.end(), k->vzorky.begin(), k->vzorky.end());
+  size_t ticho = 0;
+  while (ticho < v1.size() && std::fabs(v1[ticho]) < 1e-3f) ++ticho;
+  EXPECT_NEAR(static_cast<double>(ticho), 24000, 1024);  // the tone begins at its true time
+  v1.erase(v1.begin(), v1.begin() + static_cast<std::ptrdiff_t>(std::min(ticho, v1.size())));
   EXPECT_NEAR(odhadFrekvence(v1, 48000), 1200, 2);
 
   EXPECT_THROW(media::CteckaZvuku(soubor, {.stopa = 2}), media::ChybaMedia);
@@ -215,16 +221,24 @@ TEST(CteckaZvuku, KopieRozepsanehoSouboruSeCteDoPoslednihoFragmentu) {
     ASSERT_TRUE(a->pripoj(blok));
     ASSERT_TRUE(b->pripoj(blok));
   }
-  // Everything queued has reached the muxer once the inputs have room for three full seconds again.
-  ASSERT_TRUE(pockejNa([&] { return a->pripravenNaData() && b->pripravenNaData(); }));
-  std::this_thread::sleep_for(300ms);
-  const auto kopie = nactiBajty(soubor);  // taken while the writer runs
+  // The sound reaches the muxer on the writer's own threads: take copies while the writer runs until one
+  // holds what was queued (a loaded machine may need a while), then check that copy.
+  const auto cela = d / "kopie.mov";
+  decltype(nactiBajty(soubor)) kopie;
+  media::InfoSouboru info;
+  const auto konec = std::chrono::steady_clock::now() + 30s;
+  do {
+    std::this_thread::sleep_for(100ms);
+    kopie = nactiBajty(soubor);
+    zapisBajty(cela, kopie);
+    try {
+      info = media::zjistiInfo(cela);
+    } catch (const media::ChybaMedia&) {
+      continue;  // the header is not complete yet
+    }
+  } while (info.delka_s.value_or(0) < 3.9 && std::chrono::steady_clock::now() < konec);
   ASSERT_GT(kopie.size(), 1000u);
   ASSERT_EQ(w.stav(), media::StavZapisu::zapisuje);
-
-  const auto cela = d / "kopie.mov";
-  zapisBajty(cela, kopie);
-  const auto info = media::zjistiInfo(cela);
   ASSERT_EQ(info.zvukoveStopy().size(), 2u);
   ASSERT_TRUE(info.delka_s.has_value());
   EXPECT_GE(*info.delka_s, 3.9);  // 1 s fragments: at most the last one is still being gathered
