@@ -163,12 +163,15 @@ TEST_F(NahravacTest, SchuzkaZapiseSlozkuAZaznamyVPoradiKrokuZastaveni) {
   EXPECT_EQ(slozka.parent_path(), schuzky());
   EXPECT_EQ(n.movSchuzky(), slozka / "schuzka.mov");
   EXPECT_TRUE(fs::exists(slozka / ".nahravani.zamek"));
+  const auto zacatek = std::chrono::steady_clock::now();
   for (int i = 0; i < 50; ++i) {
     zarizeni_.posli(blokMikrofonu(960, 0.3f));
     std::this_thread::sleep_for(20ms);
   }
   n.zvysSpicku(0.5f);
 
+  // The tracks last as long as the meeting ran, which on a loaded machine may be longer than the 1 s slept.
+  const double trvani = std::chrono::duration<double>(std::chrono::steady_clock::now() - zacatek).count();
   const auto vysledek = n.zastav();
   ASSERT_EQ(vysledek, slozka);
   EXPECT_FALSE(n.uklada());
@@ -201,8 +204,8 @@ TEST_F(NahravacTest, SchuzkaZapiseSlozkuAZaznamyVPoradiKrokuZastaveni) {
   // The folder: the organisation stamp, both tracks, the movie with its record, the mix, the meeting record.
   std::ifstream org(slozka / "org.txt");
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(org), {}), "org-7");
-  EXPECT_NEAR(delka(slozka / "system.m4a"), 1.0, 0.3);
-  EXPECT_NEAR(delka(slozka / "mic.m4a"), 1.0, 0.3);
+  EXPECT_NEAR(delka(slozka / "system.m4a"), trvani, 0.3);
+  EXPECT_NEAR(delka(slozka / "mic.m4a"), trvani, 0.3);
   EXPECT_GT(delka(slozka / "schuzka.mov"), 0.5);
   EXPECT_GT(delka(slozka / "smichano.m4a"), 0.5);
   EXPECT_FALSE(fs::exists(slozka / "mic-vyrovnany.caf"));
