@@ -64,7 +64,21 @@ std::function<void(const fs::path&)> poHotovemFilmu(Odesilac& odesilac) {
   return [&odesilac](const fs::path&) { odesilac.movHned(koren()); };
 }
 
+void pripojZvukFilmu() {
+  CisteniFronta::nastavZvukFilmu({
+      .soubor = [](const fs::path& f) { return ZvukVidea::soubor(f); },
+      .hotovy = [](const fs::path& f) { return ZvukVidea::hotovy(f); },
+      .vycisteny = [](const fs::path& f) { return ZvukVidea::vycisteny(f); },
+      .oznacCisteni = [](const fs::path& f, std::string_view h) { ZvukVidea::oznacCisteni(f, h); },
+      .hodnotaCisteni = [](const fs::path& f) { return ZvukVidea::hodnotaCisteni(f); },
+      .rozpracovano = [](const fs::path& f) { return ZvukVidea::rozpracovano(f); },
+      .vytahni = [](const fs::path& f, int s, const fs::path& cil) { return ZvukVidea::vytahni(f, s, cil); },
+      .priprav = [](const fs::path& f) { ZvukVidea::priprav(f); },
+  });
+}
+
 void zapojSubsystemy() {
+  pripojZvukFilmu();
   // The live transcript's segments go to the process's on-device engine, loaded on first use.
   if (!ZivyPrepis::prepisovac()) ZivyPrepis::nastavPrepisovac(std::make_shared<Prepisovac>());
   ZvukVidea::nastavCisteni([](const fs::path& film, bool prednost) {

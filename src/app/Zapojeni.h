@@ -45,6 +45,9 @@ std::function<void(const std::filesystem::path&)> poHotovemFilmu(Odesilac& odesi
 
 // Neighbours of the subsystems' shared parts: the video audio side file's cleaning queue, and the engine
 // owner of the live transcript (one for the process; an owner already set stays).
+// The video cleaning job reaches a movie's audio side file through these functions of the video assembly.
+void pripojZvukFilmu();
+
 void zapojSubsystemy();
 
 }  // namespace tyrka

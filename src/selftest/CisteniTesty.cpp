@@ -5,6 +5,7 @@
 #include "cleaning/Hlidac.h"
 #include "cleaning/Text.h"
 #include "cleaning/Vycisteni.h"
+#include "app/Zapojeni.h"
 #include "selftest/Samotest.h"
 #include "video/ZvukVidea.h"
 
@@ -27,21 +28,8 @@ long long celeSekundy(Hodiny::time_point od) {
   return std::chrono::duration_cast<std::chrono::seconds>(Hodiny::now() - od).count();
 }
 
-// The video job reaches the side file through the functions the application plugs in; here the same.
 }  // namespace
 
-void pripojZvukFilmu() {
-  CisteniFronta::nastavZvukFilmu({
-      .soubor = [](const fs::path& f) { return ZvukVidea::soubor(f); },
-      .hotovy = [](const fs::path& f) { return ZvukVidea::hotovy(f); },
-      .vycisteny = [](const fs::path& f) { return ZvukVidea::vycisteny(f); },
-      .oznacCisteni = [](const fs::path& f, std::string_view h) { ZvukVidea::oznacCisteni(f, h); },
-      .hodnotaCisteni = [](const fs::path& f) { return ZvukVidea::hodnotaCisteni(f); },
-      .rozpracovano = [](const fs::path& f) { return ZvukVidea::rozpracovano(f); },
-      .vytahni = [](const fs::path& f, int s, const fs::path& cil) { return ZvukVidea::vytahni(f, s, cil); },
-      .priprav = [](const fs::path& f) { ZvukVidea::priprav(f); },
-  });
-}
 
 namespace {
 

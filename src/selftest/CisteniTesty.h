@@ -21,7 +21,4 @@ int testCisteniVideo(const std::vector<std::string>& argumenty);
 // line per check, then the summary; the setting "cisteniZvuku" is restored as it was. 0 when all passed.
 int testCisteniStavu();
 
-// Plugs the video-assembly code's side-file functions into the cleaning jobs.
-void pripojZvukFilmu();
-
 }  // namespace tyrka::samotest

@@ -2,6 +2,7 @@
 // fake meetings and a fake video in "zrm-test-cisteni-stav-<UUID>" (left for a look afterwards). The setting
 // "cisteniZvuku" is switched while it runs and stored back exactly as it was, absent staying absent.
 
+#include "app/Zapojeni.h"
 #include "base/Nastaveni.h"
 #include "base/Sluzba.h"
 #include "cleaning/CisteniFronta.h"
