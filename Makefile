@@ -27,8 +27,9 @@ run: release
 	"$(RELEASE)/Uxo Týrka.app/Contents/MacOS/ZRMTyrka"
 
 test: build
-	# Tests on the real sound server and display depend on timing; one that fails is run once more.
-	cd $(BUILD) && ../scripts/test-env ctest --output-on-failure -j$(JOBS) --repeat until-pass:2 $(CTEST_ARGS)
+	# Every test passes the first time; only those on the real sound server and display (labels pulse and x11)
+	# that fail are run once more, and named.
+	cd $(BUILD) && ../scripts/test-env ../scripts/ctest-run --output-on-failure -j$(JOBS) $(CTEST_ARGS)
 
 bench: release
 	scripts/test-env cmake --build $(RELEASE) --target bench

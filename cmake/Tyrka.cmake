@@ -11,12 +11,54 @@ function(tyrka_add_subdirectories)
   endforeach()
 endfunction()
 
+# tyrka_exports(<target> [FOLDER <folder under src>] [HEADERS <file names>...])
+# What a library lets its users include: the headers of its own folder (default: the folder of the calling
+# CMakeLists.txt, e.g. "recorder" or "platform/media"; default headers: every *.h directly in it, not in its
+# subfolders), as "<folder>/<header>". They are linked into <build>/include/<target>/<folder>/, which becomes
+# the target's PUBLIC include root; src/ itself is not exported. So a library can include another one's
+# headers only when it links it, and a test includes what it links.
+#   add_library(recorder STATIC ...)
+#   tyrka_exports(recorder)                                   # recorder/*.h
+#   tyrka_exports(video_slepovani HEADERS Slepovani.h SlepeniCasti.h)
+# A library still exporting "${CMAKE_SOURCE_DIR}/src" itself (target_include_directories) keeps working, but
+# everything that links it can then include any header.
+function(tyrka_exports target)
+  cmake_parse_arguments(E "" "FOLDER" "HEADERS" ${ARGN})
+  if(NOT E_FOLDER)
+    file(RELATIVE_PATH E_FOLDER "${CMAKE_SOURCE_DIR}/src" "${CMAKE_CURRENT_SOURCE_DIR}")
+  endif()
+  set(zdroj "${CMAKE_SOURCE_DIR}/src/${E_FOLDER}")
+  if(NOT E_HEADERS)
+    file(GLOB E_HEADERS CONFIGURE_DEPENDS RELATIVE "${zdroj}" "${zdroj}/*.h")
+  endif()
+  set(koren "${CMAKE_BINARY_DIR}/include/${target}")
+  file(REMOVE_RECURSE "${koren}/${E_FOLDER}")
+  file(MAKE_DIRECTORY "${koren}/${E_FOLDER}")
+  foreach(h IN LISTS E_HEADERS)
+    file(CREATE_LINK "${zdroj}/${h}" "${koren}/${E_FOLDER}/${h}" SYMBOLIC)
+  endforeach()
+  target_include_directories(${target} PUBLIC "${koren}")
+endfunction()
+
 # Paths every test may need, set in ctest's own environment (inherited by each test):
 # TYRKA_TEST_DATA, TYRKA_BUNDLE (the bundle folder), TYRKA_EXE (the program).
+# Every ctest run gets a home folder of its own (HOME, and the XDG folders below it), so nothing a test or the
+# program under test writes (the log, settings, caches) reaches the user's home: scripts/test-env makes one
+# per run (TYRKA_TEST_HOME) and removes it; a plain ctest run makes one under Testing/ in the build folder.
 file(WRITE "${CMAKE_BINARY_DIR}/tyrka-test-env.cmake"
   "set(ENV{TYRKA_TEST_DATA} \"${CMAKE_SOURCE_DIR}/tests/data\")\n"
   "set(ENV{TYRKA_BUNDLE} \"${TYRKA_BUNDLE_DIR}\")\n"
-  "set(ENV{TYRKA_EXE} \"${TYRKA_EXE_DIR}/ZRMTyrka\")\n")
+  "set(ENV{TYRKA_EXE} \"${TYRKA_EXE_DIR}/ZRMTyrka\")\n"
+  "if(NOT \"\$ENV{TYRKA_TEST_HOME}\" MATCHES \"^/\")\n"
+  "  string(RANDOM LENGTH 10 ALPHABET 0123456789abcdefghijklmnopqrstuvwxyz nahodne)\n"
+  "  set(ENV{TYRKA_TEST_HOME} \"${CMAKE_BINARY_DIR}/Testing/domov-\${nahodne}\")\n"
+  "endif()\n"
+  "file(MAKE_DIRECTORY \"\$ENV{TYRKA_TEST_HOME}\")\n"
+  "set(ENV{HOME} \"\$ENV{TYRKA_TEST_HOME}\")\n"
+  "set(ENV{XDG_CONFIG_HOME} \"\$ENV{TYRKA_TEST_HOME}/.config\")\n"
+  "set(ENV{XDG_DATA_HOME} \"\$ENV{TYRKA_TEST_HOME}/.local/share\")\n"
+  "set(ENV{XDG_CACHE_HOME} \"\$ENV{TYRKA_TEST_HOME}/.cache\")\n"
+  "set(ENV{XDG_STATE_HOME} \"\$ENV{TYRKA_TEST_HOME}/.local/state\")\n")
 set_property(DIRECTORY "${CMAKE_SOURCE_DIR}" APPEND PROPERTY TEST_INCLUDE_FILES "${CMAKE_BINARY_DIR}/tyrka-test-env.cmake")
 
 # tyrka_test(NAME <name> SOURCES <files...> LIBS <targets...> LABELS <labels...> [TIMEOUT <s>])

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/QtAplikaceTestu.h"
+
 #include <QApplication>
 #include <QColor>
 #include <QEventLoop>
@@ -29,29 +31,9 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-class QtProstredi final : public testing::Environment {
- public:
-  void SetUp() override {
-    static int argc = 1;
-    static char nazev[] = "recorder_kamera_test";
-    static char* argv[] = {nazev, nullptr};
-    aplikace_ = std::make_unique<QApplication>(argc, argv);
-  }
-  void TearDown() override { aplikace_.reset(); }
-
- private:
-  std::unique_ptr<QApplication> aplikace_;
-};
-[[maybe_unused]] testing::Environment* const registrace = testing::AddGlobalTestEnvironment(new QtProstredi);
-
-bool zpracujDokud(const std::function<bool()>& podminka, std::chrono::milliseconds limit = 10s) {
-  const auto konec = std::chrono::steady_clock::now() + limit;
-  while (!podminka()) {
-    if (std::chrono::steady_clock::now() >= konec) return false;
-    QApplication::processEvents(QEventLoop::AllEvents, 10);
-  }
-  return true;
-}
+TYRKA_QT_APLIKACE_TESTU("recorder_kamera_test");
+using test::zpracujDokud;
+using test::zpracujPo;
 
 // Lets queued main-thread work run: a marker posted after it comes through last.
 void probehniFrontu() {

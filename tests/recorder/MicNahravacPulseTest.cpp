@@ -25,12 +25,14 @@
 #include "recorder/ZesileniMikrofonu.h"
 #include "recorder/ZvukovyMotor.h"
 #include "support/MediaFixtury.h"
+#include "support/Prehravani.h"
 
 namespace tyrka {
 namespace {
 
 using namespace std::chrono_literals;
 using Hodiny = std::chrono::steady_clock;
+using test::Prehravani;
 
 bool vTestovacimProstredi() {
   const char* v = std::getenv("TYRKA_TEST_ENV");
@@ -48,39 +50,6 @@ sys::VysledekProcesu nastroj(std::vector<std::string> argumenty) {
   p.limit = 20s;
   return sys::spust(p);
 }
-
-// Plays a file into a sink on a thread of its own; stopping ends the player.
-class Prehravani final {
- public:
-  Prehravani(const std::filesystem::path& soubor, const std::string& vystup) {
-    zacatek_ = Hodiny::now();
-    vlakno_ = std::jthread([this, soubor, vystup](std::stop_token stop) {
-      sys::Prikaz p;
-      p.argumenty = {"paplay", "-d", vystup, soubor.string()};
-      p.limit = 120s;
-      vysledek_ = sys::spust(p, stop);
-      konec_ = Hodiny::now();
-    });
-  }
-  ~Prehravani() { zastav(); }
-  void zastav() {
-    if (vlakno_.joinable()) {
-      vlakno_.request_stop();
-      vlakno_.join();
-    }
-  }
-  // Waits until the player has played everything.
-  void dohraj() { vlakno_.join(); }
-  Hodiny::time_point zacatek() const { return zacatek_; }
-  Hodiny::time_point konec() const { return konec_; }
-  const sys::VysledekProcesu& vysledek() const { return vysledek_; }
-
- private:
-  Hodiny::time_point zacatek_;
-  Hodiny::time_point konec_;
-  sys::VysledekProcesu vysledek_;
-  std::jthread vlakno_;
-};
 
 double sekund(Hodiny::duration d) { return std::chrono::duration<double>(d).count(); }
 

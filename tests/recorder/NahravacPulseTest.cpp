@@ -24,12 +24,14 @@
 #include "platform/sys/UlozisteNastaveni.h"
 #include "support/Cekani.h"
 #include "support/DocasnyDomov.h"
+#include "support/Prehravani.h"
 #include "support/MediaFixtury.h"
 
 namespace tyrka {
 namespace {
 
 namespace fs = std::filesystem;
+using test::Prehravani;
 using namespace std::chrono_literals;
 using Hodiny = std::chrono::steady_clock;
 
@@ -44,30 +46,6 @@ nlohmann::json precti(const fs::path& soubor) {
   auto j = sys::SdilenyJson::precti(soubor);
   return j ? *j : nlohmann::json();
 }
-
-// Plays a file into a sink on a thread of its own.
-class Prehravani final {
- public:
-  Prehravani(fs::path soubor, std::string vystup) {
-    zacatek_ = Hodiny::now();
-    vlakno_ = std::jthread([this, soubor = std::move(soubor), vystup = std::move(vystup)](std::stop_token stop) {
-      sys::Prikaz p;
-      p.argumenty = {"paplay", "-d", vystup, soubor.string()};
-      p.limit = 60s;
-      vysledek_ = sys::spust(p, stop);
-    });
-  }
-  void dohraj() {
-    if (vlakno_.joinable()) vlakno_.join();
-  }
-  Hodiny::time_point zacatek() const { return zacatek_; }
-  const sys::VysledekProcesu& vysledek() const { return vysledek_; }
-
- private:
-  Hodiny::time_point zacatek_;
-  sys::VysledekProcesu vysledek_;
-  std::jthread vlakno_;
-};
 
 class NahravacPulse : public ::testing::Test {
  protected:

@@ -27,7 +27,6 @@
 #include "platform/sys/HlavniVlakno.h"
 #include "platform/sys/SdilenyJson.h"
 #include "platform/sys/UlozisteNastaveni.h"
-#include "video/SlepeniCasti.h"
 #include "recorder/Spektrum.h"
 #include "recorder/ZesileniMikrofonu.h"
 #include "base/Cas.h"

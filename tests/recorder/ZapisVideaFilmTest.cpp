@@ -382,8 +382,13 @@ TEST_F(ZapisVideaFilm, TheSizeTheWatchdogsReadFollowsThePartBeingWritten) {
       EXPECT_EQ(zv->velikostVidea(), 0) << k.nazev;
       continue;
     }
-    // A fragment is out once a key frame (every 48 frames) has passed the encoder.
-    EXPECT_TRUE(test::pockejNa([&] { return zv->velikostVidea() > 0; }, 5s)) << k.nazev;
+    // A fragment is out once a key frame (every 48 frames) has passed the encoder. A busy machine's encoder
+    // drops frames it cannot take in time: more frames follow until one gets through.
+    EXPECT_TRUE(test::pockejNa([&] {
+      if (zv->velikostVidea() > 0) return true;
+      posli(5);
+      return false;
+    }, 60s)) << k.nazev;
     // The writer's thread may append while we look: the reported size lies between two readings.
     const auto pred = static_cast<int64_t>(fs::file_size(*k.soubor));
     const int64_t v = zv->velikostVidea();

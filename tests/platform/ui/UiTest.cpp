@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/QtAplikaceTestu.h"
+
 #include <QApplication>
 #include <QColor>
 #include <QEventLoop>
@@ -24,31 +26,9 @@ using namespace std::chrono_literals;
 
 namespace {
 
-class QtProstredi final : public testing::Environment {
- public:
-  void SetUp() override {
-    static int argc = 1;
-    static char nazev[] = "platform_ui_test";
-    static char* argv[] = {nazev, nullptr};
-    aplikace_ = std::make_unique<QApplication>(argc, argv);
-  }
-  void TearDown() override { aplikace_.reset(); }
-
- private:
-  std::unique_ptr<QApplication> aplikace_;
-};
-[[maybe_unused]] testing::Environment* const registrace = testing::AddGlobalTestEnvironment(new QtProstredi);
-
-bool zpracujDokud(const std::function<bool()>& podminka, std::chrono::milliseconds limit = 10s) {
-  const auto konec = std::chrono::steady_clock::now() + limit;
-  while (!podminka()) {
-    if (std::chrono::steady_clock::now() >= konec) return false;
-    QApplication::processEvents(QEventLoop::AllEvents, 10);
-  }
-  return true;
-}
-
-void zpracujPo(std::chrono::milliseconds doba) { zpracujDokud([] { return false; }, doba); }
+TYRKA_QT_APLIKACE_TESTU("platform_ui_test");
+using tyrka::test::zpracujDokud;
+using tyrka::test::zpracujPo;
 
 bool vykreslene(QWidget& w) {
   return w.isVisible() && w.windowHandle() && w.windowHandle()->isExposed();
