@@ -53,6 +53,11 @@ class ZapisSchuzky final {
   const std::filesystem::path& url() const { return url_; }
   // Buffers dropped because an input was not ready. Any thread.
   int zahozeno() const { return zahozeno_.load(); }
+  // Both tracks' inputs have room for more sound now (a source faster than real time waits for this).
+  // Any thread.
+  bool pripraven() const {
+    return sys_ && mik_ && sys_->pripravenNaData() && mik_->pripravenNaData();
+  }
   // The movie has failed; everything is ignored from then on. Any thread.
   bool selhal() const { return selhal_.load(); }
 

@@ -45,6 +45,11 @@ int testMovSchuzky(const std::vector<std::string>& argumenty) {
   std::vector<float> system(kBlok);
   std::vector<float> mikrofon(kBlok);
   for (int b = 0; b < 250; ++b) {
+    // The sound goes in many times faster than real time: give the encoder time to keep up (bounded), as a
+    // real source's pace would, so a dropped block means a fault, not a slow machine.
+    for (int cekani = 0; cekani < 5000 && !zapis.pripraven() && !zapis.selhal(); ++cekani) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
     const int64_t s = static_cast<int64_t>(kBlok) * b;
     for (int i = 0; i < kBlok; ++i) {
       const double t = static_cast<double>(s + i) / kRate;

@@ -124,7 +124,9 @@ void Fronta::smycka() {
       if (c.polozka->jeZrusena()) continue;
       if (c.interval.count() > 0) {
         auto dalsi = uzel.key() + c.interval;
-        if (dalsi < ted) dalsi = ted;  // missed ticks are not made up
+        // Missed ticks are not made up, and the next one is never due in this same pass (it would be
+        // queued twice in a row after a late wake-up).
+        if (dalsi <= ted) dalsi = ted + c.interval;
         casovane_.emplace(dalsi, c);
       }
       auto p = c.polozka;
