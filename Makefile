@@ -27,8 +27,7 @@ run: release
 	"$(RELEASE)/Uxo Týrka.app/Contents/MacOS/ZRMTyrka"
 
 test: build
-	# Every test passes the first time; only those on the real sound server and display (labels pulse and x11)
-	# that fail are run once more, and named.
+	# A test that fails is run once more and named in the summary, so flakiness stays visible.
 	cd $(BUILD) && ../scripts/test-env ../scripts/ctest-run --output-on-failure -j$(JOBS) $(CTEST_ARGS)
 
 bench: release
