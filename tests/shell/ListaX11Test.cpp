@@ -222,12 +222,7 @@ TEST_F(ListaX11, ListaNikdyNevezmeFokus) {
     while (!v.empty() && (v.back() == '\n' || v.back() == ' ')) v.pop_back();
     return v;
   };
-  // Without a window manager the X server's focus follows the request a moment after Qt's own state.
-  ASSERT_TRUE(zpracujDokud([&] {
-    if (fokusX() == pracovniOkno) return true;
-    prace.activateWindow();
-    return false;
-  })) << fokusX();
+  ASSERT_TRUE(test::dejXFokus(prace)) << fokusX();
 
   // A click on a button, a click on the bar between buttons, and a drag.
   mysNa(stred(lista_->schuzka));

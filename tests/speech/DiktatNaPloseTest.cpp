@@ -65,6 +65,7 @@ TEST_F(DiktatNaPloseTest, DrzenyAltVloziTextAVratiSchranku) {
   okno.resize(400, 80);
   okno.show();
   okno.activateWindow();
+  ASSERT_TRUE(test::dejXFokus(okno));
   pole->setFocus();
   ASSERT_TRUE(test::zpracujDokud([&] { return QApplication::focusWidget() == pole && okno.isActiveWindow(); }));
   QGuiApplication::clipboard()->setText("stará schránka");

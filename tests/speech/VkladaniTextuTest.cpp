@@ -28,6 +28,7 @@ TEST_F(VkladaniTextuTest, SchrankaBezTextuNeboNechatTextPonecha) {
   l->addWidget(pole);
   okno.show();
   okno.activateWindow();
+  ASSERT_TRUE(test::dejXFokus(okno));
   pole->setFocus();
   ASSERT_TRUE(test::zpracujDokud([&] { return QApplication::focusWidget() == pole && okno.isActiveWindow(); }));
   auto* obrazek = new QMimeData;
@@ -58,6 +59,7 @@ TEST_F(VkladaniTextuTest, KamPsatJenDoPolePrijimajicihoText) {
   l->addWidget(popisek);
   okno.show();
   okno.activateWindow();
+  ASSERT_TRUE(test::dejXFokus(okno));
   ASSERT_TRUE(test::zpracujDokud([&] { return okno.isActiveWindow(); }));
   struct Pripad {
     QWidget* fokus;

@@ -8,6 +8,8 @@
 
 #include <QApplication>
 #include <QEventLoop>
+#include <QProcess>
+#include <QWidget>
 
 #include <chrono>
 #include <functional>
@@ -44,6 +46,25 @@ inline bool zpracujDokud(const std::function<bool()>& podminka,
 
 // Turns the event loop for a while (lets queued drawing and window-system events through).
 inline void zpracujPo(std::chrono::milliseconds doba) { zpracujDokud([] { return false; }, doba); }
+
+// Gives the X server's input focus to a shown top-level window, as a user's click into it would, and waits for
+// it: with no window manager the server's focus does not follow Qt's activation by itself, and synthetic keys
+// go where the server's focus is. Returns whether the server reports that window focused.
+inline bool dejXFokus(QWidget& okno) {
+  const QString id = QString::number(okno.winId());
+  for (int pokus = 0; pokus < 20; ++pokus) {
+    QProcess::execute("xdotool", {"windowfocus", "--sync", id});
+    QProcess dotaz;
+    dotaz.start("xdotool", {"getwindowfocus"});
+    dotaz.waitForFinished(5000);
+    if (QString::fromUtf8(dotaz.readAllStandardOutput()).trimmed() == id) {
+      zpracujPo(std::chrono::milliseconds(50));
+      return true;
+    }
+    zpracujPo(std::chrono::milliseconds(100));
+  }
+  return false;
+}
 
 }  // namespace tyrka::test
 
