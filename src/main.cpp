@@ -10,6 +10,7 @@
 #include "selftest/VideoTesty.h"
 #include "selftest/TestFiltru.h"
 #include "selftest/ZvukoveTesty.h"
+#include "app/HlidacZaseknuti.h"
 #include "app/ui/App.h"
 #include "platform/capture/X11Spojeni.h"
 #include "selftest/ZivyPrepisTesty.h"
@@ -18,7 +19,10 @@
 
 #include <QApplication>
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -122,6 +126,8 @@ bool displejDostupny() {
 
 int main(int argc, char** argv) {
   const std::vector<std::string> argumenty = tyrka::argumentyProcesu(argc, argv);
+  // Read (and removed) first, so that nothing this process starts inherits it.
+  const auto poZaseknuti = tyrka::HlidacZaseknuti::poZaseknuti();
   tyrka::zapojSubsystemy();
   if (auto volba = tyrka::vyberRezim(argumenty)) spustRezim(*volba);
 
@@ -139,10 +145,15 @@ int main(int argc, char** argv) {
   // One bar per user; the self-tests that run inside the application are separate runs and skip the guard.
   const bool samotest = tyrka::vyberRezimPoSpusteni(argumenty).has_value();
   tyrka::JedinaInstance instance;
+  // Started in place of a hung instance: that one is ending, so this one waits for its lock.
+  if (!samotest && !instance.jsemPrvni() && poZaseknuti) instance.pockejNaZamek(std::chrono::seconds(15));
   if (!samotest && !instance.jsemPrvni()) {
     if (!instance.predejPrvni()) tyrka::zapisDoLogu("spuštění: první instance neodpovídá, toto spuštění končí");
     return 0;
   }
+  if (poZaseknuti)
+    tyrka::zapisDoLogu("spuštění: instance " + std::to_string(::getpid()) + " převzala po zaseknuté instanci " +
+                       std::to_string(*poZaseknuti));
 
   int stav = 0;
   tyrka::App aplikace({.argumenty = argumenty, .ukonci = [&stav](int s) {

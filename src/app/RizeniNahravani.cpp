@@ -117,8 +117,8 @@ void RizeniNahravani::start(Rezim rezim, uint32_t okno) {
                     if (chyba) {
                       okoli_.upozorneni("Nahrávání se nespustilo",
                                         popisChyby(chyba) +
-                                            "\n\nZkontroluj v Nastavení systému → Soukromí a zabezpečení, že má "
-                                            "Uxo Týrka povolené Nahrávání obrazovky a zvuku i Mikrofon.");
+                                            "\n\nZkontroluj v nastavení zvuku, že je vybraný a zapnutý mikrofon "
+                                            "i výstup zvuku.");
                       prepina_ = false;
                       return;
                     }

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "app/HlidacZaseknuti.h"
 #include "app/SamotestyNahravani.h"
 #include "app/SondySchuzky.h"
 #include "app/ui/DiktatAplikace.h"
@@ -83,6 +84,10 @@ enum Tl { tlDiktovat, tlSchuzka, tlVideo, tlStopka, tlPauza, tlZrusit, tlPotvrdi
 
 QString q(const std::string& text) { return QString::fromStdString(text); }
 
+double sekundy(std::chrono::system_clock::time_point kdy) {
+  return std::chrono::duration<double>(kdy.time_since_epoch()).count();
+}
+
 std::string klavesaText() {
   switch (diktovaciKlavesa()) {
     case DiktovaciKlavesa::levyOption:
@@ -142,6 +147,11 @@ App::App(Zavislosti zavislosti) : z_(std::move(zavislosti)) {
           },
       .nahrava = [this] { return nahravac_->rezim().has_value() || nahravac_->uklada(); },
       .nabidniZastaveni = [this] { nabidniZastaveni(2, std::nullopt, false, false); },
+      .hlidac =
+          [](bool nahrava, double limit_s) -> std::function<void()> {
+            auto hlidac = std::make_shared<HlidacZaseknuti>(nahrava, limit_s);
+            return [hlidac] { hlidac->hotovo(); };
+          },
   });
   nabidka_ = std::make_unique<Nabidka>();
   detekce_ = std::make_unique<DetekceSchuzky>(
@@ -168,6 +178,57 @@ App::App(Zavislosti zavislosti) : z_(std::move(zavislosti)) {
               },
       },
       casovace_);
+  hlidani_ = std::make_unique<HlidaniNahravky>(
+      HlidaniNahravky::Okoli{
+          .rezim = [this] { return nahravac_->rezim(); },
+          .pozastaveno = [this] { return nahravac_->pozastaveno(); },
+          .start = [this] { return sekundy(nahravac_->start()); },
+          .signalMikrofonu = [this] { return sekundy(nahravac_->signalMikrofonu()); },
+          .signalSystemu = [this] { return sekundy(nahravac_->signalSystemu()); },
+          .obnovy = [this] { return nahravac_->obnovy(); },
+          .velikostVidea = [this] { return nahravac_->velikostVidea(); },
+          .slabyMikrofon =
+              [this](double ted) {
+                bool slaby = false;
+                nahravac_->sSlabym([&](HlidacSlabehoMikrofonu& h) { slaby = h.zkontroluj(ted); });
+                return slaby;
+              },
+          .posledniHlas =
+              [this] {
+                double kdy = 0;
+                nahravac_->sSlabym([&](HlidacSlabehoMikrofonu& h) { kdy = h.posledniHlas; });
+                return kdy;
+              },
+          .chybiDruhaStrana = [this] { return nahravac_->chybiDruhaStrana(); },
+          .zachranMikrofon =
+              [this](std::function<void(bool, bool)> hotovo) {
+                nahravac_->zachranMikrofon([hotovo = std::move(hotovo)](std::pair<bool, bool> v) {
+                  sys::naHlavnimVlakne([hotovo, v] { hotovo(v.first, v.second); });
+                });
+              },
+          // Both run on the queue of the starts and stops, so they never overlap one the user asked for.
+          .obnov =
+              [this](std::function<void(bool)> hotovo) {
+                auto napojeno = std::make_shared<bool>(false);
+                naPozadi([this, napojeno] { *napojeno = nahravac_->obnov(); },
+                         [hotovo = std::move(hotovo), napojeno](std::exception_ptr) { hotovo(*napojeno); });
+              },
+          .zastav =
+              [this](std::function<void(bool)> hotovo) {
+                auto ulozeno = std::make_shared<bool>(false);
+                naPozadi([this, ulozeno] { *ulozeno = nahravac_->zastav().has_value(); },
+                         [hotovo = std::move(hotovo), ulozeno](std::exception_ptr) { hotovo(*ulozeno); });
+              },
+          .pryc =
+              [this](const std::string& text) {
+                if (nahravac_->pryc) nahravac_->pryc(text);
+              },
+          .hovorovaAplikace = [] { return hovorovaAplikaceSMikrofonem(); },
+          .zastavitPozdeji = [this] { return rizeni_->zastavitPozdeji(); },
+          .zapnuto = [](const std::string& klic) { return zapnutoVychozi(klic); },
+          .ted = [] { return sekundy(std::chrono::system_clock::now()); },
+      },
+      panel_, casovace_);
   zahozeni_->ponechat = [this] {
     if (panel_.ponechat) panel_.ponechat();
   };
@@ -358,7 +419,7 @@ bool App::spust() {
   }
 
   krok(5, "test zaseknutí");
-  if (maVolbu(args, "--test-zaseknuti")) casovace_.jednou(1s, [this] { z_.sousede.testZaseknuti(); });
+  if (maVolbu(args, "--test-zaseknuti")) casovace_.jednou(1s, [] { testZaseknuti(); });
 
   krok(6, "samotest po spuštění");
   if (vyberRezimPoSpusteni(args)) return predejSamotestu();
@@ -487,7 +548,7 @@ bool App::spust() {
 
   krok(33, "hlídání mikrofonu");
   casovace_.opakovane(1s, [this] {
-    detekce_->tik([this] { z_.sousede.hlidejMikrofon(); });
+    detekce_->tik([this] { hlidani_->tik(); });
     nahravac_->hlidejOkno();
   });
 
@@ -620,6 +681,14 @@ void App::znovuOtevreno() {
 }
 
 // ---- self-tests after launch ----------------------------------------------------------------------------
+
+void App::testZaseknuti() {
+  // The main thread stands still for 6 s under a 2 s watchdog: a fresh instance takes over and this one ends.
+  zapisDoLogu("zaseknutí: test, hlavní vlákno stojí 6 s");
+  HlidacZaseknuti hlidac(false, 2.0);
+  std::this_thread::sleep_for(6s);
+  hlidac.hotovo();
+}
 
 bool App::predejSamotestu() {
   const auto volba = *vyberRezimPoSpusteni(z_.argumenty);

@@ -19,6 +19,7 @@
 
 #include "app/Casovace.h"
 #include "app/DetekceSchuzky.h"
+#include "app/HlidaniNahravky.h"
 #include "app/PanelZprav.h"
 #include "app/RizeniNahravani.h"
 #include "app/ui/Sousede.h"
@@ -82,6 +83,7 @@ class App final : public QObject, private OkoliRizeni {
   PanelZprav& panelZprav() { return panel_; }
   RizeniNahravani& rizeni() { return *rizeni_; }
   DetekceSchuzky& detekce() { return *detekce_; }
+  HlidaniNahravky& hlidani() { return *hlidani_; }
   bool diktuje = false;
   bool prepisuje = false;
 
@@ -126,6 +128,7 @@ class App final : public QObject, private OkoliRizeni {
   void dohonVidea();
   void hlidejMys();
   void spustTestPauzyUi(const std::string& slovo);
+  static void testZaseknuti();
   void spustSamotestSdileni(const VybranyRezimPoSpusteni& volba);
   void zapisVysledek(const std::string& text);
 
@@ -141,6 +144,7 @@ class App final : public QObject, private OkoliRizeni {
   std::unique_ptr<Nabidka> nabidka_;
   std::unique_ptr<KameraOkenko> kamera_;   // made on first use
   std::unique_ptr<DetekceSchuzky> detekce_;  // meeting detection and call end, ticked every second
+  std::unique_ptr<HlidaniNahravky> hlidani_;  // the recording-health monitors, inside that tick
   std::unique_ptr<DiktatAplikace> diktat_;  // the dictation: engine choice, take, hot key and flow
   Odesilac& odesilac();
   std::vector<sys::Odber> odbery_;

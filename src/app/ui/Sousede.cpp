@@ -38,7 +38,6 @@ Sousede Sousede::vychozi(std::function<void(std::string_view)> zaznam) {
   };
   s.nabidniPrihlaseni = nic("HlavniOkno.prihlaseni");
   s.otevriPruvodce = [z](int64_t) { (*z)("HlavniOkno.pruvodce"); };
-  s.testZaseknuti = nic("HlidacZaseknuti.test");
   s.hlavniMenu = nic("App.nastavHlavniMenu");
   s.hlidej = nic("App.hlidej");
   s.menu = [z]() -> std::unique_ptr<QMenu> {
@@ -50,7 +49,6 @@ Sousede Sousede::vychozi(std::function<void(std::string_view)> zaznam) {
   s.spustAktualizace = nic("Aktualizace.spust");
   s.kontrolaUklidu = nic("App.jeCasNaUklid");
   s.nainstalujHlidace = nic("HlidacAktualizaci.nainstaluj");
-  s.hlidejMikrofon = nic("App.hlidejMikrofon");
   s.ukazVKnihovne = [z](const Cesta&) { (*z)("HlavniOkno.ukaz"); };
   s.ukazHlavniOkno = nic("HlavniOkno.ukaz");
   return s;

@@ -1,6 +1,6 @@
 #pragma once
 // Entry points of the components the application calls at launch and while it runs that live in
-// subsystems still to come (the main window, the updater, the cleaning catch-up, meeting detection, the watchdog, the cleanup, the menus, organisations). Each
+// subsystems still to come (the main window, the updater, the cleaning catch-up, the cleanup, the menus, organisations). Each
 // default records its call in the log (once per entry point, so the periodic ones do not flood it) and
 // through `zaznam`, so the launch can be traced; the application replaces an entry point as soon as its
 // component exists. Main thread only.
@@ -26,7 +26,6 @@ struct Sousede {
   std::function<bool()> prejmenuj;                     // bundle rename; true: the application quits
   std::function<void()> nabidniPrihlaseni;             // main window with the login
   std::function<void(int64_t)> otevriPruvodce;         // main window with the onboarding at a step
-  std::function<void()> testZaseknuti;                 // the hang watchdog's test
   std::function<void()> hlavniMenu;                    // the application's main menu
   std::function<void()> hlidej;                        // the 5 s disk and growth watch
   std::function<std::unique_ptr<QMenu>()> menu;        // the bar's context menu
@@ -35,7 +34,6 @@ struct Sousede {
   std::function<void()> spustAktualizace;              // the update schedule
   std::function<void()> kontrolaUklidu;                // the cleanup check
   std::function<void()> nainstalujHlidace;             // the update watcher's login service
-  std::function<void()> hlidejMikrofon;                // the recording monitors, inside the 1 s meeting-detection tick
   std::function<void(const Cesta&)> ukazVKnihovne;     // main window with a recording selected
   std::function<void()> ukazHlavniOkno;                // main window (a second start of the program)
 

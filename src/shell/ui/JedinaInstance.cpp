@@ -45,6 +45,16 @@ JedinaInstance::~JedinaInstance() {
   if (fd_ >= 0) ::close(fd_);
 }
 
+bool JedinaInstance::pockejNaZamek(std::chrono::milliseconds limit) {
+  if (prvni_ || fd_ < 0) return prvni_;
+  const auto konec = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) return prvni_ = true;
+    if (std::chrono::steady_clock::now() >= konec) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+}
+
 bool JedinaInstance::naslouchej(std::function<void()> naPredani) {
   if (!prvni_ || soket_.empty()) return false;
   naPredani_ = std::move(naPredani);

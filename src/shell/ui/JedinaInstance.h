@@ -5,6 +5,7 @@
 
 #include <QObject>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -26,6 +27,10 @@ class JedinaInstance final : public QObject {
 
   // True when this process holds the lock (it is the one instance).
   bool jsemPrvni() const { return prvni_; }
+
+  // A fresh instance started in place of a hung one: waits until the old one has ended and its lock is
+  // free, at most `limit`; true when this process now holds the lock. Blocks.
+  bool pockejNaZamek(std::chrono::milliseconds limit);
 
   // First instance: starts listening; `naPredani` runs on the main thread each time a later start hands
   // over. Returns false (and logs) when the socket cannot be opened; the lock is still held.
