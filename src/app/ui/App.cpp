@@ -30,6 +30,7 @@
 #include "base/Koren.h"
 #include "base/Nastaveni.h"
 #include "base/Sluzba.h"
+#include "platform/sys/Cesty.h"
 #include "platform/sys/Fronta.h"
 #include "platform/sys/HlavniVlakno.h"
 #include "platform/sys/Log.h"
@@ -229,6 +230,18 @@ App::App(Zavislosti zavislosti) : z_(std::move(zavislosti)) {
           .ted = [] { return sekundy(std::chrono::system_clock::now()); },
       },
       panel_, casovace_);
+  hlidaniDisku_ = std::make_unique<HlidaniDisku>(HlidaniDisku::Okoli{
+      .rezim = [this] { return nahravac_->rezim(); },
+      .velikostVidea = [this] { return nahravac_->velikostVidea(); },
+      .volneMisto = []() -> std::optional<int64_t> {
+        std::error_code chyba;
+        const auto misto = fs::space(sys::domovskaSlozka(), chyba);
+        if (chyba) return std::nullopt;
+        return static_cast<int64_t>(misto.available);
+      },
+      .zastavVideo = [this] { prepni(RezimNahravani::video, 0); },
+      .upozorneni = [this](const std::string& zprava, const std::string& text) { upozorneni(zprava, text); },
+  });
   zahozeni_->ponechat = [this] {
     if (panel_.ponechat) panel_.ponechat();
   };
@@ -428,7 +441,7 @@ bool App::spust() {
   z_.sousede.hlavniMenu();
 
   krok(8, "hlídání videa");
-  casovace_.opakovane(5s, [this] { z_.sousede.hlidej(); });
+  casovace_.opakovane(5s, [this] { hlidaniDisku_->tik(); });
 
   krok(9, "pohled lišty");
   lista_->tyrka().menuProvider = [this] { return z_.sousede.menu(); };

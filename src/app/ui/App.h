@@ -19,6 +19,7 @@
 
 #include "app/Casovace.h"
 #include "app/DetekceSchuzky.h"
+#include "app/HlidaniDisku.h"
 #include "app/HlidaniNahravky.h"
 #include "app/PanelZprav.h"
 #include "app/RizeniNahravani.h"
@@ -145,6 +146,7 @@ class App final : public QObject, private OkoliRizeni {
   std::unique_ptr<KameraOkenko> kamera_;   // made on first use
   std::unique_ptr<DetekceSchuzky> detekce_;  // meeting detection and call end, ticked every second
   std::unique_ptr<HlidaniNahravky> hlidani_;  // the recording-health monitors, inside that tick
+  std::unique_ptr<HlidaniDisku> hlidaniDisku_;  // the 5 s disk and growth watch of a screen video
   std::unique_ptr<DiktatAplikace> diktat_;  // the dictation: engine choice, take, hot key and flow
   Odesilac& odesilac();
   std::vector<sys::Odber> odbery_;

@@ -39,7 +39,6 @@ Sousede Sousede::vychozi(std::function<void(std::string_view)> zaznam) {
   s.nabidniPrihlaseni = nic("HlavniOkno.prihlaseni");
   s.otevriPruvodce = [z](int64_t) { (*z)("HlavniOkno.pruvodce"); };
   s.hlavniMenu = nic("App.nastavHlavniMenu");
-  s.hlidej = nic("App.hlidej");
   s.menu = [z]() -> std::unique_ptr<QMenu> {
     (*z)("App.menu");
     return nullptr;

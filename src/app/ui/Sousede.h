@@ -27,7 +27,6 @@ struct Sousede {
   std::function<void()> nabidniPrihlaseni;             // main window with the login
   std::function<void(int64_t)> otevriPruvodce;         // main window with the onboarding at a step
   std::function<void()> hlavniMenu;                    // the application's main menu
-  std::function<void()> hlidej;                        // the 5 s disk and growth watch
   std::function<std::unique_ptr<QMenu>()> menu;        // the bar's context menu
   std::function<void()> nactiOrganizace;
   std::function<void()> dohonCisteni;                  // the cleaning catch-up
