@@ -19,30 +19,48 @@ std::vector<float> zesileniBloku(const std::vector<float>& spicky, const std::ve
 }
 
 std::vector<float> vyhladZesileni(const std::vector<float>& g) {
-  const int n = static_cast<int>(g.size());
-  if (n == 0) return {};
-  std::vector<float> m(static_cast<size_t>(n));
-  for (int i = 0; i < n; ++i) {
+  VyhlazeniZesileni v;
+  for (float x : g) v.pridej(x);
+  v.dokonci();
+  return v.hotove();
+}
+
+VyhlazeniZesileni::VyhlazeniZesileni() {
+  for (int k = 0; k <= 2 * kPolomer; ++k) {
+    w_[k] = std::exp(-static_cast<float>((k - kPolomer) * (k - kPolomer)) / 12.5f);
+    soucetVah_ += w_[k];
+  }
+}
+
+void VyhlazeniZesileni::pridej(float g) {
+  g_.push_back(g);
+  // Values whose neighbourhood ends 2·7 blocks before the newest gain no longer depend on the end.
+  spocitej(static_cast<int>(g_.size()) - 2 * kPolomer);
+}
+
+void VyhlazeniZesileni::dokonci() { spocitej(static_cast<int>(g_.size())); }
+
+// Makes the smoothed values up to index `do_` (exclusive) final, with the curve as long as it is now; every
+// index and sum exactly as for a finished curve of that length.
+void VyhlazeniZesileni::spocitej(int do_) {
+  const int n = static_cast<int>(g_.size());
+  if (n == 0) return;
+  // The running minimum is final where its window lies inside the known curve or the curve has ended.
+  const int mDo = do_ >= n ? n : std::min(n, do_ + kPolomer);
+  for (int i = static_cast<int>(m_.size()); i < mDo; ++i) {
     const int od = std::max(i - kPolomer, 0);
     const int po = std::min(i + kPolomer, n - 1);
-    m[static_cast<size_t>(i)] = *std::min_element(g.begin() + od, g.begin() + po + 1);
+    m_.push_back(*std::min_element(g_.begin() + od, g_.begin() + po + 1));
   }
-  float w[2 * kPolomer + 1];
-  float soucetVah = 0.0f;
-  for (int k = 0; k <= 2 * kPolomer; ++k) {
-    w[k] = std::exp(-static_cast<float>((k - kPolomer) * (k - kPolomer)) / 12.5f);
-    soucetVah += w[k];
-  }
-  std::vector<float> out(static_cast<size_t>(n));
-  for (int i = 0; i < n; ++i) {
+  const int mn = static_cast<int>(m_.size());
+  for (int i = static_cast<int>(out_.size()); i < do_; ++i) {
     float s = 0.0f;
     for (int k = 0; k <= 2 * kPolomer; ++k) {
       const int j = std::clamp(i + k - kPolomer, 0, n - 1);
-      s += w[k] * m[static_cast<size_t>(j)];
+      s += w_[k] * m_[static_cast<size_t>(std::min(j, mn - 1))];
     }
-    out[static_cast<size_t>(i)] = s / soucetVah;
+    out_.push_back(s / soucetVah_);
   }
-  return out;
 }
 
 float zesileniV(const std::vector<float>& g, int64_t F, int64_t pozice) {

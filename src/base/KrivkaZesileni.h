@@ -17,6 +17,26 @@ std::vector<float> zesileniBloku(const std::vector<float>& spicky, const std::ve
 // exp(−(k − 7)² ÷ 12.5), the edge values repeated outside the list. Empty gives empty.
 std::vector<float> vyhladZesileni(const std::vector<float>& g);
 
+// The same smoothing for a curve that is still growing, so a file can be levelled while it is read once:
+// a smoothed value depends on the 14 gains either side of it, so it is final (and equal, bit for bit, to
+// what vyhladZesileni() gives for the whole curve) as soon as 14 later gains are known; dokonci() settles the
+// last ones once the end is known. Memory: the curve, 3 floats per block. One owner thread.
+class VyhlazeniZesileni final {
+ public:
+  VyhlazeniZesileni();
+  void pridej(float g);
+  // The end of the curve: every value becomes final.
+  void dokonci();
+  // The final smoothed values so far (all of them after dokonci()).
+  const std::vector<float>& hotove() const { return out_; }
+
+ private:
+  void spocitej(int n);
+  float w_[15];
+  float soucetVah_ = 0.0f;
+  std::vector<float> g_, m_, out_;
+};
+
 // The gain at sample `pozice` of a curve of blocks of F samples: linear between block centres k·F + F/2,
 // the end values before the first and after the last centre; 1 for an empty curve.
 float zesileniV(const std::vector<float>& g, int64_t F, int64_t pozice);

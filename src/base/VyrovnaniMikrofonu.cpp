@@ -203,30 +203,118 @@ std::optional<VyrovnaniMikrofonu::Krivka> VyrovnaniMikrofonu::zesileniRamcu(cons
   }
 }
 
+struct VyrovnaniMikrofonu::Proud::Stav {
+  explicit Stav(const std::filesystem::path& zdroj)
+      : ctecka(zdroj, vlastniFormat(48000)),
+        kanaly(ctecka.kanaly()),
+        F(delkaRamce(ctecka.frekvence_hz())),
+        mereni(F),
+        zesilovac(vyhlazeni.hotove(), F) {}
+
+  media::CteckaZvuku ctecka;
+  int kanaly;
+  int F;
+  Mereni mereni;
+  std::vector<float> g;            // the raw curve once the end is known
+  size_t vyhlazovano = 0;          // raw gains handed to the smoothing
+  VyhlazeniZesileni vyhlazeni;
+  Zesilovac zesilovac;             // reads the final smoothed values only
+  std::vector<float> cekajici;     // mono samples read but not yet levelled, from index `od`
+  size_t od = 0;
+  std::vector<float> x;
+  bool konec = false;
+  bool hotovo = false;
+
+  void predejVyhlazeni(const std::vector<float>& surova) {
+    for (; vyhlazovano < surova.size(); ++vyhlazovano) vyhlazeni.pridej(surova[vyhlazovano]);
+  }
+
+  void cti() {
+    auto kus = ctecka.dalsi();
+    if (!kus) {
+      konec = true;
+      g = mereni.dokonci();
+      predejVyhlazeni(g);
+      vyhlazeni.dokonci();
+      return;
+    }
+    naMono(*kus, kanaly, x);
+    mereni.pridej(x);
+    predejVyhlazeni(mereni.zatim());
+    if (od > 0 && od >= cekajici.size() / 2) {  // drop what was given out, amortised over the reads
+      cekajici.erase(cekajici.begin(), cekajici.begin() + static_cast<std::ptrdiff_t>(od));
+      od = 0;
+    }
+    cekajici.insert(cekajici.end(), x.begin(), x.end());
+  }
+
+  // The samples whose gain is final: those before the centre of the last final frame (each one's gain lies
+  // between two final values), all of them once the end is known.
+  size_t hotovychVzorku() const {
+    const size_t cekaji = cekajici.size() - od;
+    if (konec) return cekaji;
+    const auto& h = vyhlazeni.hotove();
+    if (h.empty()) return 0;
+    const int64_t mez = static_cast<int64_t>(h.size() - 1) * F + F / 2;
+    return static_cast<size_t>(std::clamp<int64_t>(mez - zesilovac.pozice(), 0, static_cast<int64_t>(cekaji)));
+  }
+};
+
+VyrovnaniMikrofonu::Proud::Proud(const std::filesystem::path& zdroj) : s_(std::make_unique<Stav>(zdroj)) {}
+VyrovnaniMikrofonu::Proud::~Proud() = default;
+
+int VyrovnaniMikrofonu::Proud::frekvence_hz() const { return s_->ctecka.frekvence_hz(); }
+double VyrovnaniMikrofonu::Proud::zacatek_s() const { return s_->ctecka.zacatek_s(); }
+
+bool VyrovnaniMikrofonu::Proud::dalsi(std::vector<float>& ven) {
+  ven.clear();
+  Stav& s = *s_;
+  while (!s.hotovo) {
+    if (!s.konec) s.cti();
+    const size_t n = s.hotovychVzorku();
+    if (n > 0) {
+      const auto od = s.cekajici.begin() + static_cast<std::ptrdiff_t>(s.od);
+      ven.assign(od, od + static_cast<std::ptrdiff_t>(n));
+      s.od += n;
+      s.zesilovac.zpracuj(ven);
+    }
+    if (s.konec) {
+      s.hotovo = true;
+      s.cekajici = {};
+      s.od = 0;
+    }
+    if (!ven.empty()) return true;
+  }
+  return false;
+}
+
+std::optional<VyrovnaniMikrofonu::Krivka> VyrovnaniMikrofonu::Proud::krivka() const {
+  if (!s_->konec || s_->g.empty()) return std::nullopt;
+  return Krivka{s_->vyhlazeni.hotove(), s_->F};
+}
+
 std::optional<float> VyrovnaniMikrofonu::zapis(const std::filesystem::path& zdroj, const std::filesystem::path& cil) {
-  const std::optional<Krivka> krivka = zesileniRamcu(zdroj);
-  if (!krivka) return std::nullopt;
   try {
-    media::CteckaZvuku ctecka(zdroj, vlastniFormat(48000));
-    const int kanaly = ctecka.kanaly();
+    Proud proud(zdroj);
+    std::vector<float> x;
+    if (!proud.dalsi(x)) return std::nullopt;  // no samples: the destination is never created
     media::VolbyZapisuZvuku volby;
-    volby.frekvence_hz = ctecka.frekvence_hz();
+    volby.frekvence_hz = proud.frekvence_hz();
     volby.kanaly = 1;
     // Not fragmented: the writer fills a temporary file beside `cil` and renames it into place only
     // when dokonci() succeeds, so `cil` never holds half a copy.
     media::ZapisZvuku zapis(cil, volby);
-    Zesilovac zesilovac(krivka->g, krivka->F);
-    std::vector<float> x;
-    while (auto kus = ctecka.dalsi()) {
-      naMono(*kus, kanaly, x);
-      zesilovac.zpracuj(x);
+    do {
       zapis.zapis(std::span<const float>(x));
-    }
+    } while (proud.dalsi(x));
+    const auto krivka = proud.krivka();
+    if (!krivka) return std::nullopt;
     zapis.dokonci();
+    return prumerDb(krivka->g);
   } catch (const std::exception&) {
+    // Unreadable, a read error part-way or a write error: never a copy of half a file.
     return std::nullopt;
   }
-  return prumerDb(krivka->g);
 }
 
 }  // namespace tyrka

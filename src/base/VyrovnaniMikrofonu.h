@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
@@ -43,6 +44,33 @@ class VyrovnaniMikrofonu final {
   // and moved into place only when complete. Blocks.
   static std::optional<float> zapis(const std::filesystem::path& zdroj, const std::filesystem::path& cil);
 
+  // The levelled mono copy of a file as it is read, once: the samples zapis() would write, given out a few
+  // seconds behind the reading (a smoothed gain is known once the 14 frames after it have been measured),
+  // and the smoothed curve at the end. Bounded memory: about 16 frames of samples plus the curve.
+  // One owner thread.
+  class Proud final {
+   public:
+    // Opens the file. Throws media::ChybaMedia when it cannot be read.
+    explicit Proud(const std::filesystem::path& zdroj);
+    ~Proud();
+    Proud(const Proud&) = delete;
+    Proud& operator=(const Proud&) = delete;
+
+    int frekvence_hz() const;  // the source's own rate: the rate of the levelled samples
+    double zacatek_s() const;  // the track's start on its file's timeline
+
+    // Appends the next levelled samples to `ven` (clears it first); false once everything has been given.
+    // Throws media::ChybaMedia on a read error (never taken as the end of the file).
+    bool dalsi(std::vector<float>& ven);
+
+    // After the end: the smoothed curve; absent when the file held no samples.
+    std::optional<Krivka> krivka() const;
+
+   private:
+    struct Stav;
+    std::unique_ptr<Stav> s_;
+  };
+
   // ---- the arithmetic, shared with the cleaning pipeline and the side file ----
 
   // Frame length F for a sample rate: max(1, ⌊rate⌋ × 250 ÷ 1000); 12,000 at 48 kHz.
@@ -67,6 +95,8 @@ class VyrovnaniMikrofonu final {
     void pridej(std::span<const float> x);
     // Adds the gain of the remainder shorter than a frame, if any, and hands over the curve.
     std::vector<float> dokonci();
+    // The gains of the whole frames measured so far.
+    const std::vector<float>& zatim() const { return g_; }
 
    private:
     int F_;

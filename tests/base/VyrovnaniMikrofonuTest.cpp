@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <random>
+
+#include "base/KrivkaZesileni.h"
 
 #include "platform/media/ZvukovyBlok.h"
 
@@ -78,6 +82,49 @@ TEST(VyrovnaniMikrofonu, SmoothingMatchesTheFormulaAtTheEdges) {
   }
   EXPECT_NEAR(h[9], ocek / suma, 1e-6f);
   EXPECT_FLOAT_EQ(h[0], 1.0f);
+}
+
+// The formula applied to a whole curve at once: the running minimum, then the weighted mean.
+std::vector<float> vyhladCelou(const std::vector<float>& g) {
+  const int n = static_cast<int>(g.size());
+  std::vector<float> m(g.size()), out(g.size());
+  for (int i = 0; i < n; ++i)
+    m[static_cast<size_t>(i)] = *std::min_element(g.begin() + std::max(i - 7, 0), g.begin() + std::min(i + 7, n - 1) + 1);
+  float w[15], suma = 0.0f;
+  for (int k = 0; k < 15; ++k) {
+    w[k] = std::exp(-static_cast<float>((k - 7) * (k - 7)) / 12.5f);
+    suma += w[k];
+  }
+  for (int i = 0; i < n; ++i) {
+    float s = 0.0f;
+    for (int k = 0; k < 15; ++k) s += w[k] * m[static_cast<size_t>(std::clamp(i + k - 7, 0, n - 1))];
+    out[static_cast<size_t>(i)] = s / suma;
+  }
+  return out;
+}
+
+// A growing curve is smoothed bit for bit as the whole one, whatever its length, and no value given out
+// before the end changes afterwards.
+TEST(VyrovnaniMikrofonu, GrowingCurveSmoothsExactlyAsTheWholeOne) {
+  std::mt19937 nahoda(5);
+  std::uniform_real_distribution<float> zes(0.3f, 50.0f);
+  for (int n : {0, 1, 2, 7, 14, 15, 16, 29, 30, 31, 100, 14400}) {
+    SCOPED_TRACE(n);
+    std::vector<float> g(static_cast<size_t>(n));
+    for (float& v : g) v = zes(nahoda);
+    VyhlazeniZesileni v;
+    std::vector<float> drive;
+    for (float x : g) {
+      v.pridej(x);
+      ASSERT_GE(v.hotove().size(), drive.size());
+      for (size_t i = 0; i < drive.size(); ++i) ASSERT_EQ(v.hotove()[i], drive[i]) << i;
+      drive = v.hotove();
+    }
+    v.dokonci();
+    const auto ocekavane = vyhladCelou(g);
+    EXPECT_EQ(v.hotove(), ocekavane);
+    EXPECT_EQ(V::vyhlad(g), ocekavane);
+  }
 }
 
 TEST(VyrovnaniMikrofonu, SoftLimiter) {

@@ -97,6 +97,29 @@ TEST_F(Smichani, NothingReadableLeavesTheEarlierMixUntouched) {
   zadneMezisoubory();
 }
 
+// A track damaged in the middle fails the mix while both tracks are read at once: the failure is logged once
+// with its reason after the gains (the damaged track's as +0), the earlier mix stays, nothing is left behind.
+TEST_F(Smichani, DamagedTrackFailsTheMixAndKeepsTheEarlierOne) {
+  for (const char* poskozena : {"mic.m4a", "system.m4a"}) {
+    SCOPED_TRACE(poskozena);
+    mikrofon(5.0);
+    system(5.0);
+    test::poskodStred(schuzka_ / poskozena);
+    std::ofstream(schuzka_ / "smichano.m4a") << "stary mix";
+    test::LogZachyt log;
+    smichej(schuzka_);
+    const auto radky = log.radky();
+    ASSERT_EQ(radky.size(), 2u) << (radky.empty() ? "" : radky[0]);
+    EXPECT_EQ(radky[0], std::string(poskozena) == "mic.m4a"
+                            ? "schůzka 2025-03-01_10-00-00: vyrovnáno, průměrně mikrofon +0 dB, zvuk počítače -7 dB"
+                            : "schůzka 2025-03-01_10-00-00: vyrovnáno, průměrně mikrofon +12 dB, zvuk počítače +0 dB");
+    EXPECT_TRUE(radky[1].starts_with("schůzka 2025-03-01_10-00-00: smíchání selhalo (")) << radky[1];
+    EXPECT_NE(radky[1].find(poskozena), std::string::npos) << radky[1];
+    EXPECT_EQ(obsah(schuzka_ / "smichano.m4a"), "stary mix");
+    zadneMezisoubory();
+  }
+}
+
 TEST_F(Smichani, NewMixReplacesTheOldOneAndALeftoverTemporaryGoes) {
   mikrofon(1.0);
   system(1.0);

@@ -150,9 +150,19 @@ ZvukovyKoder::~ZvukovyKoder() = default;
 
 void ZvukovyKoder::pridej(const float* vzorky, int64_t snimku, const Vystup& ven) {
   if (snimku <= 0) return;
-  fifo_.insert(fifo_.end(), vzorky, vzorky + snimku * kanaly_);
-  while (static_cast<int64_t>(fifo_.size()) >= static_cast<int64_t>(velikostRamce_) * kanaly_)
-    zakoduj(velikostRamce_, ven);
+  const int64_t ramec = velikostRamce_;
+  int64_t i = 0;
+  if (!fifo_.empty()) {  // first complete the frame an earlier call started
+    const int64_t chybi = ramec - static_cast<int64_t>(fifo_.size()) / kanaly_;
+    i = std::min(chybi, snimku);
+    fifo_.insert(fifo_.end(), vzorky, vzorky + i * kanaly_);
+    if (i < chybi) return;
+    zakoduj(fifo_.data(), velikostRamce_, ven);
+    fifo_.clear();
+  }
+  // Whole frames straight from the caller's samples; only the rest waits for the next call.
+  for (; snimku - i >= ramec; i += ramec) zakoduj(vzorky + i * kanaly_, velikostRamce_, ven);
+  fifo_.insert(fifo_.end(), vzorky + i * kanaly_, vzorky + snimku * kanaly_);
 }
 
 void ZvukovyKoder::pridejTicho(int64_t snimku, const Vystup& ven) {
@@ -164,17 +174,22 @@ void ZvukovyKoder::pridejTicho(int64_t snimku, const Vystup& ven) {
   }
 }
 
-void ZvukovyKoder::zakoduj(int snimku, const Vystup& ven) {
+void ZvukovyKoder::zakoduj(const float* z, int snimku, const Vystup& ven) {
   AVCodecContext* c = ctx_.get();
   AVFrame* f = ramec_.get();
-  av_frame_unref(f);
-  f->nb_samples = snimku;
-  f->format = c->sample_fmt;
-  f->sample_rate = c->sample_rate;
-  av_channel_layout_copy(&f->ch_layout, &c->ch_layout);
-  int r = av_frame_get_buffer(f, 0);
+  int r = 0;
+  if (f->buf[0] && f->nb_samples == snimku) {
+    // The same frame for every block: new buffers only if the encoder still holds the last ones.
+    r = av_frame_make_writable(f);
+  } else {
+    av_frame_unref(f);
+    f->nb_samples = snimku;
+    f->format = c->sample_fmt;
+    f->sample_rate = c->sample_rate;
+    av_channel_layout_copy(&f->ch_layout, &c->ch_layout);
+    r = av_frame_get_buffer(f, 0);
+  }
   if (r < 0) hod("nedostatek paměti pro zvukový rámec", r);
-  const float* z = fifo_.data();
   switch (c->sample_fmt) {
     case AV_SAMPLE_FMT_FLTP:
       for (int ch = 0; ch < kanaly_; ++ch) {
@@ -198,7 +213,6 @@ void ZvukovyKoder::zakoduj(int snimku, const Vystup& ven) {
   }
   f->pts = pozice_;
   pozice_ += snimku;
-  fifo_.erase(fifo_.begin(), fifo_.begin() + static_cast<std::ptrdiff_t>(snimku) * kanaly_);
   r = avcodec_send_frame(c, f);
   if (r < 0) hod("kódování zvuku selhalo", r);
   vyber(ven);
@@ -215,7 +229,10 @@ void ZvukovyKoder::vyber(const Vystup& ven) {
 }
 
 void ZvukovyKoder::dokonci(const Vystup& ven) {
-  if (!fifo_.empty()) zakoduj(static_cast<int>(fifo_.size() / static_cast<size_t>(kanaly_)), ven);
+  if (!fifo_.empty()) {
+    zakoduj(fifo_.data(), static_cast<int>(fifo_.size() / static_cast<size_t>(kanaly_)), ven);
+    fifo_.clear();
+  }
   int r = avcodec_send_frame(ctx_.get(), nullptr);
   if (r < 0 && r != AVERROR_EOF) hod("dokončení kódování zvuku selhalo", r);
   vyber(ven);

@@ -78,12 +78,13 @@ class ZvukovyKoder final {
   int64_t pozice() const { return pozice_ + static_cast<int64_t>(fifo_.size()) / kanaly_; }
 
  private:
-  void zakoduj(int snimku, const Vystup& ven);
+  void zakoduj(const float* prokladane, int snimku, const Vystup& ven);
   void vyber(const Vystup& ven);
   Kodek ctx_;
   Snimek ramec_;
   Paket paket_;
-  std::vector<float> fifo_;  // interleaved, not yet encoded
+  std::vector<float> fifo_;  // interleaved, less than one frame not yet encoded
+  // ramec_ is reused for every frame of the same size.
   int kanaly_ = 1;
   int velikostRamce_ = 1024;
   int64_t pozice_ = 0;  // pts of fifo_[0]
