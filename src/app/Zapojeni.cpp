@@ -5,6 +5,7 @@
 
 #include "base/Koren.h"
 #include "cleaning/CisteniFronta.h"
+#include "cleaning/CisteniZive.h"
 #include "speech/Prepisovac.h"
 #include "speech/ZivyPrepis.h"
 #include "upload/Odesilac.h"
@@ -77,8 +78,30 @@ void pripojZvukFilmu() {
   });
 }
 
+void pripojRecCisteni() {
+  CisteniZvuku::RecProCisteni r;
+  const auto& filtr = ZivyPrepis::filtr();
+  r.filtr.assign(filtr.begin(), filtr.end());
+  r.zesileni = [](const float* v, int64_t n) { return ZivyPrepis::zesileni(v, n); };
+  r.rozdel = [](const float* v, int64_t n, bool posledni) {
+    std::vector<std::pair<int64_t, int64_t>> useky;
+    for (const Usek& u : ZivyPrepis::rozdel(v, n, posledni)) useky.emplace_back(u.od, u.do_);
+    return useky;
+  };
+  r.smiTed = [] { return ZivyPrepis::smi(); };
+  r.prepis = [](const std::vector<float>& v) -> std::optional<std::vector<CisteniZvuku::RadekZive>> {
+    const auto vysledek = ZivyPrepis::prepis(v);  // nothing without an engine owner or when it failed
+    if (!vysledek) return std::nullopt;
+    std::vector<CisteniZvuku::RadekZive> radky;
+    for (const auto& u : *vysledek) radky.push_back({u.od, u.text});
+    return radky;
+  };
+  CisteniZive::nastavRec(std::move(r));
+}
+
 void zapojSubsystemy() {
   pripojZvukFilmu();
+  pripojRecCisteni();
   // The live transcript's segments go to the process's on-device engine, loaded on first use.
   if (!ZivyPrepis::prepisovac()) ZivyPrepis::nastavPrepisovac(std::make_shared<Prepisovac>());
   ZvukVidea::nastavCisteni([](const fs::path& film, bool prednost) {

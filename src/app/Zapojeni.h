@@ -48,6 +48,10 @@ std::function<void(const std::filesystem::path&)> poHotovemFilmu(Odesilac& odesi
 // The video cleaning job reaches a movie's audio side file through these functions of the video assembly.
 void pripojZvukFilmu();
 
+// The live transcript's speech pieces (decimation filter, level rule, cutting, dictation gate, the shared
+// engine) for live cleaning's block transcript.
+void pripojRecCisteni();
+
 void zapojSubsystemy();
 
 }  // namespace tyrka

@@ -145,6 +145,8 @@ class ZivyPrepis final : public std::enable_shared_from_this<ZivyPrepis> {
   static std::shared_ptr<Prepisovac> prepisovac();
   // Go-ahead gate: false while a dictation is recorded or transcribed. Empty: always yes.
   static void nastavSmiTed(std::function<bool()> smiTed);
+  // The gate's answer now: yes when none is set. Any thread; quick (live cleaning asks it too).
+  static bool smi();
   static void nastavInterval(double sekund);
   static double interval();
 
@@ -192,7 +194,6 @@ class ZivyPrepis final : public std::enable_shared_from_this<ZivyPrepis> {
   void zpracuj(const std::vector<int>& aktivni, int64_t doX, bool posledni);
   void prevzorkuj();
   std::vector<float> smichej(const std::vector<int>& aktivni, int64_t od, int64_t do_);
-  static bool smi();
 
   std::filesystem::path cil_;
   std::filesystem::path nahravka_;
