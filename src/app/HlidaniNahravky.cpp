@@ -66,8 +66,6 @@ void HlidaniNahravky::tik() {
 bool HlidaniNahravky::jesteNeupozorneno() { return upozorneni_.jesteNeupozorneno(o_.start()); }
 
 void HlidaniNahravky::oznam(const std::string& text, int na_s) {
-  panel_.ponechat = nullptr;
-  panel_.druha = nullptr;
   panel_.ukaz(text);
   std::weak_ptr<bool> zije = zije_;
   casovace_.jednou(std::chrono::seconds(na_s), [this, zije] {

@@ -188,3 +188,114 @@ TEST_F(AppTest, TlacitkoDiktovaniSpustiAZrusitZrusiDiktat) {
 
 }  // namespace
 }  // namespace tyrka
+
+#include <QAction>
+#include <QClipboard>
+#include <QMenu>
+
+#include <thread>
+
+#include "app/KontextoveMenu.h"
+#include "platform/sys/Proces.h"
+#include "platform/ui/MenuNahled.h"
+#include "platform/ui/Obrazek.h"
+
+namespace tyrka {
+namespace {
+
+QAction* akce(QMenu& menu, const QString& titulek) {
+  for (QAction* a : menu.actions())
+    if (a->text() == titulek) return a;
+  return nullptr;
+}
+
+std::vector<std::string> titulkyMenu(QMenu& menu) {
+  std::vector<std::string> v;
+  for (QAction* a : menu.actions()) v.push_back(a->isSeparator() ? "—" : a->text().toStdString());
+  return v;
+}
+
+// The context menu of the running application: recent dictations, the camera switch, the windows of other
+// programs (a window of another process is listed, the bar and this process's windows are not), and pictures
+// of the menu and its submenus.
+TEST_F(AppTest, KontextoveMenuZeStavuAObrazky) {
+  const std::string dlouhy = "Tohle je dlouhý diktát, který se do nabídky nevejde celý, protože má přes sedmdesát znaků.";
+  nastavPosledniDiktaty({"Krátký diktát", dlouhy});
+  nastavKameraVidea(true);
+  App app(zavislosti({"ZRMTyrka"}));
+  ASSERT_TRUE(app.spust());
+  // A window of another process, and one of ours that is big enough.
+  std::jthread cizi([](std::stop_token stop) {
+    sys::Prikaz p;
+    p.argumenty = {"xmessage", "-geometry", "520x260+300+200", "-title", "Okno testu", "Cizí okno pro nabídku"};
+    p.milost = std::chrono::milliseconds(500);
+    sys::spust(p, stop);
+  });
+  QWidget nase;
+  nase.setWindowTitle(QStringLiteral("Naše okno"));
+  nase.resize(600, 400);
+  nase.show();
+  const auto maCizi = [] {
+    for (const auto& o : oknaKNahrani())
+      if (o.nazev.find("Okno testu") != std::string::npos) return true;
+    return false;
+  };
+  ASSERT_TRUE(test::zpracujDokud(maCizi, 20s));
+
+  auto menu = app.menu();
+  ASSERT_TRUE(menu);
+  EXPECT_EQ(titulkyMenu(*menu),
+            (std::vector<std::string>{"Knihovna nahrávek", "Poslední diktování", "Nahrát okno", "Kamera u videa",
+                                      "Nastavení…", "Aktualizovat (verze " + std::to_string(verzeTyrky()) + ")",
+                                      "Přihlásit…", "—", "Ukončit Uxo Týrku"}));
+  QAction* kamera = akce(*menu, QStringLiteral("Kamera u videa"));
+  ASSERT_TRUE(kamera);
+  EXPECT_TRUE(kamera->isChecked());
+  EXPECT_EQ(akce(*menu, QStringLiteral("Nastavení…"))->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Comma));
+
+  QMenu* diktovani = akce(*menu, QStringLiteral("Poslední diktování"))->menu();
+  ASSERT_TRUE(diktovani);
+  const auto d = titulkyMenu(*diktovani);
+  ASSERT_EQ(d.size(), 4u);
+  EXPECT_EQ(d[0], "Kopírovat všechna (2)");
+  EXPECT_EQ(d[3], zkratText(dlouhy, 70));
+  EXPECT_TRUE(d[3].ends_with("…"));
+  EXPECT_EQ(diktovani->actions()[3]->toolTip().toStdString(), dlouhy);
+
+  QMenu* okna = akce(*menu, QStringLiteral("Nahrát okno"))->menu();
+  ASSERT_TRUE(okna);
+  bool cizi_ = false;
+  for (const auto& t : titulkyMenu(*okna)) {
+    EXPECT_EQ(t.find("Naše okno"), std::string::npos) << t;
+    EXPECT_FALSE(t.starts_with("app_x11_test")) << t;
+    if (t.find("Okno testu") != std::string::npos) cizi_ = true;
+  }
+  EXPECT_TRUE(cizi_);
+
+  // Pictures of the menu and its submenus.
+  const fs::path slozka = fs::path(TYRKA_OBRAZKY_APP);
+  fs::create_directories(slozka);
+  for (auto [m, nazev] : {std::pair<QMenu*, const char*>{menu.get(), "menu"}, {diktovani, "menu-diktovani"},
+                          {okna, "menu-okna"}}) {
+    ui::MenuNahled nahled(*m);
+    EXPECT_TRUE(ui::ulozPohled(nahled, slozka / (std::string(nazev) + ".png")));
+  }
+
+  // Choosing items: the copy of every dictation (oldest first) and the camera switch.
+  diktovani->actions()[0]->trigger();
+  EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), dlouhy + "\n\nKrátký diktát");
+  kamera->trigger();
+  EXPECT_FALSE(kameraVidea());
+  EXPECT_FALSE(akce(*app.menu(), QStringLiteral("Kamera u videa"))->isChecked());
+
+  // While a meeting is recorded there is no window choice.
+  app.prepni(RezimNahravani::schuzka, 0);
+  ASSERT_TRUE(test::zpracujDokud([&] { return app.nahravac().rezim().has_value() && !app.rizeni().prepina(); }, 20s));
+  EXPECT_EQ(akce(*app.menu(), QStringLiteral("Nahrát okno")), nullptr);
+  app.prepni(RezimNahravani::schuzka, 0);
+  ASSERT_TRUE(test::zpracujDokud([&] { return !app.nahravac().rezim() && !app.rizeni().prepina(); }, 30s));
+  cizi.request_stop();
+}
+
+}  // namespace
+}  // namespace tyrka

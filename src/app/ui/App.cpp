@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPointer>
 
 #include <algorithm>
 #include <cmath>
@@ -19,6 +20,7 @@
 #include "app/HlidacZaseknuti.h"
 #include "app/SamotestyNahravani.h"
 #include "app/SondySchuzky.h"
+#include "app/ui/MenuAplikace.h"
 #include "app/ui/DiktatAplikace.h"
 #include "app/Zapojeni.h"
 #include "cleaning/CisteniFronta.h"
@@ -35,6 +37,7 @@
 #include "platform/sys/HlavniVlakno.h"
 #include "platform/sys/Log.h"
 #include "recorder/Nahravac.h"
+#include "recorder/ObrazovkaVidea.h"
 #include "recorder/Spektrum.h"
 #include "recorder/ui/KameraOkenko.h"
 #include "selftest/Samotest.h"
@@ -444,7 +447,7 @@ bool App::spust() {
   casovace_.opakovane(5s, [this] { hlidaniDisku_->tik(); });
 
   krok(9, "pohled lišty");
-  lista_->tyrka().menuProvider = [this] { return z_.sousede.menu(); };
+  lista_->tyrka().menuProvider = [this] { return menu(); };
 
   krok(10, "hlídání myši");
   casovace_.opakovane(60ms, [this] { hlidejMys(); });
@@ -566,14 +569,7 @@ bool App::spust() {
   });
 
   krok(34, "změna zdroje videa");
-  nahravac_->zdrojZmenen = [this] {
-    if (nahravac_->rezim() != RezimNahravani::video) return;
-    if (nahravac_->jenOkno() != 0 || !tyrka::kameraVidea()) {
-      skryjKameru();
-    } else {
-      ukazKameru();
-    }
-  };
+  nahravac_->zdrojZmenen = [this] { aktualizujKameruVidea(); };
 
   // The program becomes the active one (a window of it was clicked): the account status is refreshed.
   if (auto* aplikace = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
@@ -691,6 +687,124 @@ void App::dohonVidea() {
 void App::znovuOtevreno() {
   if (JenNahravani::aktivni()) return;
   z_.sousede.ukazHlavniOkno();
+}
+
+// ---- the context menu -----------------------------------------------------------------------------------
+
+std::unique_ptr<QMenu> App::menu() {
+  StavMenu s;
+  s.jenNahravani = JenNahravani::aktivni();
+  s.diktaty = posledniDiktaty();
+  for (auto& [id, nazev] : z_.sousede.organizace()) s.organizace.push_back({id, nazev});
+  s.aktivniOrg = AktivniOrg::id();
+  s.rezim = nahravac_->rezim();
+  s.jenOkno = nahravac_->jenOkno();
+  if (s.rezim != RezimNahravani::schuzka) s.okna = oknaKNahrani();
+  if (!s.rezim) {
+    for (const auto& o : ObrazovkaVidea::seznam()) s.obrazovky.push_back({o.uuid, o.nazev, o.id});
+    s.obrazovkaVidea = ObrazovkaVidea::displej();
+  }
+  s.kameraVidea = tyrka::kameraVidea();
+  s.verze = verzeTyrky();
+  s.prihlasen = tokenTyrky().has_value();
+  return postavMenu(sestavMenu(s), [ja = QPointer<App>(this)](const PolozkaMenu& p) {
+    if (ja) ja->proved(p);
+  });
+}
+
+void App::proved(const PolozkaMenu& p) {
+  using A = PolozkaMenu::Akce;
+  const auto* text = std::get_if<std::string>(&p.data);
+  switch (p.akce) {
+    case A::otevriHovory:
+      JenNahravani::otevri();
+      break;
+    case A::otevriKnihovnu:
+      z_.sousede.ukazObrazovku("knihovna");
+      break;
+    case A::otevriNastaveni:
+      z_.sousede.ukazObrazovku("nastaveni");
+      break;
+    case A::kopirujDiktat:
+      if (auto* schranka = QGuiApplication::clipboard(); schranka && text) schranka->setText(q(*text));
+      break;
+    case A::vyberOrg:
+      if (text) z_.sousede.vyberOrg(*text);
+      break;
+    case A::nahrajOkno:
+      if (const auto* okno = std::get_if<uint32_t>(&p.data)) nahrajOkno(*okno);
+      break;
+    case A::vyberObrazovku:
+      nastavObrazovkaVidea(text ? std::optional<std::string>(*text) : std::nullopt);
+      break;
+    case A::prepniKameru:
+      nastavKameraVidea(!tyrka::kameraVidea());
+      // Unlike the bubble rule, the switch shows the bubble also while one window is recorded.
+      if (tyrka::kameraVidea() && nahravac_->rezim() == RezimNahravani::video) {
+        ukazKameru();
+      } else {
+        skryjKameru();
+      }
+      break;
+    case A::aktualizujTed:
+      z_.sousede.aktualizujTed([ja = QPointer<App>(this)](const std::string& veta) {
+        if (ja) ja->oznamAktualizaci(veta);
+      });
+      break;
+    case A::prihlas:
+      z_.sousede.nabidniPrihlaseni();
+      break;
+    case A::odhlas:
+      z_.sousede.odhlas();
+      break;
+    case A::ukoncit:
+      z_.ukonci(0);
+      break;
+    case A::zadna:
+    case A::podmenu:
+    case A::oddelovac:
+      break;
+  }
+}
+
+void App::nahrajOkno(uint32_t okno) {
+  const auto rezim = nahravac_->rezim();
+  if (rezim == RezimNahravani::video) {
+    if (okno == nahravac_->jenOkno()) return;
+    naPozadi([this, okno] { nahravac_->prepniZdroj(okno); },
+             [ja = QPointer<App>(this)](std::exception_ptr chyba) {
+               if (!ja) return;
+               if (chyba) {
+                 std::string popis = "Neznámá chyba.";
+                 try {
+                   std::rethrow_exception(chyba);
+                 } catch (const std::exception& e) {
+                   popis = e.what();
+                 } catch (...) {
+                 }
+                 ja->upozorneni("Okno se nepřepnulo", popis + "\n\nNahrávání běží dál beze změny.");
+               }
+               if (ja) ja->aktualizujKameruVidea();
+             });
+    return;
+  }
+  if (!rezim && okno != 0) prepni(RezimNahravani::video, okno);
+}
+
+void App::aktualizujKameruVidea() {
+  if (nahravac_->rezim() != RezimNahravani::video) return;
+  if (nahravac_->jenOkno() == 0 && tyrka::kameraVidea()) {
+    ukazKameru();
+  } else {
+    skryjKameru();
+  }
+}
+
+void App::oznamAktualizaci(const std::string& veta) {
+  panel_.ukaz(veta);
+  casovace_.jednou(6s, [this, veta] {
+    if (panel_.viditelny() && panel_.text() == veta) panel_.skryj();
+  });
 }
 
 // ---- self-tests after launch ----------------------------------------------------------------------------

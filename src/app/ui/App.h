@@ -21,6 +21,7 @@
 #include "app/DetekceSchuzky.h"
 #include "app/HlidaniDisku.h"
 #include "app/HlidaniNahravky.h"
+#include "app/KontextoveMenu.h"
 #include "app/PanelZprav.h"
 #include "app/RizeniNahravani.h"
 #include "app/ui/Sousede.h"
@@ -28,6 +29,8 @@
 #include "platform/sys/UlozisteNastaveni.h"
 #include "recorder/RezimNahravani.h"
 #include "shell/Volby.h"
+
+class QMenu;
 
 namespace tyrka {
 
@@ -77,6 +80,12 @@ class App final : public QObject, private OkoliRizeni {
   void nabidniZastaveni(int za_s, const std::optional<std::string>& zprava, bool pozastavit, bool potichu) {
     rizeni_->nabidniZastaveni(za_s, zprava, pozastavit, potichu);
   }
+
+  // The bar's context menu, built from the state of this moment; choosing an item calls proved().
+  std::unique_ptr<QMenu> menu();
+  void proved(const PolozkaMenu& polozka);
+  // The camera bubble while a video is recorded: shown for the whole display with "kameraVidea" on.
+  void aktualizujKameruVidea();
 
   Nahravac& nahravac() { return *nahravac_; }
   Lista& lista() { return *lista_; }
@@ -130,6 +139,8 @@ class App final : public QObject, private OkoliRizeni {
   void hlidejMys();
   void spustTestPauzyUi(const std::string& slovo);
   static void testZaseknuti();
+  void nahrajOkno(uint32_t okno);
+  void oznamAktualizaci(const std::string& veta);
   void spustSamotestSdileni(const VybranyRezimPoSpusteni& volba);
   void zapisVysledek(const std::string& text);
 

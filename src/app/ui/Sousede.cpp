@@ -2,8 +2,6 @@
 
 #include "cleaning/CisteniFronta.h"
 
-#include <QMenu>
-
 #include <mutex>
 #include <set>
 
@@ -39,10 +37,6 @@ Sousede Sousede::vychozi(std::function<void(std::string_view)> zaznam) {
   s.nabidniPrihlaseni = nic("HlavniOkno.prihlaseni");
   s.otevriPruvodce = [z](int64_t) { (*z)("HlavniOkno.pruvodce"); };
   s.hlavniMenu = nic("App.nastavHlavniMenu");
-  s.menu = [z]() -> std::unique_ptr<QMenu> {
-    (*z)("App.menu");
-    return nullptr;
-  };
   s.nactiOrganizace = nic("OrgVyber.nacti");
   s.dohonCisteni = [] { CisteniFronta::dohon(); };
   s.spustAktualizace = nic("Aktualizace.spust");
@@ -50,6 +44,14 @@ Sousede Sousede::vychozi(std::function<void(std::string_view)> zaznam) {
   s.nainstalujHlidace = nic("HlidacAktualizaci.nainstaluj");
   s.ukazVKnihovne = [z](const Cesta&) { (*z)("HlavniOkno.ukaz"); };
   s.ukazHlavniOkno = nic("HlavniOkno.ukaz");
+  s.ukazObrazovku = [z](std::string_view) { (*z)("HlavniOkno.ukaz"); };
+  s.organizace = [z] {
+    (*z)("OrgVyber.organizace");
+    return std::vector<std::pair<std::string, std::string>>{};
+  };
+  s.vyberOrg = [z](const std::string&) { (*z)("OrgVyber.vyber"); };
+  s.aktualizujTed = [z](std::function<void(const std::string&)>) { (*z)("Aktualizace.zkontrolujTed"); };
+  s.odhlas = nic("PrihlaseniAPI.odhlas");
   return s;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // Entry points of the components the application calls at launch and while it runs that live in
-// subsystems still to come (the main window, the updater, the cleaning catch-up, the cleanup, the menus, organisations). Each
+// subsystems still to come (the main window, the updater, the cleaning catch-up, the cleanup, organisations, the logout). Each
 // default records its call in the log (once per entry point, so the periodic ones do not flood it) and
 // through `zaznam`, so the launch can be traced; the application replaces an entry point as soon as its
 // component exists. Main thread only.
@@ -12,8 +12,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
-
-class QMenu;
+#include <utility>
+#include <vector>
 
 namespace tyrka {
 
@@ -27,7 +27,6 @@ struct Sousede {
   std::function<void()> nabidniPrihlaseni;             // main window with the login
   std::function<void(int64_t)> otevriPruvodce;         // main window with the onboarding at a step
   std::function<void()> hlavniMenu;                    // the application's main menu
-  std::function<std::unique_ptr<QMenu>()> menu;        // the bar's context menu
   std::function<void()> nactiOrganizace;
   std::function<void()> dohonCisteni;                  // the cleaning catch-up
   std::function<void()> spustAktualizace;              // the update schedule
@@ -35,6 +34,13 @@ struct Sousede {
   std::function<void()> nainstalujHlidace;             // the update watcher's login service
   std::function<void(const Cesta&)> ukazVKnihovne;     // main window with a recording selected
   std::function<void()> ukazHlavniOkno;                // main window (a second start of the program)
+  std::function<void(std::string_view)> ukazObrazovku; // main window on "knihovna", "nastaveni" or "slovnik"
+  // The user's organisations (id, name) as last loaded; a stale list reloads itself in the background.
+  std::function<std::vector<std::pair<std::string, std::string>>()> organizace;
+  std::function<void(const std::string&)> vyberOrg;    // make an organisation of that list the active one
+  // The update check now; the answer (one sentence) comes back on the main thread.
+  std::function<void(std::function<void(const std::string&)>)> aktualizujTed;
+  std::function<void()> odhlas;                        // the logout, then the main window on the library
 
   // Every entry point set to its recording default.
   static Sousede vychozi(std::function<void(std::string_view)> zaznam = {});

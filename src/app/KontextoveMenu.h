@@ -1,0 +1,90 @@
+#pragma once
+// The bar's context menu as data: built anew from the state of the moment (recording, dictations, windows,
+// displays, organisations, login) on every right click, so each title, check mark and list is current. The
+// widget layer turns the items into a QMenu and a chosen item into one call of the application with the
+// item's data. Plain functions; any thread.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "recorder/RezimNahravani.h"
+
+namespace tyrka {
+
+namespace capture {
+struct InfoOkna;
+}
+
+// A window that a screen video can record.
+struct OknoKNahrani {
+  uint32_t id = 0;
+  std::string nazev;  // owner, ": " and title, at most 70 characters and "…"
+  bool operator==(const OknoKNahrani&) const = default;
+};
+
+struct PolozkaMenu {
+  enum class Akce {
+    zadna,           // shown disabled ("Zatím nic", "Žádné otevřené okno")
+    podmenu,
+    oddelovac,
+    otevriHovory,
+    otevriKnihovnu,
+    kopirujDiktat,   // data: the text
+    vyberOrg,        // data: the organisation's id
+    nahrajOkno,      // data: the window id (0: the whole display)
+    vyberObrazovku,  // data: the display's stable id
+    prepniKameru,
+    otevriNastaveni,
+    aktualizujTed,
+    prihlas,
+    odhlas,
+    ukoncit,
+  };
+  std::string titulek;
+  Akce akce = Akce::zadna;
+  std::variant<std::monostate, std::string, uint32_t> data;
+  std::string tip;          // tooltip
+  bool zaskrtnuto = false;
+  std::string zkratka;      // "Ctrl+," (portable key sequence text) or empty
+  std::vector<PolozkaMenu> podmenu;
+};
+
+struct StavMenu {
+  struct Organizace {
+    std::string id, nazev;
+  };
+  struct Obrazovka {
+    std::string uuid, nazev;
+    uint32_t id = 0;
+  };
+  bool jenNahravani = false;                 // recording-only mode (only ever on with a login)
+  std::vector<std::string> diktaty;          // newest first
+  std::vector<Organizace> organizace;
+  std::optional<std::string> aktivniOrg;
+  std::optional<RezimNahravani> rezim;       // nothing when idle
+  uint32_t jenOkno = 0;                      // the recorded window of a running video (0: the whole display)
+  std::vector<OknoKNahrani> okna;
+  std::vector<Obrazovka> obrazovky;
+  uint32_t obrazovkaVidea = 0;               // the display number screen videos record
+  bool kameraVidea = false;
+  int64_t verze = 0;
+  bool prihlasen = false;                    // a login token is stored
+};
+
+// The menu, top level first.
+std::vector<PolozkaMenu> sestavMenu(const StavMenu& stav);
+
+// The windows worth recording, in the window list's front-to-back order: ordinary on-screen windows of
+// other processes, at least 200 × 150.
+std::vector<OknoKNahrani> oknaKNahrani(const std::vector<capture::InfoOkna>& okna, int32_t vlastniPid);
+
+// The same over the X server's window list now; empty without a display. Main thread; a few round trips.
+std::vector<OknoKNahrani> oknaKNahrani();
+
+// The text cut to `nejvic` user-perceived characters, "…" appended when it was longer.
+std::string zkratText(const std::string& text, int nejvic);
+
+}  // namespace tyrka
