@@ -107,6 +107,17 @@ class ClaudeShrnuti final {
   static std::optional<nlohmann::json> shrn(const std::string& druh, const std::string& id, const std::string& nazev,
                                             std::int64_t delka, const std::string& prepis, const std::string& token);
 
+  // ---- summaries of shared screen videos ----
+  // The movies of "videa" under the root that wait for a summary, oldest first: shared as a link (the
+  // ".odkaz" side file's time) strictly after the later of `zapnutoOd()` and `ted` minus 3 days, and whose
+  // ".shrnuti-cc" marker is neither "hotovo" nor a count of 2 or more failed attempts.
+  static std::vector<std::filesystem::path> cekajiciVidea(const std::filesystem::path& koren,
+                                                          std::chrono::system_clock::time_point ted);
+  // POST "/api/video/<id>/shrnuti" with {"prepis", "shrnuti"} and the video's organisation (120 s): the
+  // answer's status, 0 when none came.
+  static int posliVideo(const std::string& id, const std::string& prepis, const nlohmann::json& shrnuti,
+                        const std::string& token);
+
   // The model passed to the tool when the service names none, or names one that is not a plain name.
   static constexpr std::string_view kVychoziModel = "sonnet";
   // A plain model name: letters, digits, '.', '_', ':', '-', not starting with '-'.

@@ -176,18 +176,6 @@ void Odesilac::doplnVycisteno(const std::vector<fs::path>&) {
   zapisDoLogu("odesílač: doplnění vyčištěných schůzek zatím není k dispozici");
 }
 
-void Odesilac::shrnVidea(const fs::path&) { zapisDoLogu("odesílač: shrnutí videí zatím není k dispozici"); }
-
-void Odesilac::posliZvukyVidei(const fs::path&) {
-  zapisDoLogu("odesílač: vyčištěný zvuk videí zatím není k dispozici");
-}
-
-void Odesilac::posliStopyVidei(const fs::path&) { zapisDoLogu("odesílač: stopy videí zatím nejsou k dispozici"); }
-
-void Odesilac::posliStopySchuzek(const std::vector<fs::path>&) {
-  zapisDoLogu("odesílač: stopy schůzek zatím nejsou k dispozici");
-}
-
 // ---- shared helpers ----
 
 bool Odesilac::zmensi(const fs::path& zdroj, const fs::path& cil) {

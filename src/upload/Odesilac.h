@@ -39,6 +39,17 @@ class Odesilac final {
     VytahniStopu vytahniStopu;
     // Starts a job; by default a detached thread, at a lowered priority for utility jobs.
     SpustNaPozadi naPozadi;
+
+    // ---- the screen videos' steps ----
+    // The wall clock of their windows; by default the system clock.
+    std::function<std::chrono::system_clock::time_point()> hodiny;
+    // The video subsystem's levelled-audio side file of a movie: the file when it exists and is not older
+    // than the movie (reads only); makes it now, true when made (blocks); starts its making and cleaning
+    // in the background (returns at once); its cleaning mark ("1" cleaned, "chyba"), nothing when none.
+    std::function<std::optional<std::filesystem::path>(const std::filesystem::path& film)> zvukVidea;
+    std::function<bool(const std::filesystem::path& film)> vytvorZvukVidea;
+    std::function<void(const std::filesystem::path& film)> pripravZvukVidea;
+    std::function<std::optional<std::string>(const std::filesystem::path& film)> cisteniVidea;
   };
 
   explicit Odesilac(Zavislosti zavislosti = {});

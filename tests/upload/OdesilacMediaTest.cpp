@@ -10,6 +10,7 @@
 #include "support/DocasnyDomov.h"
 #include "support/MediaFixtury.h"
 #include "support/Prikaz.h"
+#include "upload/VideaTestu.h"
 
 namespace tyrka {
 namespace {
@@ -73,35 +74,11 @@ TEST(Zmensi, SourceWithoutSoundGivesFalseAndNoTarget) {
   EXPECT_FALSE(fs::exists(slozka / "server.m4a"));
 }
 
-// The track decoder the application takes from the video subsystem, here straight on the media layer.
-bool vytahniPrimo(const fs::path& film, int stopa, const fs::path& cil) {
-  try {
-    media::VolbyCteniZvuku v;
-    v.stopa = stopa;
-    media::CteckaZvuku c(film, v);
-    media::ZapisZvuku z(cil);
-    while (auto kus = c.dalsi()) z.zapis(std::span<const float>(kus->vzorky.data(), kus->vzorky.size()));
-    if (z.zapsanoSnimku() == 0) return false;
-    z.dokonci();
-    return true;
-  } catch (const std::exception&) {
-    return false;
-  }
-}
+using test::vytahniPrimo;
 
 // A 3 s movie with `stop` sound tracks of different tones.
 fs::path udelejFilm(const fs::path& slozka, int stop) {
-  const fs::path film = slozka / ("film" + std::to_string(stop) + ".mov");
-  std::vector<std::string> a{"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
-                             "testsrc=size=160x120:rate=10:duration=3"};
-  for (int i = 0; i < stop; ++i) {
-    a.insert(a.end(), {"-f", "lavfi", "-i", "sine=frequency=" + std::to_string(300 + 200 * i) + ":sample_rate=48000:duration=3"});
-  }
-  a.insert(a.end(), {"-map", "0:v"});
-  for (int i = 0; i < stop; ++i) a.insert(a.end(), {"-map", std::to_string(i + 1) + ":a"});
-  a.insert(a.end(), {"-c:v", "mpeg4", "-c:a", "aac", "-ac", "1", film.string()});
-  test::spustPrikaz(a);
-  return film;
+  return test::udelejFilm(slozka / ("film" + std::to_string(stop) + ".mov"), stop);
 }
 
 struct PripadStop {

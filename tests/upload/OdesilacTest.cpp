@@ -152,12 +152,20 @@ class OdesilacUlohyTest : public ::testing::Test {
       std::lock_guard l(m_);
       cekajici_.emplace_back(p, std::move(prace));
     };
+    z.pripravZvukVidea = [this](const fs::path& film) {
+      std::lock_guard l(m_);
+      pripraveno_.push_back(film.filename().string());
+    };
     odesilac = std::make_unique<Odesilac>(std::move(z));
   }
 
   void ulozToken() {
     fs::create_directories(domov / ".config/zrm-tyrka");
     std::ofstream(domov / ".config/zrm-tyrka/token") << "t\n";
+  }
+  std::vector<std::string> pripraveno() {
+    std::lock_guard l(m_);
+    return pripraveno_;
   }
   std::size_t cekajicich() {
     std::lock_guard l(m_);
@@ -183,6 +191,7 @@ class OdesilacUlohyTest : public ::testing::Test {
  private:
   std::mutex m_;
   std::deque<std::pair<Odesilac::Priorita, std::function<void()>>> cekajici_;
+  std::vector<std::string> pripraveno_;
 };
 
 TEST_F(OdesilacUlohyTest, WithoutATokenNothingStarts) {
@@ -274,11 +283,7 @@ TEST_F(OdesilacUlohyTest, PassVisitsMeetingFoldersOldestFirstAndIgnoresFiles) {
       "schůzka 2025-03-01_10-00-00: přepis z vyčištěného zvuku zatím není k dispozici",
       "schůzka 2025-03-02_09-00-00: přepis z vyčištěného zvuku zatím není k dispozici",
       "odesílač: hlášení stavu čištění zatím není k dispozici",
-      "odesílač: doplnění vyčištěných schůzek zatím není k dispozici",
-      "odesílač: shrnutí videí zatím není k dispozici",
-      "odesílač: vyčištěný zvuk videí zatím není k dispozici",
-      "odesílač: stopy videí zatím nejsou k dispozici",
-      "odesílač: stopy schůzek zatím nejsou k dispozici"};
+      "odesílač: doplnění vyčištěných schůzek zatím není k dispozici"};
   EXPECT_EQ(log.radky(), ocekavano);
   EXPECT_FALSE(odesilac->bezi());
 }
@@ -286,14 +291,18 @@ TEST_F(OdesilacUlohyTest, PassVisitsMeetingFoldersOldestFirstAndIgnoresFiles) {
 TEST_F(OdesilacUlohyTest, MissingMeetingFolderStillRunsTheVideoSteps) {
   EXPECT_TRUE(Odesilac::slozkySchuzek(koren).empty());
   ulozToken();
+  domov.nastavServer("http://127.0.0.1:1");  // nobody listens: the video steps' questions fail at once
+  // A shared video whose audio is not cleaned yet: the cleaned-audio step hands it to the preparation.
+  fs::create_directories(koren / "videa");
+  std::ofstream(koren / "videa/2025-03-01_10-00-00.mov") << "film";
+  std::ofstream(koren / "videa/2025-03-01_10-00-00.mov.odkaz") << "odkaz";
   odesilac->dohon(koren);
   spustDalsi();
   spustDalsi();
   log.vymaz();
   spustDalsi();
-  const auto radky = log.radky();
-  EXPECT_EQ(radky.size(), 7u);  // every step but the two that take one meeting at a time
-  EXPECT_NE(std::find(radky.begin(), radky.end(), "odesílač: shrnutí videí zatím není k dispozici"), radky.end());
+  EXPECT_EQ(pripraveno(), std::vector<std::string>{"2025-03-01_10-00-00.mov"});
+  EXPECT_FALSE(odesilac->bezi());
 }
 
 TEST_F(OdesilacUlohyTest, DefaultRunnerRunsTheJobsOnThreadsOfTheirOwn) {
