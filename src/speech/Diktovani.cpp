@@ -41,7 +41,8 @@ Diktovani::~Diktovani() {
 
 void Diktovani::zacniDiktat() {
   if (diktuje_ || prepisuje_) return;
-  // No accessibility prompt on this desktop: without a way to see the focus the text ends on the clipboard.
+  // No accessibility prompt on this desktop: where no accessibility service tells the focus, the text is
+  // pasted and also stays on the clipboard.
   const auto oznacHotovo = z_.hlidac ? z_.hlidac(z_.nahrava && z_.nahrava(), 4.0) : std::function<void()>();
   try {
     z_.spustZaznam();

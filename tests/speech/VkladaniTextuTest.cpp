@@ -1,7 +1,9 @@
 // Text insertion on the test display: what stays on the clipboard, and which focused widgets take text.
 #include "speech/ui/VkladaniTextu.h"
 
+#include "speech/Diktovani.h"
 #include "support/NastaveniTestPomoc.h"
+#include "support/ProgramNaPozadi.h"
 #include "support/QtAplikaceTestu.h"
 
 #include <QClipboard>
@@ -73,6 +75,40 @@ TEST_F(VkladaniTextuTest, KamPsatJenDoPolePrijimajicihoText) {
   okno.hide();
   test::zpracujPo(std::chrono::milliseconds(100));
   EXPECT_FALSE(jeKamPsat());
+}
+
+// A line edit of another program has the focus and the desktop offers no accessibility service: where the
+// focus is cannot be told, so a dictation pastes its text there and also leaves it on the clipboard, with
+// the bubble.
+TEST_F(VkladaniTextuTest, CiziOknoBezPristupnostiVlozeniATextZustaneVeSchrance) {
+  ASSERT_EQ(std::getenv("DBUS_SESSION_BUS_ADDRESS"), nullptr) << "run under scripts/test-env";
+  test::ProgramNaPozadi okno(sys::Prikaz{.argumenty = {TYRKA_OKNO_S_POLEM, "pole"}});
+  ASSERT_TRUE(test::zpracujDokud([&] { return okno.radek(0).has_value() || okno.skoncil(); }, std::chrono::seconds(30)));
+  ASSERT_EQ(okno.radek(0).value_or(""), "pripraveno");
+  EXPECT_FALSE(jeKamPsat());
+
+  QGuiApplication::clipboard()->setText("stará schránka");
+  std::vector<std::string> bubliny;
+  Diktovani diktovani({.spustZaznam = [] {},
+                       .zastavZaznam = [] { return std::vector<float>(16000, 0.1f); },
+                       .prepis = [](const std::vector<float>&) { return VysledekDiktatu{"Ahoj odjinud", "test"}; },
+                       .jeKamPsat = jeKamPsat,
+                       .vloz = vlozText,
+                       .bublina = [&](bool ukaz, const std::string& a, const std::string& b) {
+                         bubliny.push_back(ukaz ? a + " / " + b : "pryč");
+                       }});
+  diktovani.zacniDiktat();
+  diktovani.dokonciDiktat();
+  auto posledni = [&] {
+    const auto r = okno.radky();
+    return r.empty() ? std::string() : r.back();
+  };
+  EXPECT_TRUE(test::zpracujDokud([&] { return posledni() == "text:Ahoj odjinud "; }, std::chrono::seconds(10)))
+      << posledni();
+  test::zpracujPo(std::chrono::milliseconds(1200));  // well past the 0.6 s of a restore
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), "Ahoj odjinud ");
+  ASSERT_FALSE(bubliny.empty());
+  EXPECT_EQ(bubliny.front(), "Zkopírováno do schránky / Ctrl+V");
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "speech/ui/VkladaniTextu.h"
 
+#include "platform/input/FokusAtspi.h"
 #include "platform/input/SyntetickeKlavesy.h"
 #include "platform/sys/Log.h"
 
@@ -38,9 +39,12 @@ void vlozText(const std::string& text, bool nechatVeSchrance) {
 }
 
 bool jeKamPsat() {
-  QWidget* fokus = QApplication::focusWidget();
-  if (!fokus || !fokus->isActiveWindow()) return false;
-  return fokus->testAttribute(Qt::WA_InputMethodEnabled) && fokus->inputMethodQuery(Qt::ImEnabled).toBool();
+  // Our own window answers through the toolkit: the accessibility service would ask this very thread.
+  if (QWidget* fokus = QApplication::focusWidget(); fokus && fokus->isActiveWindow()) {
+    return fokus->testAttribute(Qt::WA_InputMethodEnabled) && fokus->inputMethodQuery(Qt::ImEnabled).toBool();
+  }
+  if (QApplication::activeWindow()) return false;
+  return input::fokusAtspi() == input::FokusTextu::zapisovatelny;
 }
 
 }  // namespace tyrka

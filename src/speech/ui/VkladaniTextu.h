@@ -11,9 +11,10 @@ namespace tyrka {
 // text) the text stays on the clipboard.
 void vlozText(const std::string& text, bool nechatVeSchrance);
 
-// Whether the focused element takes text. Known only for this program's own windows (the focused widget
-// accepts text input); the desktop's accessibility service is not asked, so for other applications the
-// answer is no and the text is pasted and also left on the clipboard.
+// Whether the focused element takes text. For this program's own windows the focused widget must accept
+// text input; for other applications the desktop's accessibility service (AT-SPI) is asked for an editable
+// focused element. Without that service the answer is no, so the text is pasted and also left on the
+// clipboard. Blocks for at most 0.4 s.
 bool jeKamPsat();
 
 // Replaces the clipboard's contents with plain text.
