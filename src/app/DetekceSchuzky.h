@@ -32,7 +32,7 @@ class DetekceSchuzky {
     std::function<bool(const std::string&)> zapnuto;                 // a setting on (on when never set)
     // ---- what it does ----
     std::function<void()> aktualizujVelikost;                        // the bar size follows drzetKvuliSchuzce
-    std::function<void()> ukazNabidku;                               // "Začála schůzka. Nahrát?"
+    std::function<void()> ukazNabidku;                               // "Začala schůzka. Nahrát?"
     std::function<void()> skryjNabidku;
     std::function<void()> pokracuj;                                  // resume the paused recording
     std::function<void(int za_s, const std::string& zprava, bool pozastavit, bool potichu)> nabidniZastaveni;

@@ -299,3 +299,65 @@ TEST_F(AppTest, KontextoveMenuZeStavuAObrazky) {
 
 }  // namespace
 }  // namespace tyrka
+
+#include <QLabel>
+#include <QPushButton>
+
+#include "base/Koren.h"
+#include "platform/media/InfoMedia.h"
+
+namespace tyrka {
+namespace {
+
+// A program posing as a call application (Zoom, by its stream's properties) records from the microphone: the
+// bar offers "Začala schůzka. Nahrát?", "Nahrát" records a meeting, and when the call program ends the
+// meeting stops after the end-of-call countdown; kept, its folder holds both tracks.
+TEST_F(AppTest, HovorNabidneSchuzkuAJejiKonecJiZastavi) {
+  App app(zavislosti({"ZRMTyrka"}));
+  ASSERT_TRUE(app.spust());
+  ASSERT_TRUE(test::zpracujDokud([&] { return app.lista().panel.isVisible(); }, 5s));
+  EXPECT_FALSE(app.nabidka().isVisible());
+
+  std::jthread hovor([](std::stop_token stop) {
+    sys::Prikaz p;
+    p.argumenty = {"parecord", "--device=tyrka_mikrofon", "/dev/null"};
+    p.pridatProstredi = {{"PULSE_PROP", "application.process.binary=zoom application.name=Zoom"}};
+    p.milost = std::chrono::milliseconds(500);
+    sys::spust(p, stop);
+  });
+  ASSERT_TRUE(test::zpracujDokud([&] { return app.nabidka().isVisible(); }, 20s));
+  const auto* text = app.nabidka().findChild<QLabel*>();
+  ASSERT_TRUE(text);
+  EXPECT_EQ(text->text(), QStringLiteral("Začala schůzka. Nahrát?"));
+  EXPECT_TRUE(app.detekce().schuzkaDetekovana());
+
+  app.nabidka().tlNahrat().click();
+  ASSERT_TRUE(test::zpracujDokud(
+      [&] { return app.nahravac().rezim() == RezimNahravani::schuzka && !app.rizeni().prepina(); }, 20s));
+  EXPECT_FALSE(app.nabidka().isVisible());
+  const auto slozka = app.nahravac().slozka();
+  ASSERT_TRUE(slozka);
+  test::zpracujPo(4s);  // the call goes on for a while
+  ASSERT_TRUE(app.detekce().hovorBezel());
+  ASSERT_EQ(app.nahravac().rezim(), RezimNahravani::schuzka);
+
+  // The call ends: after 5 ticks without it the countdown runs, then the meeting stops.
+  hovor.request_stop();
+  hovor.join();
+  ASSERT_TRUE(test::zpracujDokud([&] { return app.rizeni().zastavitPozdeji(); }, 15s));
+  EXPECT_NE(app.panelZprav().text().find("Hovor skončil, ukládám za"), std::string::npos) << app.panelZprav().text();
+  EXPECT_EQ(app.nahravac().rezim(), RezimNahravani::schuzka);
+  ASSERT_TRUE(test::zpracujDokud([&] { return !app.nahravac().rezim() && !app.rizeni().prepina(); }, 30s));
+  // A silent test room: the short meeting is offered for discarding; keep it.
+  if (app.panelZprav().viditelny() && app.panelZprav().ponechat) app.panelZprav().ponechat();
+  test::zpracujPo(500ms);
+  ASSERT_TRUE(fs::exists(*slozka));
+  for (const char* stopa : {"mic.m4a", "system.m4a"}) {
+    const auto delka = media::delkaSouboru(*slozka / stopa);
+    ASSERT_TRUE(delka) << stopa;
+    EXPECT_GT(*delka, 4.0) << stopa;
+  }
+}
+
+}  // namespace
+}  // namespace tyrka

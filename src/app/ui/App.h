@@ -90,6 +90,7 @@ class App final : public QObject, private OkoliRizeni {
   Nahravac& nahravac() { return *nahravac_; }
   Lista& lista() { return *lista_; }
   Zahozeni& zahozeni() { return *zahozeni_; }
+  Nabidka& nabidka() { return *nabidka_; }
   PanelZprav& panelZprav() { return panel_; }
   RizeniNahravani& rizeni() { return *rizeni_; }
   DetekceSchuzky& detekce() { return *detekce_; }
