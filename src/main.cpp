@@ -88,9 +88,10 @@ namespace {
       konec(tyrka::prepisSouboruZPrikazoveRadky(volba.slovo(0)));
     case Rezim::testCisteniStav:
       konec(st::testCisteniStavu());
+    case Rezim::testSlabyMikrofon:
+      konec(st::testSlabehoMikrofonu(volba.argumenty));
     case Rezim::testUklid:
     case Rezim::testUklidNanecisto:
-    case Rezim::testSlabyMikrofon:
     case Rezim::testSmazaniUctu:
     case Rezim::testSmazaniUi:
     case Rezim::testKnihovnaNahled:

@@ -8,6 +8,7 @@
 //   "--test-mov-schuzky" folder           testMovSchuzky     1 word; no report file; 0 / 1
 //   "--test-zvuk-videa" movie             testZvukuVidea     1 word; writes the report file; 0 / 1
 //   "--test-diry-zvuku" [folder]          testDirZvuku       optional folder (default: the temporary folder)
+//   "--test-slaby-mikrofon" folder        testSlabehoMikrofonu  1 word; writes the report file; always 0
 
 #include <filesystem>
 #include <string>
@@ -32,5 +33,9 @@ int testZvukuVidea(const std::vector<std::string>& argumenty);
 // true when every scenario passed.
 bool samotestDirZvuku(const std::filesystem::path& slozka);
 int testDirZvuku(const std::vector<std::string>& argumenty);
+
+// Replays a meeting folder's "mic.m4a" and "system.m4a" through the weak-microphone, far-side and computer-sound
+// reconnect watches and writes when each would have fired as one line in the report file.
+int testSlabehoMikrofonu(const std::vector<std::string>& argumenty);
 
 }  // namespace tyrka::samotest
