@@ -277,11 +277,16 @@ VideoKoder::~VideoKoder() = default;
 void VideoKoder::pridej(const SnimekVidea& s, int64_t pts, const Vystup& ven) {
   AVCodecContext* c = ctx_.get();
   AVFrame* f = ramec_.get();
-  av_frame_unref(f);
-  f->format = c->pix_fmt;
-  f->width = c->width;
-  f->height = c->height;
-  int r = av_frame_get_buffer(f, 0);
+  // One picture for every frame: the encoder copies it in, so its buffers are free again (writable) by the
+  // next frame; only if the encoder still held them would new ones be made. A 1080p picture is 3 MB, and
+  // fresh pages for it on every frame cost more than the copy into them.
+  int r = f->buf[0] ? av_frame_make_writable(f) : 0;
+  if (!f->buf[0]) {
+    f->format = c->pix_fmt;
+    f->width = c->width;
+    f->height = c->height;
+    r = av_frame_get_buffer(f, 0);
+  }
   if (r < 0) hod("nedostatek paměti pro snímek", r);
   SwsContext* sws = sws_getCachedContext(sws_.release(), s.sirka, s.vyska, AV_PIX_FMT_BGRA, c->width, c->height,
                                          AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr);

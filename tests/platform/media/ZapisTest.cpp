@@ -199,6 +199,34 @@ TEST(ZapisFilmu, HevcADveAacStopy) {
   EXPECT_EQ(info.stopy[0].paketu, snimku);
 }
 
+// Every picture reaches the movie as it was handed over, in order, although the encoder's picture is reused
+// from frame to frame: a run of pictures each one step brighter than the one before reads back so.
+TEST(ZapisFilmu, KazdySnimekMaSvujObraz) {
+  DocasnaSlozka d;
+  const auto soubor = d / "jasy.mov";
+  media::ZapisFilmu w(soubor);
+  auto* v = w.pridejVideo({.sirka = 320, .vyska = 240});
+  ASSERT_TRUE(w.zacni());
+  const auto t0 = ted();
+  w.zacniRelaci(t0);
+  constexpr int kSnimku = 30;
+  for (int i = 0; i < kSnimku; ++i) {
+    auto px = std::make_shared<std::vector<uint8_t>>(320 * 240 * 4, static_cast<uint8_t>(20 + 7 * i));
+    ASSERT_TRUE(pockejNa([&] { return v->pripravenNaData(); }));
+    ASSERT_TRUE(v->pripoj({320, 240, 320 * 4, px, t0 + i * 41667us}));
+  }
+  ASSERT_TRUE(w.dokonci());
+  // Each frame shrunk to one grey pixel: its mean brightness.
+  const auto jasy = spustPrikaz({"ffmpeg", "-nostdin", "-loglevel", "error", "-i", soubor.string(), "-vf",
+                                 "scale=1:1:flags=area", "-pix_fmt", "gray", "-f", "rawvideo", "-"});
+  ASSERT_EQ(jasy.vystup.size(), static_cast<size_t>(kSnimku));
+  for (int i = 0; i < kSnimku; ++i) {
+    // The grey g as the round trip through limited-range luma gives it back: (g − 16) · 255 ÷ 219.
+    const double ocekavano = (20 + 7 * i - 16) * 255.0 / 219.0;
+    EXPECT_NEAR(static_cast<uint8_t>(jasy.vystup[static_cast<size_t>(i)]), ocekavano, 3.0) << "snímek " << i;
+  }
+}
+
 TEST(ZapisFilmu, SnimekKteryNeniPozdejsiZpusobiSelhani) {
   DocasnaSlozka d;
   media::ZapisFilmu w(d / "video.mov");
