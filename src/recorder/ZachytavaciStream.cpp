@@ -151,10 +151,16 @@ struct ZachytavaciStream::Zdroje {
 
 namespace {
 
-audio::ParametryZaznamu parametryZvuku(const KonfiguraceStreamu& k) {
+// The computer sound in pieces of 85 ms, as the microphone recorder takes its own: a quarter of the wake-ups
+// of 20 ms pieces for this process and for the sound server, and still a dozen level updates a second for
+// the bar. The stream's microphone keeps the server's 20 ms.
+constexpr std::chrono::milliseconds kKusZvukuPocitace{85};
+
+audio::ParametryZaznamu parametryZvuku(const KonfiguraceStreamu& k, TypVystupu typ) {
   audio::ParametryZaznamu p;
   p.frekvence_hz = k.frekvence_hz;
   p.kanaly = k.kanaly;
+  if (typ == TypVystupu::zvuk) p.fragment_ms = kKusZvukuPocitace;
   return p;
 }
 
@@ -386,8 +392,8 @@ ZachytavaciStream::Zdroje::NovyZdroj ZachytavaciStream::Zdroje::spust(const std:
   }
   const bool chce = typ == TypVystupu::zvuk ? k.zvukPocitace : k.mikrofon;
   if (!chce) return n;
-  n.zvuk = typ == TypVystupu::zvuk ? tovarna.zvukPocitace(parametryZvuku(k))
-                                   : tovarna.mikrofon(k.zarizeniMikrofonu, parametryZvuku(k));
+  n.zvuk = typ == TypVystupu::zvuk ? tovarna.zvukPocitace(parametryZvuku(k, typ))
+                                   : tovarna.mikrofon(k.zarizeniMikrofonu, parametryZvuku(k, typ));
   n.zvuk->spust(
       [slaby, typ, gen](media::ZvukovyBlok b) {
         if (auto s = slaby.lock()) s->blok(std::move(b), typ, gen);

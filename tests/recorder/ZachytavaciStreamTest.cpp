@@ -90,7 +90,10 @@ TEST_F(ZachytavaciStreamTest, DeliversEveryOutputOnTheQueueAtTheConfiguredSize) 
     if (sp.druh == "mikrofon") {
       mikrofon = true;
       EXPECT_EQ(sp.zdroj, std::optional<std::string>("vestaveny"));
+      EXPECT_EQ(sp.parametry.fragment_ms, 20ms);
     }
+    // The computer sound in the larger pieces the microphone recorder uses: fewer wake-ups for both sides.
+    if (sp.druh == "zvuk") EXPECT_EQ(sp.parametry.fragment_ms, 85ms);
   }
   EXPECT_TRUE(mikrofon);
   EXPECT_EQ(zdroje.bezicich(), 0);
