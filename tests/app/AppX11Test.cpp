@@ -60,7 +60,7 @@ std::vector<std::string> spoj(std::initializer_list<std::vector<std::string>> ca
 TEST_F(AppTest, SpusteniProjdeKrokyVPoradiSeVstupnimiBody) {
   App app(zavislosti({"ZRMTyrka"}));
   ASSERT_TRUE(app.spust());
-  const auto ocekavana = spoj({{"1", "Prejmenovani.zkus"}, kroky(2, 7), {"App.nastavHlavniMenu"}, kroky(8, 21),
+  const auto ocekavana = spoj({{"1", "Prejmenovani.zkus"}, kroky(2, 21),
                                {"Aktualizace.spust"}, kroky(22, 31), {"HlidacAktualizaci.nainstaluj"},
                                kroky(32, 34)});
   EXPECT_EQ(stopa, ocekavana);
@@ -357,6 +357,49 @@ TEST_F(AppTest, HovorNabidneSchuzkuAJejiKonecJiZastavi) {
     ASSERT_TRUE(delka) << stopa;
     EXPECT_GT(*delka, 4.0) << stopa;
   }
+}
+
+}  // namespace
+}  // namespace tyrka
+
+#include <QMenuBar>
+
+namespace tyrka {
+namespace {
+
+// The main menu for the program's windows: three menus with their items and keys in their order.
+TEST_F(AppTest, HlavniMenuSPolozkamiAKlavesami) {
+  App app(zavislosti({"ZRMTyrka"}));
+  ASSERT_TRUE(app.spust());
+  QMenuBar* lista = app.hlavniMenu();
+  ASSERT_TRUE(lista);
+  std::vector<std::string> menu;
+  std::vector<std::pair<std::string, QKeySequence>> polozky;
+  for (QAction* m : lista->actions()) {
+    menu.push_back(m->text().toStdString());
+    for (QAction* a : m->menu()->actions())
+      polozky.emplace_back(a->isSeparator() ? "—" : a->text().toStdString(), a->shortcut());
+  }
+  EXPECT_EQ(menu, (std::vector<std::string>{"Uxo Týrka", "Úpravy", "Okno"}));
+  const std::vector<std::pair<std::string, QKeySequence>> cekano{
+      {"Nastavení…", QKeySequence(Qt::CTRL | Qt::Key_Comma)},
+      {"—", {}},
+      {"Ukončit Uxo Týrku", QKeySequence(Qt::CTRL | Qt::Key_Q)},
+      {"Zpět", QKeySequence(Qt::CTRL | Qt::Key_Z)},
+      {"Znovu", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)},
+      {"—", {}},
+      {"Vyjmout", QKeySequence(Qt::CTRL | Qt::Key_X)},
+      {"Kopírovat", QKeySequence(Qt::CTRL | Qt::Key_C)},
+      {"Vložit", QKeySequence(Qt::CTRL | Qt::Key_V)},
+      {"Vybrat vše", QKeySequence(Qt::CTRL | Qt::Key_A)},
+      {"Zavřít", QKeySequence(Qt::CTRL | Qt::Key_W)},
+      {"Celá obrazovka", QKeySequence(Qt::CTRL | Qt::META | Qt::Key_F)},
+  };
+  EXPECT_EQ(polozky, cekano);
+  // "Nastavení…" shows the main window's settings.
+  stopa.clear();
+  lista->actions()[0]->menu()->actions()[0]->trigger();
+  EXPECT_EQ(stopa, std::vector<std::string>{"HlavniOkno.ukaz"});
 }
 
 }  // namespace

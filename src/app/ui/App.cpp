@@ -4,6 +4,9 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QCursor>
+#include <QDesktopServices>
+#include <QMenuBar>
+#include <QUrl>
 #include <QGuiApplication>
 #include <QFile>
 #include <QMenu>
@@ -42,6 +45,7 @@
 #include "recorder/ui/KameraOkenko.h"
 #include "selftest/Samotest.h"
 #include "selftest/ZvukoveTesty.h"
+#include "shell/NastaveniData.h"
 #include "shell/Ucet.h"
 #include "shell/Volby.h"
 #include "shell/ui/Lista.h"
@@ -245,6 +249,40 @@ App::App(Zavislosti zavislosti) : z_(std::move(zavislosti)) {
       .zastavVideo = [this] { prepni(RezimNahravani::video, 0); },
       .upozorneni = [this](const std::string& zprava, const std::string& text) { upozorneni(zprava, text); },
   });
+  uklid_ = std::make_unique<UklidNahravek>(UklidNahravek::Okoli{
+      .proved =
+          [sousede = z_.sousede](std::chrono::system_clock::time_point ted) {
+            std::vector<UklidNahravek::Smazany> smazane;
+            for (auto& [soubor, velikost] : sousede.provedUklid(koren(), ted)) smazane.push_back({soubor, velikost});
+            return smazane;
+          },
+      .volneMisto = []() -> std::optional<int64_t> {
+        std::error_code chyba;
+        const auto misto = fs::space(koren(), chyba);
+        if (chyba) return std::nullopt;
+        return static_cast<int64_t>(misto.available);
+      },
+      .lidsky = [this](int64_t bajty) { return z_.sousede.lidskaVelikost(bajty); },
+      // The deletion may take long: a thread of its own, not the queue of the recording's starts and stops.
+      .naPozadi =
+          [ja = QPointer<App>(this)](std::function<void()> prace, std::function<void()> potom) {
+            std::thread([ja, prace = std::move(prace), potom = std::move(potom)] {
+              prace();
+              sys::naHlavnimVlakne([ja, potom] {
+                if (ja) potom();
+              });
+            }).detach();
+          },
+      .zverejniBezi =
+          [this](bool bezi) {
+            if (auto* n = z_.sousede.nastaveni()) n->nastavUklidBezi(bezi);
+          },
+      .zverejniHlasku =
+          [this](const std::string& hlaska) {
+            if (auto* n = z_.sousede.nastaveni()) n->nastavUklidHlasku(hlaska);
+          },
+      .zaneprazdneno = [this] { return nahravac_->rezim().has_value() || diktuje || prepisuje; },
+  });
   zahozeni_->ponechat = [this] {
     if (panel_.ponechat) panel_.ponechat();
   };
@@ -441,7 +479,10 @@ bool App::spust() {
   if (vyberRezimPoSpusteni(args)) return predejSamotestu();
 
   krok(7, "hlavní menu");
-  z_.sousede.hlavniMenu();
+  hlavniMenu_ = postavHlavniMenu({
+      .nastaveni = [this] { z_.sousede.ukazObrazovku("nastaveni"); },
+      .ukoncit = [this] { z_.ukonci(0); },
+  });
 
   krok(8, "hlídání videa");
   casovace_.opakovane(5s, [this] { hlidaniDisku_->tik(); });
@@ -518,8 +559,8 @@ bool App::spust() {
   });
 
   krok(23, "úklid");
-  casovace_.jednou(300s, [this] { z_.sousede.kontrolaUklidu(); });
-  casovace_.opakovane(3600s, [this] { z_.sousede.kontrolaUklidu(); });
+  casovace_.jednou(300s, [this] { uklid_->uklidKdyzJeCas(); });
+  casovace_.opakovane(3600s, [this] { uklid_->uklidKdyzJeCas(); });
 
   krok(24, "diktovací motor");
   diktat_->pripravMotor();
@@ -789,6 +830,12 @@ void App::nahrajOkno(uint32_t okno) {
     return;
   }
   if (!rezim && okno != 0) prepni(RezimNahravani::video, okno);
+}
+
+void App::otevriNahravky() {
+  std::error_code chyba;
+  fs::create_directories(koren(), chyba);  // a failure shows in the file browser, nothing more to do
+  QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(koren().string())));
 }
 
 void App::aktualizujKameruVidea() {

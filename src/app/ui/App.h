@@ -22,6 +22,7 @@
 #include "app/HlidaniDisku.h"
 #include "app/HlidaniNahravky.h"
 #include "app/KontextoveMenu.h"
+#include "app/UklidNahravek.h"
 #include "app/PanelZprav.h"
 #include "app/RizeniNahravani.h"
 #include "app/ui/Sousede.h"
@@ -31,6 +32,7 @@
 #include "shell/Volby.h"
 
 class QMenu;
+class QMenuBar;
 
 namespace tyrka {
 
@@ -86,6 +88,15 @@ class App final : public QObject, private OkoliRizeni {
   void proved(const PolozkaMenu& polozka);
   // The camera bubble while a video is recorded: shown for the whole display with "kameraVidea" on.
   void aktualizujKameruVidea();
+
+  // The main menu for the program's windows (built at launch).
+  QMenuBar* hlavniMenu() { return hlavniMenu_.get(); }
+  // The recordings folder, created when missing, in the file browser.
+  void otevriNahravky();
+  // A cleanup run (`rucne`: asked for by the user, who gets the result); the automatic one when due.
+  void uklid(bool rucne) { uklid_->uklid(rucne); }
+  void uvolniMistoTed() { uklid(true); }
+  bool jeCasNaUklid() const { return uklid_->jeCasNaUklid(); }
 
   Nahravac& nahravac() { return *nahravac_; }
   Lista& lista() { return *lista_; }
@@ -159,6 +170,8 @@ class App final : public QObject, private OkoliRizeni {
   std::unique_ptr<DetekceSchuzky> detekce_;  // meeting detection and call end, ticked every second
   std::unique_ptr<HlidaniNahravky> hlidani_;  // the recording-health monitors, inside that tick
   std::unique_ptr<HlidaniDisku> hlidaniDisku_;  // the 5 s disk and growth watch of a screen video
+  std::unique_ptr<UklidNahravek> uklid_;       // when the cleanup runs and what it reports
+  std::unique_ptr<QMenuBar> hlavniMenu_;
   std::unique_ptr<DiktatAplikace> diktat_;  // the dictation: engine choice, take, hot key and flow
   Odesilac& odesilac();
   std::vector<sys::Odber> odbery_;

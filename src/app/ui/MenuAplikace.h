@@ -9,10 +9,20 @@
 #include "app/KontextoveMenu.h"
 
 class QMenu;
+class QMenuBar;
 
 namespace tyrka {
 
 std::unique_ptr<QMenu> postavMenu(const std::vector<PolozkaMenu>& polozky,
                                   std::function<void(const PolozkaMenu&)> naVolbu);
+
+// The application's main menu, for the windows of the program to show: the application menu ("Nastavení…",
+// "Ukončit Uxo Týrku"), "Úpravy" (undo, redo, cut, copy, paste, select all on the focused text field) and "Okno"
+// (close, full screen on the active window).
+struct AkceHlavnihoMenu {
+  std::function<void()> nastaveni;
+  std::function<void()> ukoncit;
+};
+std::unique_ptr<QMenuBar> postavHlavniMenu(AkceHlavnihoMenu akce);
 
 }  // namespace tyrka

@@ -2,6 +2,8 @@
 
 #include "cleaning/CisteniFronta.h"
 
+#include <QLocale>
+
 #include <mutex>
 #include <set>
 
@@ -36,11 +38,20 @@ Sousede Sousede::vychozi(std::function<void(std::string_view)> zaznam) {
   };
   s.nabidniPrihlaseni = nic("HlavniOkno.prihlaseni");
   s.otevriPruvodce = [z](int64_t) { (*z)("HlavniOkno.pruvodce"); };
-  s.hlavniMenu = nic("App.nastavHlavniMenu");
   s.nactiOrganizace = nic("OrgVyber.nacti");
   s.dohonCisteni = [] { CisteniFronta::dohon(); };
   s.spustAktualizace = nic("Aktualizace.spust");
-  s.kontrolaUklidu = nic("App.jeCasNaUklid");
+  s.provedUklid = [z](const Cesta&, std::chrono::system_clock::time_point) {
+    (*z)("Uklid.proved");
+    return std::vector<std::pair<Cesta, int64_t>>{};
+  };
+  s.lidskaVelikost = [](int64_t bajty) {
+    return QLocale(QLocale::Czech).formattedDataSize(bajty, 1, QLocale::DataSizeSIFormat).toStdString();
+  };
+  s.nastaveni = [z]() -> NastaveniData* {
+    (*z)("HlavniOkno.nastaveni");
+    return nullptr;
+  };
   s.nainstalujHlidace = nic("HlidacAktualizaci.nainstaluj");
   s.ukazVKnihovne = [z](const Cesta&) { (*z)("HlavniOkno.ukaz"); };
   s.ukazHlavniOkno = nic("HlavniOkno.ukaz");

@@ -1,10 +1,11 @@
 #pragma once
 // Entry points of the components the application calls at launch and while it runs that live in
-// subsystems still to come (the main window, the updater, the cleaning catch-up, the cleanup, organisations, the logout). Each
+// subsystems still to come (the main window and its settings model, the updater, the cleaning catch-up, the cleanup run, organisations, the logout). Each
 // default records its call in the log (once per entry point, so the periodic ones do not flood it) and
 // through `zaznam`, so the launch can be traced; the application replaces an entry point as soon as its
 // component exists. Main thread only.
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -17,6 +18,8 @@
 
 namespace tyrka {
 
+class NastaveniData;
+
 struct Sousede {
   using Cesta = std::filesystem::path;
 
@@ -26,11 +29,15 @@ struct Sousede {
   std::function<bool()> prejmenuj;                     // bundle rename; true: the application quits
   std::function<void()> nabidniPrihlaseni;             // main window with the login
   std::function<void(int64_t)> otevriPruvodce;         // main window with the onboarding at a step
-  std::function<void()> hlavniMenu;                    // the application's main menu
   std::function<void()> nactiOrganizace;
   std::function<void()> dohonCisteni;                  // the cleaning catch-up
   std::function<void()> spustAktualizace;              // the update schedule
-  std::function<void()> kontrolaUklidu;                // the cleanup check
+  // The housekeeping's cleanup run over the recordings root at a time: the files it deleted (path, bytes).
+  // Blocking; runs off the main thread.
+  std::function<std::vector<std::pair<Cesta, int64_t>>(const Cesta&, std::chrono::system_clock::time_point)>
+      provedUklid;
+  std::function<std::string(int64_t)> lidskaVelikost;  // a size in bytes as the housekeeping writes it
+  std::function<NastaveniData*()> nastaveni;           // the main window's settings model, made on first use
   std::function<void()> nainstalujHlidace;             // the update watcher's login service
   std::function<void(const Cesta&)> ukazVKnihovne;     // main window with a recording selected
   std::function<void()> ukazHlavniOkno;                // main window (a second start of the program)

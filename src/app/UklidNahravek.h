@@ -1,0 +1,55 @@
+#pragma once
+// When the cleanup of old recordings runs, and what it reports: the automatic run is due once a day while
+// nothing is recorded, dictated or cleaned up; a run never starts twice; a run the user asked for publishes
+// what it freed. Which files go is the housekeeping's business (`Okoli::proved`). Main thread only; the
+// deletion itself runs off it.
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tyrka {
+
+class UklidNahravek final {
+ public:
+  using Cesta = std::filesystem::path;
+  struct Smazany {
+    Cesta soubor;
+    int64_t velikost = 0;  // bytes
+  };
+  struct Okoli {
+    // The housekeeping's real run over the recordings root at `ted`: the files it deleted. Blocking.
+    std::function<std::vector<Smazany>(std::chrono::system_clock::time_point ted)> proved;
+    std::function<std::optional<int64_t>()> volneMisto;  // bytes free on the recordings root's volume
+    std::function<std::string(int64_t)> lidsky;          // a size as the housekeeping writes it
+    // Runs `prace` off the main thread, then `potom` on it.
+    std::function<void(std::function<void()> prace, std::function<void()> potom)> naPozadi;
+    // Published on the settings screen: a run is in progress; the result of a run the user started.
+    std::function<void(bool bezi)> zverejniBezi;
+    std::function<void(const std::string& hlaska)> zverejniHlasku;
+    std::function<bool()> zaneprazdneno;  // a recording, or a dictation recorded or transcribed
+    std::function<std::chrono::system_clock::time_point()> ted = &std::chrono::system_clock::now;
+  };
+
+  static constexpr std::chrono::seconds kDen{86'400};
+
+  explicit UklidNahravek(Okoli okoli) : o_(std::move(okoli)) {}
+
+  // The automatic cleanup is due: switched on, more than 24 h since the last run, nothing busy, none running.
+  bool jeCasNaUklid() const;
+  // Starts a run unless one is running; `rucne`: the user asked and gets the result message.
+  void uklid(bool rucne);
+  // The timer's check: a run when it is due.
+  void uklidKdyzJeCas();
+  bool uklidBezi() const { return bezi_; }
+
+ private:
+  Okoli o_;
+  bool bezi_ = false;
+};
+
+}  // namespace tyrka

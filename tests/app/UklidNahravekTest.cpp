@@ -1,0 +1,112 @@
+// When the cleanup runs and what it publishes, with the deletion and the clock replaced.
+
+#include "app/UklidNahravek.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/Nastaveni.h"
+#include "support/NastaveniTestPomoc.h"
+
+namespace tyrka {
+namespace {
+
+using namespace std::chrono_literals;
+using Hodiny = std::chrono::system_clock;
+
+struct SpousteniUklidu : test::ShellTest {
+  Hodiny::time_point ted = Hodiny::time_point(1'800'000'000s);
+  bool zaneprazdneno = false;
+  std::vector<UklidNahravek::Smazany> smazat;
+  std::optional<int64_t> volne = 52'000'000'000;
+  std::vector<std::function<void()>> cekajici;  // completions of runs not finished yet
+  int behu = 0;
+  std::vector<bool> bezi;
+  std::vector<std::string> hlasky;
+  UklidNahravek u{{
+      .proved =
+          [this](Hodiny::time_point) {
+            ++behu;
+            return smazat;
+          },
+      .volneMisto = [this] { return volne; },
+      .lidsky = [](int64_t b) { return std::to_string(b / 1'000'000) + " MB"; },
+      .naPozadi = [this](std::function<void()> prace,
+                         std::function<void()> potom) { cekajici.push_back([prace, potom] { prace(); potom(); }); },
+      .zverejniBezi = [this](bool b) { bezi.push_back(b); },
+      .zverejniHlasku = [this](const std::string& h) { hlasky.push_back(h); },
+      .zaneprazdneno = [this] { return zaneprazdneno; },
+      .ted = [this] { return ted; },
+  }};
+  void dobehni() {
+    auto c = std::move(cekajici);
+    cekajici.clear();
+    for (auto& f : c) f();
+  }
+};
+
+TEST_F(SpousteniUklidu, JeCasPoDniKdyzNicNebezi) {
+  nastavPosledniUklid(ted - 86'400s);
+  EXPECT_FALSE(u.jeCasNaUklid());  // exactly 24 h is not enough
+  ted += 1s;
+  EXPECT_TRUE(u.jeCasNaUklid());
+  zaneprazdneno = true;
+  EXPECT_FALSE(u.jeCasNaUklid());
+  zaneprazdneno = false;
+  nastavAutomatickyUklid(false);
+  EXPECT_FALSE(u.jeCasNaUklid());
+  nastavAutomatickyUklid(true);
+  u.uklid(false);
+  EXPECT_FALSE(u.jeCasNaUklid());  // one is running
+  dobehni();
+  EXPECT_FALSE(u.jeCasNaUklid());  // it just ran
+  EXPECT_EQ(posledniUklid(), ted);
+}
+
+TEST_F(SpousteniUklidu, NikdyNeuklizenoJeCas) {
+  EXPECT_TRUE(u.jeCasNaUklid());
+  u.uklidKdyzJeCas();
+  EXPECT_EQ(cekajici.size(), 1u);
+}
+
+// A second request while a run is in progress starts nothing; an automatic run stores the time but
+// publishes no message.
+TEST_F(SpousteniUklidu, DruhyPozadavekBehemBehuNicNespusti) {
+  u.uklid(false);
+  u.uklid(true);
+  EXPECT_EQ(cekajici.size(), 1u);
+  EXPECT_TRUE(u.uklidBezi());
+  dobehni();
+  EXPECT_EQ(behu, 1);
+  EXPECT_FALSE(u.uklidBezi());
+  EXPECT_EQ(bezi, (std::vector<bool>{true, false}));
+  EXPECT_TRUE(hlasky.empty());
+  EXPECT_EQ(posledniUklid(), ted);
+}
+
+TEST_F(SpousteniUklidu, HlaskaRucnihoUklidu) {
+  struct Pripad {
+    std::vector<UklidNahravek::Smazany> smazat;
+    std::optional<int64_t> volne;
+    std::string hlaska;
+  };
+  for (const auto& p : {Pripad{{}, 52'000'000'000, "Není co uklízet · volných 52000 MB"},
+                        Pripad{{}, std::nullopt, "Není co uklízet"},
+                        Pripad{{{"a.mov", 1'000'000'000}, {"b", 500'000'000}}, std::nullopt, "Uvolněno 1500 MB"},
+                        Pripad{{{"a.mov", 7'000'000}}, 9'000'000, "Uvolněno 7 MB · volných 9 MB"}}) {
+    smazat = p.smazat;
+    volne = p.volne;
+    hlasky.clear();
+    u.uklid(true);
+    dobehni();
+    ASSERT_EQ(hlasky.size(), 1u);
+    EXPECT_EQ(hlasky[0], p.hlaska);
+  }
+}
+
+}  // namespace
+}  // namespace tyrka
