@@ -1,19 +1,18 @@
 #include "recorder/Nahravac.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cmath>
-#include <ctime>
 #include <system_error>
 #include <thread>
 
 #include <nlohmann/json.hpp>
 
 #include "base/AktivniOrg.h"
+#include "base/MovSchuzky.h"
 #include "base/OrgNahravky.h"
 #include "platform/media/InfoMedia.h"
 #include "platform/media/ZapisZvuku.h"
@@ -21,6 +20,7 @@
 #include "platform/sys/HlavniVlakno.h"
 #include "platform/sys/Log.h"
 #include "platform/sys/SdilenyJson.h"
+#include "recorder/SlozkaSchuzky.h"
 #include "recorder/Smichani.h"
 #include "recorder/ZapisSchuzky.h"
 #include "recorder/ZarizeniZvuku.h"
@@ -38,12 +38,10 @@ using std::chrono::nanoseconds;
 using std::chrono::seconds;
 using std::chrono::system_clock;
 
-constexpr const char* kZamek = ".nahravani.zamek";
 constexpr double kMinDelka_s = 3.0;
 // Below this much free space a recording does not start: its first seconds would already fail.
 constexpr std::uintmax_t kNejmeneMista_B = 1'000'000;
 constexpr float kMinSpicka = 0.25f;
-constexpr auto kStariObnovy = seconds(259200);  // 3 days
 constexpr const char* kUlozeno = "\n\nCo se stihlo nahrát, je uložené.";
 
 double sekundOd1970(system_clock::time_point t) { return std::chrono::duration<double>(t.time_since_epoch()).count(); }
@@ -56,47 +54,8 @@ system_clock::time_point zNs(int64_t ns) {
   return system_clock::time_point(std::chrono::duration_cast<system_clock::duration>(nanoseconds(ns)));
 }
 
-void logSchuzky(const fs::path& slozka, const std::string& text) {
-  zapisDoLogu("schůzka " + slozka.filename().string() + ": " + text);
-}
-
-// Takes the recording lock of a meeting folder; -1 when another holder has it (or it cannot be had).
-int zamkni(const fs::path& slozka) {
-  const int fd = ::open((slozka / kZamek).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  if (fd < 0) return -1;
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    ::close(fd);
-    return -1;
-  }
-  return fd;
-}
-
-// Releases the lock and removes its file (while still holding it, so no one else is between).
-void odemkni(const fs::path& slozka, int fd) {
-  if (fd < 0) return;
-  ::unlink((slozka / kZamek).c_str());
-  ::close(fd);
-}
-
-// The duration of a media file when it loads and is a number.
-std::optional<double> delkaMedia(const fs::path& soubor) {
-  std::error_code ec;
-  if (!fs::exists(soubor, ec)) return std::nullopt;
-  auto d = media::delkaSouboru(soubor);
-  if (!d || !std::isfinite(*d)) return std::nullopt;
-  return d;
-}
-
-// "metadata.json" through the locked merge: the recorder's keys over whatever is there.
-void zapisMetadata(const fs::path& slozka, const nlohmann::json& klice) {
-  try {
-    sys::SdilenyJson::sloucit(slozka / "metadata.json", [&](nlohmann::json& objekt) {
-      for (auto it = klice.begin(); it != klice.end(); ++it) objekt[it.key()] = it.value();
-    });
-  } catch (const std::exception& e) {
-    logSchuzky(slozka, std::string("metadata.json nejde zapsat (") + e.what() + ")");
-  }
-}
+using slozkaSchuzky::log;
+using slozkaSchuzky::zapisMetadata;
 
 }  // namespace
 
@@ -112,6 +71,15 @@ Nahravac::Nahravac() : Nahravac(Zavislosti{}) {}
 Nahravac::Nahravac(Zavislosti zavislosti)
     : zavislosti_(std::move(zavislosti)),
       hodiny_(zavislosti_.hodiny),
+      prerusene_(DokonceniPrerusenych::Napojeni{
+          .necinny = [this] { return necinny(); },
+          .ted = [this] { return ted(); },
+          .movHotov =
+              [this](const Cesta& slozka) {
+                if (auto hotovo = movHotov) naHlavnim([hotovo, slozka] { hotovo(slozka); });
+              },
+          .zaradCisteni = [this](const Cesta& slozka) { zaradCisteni(slozka); },
+          .smichej = {}}),
       urovne_(UrovneZvuku::Prijemci{
                   .signal =
                       [this](TypVystupu typ, system_clock::time_point kdy) {
@@ -368,7 +336,7 @@ fs::path Nahravac::vyberNazevVidea() {
 
 void Nahravac::spustSchuzku() {
   const fs::path slozka = vytvorSlozkuSchuzky();
-  const int zamekSlozky = zamkni(slozka);
+  const int zamekSlozky = slozkaSchuzky::zamkni(slozka);
   system_clock::time_point start;
   {
     std::lock_guard z(zamek_);
@@ -499,7 +467,7 @@ void Nahravac::zaradCisteni(const fs::path& slozka) {
   if (zavislosti_.zaradCisteni) {
     zavislosti_.zaradCisteni(slozka, true);
   } else {
-    logSchuzky(slozka, "fronta čištění není zapojená");
+    log(slozka, "fronta čištění není zapojená");
   }
 }
 
@@ -541,7 +509,7 @@ void Nahravac::uklidPoSelhani(Rezim rezim, const fs::path& kde) {
   for (const char* soubor : {"org.txt", "system.m4a", "schuzka.mov", "mic.m4a", "prepis-zivy.md"}) {
     fs::remove(kde / soubor, ec);
   }
-  odemkni(kde, zamekSlozky);
+  slozkaSchuzky::odemkni(kde, zamekSlozky);
   // Only an empty folder goes: anything else in it is not ours to delete.
   ::rmdir(kde.c_str());
 }
@@ -642,13 +610,13 @@ std::optional<fs::path> Nahravac::dokonciSchuzku(const std::optional<fs::path>& 
     film = std::move(zapisSchuzky_);
     zapisSchuzky_.reset();
     schuzkaFronta_ = false;
-    cisteniZiveFronta_.reset();
+    cisteniZive_.reset();
   });
   // The stop keeps what each track holds and names the one that failed.
   if (const auto selhani = system_->dokonci(); selhani && slozka)
-    logSchuzky(*slozka, "stopa " + selhani->stopa + " selhala, zůstává, co se zapsalo (" + selhani->duvod + ")");
+    log(*slozka, "stopa " + selhani->stopa + " selhala, zůstává, co se zapsalo (" + selhani->duvod + ")");
   if (const auto selhani = mic_->selhani(); selhani && slozka)
-    logSchuzky(*slozka, "stopa " + selhani->stopa + " selhala, zůstává, co se zapsalo (" + selhani->duvod + ")");
+    log(*slozka, "stopa " + selhani->stopa + " selhala, zůstává, co se zapsalo (" + selhani->duvod + ")");
   krok(KrokZastaveni::stopyDokonceny);
 
   int zamekSlozky = -1;
@@ -679,7 +647,7 @@ std::optional<fs::path> Nahravac::dokonciSchuzku(const std::optional<fs::path>& 
         naHlavnim([hotovo, s = *slozka] { hotovo(s); });
       }
     } else {
-      logSchuzky(*slozka, "schuzka.mov není celý, půjde starou cestou");
+      log(*slozka, "schuzka.mov není celý, půjde starou cestou");
     }
     film.reset();
     krok(KrokZastaveni::movJson);
@@ -694,7 +662,7 @@ std::optional<fs::path> Nahravac::dokonciSchuzku(const std::optional<fs::path>& 
   krok(KrokZastaveni::metadata);
   zaradCisteni(*slozka);
   krok(KrokZastaveni::zarazeno);
-  odemkni(*slozka, zamekSlozky);
+  slozkaSchuzky::odemkni(*slozka, zamekSlozky);
   uklada_.store(false);
   return slozka;
 }
@@ -894,14 +862,14 @@ void Nahravac::naVzorek(const ZachytavaciStream::Vzorek& vzorek, TypVystupu typ)
   if (typ != TypVystupu::zvuk) return;
 
   const auto zivy = zivy_.load();
-  if (zivy || cisteniZiveFronta_) {
+  if (zivy || cisteniZive_) {
     prevodZivy_->preved(*s, [this, &zivy](media::ZvukovyBlok c) {
       if (c.roviny.empty() || c.snimku <= 0) return;
       if (zivy) {
         const double od = std::chrono::duration<double>(c.cas - t0_).count();
         zivy->pridej(1, od, c.floaty(), c.snimku);
       }
-      if (cisteniZiveFronta_) cisteniZiveFronta_->pridej(c, 1, t0_);
+      if (cisteniZive_) cisteniZive_->pridej(c, 1, t0_);
     });
   }
   if (zapisSchuzky_) zapisSchuzky_->system(*s);
@@ -924,86 +892,11 @@ void Nahravac::naSelhaniStopy(const SelhaniStopy& selhani) {
 
 // ---- finishing interrupted meetings ------------------------------------------------------------------------
 
-bool Nahravac::mladaSlozka(const std::string& nazev, system_clock::time_point ted) {
-  const auto kdy = tyrka::casZNazvu(nazev);
-  return kdy && ted - *kdy < kStariObnovy;
-}
-
-std::string Nahravac::iso8601(system_clock::time_point cas) {
-  const std::time_t t = system_clock::to_time_t(std::chrono::floor<seconds>(cas));
-  std::tm tm{};
-  gmtime_r(&t, &tm);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &tm);
-  return text;
-}
+std::string Nahravac::iso8601(system_clock::time_point cas) { return slozkaSchuzky::iso8601(cas); }
 
 void Nahravac::dokonciPrerusene() {
   if (!necinny()) return;
-  const fs::path schuzky = koren() / "schuzky";
-  std::vector<fs::directory_entry> polozky;
-  {
-    std::error_code ec;
-    fs::directory_iterator it(schuzky, ec);
-    if (ec) return;
-    for (; it != fs::directory_iterator(); it.increment(ec)) {
-      if (ec) break;
-      polozky.push_back(*it);
-    }
-  }
-  for (const auto& polozka : polozky) {
-    std::error_code ec;
-    const fs::path slozka = polozka.path();
-    const std::string nazev = slozka.filename().string();
-    if (!polozka.is_directory(ec) || fs::exists(slozka / "metadata.json", ec)) continue;
-    if (!mladaSlozka(nazev, ted())) continue;
-    // A meeting that a running instance still records holds its lock: never touched.
-    const int zamek = zamkni(slozka);
-    if (zamek < 0) continue;
-    if (!fs::exists(slozka / "metadata.json", ec)) dokonciSlozku(slozka, *tyrka::casZNazvu(nazev));
-    odemkni(slozka, zamek);
-  }
-}
-
-void Nahravac::dokonciSlozku(const fs::path& slozka, system_clock::time_point kdy) {
-  const std::string nazev = slozka.filename().string();
-  double delkaStop = 0;
-  for (const char* soubor : {"mic.m4a", "system.m4a"}) {
-    if (auto d = delkaMedia(slozka / soubor)) delkaStop = std::max(delkaStop, *d);
-  }
-
-  std::error_code ec;
-  if (!sys::SdilenyJson::precti(slozka / "mov.json") && fs::exists(slozka / "schuzka.mov", ec) && necinny()) {
-    const auto delkaFilmu = delkaMedia(slozka / "schuzka.mov");
-    if (delkaFilmu && *delkaFilmu >= kMinDelka_s) {
-      const auto cela = static_cast<int64_t>(std::trunc(*delkaFilmu));
-      nlohmann::json klice;
-      klice["stav"] = "ok";
-      klice["delka"] = cela;
-      klice["zacatek"] = iso8601(kdy);
-      klice["po_preruseni"] = true;
-      klice["bez_prepisu"] = delkaStop < kMinDelka_s;
-      MovSchuzky::zapis(slozka, klice);
-      logSchuzky(slozka, "schuzka.mov po přerušení " + std::to_string(cela) + " s, pošlu na server");
-      if (movHotov) {
-        auto hotovo = movHotov;
-        naHlavnim([hotovo, slozka] { hotovo(slozka); });
-      }
-    }
-  }
-
-  if (delkaStop >= kMinDelka_s && necinny()) {
-    fs::remove(slozka / "smichano.m4a", ec);  // a partial mix left by the crash
-    smichej(slozka);
-    const auto cela = static_cast<int64_t>(std::trunc(delkaStop));
-    zapisMetadata(slozka, {{"status", "completed"},
-                           {"created_at", iso8601(kdy)},
-                           {"duration_seconds", cela},
-                           {"zdroj", "zrm-tyrka"},
-                           {"dokonceno_po_preruseni", true}});
-    zaradCisteni(slozka);
-    logSchuzky(slozka, "uložení dokončeno po přerušení (" + std::to_string(cela) + " s)");
-  }
+  prerusene_.dokonci(koren() / "schuzky");
 }
 
 }  // namespace tyrka

@@ -19,7 +19,8 @@
 //     run on the main thread (sys::naHlavnimVlakne).
 //
 // A running meeting holds an exclusive lock (flock) on the file ".nahravani.zamek" in its folder, so that
-// the crash recovery of another instance of the program never touches a meeting that is still recorded.
+// the crash recovery (DokonceniPrerusenych, owned here) of another instance of the program never touches a
+// meeting that is still recorded.
 //
 // The recorder's state lives with the part that uses it: the capture stream and its sources (the stream,
 // jenOkno, vyloucitOkno, pevnaVelikost, cfgVidea, obnovy, prepinaZdroj) in StreamNahravace; the video
@@ -45,6 +46,7 @@
 
 #include "platform/media/ZvukovyBlok.h"
 #include "platform/sys/Fronta.h"
+#include "recorder/DokonceniPrerusenych.h"
 #include "recorder/HlidacSlabehoMikrofonu.h"
 #include "recorder/MicNahravac.h"
 #include "recorder/PauzyVzorku.h"
@@ -230,10 +232,6 @@ class Nahravac final {
   void naVzorek(const ZachytavaciStream::Vzorek& vzorek, TypVystupu typ);
   void naChybuStreamu(const std::string& popis);
 
-  // Pure rules, exposed for their tests.
-  // Whether a meeting folder of that name ("yyyy-MM-dd_HH-mm-ss", local time) is young enough for the
-  // crash recovery at `ted`: less than 3 days old, or in the future; false for any other name.
-  static bool mladaSlozka(const std::string& nazev, std::chrono::system_clock::time_point ted);
   // "2026-03-02T08:15:00Z".
   static std::string iso8601(std::chrono::system_clock::time_point cas);
 
@@ -256,7 +254,6 @@ class Nahravac final {
                                       std::chrono::system_clock::time_point start);
   std::optional<Cesta> dokonciVideo(const std::optional<Cesta>& film);
   void krok(KrokZastaveni k);
-  void dokonciSlozku(const Cesta& slozka, std::chrono::system_clock::time_point kdy);
   bool necinny() const;
   void naHlavnim(std::function<void()> prace);
   void naSelhaniStopy(const SelhaniStopy& selhani);  // any thread
@@ -264,6 +261,7 @@ class Nahravac final {
 
   Zavislosti zavislosti_;
   Hodiny hodiny_;
+  DokonceniPrerusenych prerusene_;  // the crash recovery, asking this recorder whether it is idle
 
   std::mutex spousteni_;              // one start at a time
   std::atomic<bool> konec_{false};    // the recorder is being destroyed
@@ -276,7 +274,6 @@ class Nahravac final {
   std::optional<std::chrono::system_clock::time_point> pauzaOd_;
   double pauzaCelkem_ = 0;
   std::optional<Cesta> movSchuzky_;
-  std::shared_ptr<CisteniZiveNahravky> cisteniZive_;  // live cleaning: never started by the recorder
   int zamekSlozky_ = -1;                      // descriptor of the running meeting's lock file
   std::vector<Cesta> samostatneCasti_;
   std::shared_ptr<Zastaveni> zastaveni_;      // the stop that runs now
@@ -299,7 +296,9 @@ class Nahravac final {
   bool schuzkaFronta_ = false;                        // a meeting's sound is routed to its tracks
   std::chrono::nanoseconds t0_{0};                    // the meeting's time 0 on the host clock
   std::shared_ptr<ZapisSchuzky> zapisSchuzky_;
-  std::shared_ptr<CisteniZiveNahravky> cisteniZiveFronta_;
+  // Live cleaning of the meeting's computer sound: the recorder never starts one (the switch that would
+  // ask for it is stored only), so it stays empty; the sample path feeds it when present.
+  std::shared_ptr<CisteniZiveNahravky> cisteniZive_;
   std::unique_ptr<PrevodZvuku> prevodZivy_;
   bool videoFronta_ = false;                          // a screen video is routed to the video writer
 

@@ -510,7 +510,7 @@ TEST_F(NahravacTest, DveSchuzkyVeStejneSekundeNesdilejiSlozku) {
   // The other meeting's folder is left as it was.
   EXPECT_EQ(obsah(obsazena), std::vector<fs::path>{obsazena / "mic.m4a"});
   // The names still are time stamps: the crash recovery and the service read them as such.
-  EXPECT_TRUE(Nahravac::mladaSlozka(druha.filename().string(), hodiny.datum()));
+  EXPECT_TRUE(DokonceniPrerusenych::mladaSlozka(druha.filename().string(), hodiny.datum()));
 }
 
 // ---- failed starts ----------------------------------------------------------------------------------------
@@ -894,28 +894,6 @@ TEST_F(NahravacTest, ObnovaSahaJenNaNecinnyNahravac) {
   n.dokonciPrerusene();
   EXPECT_EQ(precti(prerusena / "metadata.json")["dokonceno_po_preruseni"], true);
   EXPECT_FALSE(precti(vlastni / "metadata.json").contains("dokonceno_po_preruseni"));
-}
-
-struct PripadStari {
-  const char* popis;
-  std::string nazev;
-  bool mlada;
-};
-
-TEST(NahravacPravidla, MladaSlozka) {
-  const auto ted = std::chrono::system_clock::now();
-  const std::vector<PripadStari> pripady = {
-      {"právě teď", casovaZnacka(ted), true},
-      {"před 71 h", casovaZnacka(ted - 71h), true},
-      {"před 72 h a minutou", casovaZnacka(ted - 72h - 1min), false},
-      {"za hodinu", casovaZnacka(ted + 1h), true},
-      {"prázdné", "", false},
-      {"bez sekund", casovaZnacka(ted).substr(0, 16), false},
-      {"s příponou", casovaZnacka(ted) + ".mov", false},
-      {"měsíc 13", "2026-13-02_09-15-00", false},
-      {"text", "schuzka", false},
-  };
-  for (const auto& p : pripady) EXPECT_EQ(Nahravac::mladaSlozka(p.nazev, ted), p.mlada) << p.popis;
 }
 
 TEST(NahravacPravidla, Iso8601) {

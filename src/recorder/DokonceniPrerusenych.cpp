@@ -1,0 +1,106 @@
+#include "recorder/DokonceniPrerusenych.h"
+
+#include <cmath>
+#include <system_error>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "base/Cas.h"
+#include "base/MovSchuzky.h"
+#include "platform/sys/SdilenyJson.h"
+#include "recorder/SlozkaSchuzky.h"
+#include "recorder/Smichani.h"
+
+namespace tyrka {
+
+namespace {
+
+namespace fs = std::filesystem;
+using std::chrono::system_clock;
+
+// A track or movie shorter than this holds no meeting worth finishing.
+constexpr double kMinDelka_s = 3.0;
+constexpr auto kStariObnovy = std::chrono::seconds(259200);  // 3 days
+
+}  // namespace
+
+DokonceniPrerusenych::DokonceniPrerusenych(Napojeni napojeni) : napojeni_(std::move(napojeni)) {}
+
+system_clock::time_point DokonceniPrerusenych::ted() const {
+  return napojeni_.ted ? napojeni_.ted() : system_clock::now();
+}
+
+bool DokonceniPrerusenych::mladaSlozka(const std::string& nazev, system_clock::time_point ted) {
+  const auto kdy = tyrka::casZNazvu(nazev);
+  return kdy && ted - *kdy < kStariObnovy;
+}
+
+void DokonceniPrerusenych::dokonci(const fs::path& schuzky) const {
+  if (!necinny()) return;
+  std::vector<fs::directory_entry> polozky;
+  {
+    std::error_code ec;
+    fs::directory_iterator it(schuzky, ec);
+    if (ec) return;
+    for (; it != fs::directory_iterator(); it.increment(ec)) {
+      if (ec) break;
+      polozky.push_back(*it);
+    }
+  }
+  for (const auto& polozka : polozky) {
+    std::error_code ec;
+    const fs::path slozka = polozka.path();
+    const std::string nazev = slozka.filename().string();
+    if (!polozka.is_directory(ec) || fs::exists(slozka / "metadata.json", ec)) continue;
+    if (!mladaSlozka(nazev, ted())) continue;
+    // A meeting that a running instance still records holds its lock: never touched.
+    const int zamek = slozkaSchuzky::zamkni(slozka);
+    if (zamek < 0) continue;
+    if (!fs::exists(slozka / "metadata.json", ec)) dokonciSlozku(slozka, *tyrka::casZNazvu(nazev));
+    slozkaSchuzky::odemkni(slozka, zamek);
+  }
+}
+
+void DokonceniPrerusenych::dokonciSlozku(const fs::path& slozka, system_clock::time_point kdy) const {
+  double delkaStop = 0;
+  for (const char* soubor : {"mic.m4a", "system.m4a"}) {
+    if (auto d = slozkaSchuzky::delkaMedia(slozka / soubor)) delkaStop = std::max(delkaStop, *d);
+  }
+
+  std::error_code ec;
+  if (!sys::SdilenyJson::precti(slozka / "mov.json") && fs::exists(slozka / "schuzka.mov", ec) && necinny()) {
+    const auto delkaFilmu = slozkaSchuzky::delkaMedia(slozka / "schuzka.mov");
+    if (delkaFilmu && *delkaFilmu >= kMinDelka_s) {
+      const auto cela = static_cast<int64_t>(std::trunc(*delkaFilmu));
+      nlohmann::json klice;
+      klice["stav"] = "ok";
+      klice["delka"] = cela;
+      klice["zacatek"] = slozkaSchuzky::iso8601(kdy);
+      klice["po_preruseni"] = true;
+      klice["bez_prepisu"] = delkaStop < kMinDelka_s;
+      MovSchuzky::zapis(slozka, klice);
+      slozkaSchuzky::log(slozka, "schuzka.mov po přerušení " + std::to_string(cela) + " s, pošlu na server");
+      if (napojeni_.movHotov) napojeni_.movHotov(slozka);
+    }
+  }
+
+  if (delkaStop >= kMinDelka_s && necinny()) {
+    fs::remove(slozka / "smichano.m4a", ec);  // a partial mix left by the crash
+    if (napojeni_.smichej) {
+      napojeni_.smichej(slozka);
+    } else {
+      tyrka::smichej(slozka);
+    }
+    const auto cela = static_cast<int64_t>(std::trunc(delkaStop));
+    slozkaSchuzky::zapisMetadata(slozka, {{"status", "completed"},
+                                          {"created_at", slozkaSchuzky::iso8601(kdy)},
+                                          {"duration_seconds", cela},
+                                          {"zdroj", "zrm-tyrka"},
+                                          {"dokonceno_po_preruseni", true}});
+    if (napojeni_.zaradCisteni) napojeni_.zaradCisteni(slozka);
+    slozkaSchuzky::log(slozka, "uložení dokončeno po přerušení (" + std::to_string(cela) + " s)");
+  }
+}
+
+}  // namespace tyrka

@@ -1,0 +1,56 @@
+#pragma once
+// The crash recovery of meetings: finishes every meeting folder that a crash (of this program or of the
+// computer) left without its stop. Such a folder has no "metadata.json"; the recovery writes the meeting
+// movie's record when the movie is long enough, the mix and "metadata.json" when a track is, and queues the
+// folder for cleaning. Folders older than 3 days, names that are not a meeting's time stamp, and meetings
+// that a running recording holds (their lock, recorder/SlozkaSchuzky.h) are left alone.
+//
+// The recorder owns one and runs it from Nahravac::dokonciPrerusene(); it asks the recorder before each
+// step that writes whether it is still idle, so a recording that starts meanwhile never races the
+// recovery over the mix or the movie's upload.
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+namespace tyrka {
+
+class DokonceniPrerusenych final {
+ public:
+  using Cesta = std::filesystem::path;
+
+  struct Napojeni {
+    // The recorder neither records nor saves now. Empty: always idle. Called from the recovery's thread.
+    std::function<bool()> necinny;
+    // The wall clock. Empty: the system's.
+    std::function<std::chrono::system_clock::time_point()> ted;
+    // The meeting movie of this folder was taken over for upload (its record says so). Called on the
+    // recovery's thread; the receiver hops where it needs to. Empty: nobody is told.
+    std::function<void(const Cesta& slozka)> movHotov;
+    // Queues a finished folder for cleaning. Empty: not queued.
+    std::function<void(const Cesta& slozka)> zaradCisteni;
+    // The meeting mix of a folder. Empty: tyrka::smichej (recorder/Smichani.h).
+    std::function<void(const Cesta& slozka)> smichej;
+  };
+
+  explicit DokonceniPrerusenych(Napojeni napojeni);
+
+  // Finishes every interrupted meeting folder in `schuzky` (the recordings root's "schuzky"). Nothing when
+  // the recorder is not idle. Blocks for as long as the mixes take; never throws. Any thread but the main
+  // thread.
+  void dokonci(const Cesta& schuzky) const;
+
+  // Whether a meeting folder of that name ("yyyy-MM-dd_HH-mm-ss", local time) is young enough for the
+  // recovery at `ted`: less than 3 days old, or in the future; false for any other name.
+  static bool mladaSlozka(const std::string& nazev, std::chrono::system_clock::time_point ted);
+
+ private:
+  bool necinny() const { return !napojeni_.necinny || napojeni_.necinny(); }
+  std::chrono::system_clock::time_point ted() const;
+  void dokonciSlozku(const Cesta& slozka, std::chrono::system_clock::time_point kdy) const;
+
+  Napojeni napojeni_;
+};
+
+}  // namespace tyrka

@@ -1,0 +1,72 @@
+#include "recorder/SlozkaSchuzky.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <ctime>
+#include <system_error>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/media/InfoMedia.h"
+#include "platform/sys/Log.h"
+#include "platform/sys/SdilenyJson.h"
+
+namespace tyrka::slozkaSchuzky {
+
+namespace fs = std::filesystem;
+
+namespace {
+constexpr const char* kZamek = ".nahravani.zamek";
+}  // namespace
+
+int zamkni(const fs::path& slozka) {
+  const int fd = ::open((slozka / kZamek).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) return -1;
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+void odemkni(const fs::path& slozka, int fd) {
+  if (fd < 0) return;
+  ::unlink((slozka / kZamek).c_str());
+  ::close(fd);
+}
+
+void zapisMetadata(const fs::path& slozka, const nlohmann::json& klice) {
+  try {
+    sys::SdilenyJson::sloucit(slozka / "metadata.json", [&](nlohmann::json& objekt) {
+      for (auto it = klice.begin(); it != klice.end(); ++it) objekt[it.key()] = it.value();
+    });
+  } catch (const std::exception& e) {
+    log(slozka, std::string("metadata.json nejde zapsat (") + e.what() + ")");
+  }
+}
+
+std::optional<double> delkaMedia(const fs::path& soubor) {
+  std::error_code ec;
+  if (!fs::exists(soubor, ec)) return std::nullopt;
+  auto d = media::delkaSouboru(soubor);
+  if (!d || !std::isfinite(*d)) return std::nullopt;
+  return d;
+}
+
+void log(const fs::path& slozka, const std::string& text) {
+  zapisDoLogu("schůzka " + slozka.filename().string() + ": " + text);
+}
+
+std::string iso8601(std::chrono::system_clock::time_point cas) {
+  const std::time_t t = std::chrono::system_clock::to_time_t(std::chrono::floor<std::chrono::seconds>(cas));
+  std::tm tm{};
+  gmtime_r(&t, &tm);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &tm);
+  return text;
+}
+
+}  // namespace tyrka::slozkaSchuzky

@@ -1,0 +1,40 @@
+#pragma once
+// What the recorder and its crash recovery both do to a meeting folder: the recording lock that keeps one
+// from touching the other's meeting, the "metadata.json" merge, a track's length and the service's time
+// stamps.
+//
+// A running meeting holds an exclusive lock (flock) on ".nahravani.zamek" in its folder; the crash
+// recovery takes the same lock before it finishes a folder, so it never touches a meeting that another
+// instance of the program still records.
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include <nlohmann/json_fwd.hpp>
+
+namespace tyrka::slozkaSchuzky {
+
+// Takes the recording lock of a meeting folder; -1 when another holder has it (or it cannot be had).
+// Any thread.
+int zamkni(const std::filesystem::path& slozka);
+
+// Releases the lock `fd` (from zamkni) and removes its file while still holding it, so no one else is
+// between. Nothing for -1. Any thread.
+void odemkni(const std::filesystem::path& slozka, int fd);
+
+// Merges `klice` over whatever "metadata.json" of the folder holds (the locked read-modify-write); a
+// failure is logged for the meeting and not thrown. Any thread; blocks.
+void zapisMetadata(const std::filesystem::path& slozka, const nlohmann::json& klice);
+
+// The length of a media file when it exists, loads and is a number. Any thread; blocks.
+std::optional<double> delkaMedia(const std::filesystem::path& soubor);
+
+// One log line about a meeting: "schůzka <folder name>: <text>". Any thread.
+void log(const std::filesystem::path& slozka, const std::string& text);
+
+// "2026-03-02T08:15:00Z" (whole seconds, UTC).
+std::string iso8601(std::chrono::system_clock::time_point cas);
+
+}  // namespace tyrka::slozkaSchuzky

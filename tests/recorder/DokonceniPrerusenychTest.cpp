@@ -1,0 +1,128 @@
+// The crash recovery on its own, without a recorder: which folder names count as young enough, a recording
+// that starts while a folder is being finished, and a recovery with nothing plugged in.
+
+#include "recorder/DokonceniPrerusenych.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <span>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "base/Cas.h"
+#include "platform/media/ZapisZvuku.h"
+#include "platform/sys/SdilenyJson.h"
+#include "support/DocasnyDomov.h"
+#include "support/MediaFixtury.h"
+
+namespace tyrka {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// A track as the recorder leaves it: AAC, 48 kHz, mono, a sine of `hz`.
+void ton(const fs::path& soubor, double sekund, double hz) {
+  std::vector<float> v(static_cast<size_t>(sekund * 48000));
+  for (size_t i = 0; i < v.size(); ++i) v[i] = 0.3f * static_cast<float>(std::sin(2 * M_PI * hz * i / 48000.0));
+  media::ZapisZvuku z(soubor, {.format = media::FormatZvukovehoSouboru::aacM4a, .fragmenty = true});
+  z.zapis(std::span<const float>(v));
+  z.dokonci();
+}
+
+nlohmann::json precti(const fs::path& soubor) {
+  auto j = sys::SdilenyJson::precti(soubor);
+  return j ? *j : nlohmann::json();
+}
+
+class DokonceniPrerusenychTest : public test::DocasnyDomovFixture {
+ protected:
+  fs::path schuzky() const { return domov / "schuzky"; }
+  // An interrupted meeting of ten minutes ago with both tracks and its movie.
+  fs::path prerusena() {
+    const auto slozka = schuzky() / casovaZnacka(std::chrono::system_clock::now() - 600s);
+    fs::create_directories(slozka);
+    ton(slozka / "mic.m4a", 4.3, 300);
+    ton(slozka / "system.m4a", 3.5, 700);
+    test::udelejTon(slozka, "schuzka.mov", {.delka_s = 4.5, .kodek = "aac"});
+    return slozka;
+  }
+};
+
+struct PripadStari {
+  const char* popis;
+  std::string nazev;
+  bool mlada;
+};
+
+TEST(DokonceniPrerusenychPravidla, MladaSlozka) {
+  const auto ted = std::chrono::system_clock::now();
+  const std::vector<PripadStari> pripady = {
+      {"právě teď", casovaZnacka(ted), true},
+      {"před 71 h", casovaZnacka(ted - 71h), true},
+      {"před 72 h a minutou", casovaZnacka(ted - 72h - 1min), false},
+      {"za hodinu", casovaZnacka(ted + 1h), true},
+      {"prázdné", "", false},
+      {"bez sekund", casovaZnacka(ted).substr(0, 16), false},
+      {"s příponou", casovaZnacka(ted) + ".mov", false},
+      {"měsíc 13", "2026-13-02_09-15-00", false},
+      {"text", "schuzka", false},
+  };
+  for (const auto& p : pripady) EXPECT_EQ(DokonceniPrerusenych::mladaSlozka(p.nazev, ted), p.mlada) << p.popis;
+}
+
+// A recording that starts after the movie's record was written: the mix, "metadata.json" and the cleaning
+// wait for the next recovery, which finishes the folder then.
+TEST_F(DokonceniPrerusenychTest, NahravaniZacaloBehemObnovyNechaZbytekNaPriste) {
+  const auto slozka = prerusena();
+  std::atomic<int> dotazu{0};
+  std::atomic<bool> nahrava{false};
+  std::vector<fs::path> movHotov, cisteni;
+  DokonceniPrerusenych obnova({.necinny =
+                                   [&] {
+                                     ++dotazu;
+                                     return !nahrava.load();
+                                   },
+                               .ted = {},
+                               .movHotov =
+                                   [&](const fs::path& s) {
+                                     movHotov.push_back(s);
+                                     nahrava = true;  // the user starts a meeting right now
+                                   },
+                               .zaradCisteni = [&](const fs::path& s) { cisteni.push_back(s); },
+                               .smichej = {}});
+  obnova.dokonci(schuzky());
+  EXPECT_EQ(movHotov, std::vector<fs::path>{slozka});
+  EXPECT_EQ(precti(slozka / "mov.json")["po_preruseni"], true);
+  EXPECT_FALSE(fs::exists(slozka / "smichano.m4a"));
+  EXPECT_FALSE(fs::exists(slozka / "metadata.json"));
+  EXPECT_TRUE(cisteni.empty());
+  EXPECT_FALSE(fs::exists(slozka / ".nahravani.zamek"));  // the lock is given back
+
+  // While the recording runs nothing is touched; once idle again the rest is done, the movie not twice.
+  obnova.dokonci(schuzky());
+  EXPECT_FALSE(fs::exists(slozka / "metadata.json"));
+  nahrava = false;
+  obnova.dokonci(schuzky());
+  EXPECT_EQ(movHotov.size(), 1u);
+  EXPECT_EQ(precti(slozka / "metadata.json")["dokonceno_po_preruseni"], true);
+  EXPECT_TRUE(fs::exists(slozka / "smichano.m4a"));
+  EXPECT_EQ(cisteni, std::vector<fs::path>{slozka});
+}
+
+// Nothing plugged in: the folder is still finished, nobody is told and nothing is queued.
+TEST_F(DokonceniPrerusenychTest, BezNapojeniDokonciSlozku) {
+  const auto slozka = prerusena();
+  DokonceniPrerusenych({}).dokonci(schuzky());
+  const auto meta = precti(slozka / "metadata.json");
+  EXPECT_EQ(meta["status"], "completed");
+  EXPECT_EQ(meta["duration_seconds"], 4);
+  EXPECT_EQ(precti(slozka / "mov.json")["stav"], "ok");
+  EXPECT_TRUE(fs::exists(slozka / "smichano.m4a"));
+}
+
+}  // namespace
+}  // namespace tyrka
