@@ -82,15 +82,29 @@ void MicNahravac::spust(const std::filesystem::path& soubor, system_clock::time_
 }
 
 void MicNahravac::zastav() {
-  fronta_->sync([this] { zastavNaFronte(); });
+  // The meeting ends now; the sound captured until now still reaches the file. The capture is drained on
+  // this thread while the queue writes the blocks it hands over; the file is finished behind them.
+  std::unique_ptr<audio::ZdrojZvuku> dobiha;
+  std::optional<steady_clock::time_point> konec;
+  fronta_->sync([&] {
+    if (!soubor_) return;
+    konci_ = true;
+    if (kontrola_) kontrola_->zrus();
+    kontrola_.reset();
+    konec = pozastaveno_ ? pauzaOd_ : volby_.hodiny.host();
+    dobiha = motor_.odeber();
+  });
+  if (dobiha) dobiha->dokonci();
+  dobiha.reset();
+  fronta_->sync([&] { zastavNaFronte(konec); });
   uroven_.store(0.0f, std::memory_order_relaxed);
   zesileni_->vrat();
 }
 
-void MicNahravac::zastavNaFronte() {
+void MicNahravac::zastavNaFronte(std::optional<steady_clock::time_point> konecZastaveni) {
   if (kontrola_) kontrola_->zrus();
   kontrola_.reset();
-  const auto konec = pozastaveno_ ? pauzaOd_ : volby_.hodiny.host();
+  const auto konec = konecZastaveni ? *konecZastaveni : pozastaveno_ ? pauzaOd_ : volby_.hodiny.host();
   motor_.zastav();
   if (soubor_) {
     // The track ends where the recording did, also when the input delivered less than the clock (it started
@@ -119,11 +133,12 @@ void MicNahravac::zastavNaFronte() {
   }
   prevodnik_.reset();
   pozastaveno_ = false;
+  konci_ = false;
 }
 
 void MicNahravac::pozastav() {
   fronta_->sync([this] {
-    if (!soubor_ || pozastaveno_) return;
+    if (!soubor_ || pozastaveno_ || konci_) return;
     pozastaveno_ = true;
     pauzaOd_ = volby_.hodiny.host();
     if (kontrola_) kontrola_->zrus();
@@ -133,7 +148,7 @@ void MicNahravac::pozastav() {
 
 void MicNahravac::pokracuj() {
   fronta_->sync([this] {
-    if (!soubor_ || !pozastaveno_) return;
+    if (!soubor_ || !pozastaveno_ || konci_) return;
     start_ += volby_.hodiny.host() - pauzaOd_;  // the pause adds no silence
     pozastaveno_ = false;
     try {
@@ -145,7 +160,7 @@ void MicNahravac::pokracuj() {
 
 bool MicNahravac::prepniKvuliSlabemu() {
   return fronta_->syncVrat([this] {
-    if (!soubor_ || pozastaveno_) return false;
+    if (!muzeNapojit()) return false;
     const auto vestaveny = vestavenyMikrofon(zarizeni_);
     if (!vestaveny || motor_.aktualniZarizeni() == vestaveny) return false;
     vynutVestaveny();
@@ -224,7 +239,7 @@ void MicNahravac::napoj() {
   // The capture ended on its own (the input went away, the server restarted): connect again.
   auto naChybu = [this, pokus](const std::string&) {
     fronta_->async([this, pokus] {
-      if (pokus != pokus_ || !soubor_ || pozastaveno_) return;
+      if (pokus != pokus_ || !muzeNapojit()) return;
       try {
         napoj();
       } catch (const std::exception&) {
@@ -249,7 +264,7 @@ void MicNahravac::napoj() {
   if (!vynutitVestaveny_) {
     const int cislo = napojeni_;
     kontrola_ = fronta_->asyncPo(volby_.kontrolaVstupu, [this, cislo] {
-      if (!soubor_ || pozastaveno_ || napojeni_ != cislo || vzorkuOdNapojeni_ > 0 || vynutitVestaveny_) return;
+      if (!muzeNapojit() || napojeni_ != cislo || vzorkuOdNapojeni_ > 0 || vynutitVestaveny_) return;
       if (!vestavenyMikrofon(zarizeni_)) return;
       vynutVestaveny();
       try {
@@ -341,7 +356,7 @@ void MicNahravac::hlidejTicho(const float* vzorky, int64_t pocet) {
   if (!(spickaOdNapojeni_ < volby_.prahTicha) || !vestavenyMikrofon(zarizeni_)) return;
   // A silent input: the built-in microphone takes over.
   fronta_->async([this] {
-    if (!soubor_ || pozastaveno_) return;
+    if (!muzeNapojit()) return;
     vynutVestaveny();
     try {
       napoj();

@@ -103,8 +103,11 @@ class MicNahravac final {
   // file is then removed and nothing is recorded). Any thread but the recorder's queue; blocks.
   void spust(const std::filesystem::path& soubor, std::chrono::system_clock::time_point od);
 
-  // Stops the input and closes the file; blocks still queued are dropped; the level reads 0; a volume raised
-  // by the weak-microphone rescue is put back. Never fails. Any thread but the recorder's queue; blocks.
+  // Stops the input and closes the file. The sound the input captured up to this call is written first,
+  // also what is still on its way from the sound server (the input is drained); from the call on nothing
+  // reconnects the input or switches to the built-in microphone. The level reads 0 afterwards; a volume
+  // raised by the weak-microphone rescue is put back. Never fails. Any thread but the recorder's queue;
+  // blocks (up to about two of the input's block lengths for the drain).
   void zastav();
 
   // Pause: the input stops and the paused time adds no silence. Resume: the input connects again and the
@@ -138,7 +141,11 @@ class MicNahravac final {
   void prijmi(uint64_t pokus, const media::ZvukovyBlok& blok, std::chrono::steady_clock::time_point prijato);
   void zapis(uint64_t pokus, const float* vzorky, int64_t pocet, std::chrono::steady_clock::time_point prijato);
   void hlidejTicho(const float* vzorky, int64_t pocet);      // queue only
-  void zastavNaFronte();                                     // queue only
+  // Queue only: finishes the file with the track ending at `konec` (host clock; default: now, or the
+  // pause's start while paused).
+  void zastavNaFronte(std::optional<std::chrono::steady_clock::time_point> konec = std::nullopt);
+  // Queue only: the input may be connected again (recording, not paused, not stopping).
+  bool muzeNapojit() const { return soubor_ && !pozastaveno_ && !konci_; }
   // Queue only: the first failure of the file is logged and reported; later ones are not.
   void selhalZapis(const std::exception& e);
   bool zapisuje() const { return soubor_ && !selhani_; }     // queue only
@@ -168,6 +175,7 @@ class MicNahravac final {
   int napojeni_ = 0;
   uint64_t pokus_ = 0;  // connection attempts: blocks and errors of an older capture are told apart
   bool pozastaveno_ = false;
+  bool konci_ = false;  // zastav() runs: the input drains, nothing connects again
   std::chrono::steady_clock::time_point pauzaOd_;
   std::shared_ptr<sys::PracovniPolozka> kontrola_;
 

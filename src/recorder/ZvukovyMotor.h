@@ -34,6 +34,9 @@ class ZvukovyMotor final {
   void spust(audio::ZdrojZvuku::NaBlok naBlok, audio::ZdrojZvuku::NaChybu naChybu);
   // Stops; no callback runs after it returns.
   void zastav();
+  // Hands the running capture over (nothing when none runs), so that its owner can drain it elsewhere
+  // (ZdrojZvuku::dokonci) while the owner queue takes its last blocks; the engine itself then records nothing.
+  std::unique_ptr<audio::ZdrojZvuku> odeber() { return std::move(zaznam_); }
   bool bezi() const;
 
  private:

@@ -57,6 +57,17 @@ class FalesnaZarizeni final : public ZarizeniZvuku {
     std::lock_guard z(s_->m);
     s_->predSpustenim = std::move(f);
   }
+  // Runs when a capture is stopped at the end of a recording (ZdrojZvuku::dokonci), before it stops and
+  // outside the fake's locks: the test hands over the blocks still on their way from the server.
+  void nastavPriDokonceni(std::function<void()> f) {
+    std::lock_guard z(s_->m);
+    s_->priDokonceni = std::move(f);
+  }
+  // Captures ended through dokonci() so far.
+  int dokonceni() {
+    std::lock_guard z(s_->m);
+    return s_->dokonceni;
+  }
   void nejdeSpustit(const std::string& zdroj) {
     std::lock_guard z(s_->m);
     s_->nejdeSpustit.insert(zdroj);
@@ -139,6 +150,8 @@ class FalesnaZarizeni final : public ZarizeniZvuku {
     std::map<std::string, float> hlasitosti;
     bool selhavaSeznam = false;
     std::function<void()> predSpustenim;
+    std::function<void()> priDokonceni;
+    int dokonceni = 0;
     std::vector<Pokus> pokusy;
     std::string aktivni;
     const void* vlastnik = nullptr;  // the capture whose callbacks are installed
@@ -188,6 +201,16 @@ class FalesnaZarizeni final : public ZarizeniZvuku {
         s_->aktivni.clear();
       }
       bezi_ = false;
+    }
+    void dokonci() override {
+      std::function<void()> pri;
+      {
+        std::lock_guard z(s_->m);
+        pri = s_->priDokonceni;
+        ++s_->dokonceni;
+      }
+      if (pri) pri();
+      zastav();
     }
     bool bezi() const override { return bezi_; }
     void presunNa(const std::string& zdroj) override { format_.zdroj = zdroj; }

@@ -467,5 +467,72 @@ TEST_F(MicNahravacTest, NovaSchuzkaZacinaNanovo) {
   EXPECT_EQ(media::nactiZvuk(druhy).size(), 4800u);
 }
 
+// --- the stop ---
+
+media::ZvukovyBlok sinus(int64_t snimku, double hz) {
+  std::vector<float> v(static_cast<size_t>(snimku));
+  for (size_t i = 0; i < v.size(); ++i) v[i] = 0.3f * static_cast<float>(std::sin(2 * M_PI * hz * i / 48000.0));
+  return media::ZvukovyBlok::monoFloat(v, 48000, {});
+}
+
+double rmsUseku(const std::vector<float>& v, size_t od, size_t po) {
+  double s = 0;
+  for (size_t i = od; i < po; ++i) s += static_cast<double>(v[i]) * v[i];
+  return std::sqrt(s / static_cast<double>(po - od));
+}
+
+// Sound captured before the stop that is still on its way from the sound server reaches the file: the input
+// is drained before the file closes, instead of the track ending in silence.
+TEST_F(MicNahravacTest, ZastaveniZapiseZvukNaCesteZeServeru) {
+  spust();
+  hodiny_.posun(100ms);
+  posli(sinus(4800, 440));
+  hodiny_.posun(100ms);
+  zarizeni_.nastavPriDokonceni([&] { EXPECT_TRUE(zarizeni_.posli(sinus(4800, 440))); });
+  mic_->zastav();
+  EXPECT_EQ(zarizeni_.dokonceni(), 1);
+  const auto z = zvuky();
+  ASSERT_EQ(z.size(), 2u);
+  EXPECT_DOUBLE_EQ(z[1].cas, 0.1);
+  const auto v = media::nactiZvuk(soubor());
+  ASSERT_EQ(v.size(), 9600u);
+  EXPECT_GT(rmsUseku(v, 5500, 9000), 0.15);  // the drained block, not a silence fill
+  EXPECT_FALSE(mic_->nahrava());
+  EXPECT_EQ(zarizeni_.aktivni(), "");
+}
+
+// Two seconds of silence that arrive while the stop drains the input would hand over to the built-in
+// microphone: the stop connects nothing again, and the next meeting starts on the default input with the
+// fall-back whole.
+TEST_F(MicNahravacTest, TichoBehemDobehuNeprepinaAleDalsiSchuzkaAno) {
+  spust();
+  zarizeni_.nastavPriDokonceni([&] {
+    for (int i = 0; i < 20; ++i) {
+      hodiny_.posun(100ms);
+      EXPECT_TRUE(zarizeni_.posli(blok(4800, 0.0f)));
+    }
+    mic_->zapsano();  // the switch is queued behind the last block
+    mic_->zapsano();  // and has run
+  });
+  mic_->zastav();
+  EXPECT_EQ(zarizeni_.aktivni(), "");
+  EXPECT_EQ(zarizeni_.pokusy().size(), 1u);
+  EXPECT_FALSE(mic_->nahrava());
+  EXPECT_EQ(media::nactiZvuk(soubor()).size(), 96000u);
+
+  zarizeni_.nastavPriDokonceni({});
+  const auto druhy = slozka_.cesta() / "druha.m4a";
+  mic_->spust(druhy, hodiny_.datum());
+  EXPECT_EQ(zarizeni_.aktivni(), kUsb.nazev);
+  for (int i = 0; i < 20; ++i) {
+    hodiny_.posun(100ms);
+    posli(blok(4800, 0.0f));
+  }
+  mic_->zapsano();
+  mic_->zapsano();
+  EXPECT_EQ(zarizeni_.aktivni(), kVestaveny.nazev);
+  mic_->zastav();
+}
+
 }  // namespace
 }  // namespace tyrka

@@ -13,6 +13,7 @@ PulseMikrofon::~PulseMikrofon() = default;
 
 void PulseMikrofon::spust(NaBlok naBlok, NaChybu naChybu) { zaznam_->spust(std::move(naBlok), std::move(naChybu)); }
 void PulseMikrofon::zastav() { zaznam_->zastav(); }
+void PulseMikrofon::dokonci() { zaznam_->dokonci(); }
 bool PulseMikrofon::bezi() const { return zaznam_->bezi(); }
 void PulseMikrofon::presunNa(const std::string& zdroj) { zaznam_->presunNa(zdroj); }
 FormatZaznamu PulseMikrofon::format() const { return zaznam_->format(); }

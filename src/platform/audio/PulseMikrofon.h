@@ -22,6 +22,7 @@ class PulseMikrofon final : public ZdrojZvuku {
 
   void spust(NaBlok naBlok, NaChybu naChybu) override;
   void zastav() override;
+  void dokonci() override;
   bool bezi() const override;
   void presunNa(const std::string& zdroj) override;
   FormatZaznamu format() const override;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstring>
 #include <mutex>
 
@@ -43,6 +44,20 @@ struct PulseZaznam::Stav {
   std::atomic<bool> bezi{false};
   std::atomic<int64_t> posledniBlok_ns{0};  // 0 = none yet
 
+  // The host time at which the last block had been handed over, for dokonci(), which waits for it
+  // without the pulse lock.
+  std::mutex mutexPredani;
+  std::condition_variable predano;
+  int64_t predanoPo_ns = 0;  // guarded by mutexPredani
+
+  void oznamPredani(int64_t prijato_ns) {
+    {
+      std::lock_guard z(mutexPredani);
+      predanoPo_ns = prijato_ns;
+    }
+    predano.notify_all();
+  }
+
   mutable std::mutex mutexFormatu;
   FormatZaznamu format;  // guarded by mutexFormatu
 
@@ -54,6 +69,7 @@ struct PulseZaznam::Stav {
   // Lock held. Reports the end of a running capture once.
   void ohlasChybu(const std::string& text) {
     bezi = false;
+    predano.notify_all();  // a drain waiting for the next block stops waiting
     if (chybaOhlasena) return;
     chybaOhlasena = true;
     zapisDoLogu(text);
@@ -189,6 +205,7 @@ void PulseZaznam::Stav::naCteni(pa_stream* s, size_t, void* ud) {
     st->predej(std::move(blok));
   }
   pa_stream_unref(s);
+  st->oznamPredani(prijato.time_since_epoch().count());
 }
 
 PulseZaznam::PulseZaznam(std::string nazevProudu, Cil cil, std::string zdroj, ParametryZaznamu parametry)
@@ -201,6 +218,22 @@ void PulseZaznam::zastav() {
   if (!st.spojeni) return;
   PulseSpojeni::Zamek z(*st.spojeni);
   st.uvolniProud();
+}
+
+void PulseZaznam::dokonci() {
+  auto& st = *stav_;
+  if (!st.spojeni) return;
+  // The server hands sound over a block at a time: what was captured up to now but not yet handed
+  // over comes with the next block, which arrives within a block length (plus the way to us).
+  const auto od = Hodiny::now();
+  const auto konec = od + 2 * st.parametry.fragment_ms + std::chrono::milliseconds(100);
+  {
+    std::unique_lock z(st.mutexPredani);
+    st.predano.wait_until(z, konec, [&] {
+      return !st.bezi.load() || st.predanoPo_ns >= od.time_since_epoch().count();
+    });
+  }
+  zastav();
 }
 
 void PulseZaznam::spust(ZdrojZvuku::NaBlok naBlok, ZdrojZvuku::NaChybu naChybu) {

@@ -28,6 +28,7 @@ class PulseZaznam final {
   // See ZdrojZvuku for each of these.
   void spust(ZdrojZvuku::NaBlok naBlok, ZdrojZvuku::NaChybu naChybu);
   void zastav();
+  void dokonci();
   bool bezi() const;
   void presunNa(const std::string& zdroj);
   FormatZaznamu format() const;

@@ -52,6 +52,12 @@ class ZdrojZvuku {
   // capture's own.
   virtual void zastav() = 0;
 
+  // Stops at the end of a recording: first hands over the sound captured up to this call that is still
+  // on its way from the server (it comes with the next block, at most a block's length later), then as
+  // zastav(). A capture that delivers nothing in that time is stopped all the same. Any thread but the
+  // capture's own; blocks for up to about two block lengths. Without a server in between: zastav().
+  virtual void dokonci() { zastav(); }
+
   // Recording now (started and not failed). Any thread.
   virtual bool bezi() const = 0;
 

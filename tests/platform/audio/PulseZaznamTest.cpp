@@ -172,6 +172,30 @@ TEST_F(PulseZaznamTest, zastaveniAZnovuspusteni) {
   EXPECT_TRUE(sber.chyby().empty());
 }
 
+// The stop at the end of a recording takes the sound still on its way from the server: with blocks of
+// half a second and a stop well inside one, the block holding the moments before the stop still arrives
+// (a plain zastav() would end with the block before). Nothing arrives after it returns.
+TEST_F(PulseZaznamTest, dokonceniPredaZvukNaCesteZeServeru) {
+  Sber sber;
+  PulseMikrofon mikrofon(std::nullopt, ParametryZaznamu{.frekvence_hz = 48000, .kanaly = 1, .fragment_ms = 500ms});
+  mikrofon.spust(sber.naBlok(), sber.naChybu());
+  ASSERT_TRUE(tyrka::test::pockejNa([&] { return sber.pocet() >= 2; }, 5s));
+  const size_t predtim = sber.pocet();
+  ASSERT_TRUE(tyrka::test::pockejNa([&] { return sber.pocet() > predtim; }, 3s));
+  std::this_thread::sleep_for(250ms);  // inside the next block, which is due in another quarter second or so
+  const auto zastaveni = Hodiny::now();
+  mikrofon.dokonci();
+  EXPECT_FALSE(mikrofon.bezi());
+  const auto bloky = sber.bloky();
+  EXPECT_GE(bloky.back().prijato, zastaveni);
+  // It holds the sound up to the stop, on the same timeline.
+  EXPECT_GE(Hodiny::time_point(bloky.back().cas + bloky.back().delka), zastaveni - 150ms);
+  const size_t poZastaveni = sber.pocet();
+  std::this_thread::sleep_for(700ms);
+  EXPECT_EQ(sber.pocet(), poZastaveni);
+  EXPECT_TRUE(sber.chyby().empty());
+}
+
 // A null sink loaded for one test, unloaded at the end.
 class DocasnyVystup final {
  public:
