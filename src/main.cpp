@@ -90,12 +90,13 @@ namespace {
       konec(st::testCisteniStavu());
     case Rezim::testSlabyMikrofon:
       konec(st::testSlabehoMikrofonu(volba.argumenty));
+    case Rezim::testCisteniZive:
+      konec(st::samotestCisteniZive(volba.argumenty));
     case Rezim::testUklid:
     case Rezim::testUklidNanecisto:
     case Rezim::testSmazaniUctu:
     case Rezim::testSmazaniUi:
     case Rezim::testKnihovnaNahled:
-    case Rezim::testCisteniZive:
     case Rezim::testVlna:
     case Rezim::testTymNahled:
     case Rezim::testWebKnihovna:

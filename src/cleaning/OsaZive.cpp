@@ -35,8 +35,9 @@ void OsaZive::pridej(int stopa, double cas, const float* vzorky, int64_t pocet) 
     if (preskoc >= pocet) return;
   }
   if (s.kusy.empty() || s.kusy.back().konec() != e) s.kusy.push_back(Kus{e, {}});
+  // Small pieces arrive every 10 ms: the buffer grows geometrically (no exact reserve, which would copy the
+  // whole track on every piece).
   std::vector<float>& v = s.kusy.back().v;
-  v.reserve(v.size() + static_cast<size_t>(mezera + pocet - preskoc));
   v.insert(v.end(), static_cast<size_t>(mezera), 0.0f);
   v.insert(v.end(), vzorky + preskoc, vzorky + pocet);
   s.konec = s.kusy.back().konec();

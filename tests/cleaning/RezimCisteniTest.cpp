@@ -1,14 +1,19 @@
 // The cleaning self-test modes through the built program, with the deep-filter of its bundle:
-// "--test-cisteni" on a two-track espeak-ng meeting, "--test-cisteni-schuzku" and "--test-cisteni-video".
+// "--test-cisteni" on a two-track espeak-ng meeting, "--test-cisteni-schuzku", "--test-cisteni-video" and
+// "--test-cisteni-zive".
 
 #include <gtest/gtest.h>
 #include <sys/xattr.h>
 
 #include <cstdlib>
+#include <algorithm>
+#include <optional>
 #include <regex>
+#include <sstream>
 
 #include "SchuzkaFixtura.h"
 #include "cleaning/CisteniFronta.h"
+#include "cleaning/Vytizeni.h"
 #include "platform/sys/Proces.h"
 #include "support/DocasnyDomov.h"
 #include "support/Prikaz.h"
@@ -21,6 +26,13 @@ namespace fs = std::filesystem;
 std::string program() {
   const char* p = std::getenv("TYRKA_EXE");
   return p ? p : TYRKA_TEST_EXE;
+}
+
+std::vector<std::string> radky(const std::string& s) {
+  std::vector<std::string> v;
+  std::istringstream in(s);
+  for (std::string r; std::getline(in, r);) v.push_back(r);
+  return v;
 }
 
 class RezimCisteni : public test::DocasnyDomovFixture {
@@ -93,6 +105,79 @@ TEST_F(RezimCisteni, TestCisteniVidea) {
   if (n >= 0) {
     EXPECT_EQ(std::string(hodnota, static_cast<std::size_t>(n)), "1");
   }
+}
+
+// "--test-cisteni-zive" on a three-minute meeting with the tone engine standing in for speech recognition:
+// each block's measurements, the description in its grammar, the live loudness next to the whole-file one.
+TEST_F(RezimCisteni, TestCisteniZiveTriMinuty) {
+  domov.nastavPromennou("ZRM_TEST_MOTOR", "tony");
+  const auto s = test::udelejSchuzku(domov.tmp() / "schuzka", 180);
+  const fs::path ven = domov.tmp() / "ven";
+  const auto v = spust({"--test-cisteni-zive", s.slozka.string(), ven.string(), "3"});
+  std::cout << v.vystup << v.chyby;
+  const auto r = radky(v.vystup);
+
+  // Each block's measurements: one live block of 120 s, the last 60 s at the finish.
+  const std::regex blok("      blok ([0-9]+): zvuk ([0-9]+) s, čištění [0-9]+\\.[0-9] s, přepis [0-9]+\\.[0-9] s, procesor "
+                        "[0-9]+\\.[0-9] s = [0-9]+ % jednoho jádra po dobu bloku");
+  std::vector<std::string> zvuky;
+  for (const auto& radek : r) {
+    std::smatch m;
+    if (std::regex_match(radek, m, blok)) zvuky.push_back(m[2]);
+  }
+  EXPECT_EQ(zvuky, (std::vector<std::string>{"120", "60"}));
+
+  // The description in its grammar.
+  const std::regex poStopce("      po stopce: [0-9]+\\.[0-9] s \\(dočištění posledního bloku \\+ smíchání\\), celkem [0-9]+ s; "
+                            "(živě po 120 s, 2 bloků(; repro→mikrofon [0-9]+ ms / [0-9]\\.[0-9]{3})?"
+                            "(; mikrofon→zvuk počítače [0-9]+ ms / [0-9]\\.[0-9]{3})?(; AEC nic)?(; [^;]+)?"
+                            "; hlasitost před srovnáním -?[0-9]+\\.[0-9] LUFS)");
+  bool maPopis = false;
+  for (const auto& radek : r) {
+    std::smatch m;
+    if (!std::regex_match(radek, m, poStopce)) continue;
+    maPopis = true;
+    EXPECT_NE(m[1].str().find("; repro→mikrofon 30 ms / "), std::string::npos) << "the meeting's loudspeaker copy is 30 ms late";
+    EXPECT_EQ(m[1].str().find("; AEC nic"), std::string::npos);
+  }
+  EXPECT_TRUE(maPopis) << v.vystup;
+
+  // The live result's loudness next to the whole-file cleaning's.
+  const std::regex hlasitost("(OK    |CHYBA )hlasitost: po blocích (-?[0-9.]+) LUFS, celek (-?[0-9.]+) LUFS \\(cíl −18\\)");
+  bool maHlasitost = false;
+  for (const auto& radek : r) {
+    std::smatch m;
+    if (!std::regex_match(radek, m, hlasitost)) continue;
+    maHlasitost = true;
+    EXPECT_NEAR(std::stod(m[2]), std::stod(m[3]), 1.0);
+    EXPECT_NEAR(std::stod(m[2]), -18.0, 1.0);
+  }
+  EXPECT_TRUE(maHlasitost) << v.vystup;
+  EXPECT_TRUE(std::find(r.begin(), r.end(), "OK    čištění po blocích doběhlo") != r.end());
+  // The safeguard run needs a live block; a machine busier than its cores less 2 postpones every block to
+  // the finish (the load safeguard), where a slow block is accepted.
+  const std::regex pojistka("(OK    |CHYBA )pojistka: pomalý blok vypne čištění do konce hovoru \\((.*)\\), po hovoru postaru");
+  std::optional<bool> pojistkaProsla;
+  for (const auto& radek : r) {
+    std::smatch m;
+    if (!std::regex_match(radek, m, pojistka)) continue;
+    pojistkaProsla = m[1] == "OK    ";
+    if (*pojistkaProsla) EXPECT_TRUE(std::regex_match(m[2].str(), std::regex("blok 1 se čistil [0-9]+ s"))) << m[2];
+  }
+  ASSERT_TRUE(pojistkaProsla) << v.vystup;
+  if (*pojistkaProsla) {
+    EXPECT_EQ(v.kod, 0);
+    EXPECT_EQ(r.back(), "VŠE OK");
+    EXPECT_FALSE(fs::exists(ven / "zive" / "pojistka.m4a"));
+  } else {
+    const auto zatez = CisteniZvuku::vytizeno();
+    EXPECT_TRUE(zatez) << "the safeguard failed on an idle machine";
+    std::cout << "safeguard run postponed by the machine's load: " << zatez.value_or("-") << "\n";
+  }
+  EXPECT_TRUE(fs::exists(ven / "zive" / "smichano.m4a"));
+  EXPECT_TRUE(fs::exists(ven / "celek" / "smichano.m4a"));
+  EXPECT_FALSE(fs::exists(ven / "mic-vstup.caf"));
+  EXPECT_FALSE(fs::exists(ven / "system-vstup.caf"));
 }
 
 }  // namespace
