@@ -7,6 +7,7 @@
 #include "selftest/TestVideoDohonu.h"
 #include "selftest/DiktatTesty.h"
 #include "selftest/CisteniTesty.h"
+#include "selftest/NastaveniTesty.h"
 #include "selftest/VideoTesty.h"
 #include "selftest/TestFiltru.h"
 #include "selftest/ZvukoveTesty.h"
@@ -92,6 +93,8 @@ namespace {
       konec(st::testSlabehoMikrofonu(volba.argumenty));
     case Rezim::testCisteniZive:
       konec(st::samotestCisteniZive(volba.argumenty));
+    case Rezim::testNastaveni:
+      konec(st::testNastaveni());
     case Rezim::testUklid:
     case Rezim::testUklidNanecisto:
     case Rezim::testSmazaniUctu:
@@ -104,7 +107,6 @@ namespace {
     case Rezim::testPruvodceUi:
     case Rezim::testPrihlaseniUi:
     case Rezim::testNastaveniUi:
-    case Rezim::testNastaveni:
     case Rezim::hlidac:
       rezimNeniKDispozici(volba);
   }
