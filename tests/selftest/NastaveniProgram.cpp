@@ -33,7 +33,10 @@ TEST_F(SamotestNastaveni, VseProjdeANastaveniZustanou) {
     ASSERT_FALSE(radky.empty());
     EXPECT_EQ(radky.back(), "VŠE OK") << v.vystup;
     EXPECT_NE(v.vystup.find("OK    klávesa fn -> klavesa=fn, motor připraven"), std::string::npos);
-    EXPECT_NE(v.vystup.find("OK    konec hovoru zapnuto: odpočítává (1 s)"), std::string::npos);
+    // 1 s counted, or 0 s while a call application really holds the microphone (another test posing as one).
+    EXPECT_TRUE(v.vystup.find("OK    konec hovoru zapnuto: odpočítává (1 s)") != std::string::npos ||
+                v.vystup.find("OK    konec hovoru zapnuto: odpočítává (0 s)") != std::string::npos)
+        << v.vystup;
     sys::UlozisteNastaveni::nahradSdilene(nullptr);  // read what the program left
     for (const char* k : kKlice) {
       if (p.klavesaFn && std::string(k) == "klavesa") {

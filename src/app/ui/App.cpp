@@ -92,6 +92,14 @@ enum Tl { tlDiktovat, tlSchuzka, tlVideo, tlStopka, tlPauza, tlZrusit, tlPotvrdi
 
 QString q(const std::string& text) { return QString::fromStdString(text); }
 
+// Bytes free for us on the volume that holds `misto`; nothing when it cannot be read.
+std::optional<int64_t> volneMisto(const fs::path& misto) {
+  std::error_code chyba;
+  const auto v = fs::space(misto, chyba);
+  if (chyba) return std::nullopt;
+  return static_cast<int64_t>(v.available);
+}
+
 double sekundy(std::chrono::system_clock::time_point kdy) {
   return std::chrono::duration<double>(kdy.time_since_epoch()).count();
 }
@@ -240,12 +248,7 @@ App::App(Zavislosti zavislosti) : z_(std::move(zavislosti)) {
   hlidaniDisku_ = std::make_unique<HlidaniDisku>(HlidaniDisku::Okoli{
       .rezim = [this] { return nahravac_->rezim(); },
       .velikostVidea = [this] { return nahravac_->velikostVidea(); },
-      .volneMisto = []() -> std::optional<int64_t> {
-        std::error_code chyba;
-        const auto misto = fs::space(sys::domovskaSlozka(), chyba);
-        if (chyba) return std::nullopt;
-        return static_cast<int64_t>(misto.available);
-      },
+      .volneMisto = [] { return volneMisto(sys::domovskaSlozka()); },
       .zastavVideo = [this] { prepni(RezimNahravani::video, 0); },
       .upozorneni = [this](const std::string& zprava, const std::string& text) { upozorneni(zprava, text); },
   });
@@ -256,12 +259,7 @@ App::App(Zavislosti zavislosti) : z_(std::move(zavislosti)) {
             for (auto& [soubor, velikost] : sousede.provedUklid(koren(), ted)) smazane.push_back({soubor, velikost});
             return smazane;
           },
-      .volneMisto = []() -> std::optional<int64_t> {
-        std::error_code chyba;
-        const auto misto = fs::space(koren(), chyba);
-        if (chyba) return std::nullopt;
-        return static_cast<int64_t>(misto.available);
-      },
+      .volneMisto = [] { return volneMisto(koren()); },
       .lidsky = [this](int64_t bajty) { return z_.sousede.lidskaVelikost(bajty); },
       // The deletion may take long: a thread of its own, not the queue of the recording's starts and stops.
       .naPozadi =
