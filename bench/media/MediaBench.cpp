@@ -1,15 +1,17 @@
-// Decoding a 60-minute AAC file with our reader against `ffmpeg -i F -f f32le -` in the same run
-// (goal: ratio ≤ 1.5), and HEVC encoding of 1920×1080 BGRA frames (goal: ≥ 24 fps, the recording rate).
+// Decoding a 60-minute AAC file: our reader called in this process (the library's decoder and resampler, the
+// samples handed to the caller) against the ffmpeg command-line tool doing the same decoding to raw floats
+// thrown away (`ffmpeg -i F -f f32le -` to /dev/null), in the same run. The tool's time includes what a
+// separate program costs (starting, loading its libraries, writing the samples to a pipe), so the ratio says
+// what calling the library saves over running the tool, not that our decoding is faster (goal: ratio ≤ 1.5).
+// The picture encoding is measured as a whole recording against ffmpeg in zapis_videa_bench.
 // The 60-minute file is made once with ffmpeg into a per-user cache folder and reused.
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
 #include <memory>
-#include <spawn.h>
 #include <stdexcept>
 #include <string>
 #include <sys/wait.h>
@@ -18,9 +20,7 @@
 #include <vector>
 
 #include "platform/media/CteckaZvuku.h"
-#include "platform/media/ZapisFilmu.h"
-
-extern char** environ;
+#include "../PomocBench.h"
 
 namespace media = tyrka::media;
 using Hodiny = std::chrono::steady_clock;
@@ -39,17 +39,8 @@ std::filesystem::path slozkaCache() {
 
 // Runs a command by argument list with standard output thrown away; returns its exit status.
 int spust(const std::vector<std::string>& argumenty) {
-  std::vector<char*> argv;
-  for (const auto& a : argumenty) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t akce;
-  posix_spawn_file_actions_init(&akce);
-  posix_spawn_file_actions_addopen(&akce, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&akce, 1, "/dev/null", O_WRONLY, 0);
-  pid_t pid = 0;
-  const int r = posix_spawnp(&pid, argv[0], &akce, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&akce);
-  if (r != 0) return -1;
+  const pid_t pid = tyrka::bench::spustProgram(argumenty, true);
+  if (pid < 0) return -1;
   int stav = 0;
   waitpid(pid, &stav, 0);
   return WIFEXITED(stav) ? WEXITSTATUS(stav) : -1;
@@ -97,36 +88,6 @@ void BM_Cteni60MinutAac(benchmark::State& state) {
   state.counters["minut"] = static_cast<double>(snimku) / 48000 / 60;
 }
 BENCHMARK(BM_Cteni60MinutAac)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
-
-void BM_KodovaniHevc1080p(benchmark::State& state) {
-  const int w = 1920, h = 1080, snimku = 96;
-  auto px = std::make_shared<std::vector<uint8_t>>(static_cast<size_t>(w) * h * 4);
-  for (size_t i = 0; i < px->size(); ++i) (*px)[i] = static_cast<uint8_t>((i * 7) ^ (i >> 11));
-  const auto slozka = slozkaCache();
-  double fps = 0;
-  for (auto _ : state) {
-    const auto soubor = slozka / "hevc-bench.mov";
-    media::ZapisFilmu zapis(soubor);
-    auto* v = zapis.pridejVideo({.sirka = w, .vyska = h});
-    if (!v || !zapis.zacni()) {
-      state.SkipWithError("zapisovač nezačal");
-      return;
-    }
-    const auto t0 = Hodiny::now();
-    zapis.zacniRelaci(t0.time_since_epoch());
-    for (int i = 0; i < snimku; ++i) {
-      while (!v->pripravenNaData()) std::this_thread::sleep_for(std::chrono::microseconds(500));
-      v->pripoj({w, h, w * 4, px, t0.time_since_epoch() + std::chrono::microseconds(41667) * i});
-    }
-    zapis.dokonci();
-    const double s = std::chrono::duration<double>(Hodiny::now() - t0).count();
-    fps = snimku / s;
-    state.SetIterationTime(s);
-    std::filesystem::remove(soubor);
-  }
-  state.counters["fps"] = fps;
-}
-BENCHMARK(BM_KodovaniHevc1080p)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 }  // namespace
 

@@ -1,51 +1,86 @@
-// What recording a meeting's two audio tracks costs this process, as a share of one core (getrusage over
-// ~10 s): the microphone recorder writing "mic.m4a" (channel choice, clock alignment, levels, spectrum, AAC),
-// and the computer's sound from the default output's monitor converted to the working format, metered and
-// written to "system.m4a" on the capture queue. Speech plays into the virtual microphone and into the output
-// meanwhile, as in a call (the players are other processes and not counted; speech costs the AAC encoder more
-// than a steady tone). Needs the sound server of
-// scripts/test-env; without it the measurement is skipped.
+// Recording a meeting against the ffmpeg tool recording the same two sounds, in the same run, alternating,
+// several times; the cost counted is the process's CPU plus the sound server's CPU over the same time.
+//
+//   recorder_mic_bench [--sekund=20] [--opakovani=3]
+//
+// Ours, as the recorder records a meeting: the microphone recorder writing "mic.m4a" from the default input,
+// and the capture stream in its meeting configuration (the computer sound from the default output's monitor
+// in the stream's own pieces, and the 2 × 2 picture of the display once a second), its sound metered and
+// written to "system.m4a" by the meeting's computer-sound track, on the capture queue.
+// ffmpeg: the same two sources read with its pulse input and encoded the same way (AAC, 48 kHz mono,
+// 64 kbit/s, the fast coder, fragmented MP4), with the tool's own capture defaults:
+//   ffmpeg -f pulse -i @DEFAULT_MONITOR@ -f pulse -i @DEFAULT_SOURCE@ -map 0:a … system.m4a -map 1:a … mic.m4a
+// Speech plays into the virtual microphone and into the output meanwhile, as in a call (the players are
+// other processes and not counted). The sound server is the private one of scripts/test-env, found by its
+// runtime folder; without that environment the measurement is skipped.
 
-#include <benchmark/benchmark.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
 #include <stop_token>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/audio/ChybaZvuku.h"
-#include "platform/audio/PulseZvukPocitace.h"
 #include "platform/audio/ZvukovaZarizeni.h"
-#include "platform/media/ZapisZvuku.h"
+#include "platform/capture/X11Displeje.h"
 #include "platform/sys/DocasnaSlozka.h"
 #include "platform/sys/Fronta.h"
 #include "platform/sys/Proces.h"
 #include "recorder/MicNahravac.h"
-#include "platform/media/PrevodZvuku.h"
+#include "recorder/SystemoveZdroje.h"
 #include "recorder/UrovneZvuku.h"
+#include "recorder/ZachytavaciStream.h"
+#include "recorder/ZapisSystemu.h"
+#include "../PomocBench.h"
 
 namespace {
 
+namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using namespace tyrka::bench;
 using Hodiny = std::chrono::steady_clock;
 
-double cpuSekund() {
-  rusage r{};
-  getrusage(RUSAGE_SELF, &r);
+double cpu(const rusage& r) {
   return static_cast<double>(r.ru_utime.tv_sec + r.ru_stime.tv_sec) +
          static_cast<double>(r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1e6;
 }
 
-struct Slozka {
-  std::filesystem::path cesta = tyrka::sys::novaDocasnaSlozka("mic-bench-");
-  ~Slozka() {
-    std::error_code ec;
-    std::filesystem::remove_all(cesta, ec);
+double cpuSekund() {
+  rusage r{};
+  getrusage(RUSAGE_SELF, &r);
+  return cpu(r);
+}
+
+// The sound server of this environment: the pulseaudio process whose runtime folder is ours.
+std::optional<pid_t> zvukovyServer() {
+  const char* slozka = std::getenv("PULSE_RUNTIME_PATH");
+  if (!slozka) return std::nullopt;
+  const std::string hledam = std::string("PULSE_RUNTIME_PATH=") + slozka;
+  for (const auto& e : fs::directory_iterator("/proc")) {
+    const std::string jmeno = e.path().filename().string();
+    if (jmeno.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream comm(e.path() / "comm");
+    std::string c;
+    std::getline(comm, c);
+    if (c != "pulseaudio") continue;
+    std::ifstream env(e.path() / "environ", std::ios::binary);
+    for (std::string v; std::getline(env, v, '\0');)
+      if (v == hledam) return static_cast<pid_t>(std::stol(jmeno));
   }
-};
+  return std::nullopt;
+}
 
 bool spust(std::vector<std::string> argumenty) {
   tyrka::sys::Prikaz p;
@@ -55,87 +90,132 @@ bool spust(std::vector<std::string> argumenty) {
 }
 
 // Plays a file into a sink until stopped.
-std::jthread prehravej(std::filesystem::path soubor, std::string vystup) {
+std::jthread prehravej(fs::path soubor, std::string vystup) {
   return std::jthread([soubor, vystup](std::stop_token stop) {
-    tyrka::sys::Prikaz p;
-    p.argumenty = {"paplay", "-d", vystup, soubor.string()};
-    tyrka::sys::spust(p, stop);
+    while (!stop.stop_requested()) {
+      tyrka::sys::Prikaz p;
+      p.argumenty = {"paplay", "-d", vystup, soubor.string()};
+      tyrka::sys::spust(p, stop);
+    }
   });
 }
 
-// The computer's sound of a meeting as the recorder routes it: converted on the capture queue, metered,
-// written to "system.m4a".
-class ZvukPocitace final {
+// The meeting's sound as the recorder records it.
+class NaseSchuzka final {
  public:
-  explicit ZvukPocitace(const std::filesystem::path& soubor)
-      : zapis_(soubor, {.frekvence_hz = 48000, .kanaly = 1, .bitovyTok_bps = 64000, .fragmenty = true}) {}
+  explicit NaseSchuzka(const fs::path& slozka) : slozka_(slozka) {
+    tyrka::capture::X11Displeje displeje;
+    const auto seznam = displeje.seznam();
+    if (seznam.empty()) throw std::runtime_error("žádný displej");
+    tyrka::KonfiguraceStreamu k;  // as the recorder configures a meeting
+    k.zvukPocitace = true;
+    k.bezVlastnihoZvuku = true;
+    k.frekvence_hz = 48000;
+    k.kanaly = 1;
+    k.sirka = 2;
+    k.vyska = 2;
+    k.minInterval = 1s;
+    stream_ = std::make_unique<tyrka::ZachytavaciStream>(
+        tyrka::FiltrObsahu::celyDisplej(seznam.front()), k,
+        tyrka::ZachytavaciStream::Prijemce{
+            .naVzorek = [this](const tyrka::ZachytavaciStream::Vzorek& v, tyrka::TypVystupu typ) {
+              const auto* blok = std::get_if<tyrka::media::ZvukovyBlok>(&v);
+              if (!blok) return;  // the once-a-second picture: taken, not kept
+              urovne_.zmerUroven(*blok, typ, false);
+              if (typ == tyrka::TypVystupu::zvuk) system_.pridej(*blok);
+            },
+            .naChybu = [](const std::string&) {}},
+        fronta_, zdroje_);
+    stream_->pridejVystup(tyrka::TypVystupu::zvuk);
+    stream_->pridejVystup(tyrka::TypVystupu::obraz);
+  }
   void spust() {
-    zdroj_.spust([this](tyrka::media::ZvukovyBlok b) { fronta_.async([this, b = std::move(b)] { prijmi(b); }); },
-                 [](const std::string&) {});
+    const auto t0 = std::chrono::duration_cast<std::chrono::nanoseconds>(Hodiny::now().time_since_epoch());
+    system_.zacni(slozka_ / "system.m4a", t0);
+    mic_.spust(slozka_ / "mic.m4a", std::chrono::system_clock::now());
+    stream_->spust();
   }
   void zastav() {
-    zdroj_.zastav();
-    fronta_.sync([this] { zapis_.dokonci(); });
+    stream_->zastav();
+    mic_.zastav();
+    system_.dokonci();
   }
 
  private:
-  void prijmi(const tyrka::media::ZvukovyBlok& b) {
-    urovne_.zmerUroven(b, tyrka::TypVystupu::zvuk, false);
-    prevod_.preved(b, [this](tyrka::media::ZvukovyBlok v) { zapis_.zapis(v); });
-  }
-  // Blocks of about the length the microphone recorder asks for.
-  tyrka::audio::PulseZvukPocitace zdroj_{{.frekvence_hz = 48000, .kanaly = 0, .fragment_ms = std::chrono::milliseconds(85)}};
-  tyrka::PrevodZvuku prevod_{"zvuk počítače"};
-  tyrka::UrovneZvuku urovne_;
-  tyrka::media::ZapisZvuku zapis_;
+  fs::path slozka_;
   tyrka::sys::Fronta fronta_{"cz.zubrovnik.tyrka.audio"};
+  tyrka::SystemoveZdroje zdroje_;
+  tyrka::UrovneZvuku urovne_;
+  tyrka::ZapisSystemu system_;
+  tyrka::MicNahravac mic_;
+  std::unique_ptr<tyrka::ZachytavaciStream> stream_;
 };
 
-void NahravaniSchuzky(benchmark::State& state) {
-  Slozka slozka;
-  const auto rec = slozka.cesta / "rec.wav";
-  if (!spust({"espeak-ng", "-v", "cs", "-w", rec.string(), "Dobrý den, tohle je zkouška nahrávání schůzky."}) ||
-      !spust({"sox", rec.string(), "-r", "48000", (slozka.cesta / "rec48.wav").string(), "repeat", "6"})) {
-    state.SkipWithError("nejde připravit řeč (espeak-ng, sox)");
-    return;
-  }
-  const char* vstup = std::getenv("TYRKA_MIKROFON_VSTUP");
-  const char* reproduktor = std::getenv("TYRKA_REPRODUKTOR");
-  for (auto _ : state) {
-    auto hlas = prehravej(slozka.cesta / "rec48.wav", vstup ? vstup : "tyrka_mikrofon_vstup");
-    auto hudba = prehravej(slozka.cesta / "rec48.wav", reproduktor ? reproduktor : "tyrka_reproduktor");
-    std::this_thread::sleep_for(500ms);
+struct Mereni {
+  double proces = 0;
+  double server = 0;
+  double stena = 0;
+  double soucet() const { return proces + server; }
+};
 
-    tyrka::MicNahravac mic;
-    ZvukPocitace system(slozka.cesta / "system.m4a");
-    const double cpu0 = cpuSekund();
-    const auto t0 = Hodiny::now();
-    try {
-      mic.spust(slozka.cesta / "mic.m4a", std::chrono::system_clock::now());
-      system.spust();
-    } catch (const std::exception& e) {
-      state.SkipWithError(e.what());
-      return;
-    }
-    std::this_thread::sleep_for(10s);
-    mic.zastav();
-    system.zastav();
-    const double cpu = cpuSekund() - cpu0;
-    const double sekund = std::chrono::duration<double>(Hodiny::now() - t0).count();
-    hlas.request_stop();
-    hudba.request_stop();
-    const double procent = 100.0 * cpu / sekund;
-    state.counters["cpu_procent_jadra"] = procent;
-    std::printf("recorder_mic_bench: dvě zvukové stopy schůzky stojí %.2f %% jednoho jádra (limit 5 %%)\n", procent);
-  }
+// CPU is taken over the steady part of each recording, from 2 s after its start to 0.5 s before its end: the
+// start of a process (ffmpeg loads some hundred libraries) and of its encoders is not what a meeting of an
+// hour costs.
+constexpr double kOd = 2.0, kPredKoncem = 0.5;
+
+Mereni nase(const fs::path& slozka, pid_t server, double sekund) {
+  NaseSchuzka schuzka(slozka);
+  const auto t0 = Hodiny::now();
+  schuzka.spust();
+  std::this_thread::sleep_until(t0 + std::chrono::duration<double>(kOd));
+  const double cpu0 = cpuSekund(), srv0 = cpuProcesu(server);
+  const auto od = Hodiny::now();
+  std::this_thread::sleep_until(t0 + std::chrono::duration<double>(sekund - kPredKoncem));
+  Mereni m;
+  m.proces = cpuSekund() - cpu0;
+  m.server = cpuProcesu(server) - srv0;
+  m.stena = std::chrono::duration<double>(Hodiny::now() - od).count();
+  schuzka.zastav();
+  return m;
 }
-BENCHMARK(NahravaniSchuzky)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+std::optional<Mereni> ffmpeg(const fs::path& slozka, pid_t server, double sekund) {
+  const std::string t = std::to_string(sekund);
+  const std::vector<std::string> kodovani{"-ac", "1", "-ar", "48000", "-c:a", "aac", "-aac_coder", "fast", "-b:a",
+                                          "64k", "-movflags", "+frag_keyframe+empty_moov+default_base_moof",
+                                          "-frag_duration", "1000000", "-t", t};
+  std::vector<std::string> a{"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "pulse", "-i", "@DEFAULT_MONITOR@",
+                             "-f", "pulse", "-i", "@DEFAULT_SOURCE@", "-map", "0:a"};
+  a.insert(a.end(), kodovani.begin(), kodovani.end());
+  a.push_back((slozka / "ffmpeg-system.m4a").string());
+  a.insert(a.end(), {"-map", "1:a"});
+  a.insert(a.end(), kodovani.begin(), kodovani.end());
+  a.push_back((slozka / "ffmpeg-mic.m4a").string());
+  const auto t0 = Hodiny::now();
+  const pid_t pid = spustProgram(a);
+  if (pid < 0) return std::nullopt;
+  std::this_thread::sleep_until(t0 + std::chrono::duration<double>(kOd));
+  const double cpu0 = cpuProcesu(pid), srv0 = cpuProcesu(server);
+  const auto od = Hodiny::now();
+  std::this_thread::sleep_until(t0 + std::chrono::duration<double>(sekund - kPredKoncem));
+  Mereni m;
+  m.proces = cpuProcesu(pid) - cpu0;
+  m.server = cpuProcesu(server) - srv0;
+  m.stena = std::chrono::duration<double>(Hodiny::now() - od).count();
+  int stav = 0;
+  if (waitpid(pid, &stav, 0) != pid || !WIFEXITED(stav) || WEXITSTATUS(stav) != 0) return std::nullopt;
+  return m;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  double sekund = 20;
+  int opakovani = 3;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strncmp(argv[i], "--sekund=", 9) == 0) sekund = std::max(5.0, std::atof(argv[i] + 9));
+    if (std::strncmp(argv[i], "--opakovani=", 12) == 0) opakovani = std::max(1, std::atoi(argv[i] + 12));
+  }
   // Only against the private server of scripts/test-env: it plays sound and records, so never on the
   // user's own.
   const char* prostredi = std::getenv("TYRKA_TEST_ENV");
@@ -149,7 +229,51 @@ int main(int argc, char** argv) {
     std::printf("recorder_mic_bench: bez zvukového serveru, měření přeskočeno (%s)\n", e.what());
     return 0;
   }
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+  const auto server = zvukovyServer();
+  if (!server) {
+    std::printf("recorder_mic_bench: proces zvukového serveru nenalezen, měření přeskočeno\n");
+    return 0;
+  }
+  const fs::path slozka = tyrka::sys::novaDocasnaSlozka("mic-bench-");
+  const auto rec = slozka / "rec.wav";
+  if (!spust({"espeak-ng", "-v", "cs", "-w", rec.string(), "Dobrý den, tohle je zkouška nahrávání schůzky."}) ||
+      !spust({"sox", rec.string(), "-r", "48000", (slozka / "rec48.wav").string(), "repeat", "6"})) {
+    std::printf("recorder_mic_bench: nejde připravit řeč (espeak-ng, sox)\n");
+    return 1;
+  }
+  const char* vstup = std::getenv("TYRKA_MIKROFON_VSTUP");
+  const char* reproduktor = std::getenv("TYRKA_REPRODUKTOR");
+  auto hlas = prehravej(slozka / "rec48.wav", vstup ? vstup : "tyrka_mikrofon_vstup");
+  auto hudba = prehravej(slozka / "rec48.wav", reproduktor ? reproduktor : "tyrka_reproduktor");
+  std::this_thread::sleep_for(500ms);
+
+  std::printf("nahrávání schůzky (%.0f s) proti ffmpeg, %d× střídavě, zátěž stroje %.1f; CPU v %% jednoho jádra\n",
+              sekund, opakovani, zatizeni());
+  std::printf("%4s %12s %12s %12s %12s\n", "běh", "naše_proces", "naše_server", "ffmpeg_proc", "ffmpeg_server");
+  std::vector<double> pomery;
+  for (int k = 0; k < opakovani; ++k) {
+    Mereni n;
+    try {
+      n = nase(slozka, *server, sekund);
+    } catch (const std::exception& e) {
+      std::printf("recorder_mic_bench: naše nahrávání nezačalo (%s)\n", e.what());
+      return 1;
+    }
+    const auto f = ffmpeg(slozka, *server, sekund);
+    if (!f) {
+      std::printf("recorder_mic_bench: ffmpeg selhal\n");
+      return 1;
+    }
+    std::printf("%4d %12.2f %12.2f %12.2f %12.2f\n", k + 1, 100 * n.proces / n.stena, 100 * n.server / n.stena,
+                100 * f->proces / f->stena, 100 * f->server / f->stena);
+    pomery.push_back((n.soucet() / n.stena) / (f->soucet() / f->stena));
+  }
+  hlas.request_stop();
+  hudba.request_stop();
+  std::printf("schůzka: proces + zvukový server, naše ÷ ffmpeg %.2f (rozptyl %.2f–%.2f; cíl ≤ 0.7)\n", median(pomery),
+              *std::min_element(pomery.begin(), pomery.end()), *std::max_element(pomery.begin(), pomery.end()));
+  std::fflush(stdout);
+  std::error_code ec;
+  fs::remove_all(slozka, ec);
   return 0;
 }

@@ -1,46 +1,52 @@
-// Levelling + mix of a 60-minute two-track meeting on one core: the ratio to real time and the peak memory.
+// Levelling + mix of a two-track meeting (smichej) against the ffmpeg tool encoding the finished mix alone,
+// in the same run, on the same cores, alternating, several times: the encoding of the mix is the bound for
+// any way of making it, so the ratio says how close the whole job comes to that bound.
 //
-// Two measurements in the same run:
-//   VyrovnaniASmichani/vypocet  the arithmetic alone (gain curve, smoothing, gain with the limiter, the sum),
-//                               streamed in one-second blocks as the files are;
-//   VyrovnaniASmichani/vyrovnani-souboru  levelling of both track files: AAC decoding twice per track and
-//                               the levelled CAF files;
-//   VyrovnaniASmichani/soubory  the whole smichej() on "mic.m4a" and "system.m4a": the levelling above, then
-//                               reading the levelled files, the sum and the AAC encoding of the mix. FFmpeg's
-//                               native AAC encoder alone takes most of this (about 100× real time on speech).
-// The meeting's tracks are made once (about a minute of encoding) and kept in "bench-data" of the working folder.
+//   smichani_bench [--jader=2] [--opakovani=3] [--minut=10,30,60]
+//
+// For each meeting length it prints, per run, the wall time of smichej() and of
+//   ffmpeg -f f32le -ar 48000 -ac 1 -i mix.f32 -c:a aac -aac_coder fast -b:a 64k -f ipod out.m4a
+// (the same encoder, coder and bit rate as ours, fed the very samples of our mix from a raw file), the
+// CPU of each, the peak memory of our job (a child process of its own, so each length has its own peak) and
+// the most temporary disk the meeting folder held beside its tracks. Then the speed ratio
+// (ffmpeg time ÷ our time; goal ≥ 0.9) as median with min–max over the runs.
+// The tracks (speech-like, written as the recorder writes them) and the raw mix are made once into
+// "bench-data" of the working folder (about 1 GB for all three lengths).
 
-#include <benchmark/benchmark.h>
-#include <sched.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <numbers>
 #include <random>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "platform/media/CteckaZvuku.h"
 #include "platform/media/InfoMedia.h"
 #include "platform/media/ZapisZvuku.h"
 #include "recorder/Smichani.h"
-#include "base/VyrovnaniMikrofonu.h"
+#include "../PomocBench.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using tyrka::VyrovnaniMikrofonu;
+using Hodiny = std::chrono::steady_clock;
+using namespace tyrka::bench;
 
 constexpr int kRate = 48000;
-constexpr int kSekund = 3600;
-
-double spickaPametiMB() {
-  rusage r{};
-  getrusage(RUSAGE_SELF, &r);
-  return static_cast<double>(r.ru_maxrss) / 1024.0;
-}
 
 // Speech-like sound: a tone under a syllable envelope with pauses, plus a little noise.
 void signal(std::vector<float>& x, int64_t od, double ton, double hlasitost, std::mt19937& nahoda) {
@@ -53,9 +59,10 @@ void signal(std::vector<float>& x, int64_t od, double ton, double hlasitost, std
   }
 }
 
-fs::path pripravSchuzku() {
-  const fs::path slozka = fs::absolute("bench-data") / "schuzka-60min";
+fs::path pripravSchuzku(int minut) {
+  const fs::path slozka = fs::absolute("bench-data") / ("schuzka-" + std::to_string(minut) + "min");
   fs::create_directories(slozka);
+  const int sekund = minut * 60;
   struct Stopa {
     const char* jmeno;
     double ton;
@@ -64,8 +71,8 @@ fs::path pripravSchuzku() {
   for (const Stopa& s : {Stopa{"mic.m4a", 220, 0.05}, Stopa{"system.m4a", 440, 0.4}}) {
     const fs::path soubor = slozka / s.jmeno;
     const auto delka = tyrka::media::delkaSouboru(soubor);
-    if (delka && *delka > kSekund - 1) continue;
-    std::fprintf(stderr, "připravuji %s (60 min AAC)…\n", soubor.c_str());
+    if (delka && *delka > sekund - 1) continue;
+    std::fprintf(stderr, "připravuji %s (%d min AAC)…\n", soubor.c_str(), minut);
     tyrka::media::VolbyZapisuZvuku v;
     v.frekvence_hz = kRate;
     v.kanaly = 1;
@@ -74,7 +81,7 @@ fs::path pripravSchuzku() {
     tyrka::media::ZapisZvuku zapis(soubor, v);
     std::mt19937 nahoda(1);
     std::vector<float> x(kRate);
-    for (int k = 0; k < kSekund; ++k) {
+    for (int k = 0; k < sekund; ++k) {
       signal(x, static_cast<int64_t>(k) * kRate, s.ton, s.hlasitost, nahoda);
       zapis.zapis(std::span<const float>(x));
     }
@@ -83,102 +90,143 @@ fs::path pripravSchuzku() {
   return slozka;
 }
 
-// The arithmetic of levelling two tracks and summing them, block by block as smichej() streams it.
-void BM_Vypocet(benchmark::State& state) {
-  std::mt19937 nahoda(2);
-  // Ten seconds of each source, repeated: the arithmetic does not depend on what it reads.
-  std::vector<float> mic(10 * kRate), sys(10 * kRate);
-  signal(mic, 0, 220, 0.05, nahoda);
-  signal(sys, 0, 440, 0.4, nahoda);
-  const int F = VyrovnaniMikrofonu::delkaRamce(kRate);
-  std::vector<float> blokMic(kRate), blokSys(kRate), mix(kRate);
-  for (auto _ : state) {
-    // Pass 1: the gain curves.
-    VyrovnaniMikrofonu::Mereni mm(F), ms(F);
-    for (int k = 0; k < kSekund; ++k) {
-      const size_t od = static_cast<size_t>(k % 10) * kRate;
-      mm.pridej(std::span<const float>(mic).subspan(od, kRate));
-      ms.pridej(std::span<const float>(sys).subspan(od, kRate));
-    }
-    const auto gm = VyrovnaniMikrofonu::vyhlad(mm.dokonci());
-    const auto gs = VyrovnaniMikrofonu::vyhlad(ms.dokonci());
-    // Pass 2: gain and limiter per track, then the sum through the limiter.
-    VyrovnaniMikrofonu::Zesilovac zm(gm, F), zs(gs, F);
-    double kontrola = 0;
-    for (int k = 0; k < kSekund; ++k) {
-      const size_t od = static_cast<size_t>(k % 10) * kRate;
-      std::copy_n(mic.begin() + static_cast<std::ptrdiff_t>(od), kRate, blokMic.begin());
-      std::copy_n(sys.begin() + static_cast<std::ptrdiff_t>(od), kRate, blokSys.begin());
-      zm.zpracuj(blokMic);
-      zs.zpracuj(blokSys);
-      for (int i = 0; i < kRate; ++i) mix[static_cast<size_t>(i)] = VyrovnaniMikrofonu::omez(blokSys[static_cast<size_t>(i)] + blokMic[static_cast<size_t>(i)]);
-      kontrola += mix[static_cast<size_t>(k % kRate)];
-    }
-    benchmark::DoNotOptimize(kontrola);
-  }
-  state.counters["realny_cas_x"] =
-      benchmark::Counter(static_cast<double>(kSekund) * static_cast<double>(state.iterations()),
-                         benchmark::Counter::kIsRate);
-  state.counters["spicka_MB"] = spickaPametiMB();
+struct Mereni {
+  double stena_s = 0;
+  double cpu_s = 0;
+  double spicka_MB = 0;
+  bool ok = false;
+};
+
+double cpu(const rusage& r) {
+  return static_cast<double>(r.ru_utime.tv_sec + r.ru_stime.tv_sec) +
+         static_cast<double>(r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1e6;
 }
 
-void BM_VyrovnaniSouboru(benchmark::State& state) {
-  const fs::path slozka = pripravSchuzku();
-  for (auto _ : state) {
-    const auto zacatek = std::chrono::steady_clock::now();
-    for (const char* jmeno : {"mic", "system"}) {
-      const auto g = VyrovnaniMikrofonu::zapis(slozka / (std::string(jmeno) + ".m4a"),
-                                               slozka / (std::string(jmeno) + "-vyrovnany.caf"));
-      benchmark::DoNotOptimize(g);
-    }
-    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - zacatek).count());
-    for (const char* jmeno : {"mic", "system"}) fs::remove(slozka / (std::string(jmeno) + "-vyrovnany.caf"));
-  }
-  state.counters["realny_cas_x"] =
-      benchmark::Counter(static_cast<double>(kSekund) * static_cast<double>(state.iterations()),
-                         benchmark::Counter::kIsRate);
-  state.counters["spicka_MB"] = spickaPametiMB();
+Mereni pockej(pid_t pid, Hodiny::time_point t0) {
+  Mereni m;
+  int stav = 0;
+  rusage r{};
+  if (wait4(pid, &stav, 0, &r) != pid) return m;
+  m.stena_s = std::chrono::duration<double>(Hodiny::now() - t0).count();
+  m.cpu_s = cpu(r);
+  m.spicka_MB = static_cast<double>(r.ru_maxrss) / 1024.0;
+  m.ok = WIFEXITED(stav) && WEXITSTATUS(stav) == 0;
+  return m;
 }
 
-void BM_Soubory(benchmark::State& state) {
-  const fs::path slozka = pripravSchuzku();
-  for (auto _ : state) {
-    const auto zacatek = std::chrono::steady_clock::now();
-    tyrka::smichej(slozka);
-    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - zacatek).count();
-    state.SetIterationTime(s);
+// Our job in a child process of its own: its CPU and its own peak memory.
+Mereni nase(const std::function<void()>& prace) {
+  const auto t0 = Hodiny::now();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    prace();
+    _exit(0);
   }
-  const auto delka = tyrka::media::delkaSouboru(slozka / "smichano.m4a").value_or(0);
-  state.counters["realny_cas_x"] =
-      benchmark::Counter(static_cast<double>(kSekund) * static_cast<double>(state.iterations()),
-                         benchmark::Counter::kIsRate);
-  state.counters["spicka_MB"] = spickaPametiMB();
-  state.counters["delka_mixu_s"] = delka;
+  return pid > 0 ? pockej(pid, t0) : Mereni{};
 }
 
-BENCHMARK(BM_Vypocet)->Name("VyrovnaniASmichani/vypocet")->Unit(benchmark::kSecond)->Iterations(2);
-BENCHMARK(BM_VyrovnaniSouboru)->Name("VyrovnaniASmichani/vyrovnani-souboru")->Unit(benchmark::kSecond)->Iterations(1)->UseManualTime();
-BENCHMARK(BM_Soubory)->Name("VyrovnaniASmichani/soubory")->Unit(benchmark::kSecond)->Iterations(1)->UseManualTime();
+Mereni prikaz(const std::vector<std::string>& argumenty) {
+  const auto t0 = Hodiny::now();
+  const pid_t pid = spustProgram(argumenty, true);
+  return pid > 0 ? pockej(pid, t0) : Mereni{};
+}
+
+// The most bytes the folder held beside its own tracks and the earlier mix, polled while `bezi`.
+class HlidacDisku final {
+ public:
+  explicit HlidacDisku(fs::path slozka)
+      : vlakno_([this, slozka = std::move(slozka)](std::stop_token stop) {
+          while (!stop.stop_requested()) {
+            uintmax_t n = 0;
+            std::error_code ec;
+            for (const auto& e : fs::directory_iterator(slozka, ec)) {
+              const auto jmeno = e.path().filename().string();
+              if (jmeno == "mic.m4a" || jmeno == "system.m4a" || jmeno == "smichano.m4a") continue;
+              n += e.file_size(ec);
+            }
+            spicka_ = std::max<uintmax_t>(spicka_, n);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+          }
+        }) {}
+  double spickaMB() {
+    vlakno_.request_stop();
+    vlakno_.join();
+    return static_cast<double>(spicka_.load()) / 1e6;
+  }
+
+ private:
+  std::atomic<uintmax_t> spicka_{0};
+  std::jthread vlakno_;
+};
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  // One core, as the goal is stated.
-  cpu_set_t jadra;
-  CPU_ZERO(&jadra);
-  if (sched_getaffinity(0, sizeof jadra, &jadra) == 0) {
-    for (int c = 0; c < CPU_SETSIZE; ++c) {
-      if (CPU_ISSET(c, &jadra)) {
-        CPU_ZERO(&jadra);
-        CPU_SET(c, &jadra);
-        sched_setaffinity(0, sizeof jadra, &jadra);
-        break;
-      }
+  int jader = 2, opakovani = 3;
+  std::vector<int> delky{10, 30, 60};
+  for (int i = 1; i < argc; ++i) {
+    if (std::strncmp(argv[i], "--jader=", 8) == 0) jader = std::max(0, std::atoi(argv[i] + 8));
+    if (std::strncmp(argv[i], "--opakovani=", 12) == 0) opakovani = std::max(1, std::atoi(argv[i] + 12));
+    if (std::strncmp(argv[i], "--minut=", 8) == 0) {
+      delky.clear();
+      std::stringstream s(argv[i] + 8);
+      for (std::string d; std::getline(s, d, ',');) delky.push_back(std::max(1, std::atoi(d.c_str())));
     }
   }
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  std::printf("cíl: vyrovnání + smíchání ≥ 200× reálný čas na jednom jádře, špička paměti < 150 MB\n");
+  pripniNaJadra(jader);  // both jobs on the same cores, inherited by the children
+  std::printf("smíchání schůzky proti ffmpeg (kódování hotového mixu stejným kodérem), %d jádra, %d× střídavě, "
+              "zátěž stroje %.1f\n",
+              jader, opakovani, zatizeni());
+  std::printf("%6s %4s %10s %10s %10s %10s %10s %10s\n", "minut", "běh", "naše_s", "ffmpeg_s", "naše_cpu", "ffmpeg_cpu",
+              "špička_MB", "disk_MB");
+
+  for (const int minut : delky) {
+    const fs::path slozka = pripravSchuzku(minut);
+    // ffmpeg's input and output beside the meeting folder, out of the disk watch.
+    const fs::path surovy = slozka.string() + "-mix.f32";
+    const fs::path vystupFfmpeg = slozka.string() + "-ffmpeg.m4a";
+    std::vector<double> pomery;
+    double spickaMB = 0, diskMB = 0;
+    for (int k = 0; k < opakovani; ++k) {
+      HlidacDisku hlidac(slozka);
+      const Mereni m = nase([&] { tyrka::smichej(slozka); });
+      const double disk = hlidac.spickaMB();
+      if (!m.ok || !fs::exists(slozka / "smichano.m4a")) {
+        std::printf("smíchání selhalo\n");
+        return 1;
+      }
+      if (!fs::exists(surovy)) {  // our mix's samples, once, for ffmpeg's input
+        std::ofstream f(surovy.string() + ".tmp", std::ios::binary);
+        tyrka::media::CteckaZvuku c(slozka / "smichano.m4a", {.frekvence_hz = kRate, .kanaly = 1});
+        while (auto kus = c.dalsi())
+          f.write(reinterpret_cast<const char*>(kus->vzorky.data()),
+                  static_cast<std::streamsize>(kus->vzorky.size() * sizeof(float)));
+        f.close();
+        fs::rename(surovy.string() + ".tmp", surovy);
+      }
+      // Warm the page cache for ffmpeg's input as our job's tracks are warm from the previous run.
+      if (k == 0) prikaz({"cat", surovy.string()});
+      const Mereni f = prikaz({"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "f32le", "-ar", "48000", "-ac",
+                               "1", "-i", surovy.string(), "-c:a", "aac", "-aac_coder", "fast", "-b:a", "64k", "-f",
+                               "ipod", vystupFfmpeg.string()});
+      if (!f.ok) {
+        std::printf("ffmpeg selhal\n");
+        return 1;
+      }
+      std::printf("%6d %4d %10.2f %10.2f %10.2f %10.2f %10.1f %10.1f\n", minut, k + 1, m.stena_s, f.stena_s, m.cpu_s,
+                  f.cpu_s, m.spicka_MB, disk);
+      pomery.push_back(f.stena_s / m.stena_s);
+      spickaMB = std::max(spickaMB, m.spicka_MB);
+      diskMB = std::max(diskMB, disk);
+    }
+    std::error_code ec;
+    fs::remove(vystupFfmpeg, ec);
+    std::printf("%d min: rychlost naše ÷ ffmpeg %.2f (rozptyl %.2f–%.2f; cíl ≥ 0.9), špička paměti %.1f MB, "
+                "dočasný disk %.1f MB (cíl ≤ 50)\n",
+                minut, median(pomery), *std::min_element(pomery.begin(), pomery.end()),
+                *std::max_element(pomery.begin(), pomery.end()), spickaMB, diskMB);
+  }
+  std::printf("cíl: špička paměti stejná pro 10, 30 i 60 minut\n");
+  std::fflush(stdout);
   return 0;
 }

@@ -1,42 +1,60 @@
-// A screen video of 1920×1080 at 24 frames a second, encoded in real time by the video writer (HEVC + two AAC
-// tracks), the way the capture stream feeds it: frames and 20 ms sound blocks posted to the capture queue on
-// their host-clock times. Reports the share of frames lost (the encoder not keeping up; goal under 1 %) and
-// the CPU the process used, as cores busy and as a share of the cores it may use.
+// A screen video of 1920×1080 at 24 frames a second with both sound tracks, recorded in real time by the
+// video writer, against the ffmpeg tool doing the same job, in the same run, pinned to the same cores,
+// alternating, several times. Reports CPU per second of video for both (over the steady part of each run,
+// from 2 s after the start to the stop), their ratio (ours ÷ ffmpeg; goal ≤ 0.8) as median with min–max,
+// and the frames we lost (goal 0).
 //
-//   zapis_videa_bench [--sekund=60] [--jader=2] [benchmark flags]
+//   zapis_videa_bench [--sekund=30] [--jader=2] [--opakovani=3]
 //
-// --sekund: length of the recording (default 60). --jader: the process is pinned to that many cores before
-// anything starts (default 2, as on CI; 0 leaves the affinity alone).
+// The same input for both: one second of a moving desktop-like picture (24 different frames, scrolling
+// "text" and a moving box) repeated, and two tones in 20 ms blocks. Ours gets each frame as the display
+// capture hands it over (copied out of the shared picture into a pooled buffer, opaque), on the capture
+// queue, with the sound blocks. ffmpeg reads the same frames and tones from raw files at their own rate (-re)
+// and encodes them with the same settings:
+//   ffmpeg -re -stream_loop -1 -f rawvideo -pix_fmt bgra -s 1920x1080 -framerate 24 -i obraz.bgra
+//          -re -stream_loop -1 -f f32le -ar 48000 -ac 1 -i ton440.f32  (and ton660.f32)
+//          -c:v libx265 -preset ultrafast -x265-params <ours> -b:v 1M -sws_flags bilinear -pix_fmt yuv420p
+//          -c:a aac -aac_coder fast -b:a 64k -f mov (fragmented) -t <sekund>
+// --jader: the process (and ffmpeg, its child) pinned to that many cores before anything starts (0 leaves
+// the affinity alone).
 
-#include <benchmark/benchmark.h>
-#include <sched.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
+#include <algorithm>
+#include <optional>
+#include <sstream>
 #include <numbers>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/capture/ZasobaSnimku.h"
 #include "platform/media/InfoMedia.h"
 #include "platform/sys/DocasnaSlozka.h"
 #include "platform/sys/Fronta.h"
 #include "recorder/ZapisVidea.h"
+#include "../PomocBench.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 using Hodiny = std::chrono::steady_clock;
 using tyrka::ZapisVidea;
+using namespace tyrka::bench;
 
-double g_sekund = 60;
+double g_sekund = 30;
 int g_jader = 2;
-int g_dostupnychJader = 0;
+int g_opakovani = 3;
+constexpr double kOd = 2.0;  // the steady part of a run starts here
 
 double cpuSekund() {
   rusage r{};
@@ -89,100 +107,141 @@ tyrka::media::ZvukovyBlok ton(std::chrono::nanoseconds cas, double hz, int kanal
   return b;
 }
 
-void ZapisVidea1080p(benchmark::State& state) {
+struct Beh {
+  double cpuNaSekundu = 0;  // CPU seconds per second of video
+  double stihal = 1;        // seconds of video per second of wall time (ffmpeg: below 1 it fell behind)
+  double zahozeno_procent = 0;
+  int64_t zahozenoZvuku = 0;
+};
+
+Beh nase(const std::vector<std::shared_ptr<const std::vector<uint8_t>>>& obraz, const std::filesystem::path& film) {
   const int w = 1920, h = 1080;
-  const auto obraz = pohyblivyObraz(w, h, 24);
-  const std::filesystem::path slozka = tyrka::sys::novaDocasnaSlozka("zapis-videa-bench-");
-  const std::filesystem::path film = slozka / "bench.mov";
-
-  for (auto _ : state) {
-    tyrka::sys::Fronta fronta("cz.zubrovnik.tyrka.audio");
-    ZapisVidea zv(fronta);
-    zv.zacni(film);
-    const auto start = Hodiny::now();
-    const auto start_ns = std::chrono::duration_cast<std::chrono::nanoseconds>(start.time_since_epoch());
-    const double cpu0 = cpuSekund();
-    const int kroku = static_cast<int>(g_sekund / 0.02);
-    int64_t poslano = 0;
-    for (int i = 0; i < kroku; ++i) {
-      std::this_thread::sleep_until(start + i * 20ms);
-      const auto t = start_ns + i * 20ms;
-      fronta.async([&zv, sys = ton(t, 440, 1), mik = ton(t, 660, 1)] {
-        zv.zvukPocitace(sys);
-        zv.mikrofon(mik);
-      });
-      while (poslano * 1'000'000'000LL / 24 <= i * 20'000'000LL) {
-        tyrka::media::SnimekVidea s;
-        s.sirka = w;
-        s.vyska = h;
-        s.radek_bajtu = w * 4;
-        s.pixely = obraz[static_cast<size_t>(poslano % 24)];
-        s.cas = start_ns + std::chrono::nanoseconds(poslano * 1'000'000'000LL / 24);
-        fronta.async([&zv, s = std::move(s)] { zv.snimek(s); });
-        ++poslano;
-      }
+  tyrka::sys::Fronta fronta("cz.zubrovnik.tyrka.audio");
+  tyrka::capture::ZasobaSnimku zasoba(4);
+  ZapisVidea zv(fronta);
+  zv.zacni(film);
+  const auto start = Hodiny::now();
+  const auto start_ns = std::chrono::duration_cast<std::chrono::nanoseconds>(start.time_since_epoch());
+  const int kroku = static_cast<int>(g_sekund / 0.02);
+  int64_t poslano = 0;
+  std::optional<double> cpu0;
+  Hodiny::time_point od;
+  for (int i = 0; i < kroku; ++i) {
+    std::this_thread::sleep_until(start + i * 20ms);
+    if (!cpu0 && Hodiny::now() - start >= std::chrono::duration<double>(kOd)) {
+      cpu0 = cpuSekund();
+      od = Hodiny::now();
     }
-    fronta.pockej();
-    const auto p = zv.prehled();
-    const auto predZastavenim = Hodiny::now();
-    zv.zastav();
-    const auto konec = Hodiny::now();
-    const double cpu = cpuSekund() - cpu0;
-    const double stena = std::chrono::duration<double>(konec - start).count();
-
-    const int64_t zapsano = p.zapsanoSnimku - p.opakovanychSnimku;
-    state.counters["snimku"] = static_cast<double>(poslano);
-    state.counters["zahozeno_%"] = 100.0 * static_cast<double>(poslano - zapsano) / static_cast<double>(poslano);
-    state.counters["nepripraven"] = p.zahozenoSnimkuNepripraven;
-    state.counters["zvuku_zahozeno"] = p.zahozenoZvuku;
-    state.counters["cpu_jader"] = cpu / stena;
-    state.counters["cpu_%_dostupnych"] = 100.0 * cpu / stena / std::max(1, g_dostupnychJader);
-    state.counters["dokonceni_s"] = std::chrono::duration<double>(konec - predZastavenim).count();
-    state.counters["delka_s"] = tyrka::media::delkaSouboru(film).value_or(0);
+    const auto t = start_ns + i * 20ms;
+    fronta.async([&zv, sys = ton(t, 440, 1), mik = ton(t, 660, 1)] {
+      zv.zvukPocitace(sys);
+      zv.mikrofon(mik);
+    });
+    while (poslano * 1'000'000'000LL / 24 <= i * 20'000'000LL) {
+      // What the display capture does with each picture: copied out of the shared picture, opaque.
+      const auto& zdroj = *obraz[static_cast<size_t>(poslano % 24)];
+      tyrka::media::SnimekVidea s;
+      s.sirka = w;
+      s.vyska = h;
+      s.radek_bajtu = w * 4;
+      s.pixely = zasoba.vezmiKopii(zdroj.data(), w * 4, w, h);
+      s.cas = start_ns + std::chrono::nanoseconds(poslano * 1'000'000'000LL / 24);
+      fronta.async([&zv, s = std::move(s)] { zv.snimek(s); });
+      ++poslano;
+    }
   }
-  std::error_code ec;
-  std::filesystem::remove_all(slozka, ec);
+  fronta.pockej();
+  Beh b;
+  b.cpuNaSekundu = (cpuSekund() - cpu0.value_or(0)) / std::chrono::duration<double>(Hodiny::now() - od).count();
+  const auto p = zv.prehled();
+  zv.zastav();
+  const int64_t zapsano = p.zapsanoSnimku - p.opakovanychSnimku;
+  b.zahozeno_procent = 100.0 * static_cast<double>(poslano - zapsano) / static_cast<double>(poslano);
+  b.zahozenoZvuku = p.zahozenoZvuku;
+  return b;
+}
+
+std::optional<Beh> ffmpeg(const std::filesystem::path& slozka) {
+  const std::string t = std::to_string(g_sekund);
+  std::vector<std::string> a{
+      "ffmpeg", "-nostdin", "-loglevel", "error", "-y",
+      "-re", "-stream_loop", "-1", "-f", "rawvideo", "-pix_fmt", "bgra", "-s", "1920x1080", "-framerate", "24",
+      "-i", (slozka / "obraz.bgra").string(),
+      "-re", "-stream_loop", "-1", "-f", "f32le", "-ar", "48000", "-ac", "1", "-i", (slozka / "ton440.f32").string(),
+      "-re", "-stream_loop", "-1", "-f", "f32le", "-ar", "48000", "-ac", "1", "-i", (slozka / "ton660.f32").string(),
+      "-map", "0:v", "-map", "1:a", "-map", "2:a",
+      "-c:v", "libx265", "-preset", "ultrafast", "-b:v", "1M", "-g", "48", "-bf", "0",
+      "-x265-params", "log-level=error:keyint=48:min-keyint=1:scenecut=0:repeat-headers=0:bframes=0:b-adapt=0:"
+                      "rc-lookahead=0:cutree=0:frame-threads=2",
+      "-sws_flags", "bilinear", "-pix_fmt", "yuv420p", "-tag:v", "hvc1",
+      "-c:a", "aac", "-aac_coder", "fast", "-b:a", "64k", "-ac", "1",
+      "-movflags", "+frag_keyframe+empty_moov+default_base_moof", "-frag_duration", "1000000",
+      "-t", t, (slozka / "ffmpeg.mov").string()};
+  const auto t0 = Hodiny::now();
+  const pid_t pid = spustProgram(a);
+  if (pid < 0) return std::nullopt;
+  std::this_thread::sleep_until(t0 + std::chrono::duration<double>(kOd));
+  const double cpu0 = cpuProcesu(pid);
+  const auto od = Hodiny::now();
+  std::this_thread::sleep_until(t0 + std::chrono::duration<double>(g_sekund - 0.5));
+  Beh b;
+  b.cpuNaSekundu = (cpuProcesu(pid) - cpu0) / std::chrono::duration<double>(Hodiny::now() - od).count();
+  int stav = 0;
+  if (waitpid(pid, &stav, 0) != pid || !WIFEXITED(stav) || WEXITSTATUS(stav) != 0) return std::nullopt;
+  b.stihal = g_sekund / std::chrono::duration<double>(Hodiny::now() - t0).count();
+  return b;
+}
+
+// ffmpeg's input: the same frames and the tones of ton() as raw files.
+void pripravVstupFfmpeg(const std::vector<std::shared_ptr<const std::vector<uint8_t>>>& obraz,
+                        const std::filesystem::path& slozka) {
+  std::ofstream f(slozka / "obraz.bgra", std::ios::binary);
+  for (const auto& p : obraz) f.write(reinterpret_cast<const char*>(p->data()), static_cast<std::streamsize>(p->size()));
+  for (const double hz : {440.0, 660.0}) {
+    std::ofstream z(slozka / ("ton" + std::to_string(static_cast<int>(hz)) + ".f32"), std::ios::binary);
+    for (int i = 0; i < 50; ++i) {
+      const auto b = ton(std::chrono::milliseconds(20 * i), hz, 1);
+      z.write(reinterpret_cast<const char*>(b.roviny[0].data()), static_cast<std::streamsize>(b.roviny[0].size()));
+    }
+  }
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<char*> zbytek;
-  for (int i = 0; i < argc; ++i) {
-    if (std::strncmp(argv[i], "--sekund=", 9) == 0) {
-      g_sekund = std::max(1.0, std::atof(argv[i] + 9));
-    } else if (std::strncmp(argv[i], "--jader=", 8) == 0) {
-      g_jader = std::max(0, std::atoi(argv[i] + 8));
-    } else {
-      zbytek.push_back(argv[i]);
+  for (int i = 1; i < argc; ++i) {
+    if (std::strncmp(argv[i], "--sekund=", 9) == 0) g_sekund = std::max(5.0, std::atof(argv[i] + 9));
+    if (std::strncmp(argv[i], "--jader=", 8) == 0) g_jader = std::max(0, std::atoi(argv[i] + 8));
+    if (std::strncmp(argv[i], "--opakovani=", 12) == 0) g_opakovani = std::max(1, std::atoi(argv[i] + 12));
+  }
+  // Pinned before any thread exists, so the encoders' threads and ffmpeg inherit it.
+  pripniNaJadra(g_jader);
+  const auto obraz = pohyblivyObraz(1920, 1080, 24);
+  const std::filesystem::path slozka = tyrka::sys::novaDocasnaSlozka("zapis-videa-bench-");
+  pripravVstupFfmpeg(obraz, slozka);
+  std::printf("video 1920×1080@24 s oběma zvuky, %.0f s, %d jádra, %d× střídavě, zátěž stroje %.1f\n", g_sekund,
+              g_jader, g_opakovani, zatizeni());
+  std::printf("%4s %16s %16s %12s %14s %16s\n", "běh", "naše_cpu_s/s", "ffmpeg_cpu_s/s", "zahozeno_%", "zvuku_zahozeno",
+              "ffmpeg_stíhal_x");
+  std::vector<double> pomery;
+  double nejvicZahozeno = 0;
+  for (int k = 0; k < g_opakovani; ++k) {
+    const Beh n = nase(obraz, slozka / "nase.mov");
+    const auto f = ffmpeg(slozka);
+    if (!f) {
+      std::printf("ffmpeg selhal\n");
+      return 1;
     }
+    std::printf("%4d %16.3f %16.3f %12.2f %14lld %16.2f\n", k + 1, n.cpuNaSekundu, f->cpuNaSekundu,
+                n.zahozeno_procent, static_cast<long long>(n.zahozenoZvuku), f->stihal);
+    pomery.push_back(n.cpuNaSekundu / f->cpuNaSekundu);
+    nejvicZahozeno = std::max(nejvicZahozeno, n.zahozeno_procent);
   }
-  if (g_jader > 0) {
-    // Pinned before any thread exists, so the encoder's threads inherit it.
-    cpu_set_t moje;
-    CPU_ZERO(&moje);
-    sched_getaffinity(0, sizeof moje, &moje);
-    cpu_set_t vyber;
-    CPU_ZERO(&vyber);
-    for (int c = 0, n = 0; c < CPU_SETSIZE && n < g_jader; ++c)
-      if (CPU_ISSET(c, &moje)) {
-        CPU_SET(c, &vyber);
-        ++n;
-      }
-    sched_setaffinity(0, sizeof vyber, &vyber);
-  }
-  cpu_set_t aktivni;
-  CPU_ZERO(&aktivni);
-  sched_getaffinity(0, sizeof aktivni, &aktivni);
-  g_dostupnychJader = CPU_COUNT(&aktivni);
-
-  benchmark::RegisterBenchmark("ZapisVidea/1920x1080@24/realny_cas", ZapisVidea1080p)
-      ->Iterations(1)
-      ->Unit(benchmark::kSecond)
-      ->UseRealTime();
-  int n = static_cast<int>(zbytek.size());
-  benchmark::Initialize(&n, zbytek.data());
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+  std::printf("video: CPU naše ÷ ffmpeg %.2f (rozptyl %.2f–%.2f; cíl ≤ 0.8), zahozeno nejvýš %.2f %% snímků (cíl 0)\n",
+              median(pomery), *std::min_element(pomery.begin(), pomery.end()),
+              *std::max_element(pomery.begin(), pomery.end()), nejvicZahozeno);
+  std::fflush(stdout);
+  std::error_code ec;
+  std::filesystem::remove_all(slozka, ec);
   return 0;
 }
