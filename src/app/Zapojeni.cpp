@@ -61,6 +61,14 @@ Nahravac::Zavislosti zapojNahravac(Nahravac::Zavislosti z) {
   return z;
 }
 
+Odesilac::Zavislosti zapojOdesilac(Odesilac::Zavislosti z) {
+  auto& c = z.cisteni;
+  if (!c.maOdesilaniCekat) c.maOdesilaniCekat = &CisteniFronta::maOdesilaniCekat;
+  if (!c.stavProServer) c.stavProServer = &CisteniFronta::stavProServer;
+  if (!c.klicStavu) c.klicStavu = &CisteniFronta::klicStavu;
+  return z;
+}
+
 std::function<void(const fs::path&)> poHotovemFilmu(Odesilac& odesilac) {
   return [&odesilac](const fs::path&) { odesilac.movHned(koren()); };
 }

@@ -5,16 +5,17 @@
 //   // at launch, before any recording:
 //   zapojSubsystemy();
 //   Nahravac nahravac(zapojNahravac({}));
+//   Odesilac odesilac(zapojOdesilac({}));
 //   nahravac.movHotov = poHotovemFilmu(odesilac);
 
 #include <functional>
 #include <memory>
 
 #include "recorder/Nahravac.h"
+#include "upload/Odesilac.h"
 
 namespace tyrka {
 
-class Odesilac;
 class ZiveSledovani;
 class ZivyPrepis;
 
@@ -38,6 +39,10 @@ class ZivyPrepisSDorucenim final : public ZivyPrepisNahravky {
 // The recorder's neighbours that `z` leaves empty: the live transcript with its delivery, the cleaning queue
 // and the join of a video's parts. Members already set stay.
 Nahravac::Zavislosti zapojNahravac(Nahravac::Zavislosti z);
+
+// The uploader's neighbours that `z` leaves empty: the cleaning queue's view of a meeting (whether the upload
+// waits for its cleaning, its report and the report's key). Members already set stay.
+Odesilac::Zavislosti zapojOdesilac(Odesilac::Zavislosti z);
 
 // A finished meeting movie goes to the meeting uploader's movie loop over the recordings root. The uploader
 // must outlive the recorder that calls this.

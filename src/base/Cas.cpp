@@ -26,6 +26,59 @@ std::optional<std::chrono::system_clock::time_point> casZNazvu(const std::string
   return std::chrono::system_clock::from_time_t(t);
 }
 
+std::string casIso(std::chrono::system_clock::time_point kdy) {
+  const std::time_t t = std::chrono::system_clock::to_time_t(std::chrono::floor<std::chrono::seconds>(kdy));
+  std::tm tm{};
+  gmtime_r(&t, &tm);
+  char buf[32];
+  std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%SZ", &tm);
+  return buf;
+}
+
+namespace {
+
+// `n` decimal digits at `i`; nothing when any is not a digit.
+std::optional<int> cislice(std::string_view t, std::size_t i, std::size_t n) {
+  if (i + n > t.size()) return std::nullopt;
+  int v = 0;
+  for (std::size_t k = i; k < i + n; ++k) {
+    if (t[k] < '0' || t[k] > '9') return std::nullopt;
+    v = v * 10 + (t[k] - '0');
+  }
+  return v;
+}
+
+}  // namespace
+
+std::optional<std::chrono::system_clock::time_point> casZIso(std::string_view t) {
+  using namespace std::chrono;
+  // yyyy-MM-ddTHH:mm:ss is 19 characters; the zone follows.
+  if (t.size() < 20 || t[4] != '-' || t[7] != '-' || t[10] != 'T' || t[13] != ':' || t[16] != ':') return std::nullopt;
+  const auto r = cislice(t, 0, 4), mo = cislice(t, 5, 2), d = cislice(t, 8, 2);
+  const auto h = cislice(t, 11, 2), mi = cislice(t, 14, 2), s = cislice(t, 17, 2);
+  if (!r || !mo || !d || !h || !mi || !s || *h > 23 || *mi > 59 || *s > 59) return std::nullopt;
+  const year_month_day den{year{*r}, month{static_cast<unsigned>(*mo)}, day{static_cast<unsigned>(*d)}};
+  if (!den.ok()) return std::nullopt;
+  seconds posun{0};
+  const std::string_view zona = t.substr(19);
+  if (zona != "Z") {
+    if (zona[0] != '+' && zona[0] != '-') return std::nullopt;
+    std::optional<int> zh, zm;
+    if (zona.size() == 6 && zona[3] == ':') {
+      zh = cislice(zona, 1, 2);
+      zm = cislice(zona, 4, 2);
+    } else if (zona.size() == 5) {
+      zh = cislice(zona, 1, 2);
+      zm = cislice(zona, 3, 2);
+    }
+    if (!zh || !zm || *zh > 23 || *zm > 59) return std::nullopt;
+    posun = hours{*zh} + minutes{*zm};
+    if (zona[0] == '-') posun = -posun;
+  }
+  const sys_seconds mistni = sys_days{den} + hours{*h} + minutes{*mi} + seconds{*s};
+  return system_clock::time_point{mistni - posun};
+}
+
 std::string formatDelky(std::int64_t sekundy) {
   const long long n = sekundy < 0 ? 0 : static_cast<long long>(sekundy);
   char buf[48];

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace tyrka {
 
@@ -14,6 +15,14 @@ std::string casovaZnacka();
 std::string casovaZnacka(std::chrono::system_clock::time_point kdy);
 // The local time a "yyyy-MM-dd_HH-mm-ss" name stands for; nothing when the text is no such time stamp.
 std::optional<std::chrono::system_clock::time_point> casZNazvu(const std::string& nazev);
+
+// An internet date-time in UTC with whole seconds, "yyyy-MM-ddTHH:mm:ssZ" (e.g. "2025-03-14T08:05:07Z"):
+// the form of "created_at" and of every time the uploader stores or sends.
+std::string casIso(std::chrono::system_clock::time_point kdy);
+// The moment such a text names: "yyyy-MM-ddTHH:mm:ss" then "Z" or an offset "+hh:mm", "-hh:mm", "+hhmm" or
+// "-hhmm". Nothing for anything else, fractional seconds and a missing zone included, and for a field out of
+// its range (month 13, 30 February, 24:00).
+std::optional<std::chrono::system_clock::time_point> casZIso(std::string_view text);
 
 // A recording length: "m:ss" below one hour, "h:mm:ss" from one hour up; the leading field is never
 // padded (75 → "1:15", 3725 → "1:02:05"). A negative length reads as 0.

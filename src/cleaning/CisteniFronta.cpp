@@ -27,20 +27,8 @@ std::filesystem::path souborMeta(const std::filesystem::path& slozka) { return s
 }  // namespace
 
 void CisteniFronta::doplnMeta(const std::filesystem::path& slozka, const nlohmann::json& nove) {
-  const auto soubor = souborMeta(slozka);
-  std::error_code ec;
-  // No lock file is left in a folder that has nothing to merge into.
-  if (!std::filesystem::is_regular_file(soubor, ec) || !nove.is_object()) return;
-  try {
-    sys::SdilenyJson::podZamkem(soubor, [&] {
-      auto objekt = sys::SdilenyJson::precti(soubor);
-      if (!objekt) return;
-      for (const auto& [klic, hodnota] : nove.items()) (*objekt)[klic] = hodnota;
-      sys::zapisAtomicky(soubor, sys::SdilenyJson::naText(*objekt));
-    });
-  } catch (...) {
-    // Silent by contract: the caller reads the file again when it needs to know.
-  }
+  // Silent by contract: the caller reads the file again when it needs to know.
+  sys::SdilenyJson::doplnExistujici(souborMeta(slozka), nove);
 }
 
 std::optional<nlohmann::json> CisteniFronta::meta(const std::filesystem::path& slozka) {

@@ -156,24 +156,8 @@ void Odesilac::zvukHnedSmycka(const fs::path&, const std::string&) {
   zapisDoLogu("odesílač: okamžité nahrání zvuku zatím není k dispozici");
 }
 
-void Odesilac::srovnejOrgZeServeru(const std::vector<fs::path>&) {
-  zapisDoLogu("odesílač: srovnání organizací se serverem zatím není k dispozici");
-}
-
 void Odesilac::odesli(const fs::path& slozka) {
   zapisDoLogu("schůzka " + idSchuzky(slozka) + ": odeslání zatím není k dispozici");
-}
-
-void Odesilac::prepisZnovuZVycisteneho(const fs::path& slozka) {
-  zapisDoLogu("schůzka " + idSchuzky(slozka) + ": přepis z vyčištěného zvuku zatím není k dispozici");
-}
-
-void Odesilac::dohonStavCisteni(const std::vector<fs::path>&) {
-  zapisDoLogu("odesílač: hlášení stavu čištění zatím není k dispozici");
-}
-
-void Odesilac::doplnVycisteno(const std::vector<fs::path>&) {
-  zapisDoLogu("odesílač: doplnění vyčištěných schůzek zatím není k dispozici");
 }
 
 // ---- shared helpers ----

@@ -4,8 +4,8 @@
 // meeting-movie loop, the audio-now loop and the catch-up pass. Nothing else is kept in memory: every
 // step decides from each recording's own files what is still to be done.
 //
-// Neighbours it needs (the shared on-device transcription, the track decoder of the video subsystem)
-// come in through `Zavislosti`, which the application fills at launch.
+// Neighbours it needs (the shared on-device transcription, the track decoder of the video subsystem, the
+// cleaning queue's view of a meeting) come in through `Zavislosti`, which the application fills at launch.
 
 #include <atomic>
 #include <chrono>
@@ -31,6 +31,17 @@ class Odesilac final {
   enum class Priorita { uzitkova, uzivatelska };
   using SpustNaPozadi = std::function<void(Priorita priorita, std::function<void()> prace)>;
 
+  // What the uploader needs to know of a meeting's audio cleaning. Any thread; they read settings and files
+  // only and never fail. Empty members: no cleaning is known (nothing waits, no report is made).
+  struct Cisteni {
+    // The upload should still wait for the cleaning of this meeting (folder, its metadata).
+    std::function<bool(const std::filesystem::path& slozka, const nlohmann::json& meta)> maOdesilaniCekat;
+    // The cleaning report the service keeps for the meeting, ready for JSON.
+    std::function<nlohmann::json(const std::filesystem::path& slozka, const nlohmann::json& meta)> stavProServer;
+    // The report's change key: equal keys mean the service needs no new report.
+    std::function<std::string(const nlohmann::json& zprava)> klicStavu;
+  };
+
   struct Zavislosti {
     // Transcribes an audio file on the shared on-device engine and gives its text; throws when the
     // engine cannot be prepared or the file not transcribed. Blocks; any worker thread.
@@ -39,10 +50,12 @@ class Odesilac final {
     VytahniStopu vytahniStopu;
     // Starts a job; by default a detached thread, at a lowered priority for utility jobs.
     SpustNaPozadi naPozadi;
+    // The cleaning queue's view of a meeting.
+    Cisteni cisteni;
+    // The wall clock of every step (ages, windows, the times written); by default the system clock.
+    std::function<std::chrono::system_clock::time_point()> hodiny;
 
     // ---- the screen videos' steps ----
-    // The wall clock of their windows; by default the system clock.
-    std::function<std::chrono::system_clock::time_point()> hodiny;
     // The video subsystem's levelled-audio side file of a movie: the file when it exists and is not older
     // than the movie (reads only); makes it now, true when made (blocks); starts its making and cleaning
     // in the background (returns at once); its cleaning mark ("1" cleaned, "chyba"), nothing when none.
@@ -100,6 +113,9 @@ class Odesilac final {
                                                const std::optional<std::string>& org,
                                                const std::optional<std::string>& cekana);
 
+  // The meeting's title: "nazev.txt" trimmed of white space and line breaks; "Schůzka" when the file is
+  // missing, unreadable or blank.
+  static std::string nazevSchuzky(const std::filesystem::path& slozka);
   // Splits a movie's sound into one AAC file per source in `slozka` ("mic" for a single track,
   // "system" and "mic" for the first two of several): AAC, 48 kHz, mono, 96 kbit/s, through work
   // files "stopa<i>.caf" that are deleted once converted. Empty on any failure. Blocks; any thread.
@@ -117,6 +133,10 @@ class Odesilac final {
   void posliZvukyVidei(const std::filesystem::path& koren);
   void posliStopyVidei(const std::filesystem::path& koren);
   void posliStopySchuzek(const std::vector<std::filesystem::path>& slozky);
+
+  // Sends the meeting's current cleaning report and, when the service answered 200 or 404, records its key
+  // under "cisteni_stav_server"; true then. Also used after the movie and audio-now uploads.
+  bool posliStavCisteni(const std::filesystem::path& slozka, const std::string& token);
 
  private:
   // The three jobs' bodies; each runs on its own background thread.

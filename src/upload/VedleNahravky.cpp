@@ -92,6 +92,16 @@ net::Pozadavek pozadavek(net::Metoda metoda, std::string url, const std::string&
   return p;
 }
 
+bool jsonTelo(net::Pozadavek& pozadavek, const nlohmann::json& hodnota) {
+  try {
+    pozadavek.telo = hodnota.dump();
+  } catch (const nlohmann::json::exception&) {
+    return false;
+  }
+  pozadavek.nastavHlavicku("Content-Type", "application/json");
+  return true;
+}
+
 std::optional<net::Odpoved> posli(const net::Pozadavek& pozadavek) {
   try {
     return net::proved(pozadavek);

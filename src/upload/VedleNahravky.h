@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/net/Http.h"
 
 namespace tyrka::odesilani {
@@ -53,6 +55,9 @@ std::optional<std::chrono::system_clock::time_point> casZmeny(const std::filesys
 // moving is not cut).
 net::Pozadavek pozadavek(net::Metoda metoda, std::string url, const std::string& token,
                          const std::optional<std::string>& org, double limit_s);
+// Sets the value as the request's body, compact, with "Content-Type: application/json". False, and the request
+// unchanged, when it cannot be serialised (text that is not UTF-8).
+bool jsonTelo(net::Pozadavek& pozadavek, const nlohmann::json& hodnota);
 // The answer's status; 0 when no HTTP answer came.
 int stav(const net::Pozadavek& pozadavek);
 // The answer; nothing when no HTTP answer came.

@@ -122,5 +122,20 @@ TEST(Zapojeni, HotovyFilmSchuzkySpustiOdesilaniFilmu) {
   EXPECT_FALSE(odesilac.bezi());
 }
 
+TEST(Zapojeni, OdesilacVidiCisteniPresFrontuAVlastniSousedZustava) {
+  test::DocasnyDomov domov;
+  Odesilac::Zavislosti vlastni;
+  vlastni.cisteni.maOdesilaniCekat = [](const fs::path&, const nlohmann::json&) { return true; };
+  const auto z = zapojOdesilac(std::move(vlastni));
+  ASSERT_TRUE(z.cisteni.stavProServer && z.cisteni.klicStavu && z.cisteni.maOdesilaniCekat);
+  EXPECT_TRUE(z.cisteni.maOdesilaniCekat("/x", nlohmann::json::object()));
+  const nlohmann::json zprava = {{"stav", "vycisteno"}, {"chyby", 2}, {"duvod_kod", "vycisteno"}, {"cas", "x"}};
+  EXPECT_EQ(z.cisteni.klicStavu(zprava), CisteniFronta::klicStavu(zprava));
+  const fs::path slozka = domov / "schuzky/2026-03-02_09-15-00";
+  fs::create_directories(slozka);
+  const nlohmann::json meta = {{"status", "completed"}, {"cisteni", 1}};
+  EXPECT_EQ(z.cisteni.stavProServer(slozka, meta), CisteniFronta::stavProServer(slozka, meta));
+}
+
 }  // namespace
 }  // namespace tyrka

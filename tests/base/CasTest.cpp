@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <optional>
 #include <regex>
 #include <string>
 
@@ -71,6 +72,37 @@ TEST(RadekLogu, CasVUtcMezeraTextALineFeed) {
     EXPECT_TRUE(std::regex_match(r.substr(0, 20), utc)) << r;
     EXPECT_EQ(r.substr(20), " " + zprava + "\n");
   }
+}
+
+TEST(CasIso, UtcSeZetemACelymiSekundami) {
+  PevneTZ tz("Europe/Prague");  // stored times never depend on the computer's zone
+  const auto kdy = sys_days{year{2025} / 3 / 14} + hours{8} + minutes{5} + seconds{7} + milliseconds{999};
+  EXPECT_EQ(tyrka::casIso(kdy), "2025-03-14T08:05:07Z");
+  EXPECT_EQ(tyrka::casZIso(tyrka::casIso(kdy)), floor<seconds>(kdy));
+}
+
+TEST(CasZIso, JenInternetovyTvarSeZonouBezZlomkuSekund) {
+  const auto zaklad = sys_days{year{2025} / 3 / 14} + hours{8} + minutes{5} + seconds{7};
+  const std::pair<const char*, std::optional<system_clock::time_point>> pripady[] = {
+      {"2025-03-14T08:05:07Z", zaklad},
+      {"2025-03-14T09:05:07+01:00", zaklad},
+      {"2025-03-14T09:05:07+0100", zaklad},
+      {"2025-03-14T03:35:07-04:30", zaklad},
+      {"2024-02-29T00:00:00Z", sys_days{year{2024} / 2 / 29}},
+      {"2025-03-14T08:05:07.250Z", std::nullopt},  // fractional seconds
+      {"2025-03-14T08:05:07", std::nullopt},       // no zone
+      {"2025-03-14 08:05:07Z", std::nullopt},
+      {"2025-03-14T08:05:07z", std::nullopt},
+      {"2025-03-14T08:05:07+01", std::nullopt},
+      {"2025-03-14T08:05:07Z ", std::nullopt},
+      {"2025-02-29T08:05:07Z", std::nullopt},
+      {"2025-13-01T08:05:07Z", std::nullopt},
+      {"2025-03-14T24:00:00Z", std::nullopt},
+      {"2025-03-14T08:60:00Z", std::nullopt},
+      {"2025-3-14T08:05:07Z", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const auto& [text, cas] : pripady) EXPECT_EQ(tyrka::casZIso(text), cas) << text;
 }
 
 }  // namespace

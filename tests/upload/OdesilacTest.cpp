@@ -275,15 +275,9 @@ TEST_F(OdesilacUlohyTest, PassVisitsMeetingFoldersOldestFirstAndIgnoresFiles) {
   log.vymaz();
   spustDalsi();  // the pass
   const std::vector<std::string> ocekavano{
-      "odesílač: srovnání organizací se serverem zatím není k dispozici",
       "schůzka 2025-02-01_23-59-59: odeslání zatím není k dispozici",
       "schůzka 2025-03-01_10-00-00: odeslání zatím není k dispozici",
-      "schůzka 2025-03-02_09-00-00: odeslání zatím není k dispozici",
-      "schůzka 2025-02-01_23-59-59: přepis z vyčištěného zvuku zatím není k dispozici",
-      "schůzka 2025-03-01_10-00-00: přepis z vyčištěného zvuku zatím není k dispozici",
-      "schůzka 2025-03-02_09-00-00: přepis z vyčištěného zvuku zatím není k dispozici",
-      "odesílač: hlášení stavu čištění zatím není k dispozici",
-      "odesílač: doplnění vyčištěných schůzek zatím není k dispozici"};
+      "schůzka 2025-03-02_09-00-00: odeslání zatím není k dispozici"};
   EXPECT_EQ(log.radky(), ocekavano);
   EXPECT_FALSE(odesilac->bezi());
 }

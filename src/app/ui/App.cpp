@@ -426,7 +426,7 @@ void App::zaradCisteni(const Cesta& slozka, bool prednost) {
 }
 
 Odesilac& App::odesilac() {
-  if (!odesilac_) odesilac_ = std::make_unique<Odesilac>();
+  if (!odesilac_) odesilac_ = std::make_unique<Odesilac>(zapojOdesilac({}));
   return *odesilac_;
 }
 

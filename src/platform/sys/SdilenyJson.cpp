@@ -177,4 +177,22 @@ nlohmann::json SdilenyJson::sloucit(const std::filesystem::path& cesta, const Zm
   return vysledek;
 }
 
+bool SdilenyJson::doplnExistujici(const std::filesystem::path& cesta, const nlohmann::json& nove) noexcept {
+  std::error_code ec;
+  if (!nove.is_object() || !std::filesystem::is_regular_file(cesta, ec)) return false;
+  bool zapsano = false;
+  try {
+    podZamkem(cesta, [&] {
+      auto objekt = precti(cesta);
+      if (!objekt) return;
+      for (const auto& [klic, hodnota] : nove.items()) (*objekt)[klic] = hodnota;
+      zapisAtomicky(cesta, naText(*objekt));
+      zapsano = true;
+    });
+  } catch (...) {
+    return false;
+  }
+  return zapsano;
+}
+
 }  // namespace tyrka::sys

@@ -38,6 +38,12 @@ class SdilenyJson final {
   static nlohmann::json sloucit(const std::filesystem::path& cesta, const Zmena& zmena,
                                 const MoznostiSlouceni& moznosti = {});
 
+  // Sets the keys of `nove` (an object) over the file's object when the file is a regular file holding a
+  // JSON object; a missing, unreadable or damaged file stays exactly as it is (nothing is created, set
+  // aside or logged, and no lock file is left beside a missing one). One locked read-modify-write, written
+  // as sloucit writes. False when nothing was written. Never throws. Any thread; blocks on the lock.
+  static bool doplnExistujici(const std::filesystem::path& cesta, const nlohmann::json& nove) noexcept;
+
   // The file's object, or nothing when it is absent, unreadable or not a JSON object. Takes no lock
   // (files are replaced whole) and never moves anything aside. Any thread.
   static std::optional<nlohmann::json> precti(const std::filesystem::path& cesta);
