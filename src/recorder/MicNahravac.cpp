@@ -43,10 +43,12 @@ MicNahravac::MicNahravac(ZarizeniZvuku& zarizeni, Volby volby)
 }
 
 MicNahravac::~MicNahravac() {
+  sledovani_.reset();
   fronta_->sync([this] { zastavNaFronte(); });
 }
 
 void MicNahravac::spust(const std::filesystem::path& soubor, system_clock::time_point od) {
+  sledovani_.reset();
   fronta_->sync([&] {
     if (soubor_) zastavNaFronte();  // a recording still open is finished first, never overwritten
     media::VolbyZapisuZvuku v;
@@ -79,9 +81,16 @@ void MicNahravac::spust(const std::filesystem::path& soubor, system_clock::time_
       throw;
     }
   });
+  // The engine's configuration-change notice: the devices' watch, for as long as this recording runs.
+  try {
+    sledovani_ = zarizeni_.sledujZmeny([this] { fronta_->async([this] { naZmenuVstupu(); }); });
+  } catch (const std::exception& e) {
+    zapisDoLogu(std::string("mikrofon: změny vstupů nejde sledovat (") + e.what() + ")");
+  }
 }
 
 void MicNahravac::zastav() {
+  sledovani_.reset();
   // The meeting ends now; the sound captured until now still reaches the file. The capture is drained on
   // this thread while the queue writes the blocks it hands over; the file is finished behind them.
   std::unique_ptr<audio::ZdrojZvuku> dobiha;
@@ -272,6 +281,19 @@ void MicNahravac::napoj() {
       } catch (const std::exception&) {
       }
     });
+  }
+}
+
+void MicNahravac::naZmenuVstupu() {
+  if (!muzeNapojit() || !vynutitVestaveny_) return;
+  try {
+    if (zarizeni_.vychoziVstup() == vychoziPriVynuceni_) return;
+  } catch (const std::exception&) {
+    return;  // the server cannot say: the next connection decides
+  }
+  try {
+    napoj();  // ends the forcing and records the default input
+  } catch (const std::exception&) {
   }
 }
 

@@ -10,6 +10,9 @@
 // cleaning place microphone samples by it), its RMS to naRms (the weak-microphone watch), its level to the
 // bar and its samples to the shared spectrum.
 //
+// While the built-in microphone is forced, a watch of the devices notices when the user makes another input
+// the default and the recorder follows it (a capture of the default input follows it by itself).
+//
 // All state lives on the recorder's own serial queue "cz.zubrovnik.tyrka.mic"; the public calls run
 // synchronously on it. The capture's thread only hands blocks over.
 
@@ -143,6 +146,9 @@ class MicNahravac final {
   void hlidejTicho(const float* vzorky, int64_t pocet);      // queue only
   // Queue only: finishes the file with the track ending at `konec` (host clock; default: now, or the
   // pause's start while paused).
+  // Queue only: the inputs changed (the devices' watch). While the built-in microphone is forced and the
+  // default input is no longer the one it was forced from, the user chose an input: connect to it.
+  void naZmenuVstupu();
   void zastavNaFronte(std::optional<std::chrono::steady_clock::time_point> konec = std::nullopt);
   // Queue only: the input may be connected again (recording, not paused, not stopping).
   bool muzeNapojit() const { return soubor_ && !pozastaveno_ && !konci_; }
@@ -178,6 +184,10 @@ class MicNahravac final {
   bool konci_ = false;  // zastav() runs: the input drains, nothing connects again
   std::chrono::steady_clock::time_point pauzaOd_;
   std::shared_ptr<sys::PracovniPolozka> kontrola_;
+
+  // The watch of the inputs while a recording runs; made and dropped by spust(), zastav() and the
+  // destructor (callers' threads, never the queue), always before the queue goes.
+  std::unique_ptr<SledovaniZmen> sledovani_;
 
   std::atomic<float> uroven_{0.0f};
   std::atomic<int> veFronte_{0};

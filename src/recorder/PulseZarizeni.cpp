@@ -1,6 +1,7 @@
 #include "recorder/PulseZarizeni.h"
 
 #include "platform/audio/PulseMikrofon.h"
+#include "platform/audio/SledovaniVstupu.h"
 
 namespace tyrka {
 
@@ -17,6 +18,22 @@ void PulseZarizeni::nastavHlasitost(const std::string& zdroj, float hlasitost) {
 std::unique_ptr<audio::ZdrojZvuku> PulseZarizeni::mikrofon(const std::optional<std::string>& zdroj,
                                                            const audio::ParametryZaznamu& parametry) {
   return std::make_unique<audio::PulseMikrofon>(zdroj, parametry);
+}
+
+namespace {
+
+class PulseSledovani final : public SledovaniZmen {
+ public:
+  explicit PulseSledovani(std::function<void()> naZmenu) : sledovani_(std::move(naZmenu)) {}
+
+ private:
+  audio::SledovaniVstupu sledovani_;
+};
+
+}  // namespace
+
+std::unique_ptr<SledovaniZmen> PulseZarizeni::sledujZmeny(std::function<void()> naZmenu) {
+  return std::make_unique<PulseSledovani>(std::move(naZmenu));
 }
 
 ZarizeniZvuku& systemovaZarizeni() {

@@ -13,6 +13,8 @@ class PulseZarizeni final : public ZarizeniZvuku {
   void nastavHlasitost(const std::string& zdroj, float hlasitost) override;
   std::unique_ptr<audio::ZdrojZvuku> mikrofon(const std::optional<std::string>& zdroj,
                                               const audio::ParametryZaznamu& parametry) override;
+  // The server's change events (default input, inputs added or removed) through a connection of its own.
+  std::unique_ptr<SledovaniZmen> sledujZmeny(std::function<void()> naZmenu) override;
 };
 
 }  // namespace tyrka

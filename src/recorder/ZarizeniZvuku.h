@@ -3,6 +3,7 @@
 // volume, and a capture of one microphone. One interface, one backend per technology: PulseZarizeni (the
 // sound server); tests put devices and microphones of their own in its place.
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -13,9 +14,24 @@
 
 namespace tyrka {
 
+// A running watch of ZarizeniZvuku::sledujZmeny; it ends with the object.
+class SledovaniZmen {
+ public:
+  virtual ~SledovaniZmen() = default;
+};
+
 class ZarizeniZvuku {
  public:
   virtual ~ZarizeniZvuku() = default;
+
+  // Watches the inputs: `naZmenu` is called whenever the default input may have changed or an input came
+  // or went, until the returned watch is destroyed (no call after its destructor returns). Called on the
+  // devices' own thread: hand it over and return. Nothing when these devices cannot be watched. Throws
+  // when the watch cannot be set up. Any thread; blocks briefly.
+  virtual std::unique_ptr<SledovaniZmen> sledujZmeny(std::function<void()> naZmenu) {
+    (void)naZmenu;
+    return nullptr;
+  }
 
   // Every input (monitors never), in the server's order; an input is named by its server name.
   // Throws (std::exception) when the list cannot be read. Any thread; blocks briefly.

@@ -85,6 +85,24 @@ class FalesnaZarizeni final : public ZarizeniZvuku {
     return s_->hlasitosti[zdroj];
   }
 
+  // The devices tell their watch that the inputs changed (as the sound server's change event would); false
+  // when nothing watches.
+  bool oznamZmenu() {
+    std::function<void()> f;
+    {
+      std::lock_guard z(s_->m);
+      f = s_->naZmenu;
+    }
+    if (!f) return false;
+    f();
+    return true;
+  }
+  // Watches running now.
+  int sledovani() {
+    std::lock_guard z(s_->m);
+    return s_->sledovani;
+  }
+
   // Hands a block to the running capture as its thread would; false when none runs.
   bool posli(const media::ZvukovyBlok& blok) {
     std::lock_guard zz(s_->zachyt);
@@ -140,6 +158,12 @@ class FalesnaZarizeni final : public ZarizeniZvuku {
                                               const audio::ParametryZaznamu&) override {
     return std::make_unique<Mikrofon>(s_, zdroj);
   }
+  std::unique_ptr<SledovaniZmen> sledujZmeny(std::function<void()> naZmenu) override {
+    std::lock_guard z(s_->m);
+    s_->naZmenu = std::move(naZmenu);
+    ++s_->sledovani;
+    return std::make_unique<Sledovani>(s_);
+  }
 
  private:
   struct Stav {
@@ -151,6 +175,8 @@ class FalesnaZarizeni final : public ZarizeniZvuku {
     bool selhavaSeznam = false;
     std::function<void()> predSpustenim;
     std::function<void()> priDokonceni;
+    std::function<void()> naZmenu;  // the last watch's receiver
+    int sledovani = 0;
     int dokonceni = 0;
     std::vector<Pokus> pokusy;
     std::string aktivni;
@@ -159,6 +185,18 @@ class FalesnaZarizeni final : public ZarizeniZvuku {
     std::recursive_mutex zachyt;  // held while a callback runs and while a capture stops
     audio::ZdrojZvuku::NaBlok naBlok;
     audio::ZdrojZvuku::NaChybu naChybu;
+  };
+
+  class Sledovani final : public SledovaniZmen {
+   public:
+    explicit Sledovani(std::shared_ptr<Stav> s) : s_(std::move(s)) {}
+    ~Sledovani() override {
+      std::lock_guard z(s_->m);
+      if (--s_->sledovani == 0) s_->naZmenu = nullptr;
+    }
+
+   private:
+    std::shared_ptr<Stav> s_;
   };
 
   class Mikrofon final : public audio::ZdrojZvuku {

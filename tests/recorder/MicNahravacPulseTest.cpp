@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "FalesnaZarizeni.h"
+#include "PrestrojenaZarizeni.h"
 #include "support/Signal.h"
 #include "platform/audio/PulseMikrofon.h"
 #include "platform/audio/ZvukovaZarizeni.h"
@@ -164,31 +165,6 @@ TEST_F(MicNahravacPulse, PravidlaZarizeniNaSkutecnemServeru) {
   motor.zastav();
 }
 
-// The server's devices with chosen inputs posing as the built-in microphone and as a phone.
-class PrestrojenaZarizeni final : public ZarizeniZvuku {
- public:
-  std::string vestaveny;
-  std::string telefon;
-  std::vector<audio::VstupniZarizeni> vstupy() override {
-    auto v = pulse_.vstupy();
-    for (auto& d : v) {
-      if (d.nazev == vestaveny) d.druh = audio::DruhVstupu::vestaveny;
-      if (d.nazev == telefon) d.druh = audio::DruhVstupu::telefon;
-    }
-    return v;
-  }
-  std::optional<std::string> vychoziVstup() override { return pulse_.vychoziVstup(); }
-  audio::HlasitostVstupu hlasitost(const std::string& z) override { return pulse_.hlasitost(z); }
-  void nastavHlasitost(const std::string& z, float h) override { pulse_.nastavHlasitost(z, h); }
-  std::unique_ptr<audio::ZdrojZvuku> mikrofon(const std::optional<std::string>& z,
-                                              const audio::ParametryZaznamu& p) override {
-    return pulse_.mikrofon(z, p);
-  }
-
- private:
-  PulseZarizeni pulse_;
-};
-
 // A second virtual microphone, fed by its own sink, that the tests call the built-in one.
 class VestavenyMikrofonPulse : public MicNahravacPulse {
  protected:
@@ -229,7 +205,7 @@ class VestavenyMikrofonPulse : public MicNahravacPulse {
     return media::nactiZvuk(soubor());
   }
 
-  PrestrojenaZarizeni zarizeni_;
+  test::PrestrojenaZarizeni zarizeni_;
   std::vector<std::string> moduly_;
 };
 

@@ -425,6 +425,46 @@ TEST_F(MicNahravacTest, PrepnutiKvuliSlabemu) {
   EXPECT_FALSE(mic_->prepniKvuliSlabemu());
 }
 
+// While the built-in microphone is forced, the user makes another input the default: the devices' change
+// notice connects to it at once, not only at the next resume. Without forcing, or with the same default,
+// a notice changes nothing (the capture of the default input follows it by itself).
+TEST_F(MicNahravacTest, ZmenaVychozihoVstupuBehemVynuceniHoNapoji) {
+  spust();
+  EXPECT_EQ(zarizeni_.sledovani(), 1);
+  ASSERT_TRUE(zarizeni_.oznamZmenu());
+  mic_->zapsano();
+  EXPECT_EQ(zarizeni_.pokusy().size(), 1u);  // not forced: nothing to do
+
+  ASSERT_TRUE(mic_->prepniKvuliSlabemu());
+  ASSERT_EQ(zarizeni_.aktivni(), kVestaveny.nazev);
+  ASSERT_TRUE(zarizeni_.oznamZmenu());  // e.g. a volume changed: the default is still the one forced from
+  mic_->zapsano();
+  EXPECT_EQ(zarizeni_.pokusy().size(), 2u);
+  EXPECT_EQ(zarizeni_.aktivni(), kVestaveny.nazev);
+
+  zarizeni_.nastavVychozi(kUsb2.nazev);
+  ASSERT_TRUE(zarizeni_.oznamZmenu());
+  mic_->zapsano();
+  EXPECT_EQ(zarizeni_.pokusy().back().pozadovano, std::nullopt);
+  EXPECT_EQ(zarizeni_.aktivni(), kUsb2.nazev);
+  posli(blok(480));
+  EXPECT_EQ(zvuky().size(), 1u);
+
+  // While paused a notice connects nothing; the resume decides.
+  ASSERT_TRUE(mic_->prepniKvuliSlabemu());
+  mic_->pozastav();
+  zarizeni_.nastavVychozi(kUsb.nazev);
+  ASSERT_TRUE(zarizeni_.oznamZmenu());
+  mic_->zapsano();
+  EXPECT_EQ(zarizeni_.aktivni(), "");
+  mic_->pokracuj();
+  EXPECT_EQ(zarizeni_.aktivni(), kUsb.nazev);
+
+  mic_->zastav();
+  EXPECT_EQ(zarizeni_.sledovani(), 0);  // the watch ends with the recording
+  EXPECT_FALSE(zarizeni_.oznamZmenu());
+}
+
 TEST_F(MicNahravacTest, VychoziJeVestavenyNeniKamPrepnout) {
   zarizeni_.nastavVychozi(kVestaveny.nazev);
   spust();

@@ -21,61 +21,13 @@ namespace {
 using namespace std::chrono_literals;
 using test::Sber;
 
-// A private PulseAudio with one null sink, started and ended by the test.
-class VlastniServer final {
- public:
-  explicit VlastniServer(const std::filesystem::path& slozka) : slozka_(slozka) {
-    std::filesystem::create_directories(slozka_ / "run");
-    std::filesystem::permissions(slozka_ / "run", std::filesystem::perms::owner_all);
-    std::ofstream(slozka_ / "server.pa") << "load-module module-native-protocol-unix auth-anonymous=1 socket="
-                                         << soket() << "\n"
-                                         << "load-module module-null-sink sink_name=tyrka_obnova rate=48000\n"
-                                         << "set-default-sink tyrka_obnova\n";
-  }
-  ~VlastniServer() { zastav(); }
-
-  std::string soket() const { return (slozka_ / "run" / "native").string(); }
-
-  void spust() {
-    std::filesystem::remove(soket());
-    beh_ = std::jthread([this](std::stop_token stop) {
-      sys::Prikaz p;
-      p.argumenty = {"pulseaudio",          "-n",          "--daemonize=no",
-                     "--use-pid-file=no",   "--system=no", "--exit-idle-time=-1",
-                     "--log-target=stderr", "-F",          (slozka_ / "server.pa").string()};
-      p.pridatProstredi = {{"HOME", slozka_.string()},
-                           {"XDG_CONFIG_HOME", slozka_.string()},
-                           {"XDG_STATE_HOME", slozka_.string()},
-                           {"PULSE_STATE_PATH", slozka_.string()},
-                           {"PULSE_RUNTIME_PATH", (slozka_ / "run").string()}};
-      p.uchovatVystup = false;
-      sys::spust(p, stop);
-    });
-    const bool bezi = tyrka::test::pockejNa(
-        [&] {
-          return test::spustNastroj({"pactl", "--server=unix:" + soket(), "info"}, {}, 2s).uspech();
-        },
-        10s);
-    ASSERT_TRUE(bezi) << "vlastní zvukový server nenaběhl";
-  }
-
-  void zastav() {
-    if (!beh_.joinable()) return;
-    beh_.request_stop();
-    beh_.join();
-  }
-
- private:
-  std::filesystem::path slozka_;
-  std::jthread beh_;
-};
-
 TEST(ObnovaSpojeni, poRestartuServeruSeZaznamZnovuSpusti) {
   if (!test::vTestovacimProstredi()) GTEST_SKIP() << "potřebuje pulseaudio ze scripts/test-env";
   test::DocasnaSlozka slozka;
   test::ZachytLogu log;
-  VlastniServer server(slozka.cesta());
-  ASSERT_NO_FATAL_FAILURE(server.spust());
+  test::VlastniServer server(slozka.cesta(), {"load-module module-null-sink sink_name=tyrka_obnova rate=48000",
+                                                "set-default-sink tyrka_obnova"});
+  ASSERT_TRUE(server.spust()) << "vlastní zvukový server nenaběhl";
   setenv("PULSE_SERVER", ("unix:" + server.soket()).c_str(), 1);
 
   Sber sber;
@@ -101,7 +53,7 @@ TEST(ObnovaSpojeni, poRestartuServeruSeZaznamZnovuSpusti) {
             1);
 
   // It comes back: the next start connects anew.
-  ASSERT_NO_FATAL_FAILURE(server.spust());
+  ASSERT_TRUE(server.spust()) << "vlastní zvukový server nenaběhl";
   EXPECT_EQ(vychoziVystup().nazev, "tyrka_obnova");
   const size_t pocet = sber.pocet();
   zvuk.spust(sber.naBlok(), sber.naChybu());
