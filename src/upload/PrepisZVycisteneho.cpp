@@ -76,6 +76,8 @@ void Odesilac::prepisZnovuZVycisteneho(const fs::path& slozka) {
   const fs::path smichano = slozka / "smichano.m4a";
   std::error_code chyba;
   if (!fs::exists(smichano, chyba)) return;
+  // Without a transcription engine plugged in every attempt would be lost before it could work.
+  if (!zavislosti_.prepisSoubor) return;
 
   // The attempt counts before the expensive work: audio that always fails costs three transcriptions at most.
   json pokus = *m;
@@ -84,7 +86,6 @@ void Odesilac::prepisZnovuZVycisteneho(const fs::path& slozka) {
 
   const fs::path kopie = slozka / "server.m4a";
   if (!zmensi(smichano, kopie)) return;
-  if (!zavislosti_.prepisSoubor) return;
   std::string prepis;
   try {
     prepis = zavislosti_.prepisSoubor(smichano);

@@ -148,6 +148,16 @@ TEST_F(PrepisZVycisteneho, WithoutATokenNothingIsTouched) {
   EXPECT_EQ(meta(slozka), nahrana());
 }
 
+TEST_F(PrepisZVycisteneho, WithoutATranscriptionEngineNoAttemptIsCounted) {
+  const auto slozka = pripravSchuzku(nahrana());
+  Odesilac::Zavislosti z;
+  z.hodiny = [this] { return ted; };
+  Odesilac bezMotoru(std::move(z));
+  bezMotoru.prepisZnovuZVycisteneho(slozka);
+  EXPECT_EQ(meta(slozka), nahrana());
+  EXPECT_TRUE(sluzba.pozadavky().empty());
+}
+
 // ---- what is sent and recorded ----
 
 TEST_F(PrepisZVycisteneho, SendsTheCleanedAudioThenTheTranscriptMarkedAsARepeatAndRecordsIt) {
