@@ -66,6 +66,14 @@ Odesilac::Zavislosti zapojOdesilac(Odesilac::Zavislosti z) {
   if (!c.maOdesilaniCekat) c.maOdesilaniCekat = &CisteniFronta::maOdesilaniCekat;
   if (!c.stavProServer) c.stavProServer = &CisteniFronta::stavProServer;
   if (!c.klicStavu) c.klicStavu = &CisteniFronta::klicStavu;
+  // The screen videos' side files of the video assembly: their tracks, levelled audio and cleaning mark.
+  if (!z.vytahniStopu) z.vytahniStopu = [](const fs::path& f, int s, const fs::path& cil) {
+    return ZvukVidea::vytahni(f, s, cil);
+  };
+  if (!z.zvukVidea) z.zvukVidea = [](const fs::path& f) { return ZvukVidea::hotovy(f); };
+  if (!z.vytvorZvukVidea) z.vytvorZvukVidea = [](const fs::path& f) { return ZvukVidea::vytvor(f).has_value(); };
+  if (!z.pripravZvukVidea) z.pripravZvukVidea = [](const fs::path& f) { ZvukVidea::priprav(f); };
+  if (!z.cisteniVidea) z.cisteniVidea = [](const fs::path& f) { return ZvukVidea::hodnotaCisteni(f); };
   return z;
 }
 

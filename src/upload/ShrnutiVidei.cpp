@@ -136,17 +136,11 @@ std::vector<fs::path> ClaudeShrnuti::cekajiciVidea(const fs::path& koren, std::c
 
 int ClaudeShrnuti::posliVideo(const std::string& id, const std::string& prepis, const json& shrnuti,
                               const std::string& token) {
-  std::string telo;
-  try {
-    telo = json{{"prepis", prepis}, {"shrnuti", shrnuti}}.dump();
-  } catch (const json::exception&) {
-    return 0;  // not UTF-8: nothing the service could read
-  }
   net::Pozadavek p = odesilani::pozadavek(net::Metoda::post,
                                           net::spojUrl(serverTyrky(), {"api", "video", id, "shrnuti"}), token,
                                           OrgNahravky::video(id), 120);
-  p.nastavHlavicku("Content-Type", "application/json");
-  p.telo = std::move(telo);
+  // Text that is not UTF-8 is nothing the service could read.
+  if (!odesilani::jsonTelo(p, json{{"prepis", prepis}, {"shrnuti", shrnuti}})) return 0;
   return odesilani::stav(p);
 }
 

@@ -137,5 +137,23 @@ TEST(Zapojeni, OdesilacVidiCisteniPresFrontuAVlastniSousedZustava) {
   EXPECT_EQ(z.cisteni.stavProServer(slozka, meta), CisteniFronta::stavProServer(slozka, meta));
 }
 
+TEST(Zapojeni, OdesilacVidiBocniSouboryVideaPresZvukVidea) {
+  test::DocasnyDomov domov;
+  Odesilac::Zavislosti vlastni;
+  vlastni.pripravZvukVidea = [](const fs::path&) {};
+  const auto z = zapojOdesilac(std::move(vlastni));
+  ASSERT_TRUE(z.vytahniStopu && z.zvukVidea && z.vytvorZvukVidea && z.cisteniVidea);
+  const fs::path film = domov / "videa/2026-03-02_09-15-00.mov";
+  fs::create_directories(film.parent_path());
+  std::ofstream(film) << "film";
+  EXPECT_FALSE(z.zvukVidea(film));
+  EXPECT_FALSE(z.cisteniVidea(film));
+  std::ofstream(ZvukVidea::soubor(film)) << "zvuk";
+  EXPECT_EQ(z.zvukVidea(film), ZvukVidea::hotovy(film));
+  ZvukVidea::oznacCisteni(film, "1");
+  EXPECT_EQ(z.cisteniVidea(film), std::optional<std::string>("1"));
+  EXPECT_FALSE(z.vytvorZvukVidea(film));  // no movie to take the sound from
+}
+
 }  // namespace
 }  // namespace tyrka
