@@ -20,6 +20,25 @@ std::optional<double> cislo(const sys::UlozisteNastaveni& n, std::string_view kl
 
 }  // namespace
 
+Obdelnik viditelnaPlochaDispleje(const std::optional<Obdelnik>& displej, const std::vector<Plocha>& plochy) {
+  if (!displej || displej->prazdny()) return {};
+  const auto prekryv = [&](const Obdelnik& r) {
+    const double w = std::min(r.pravy(), displej->pravy()) - std::max(r.x, displej->x);
+    const double h = std::min(r.dolni(), displej->dolni()) - std::max(r.y, displej->y);
+    return w > 0 && h > 0 ? w * h : 0.0;
+  };
+  const Plocha* nejlepsi = nullptr;
+  double nejvic = 0;
+  for (const auto& p : plochy) {
+    const double k = prekryv(p.nativni);
+    if (k > nejvic) {
+      nejvic = k;
+      nejlepsi = &p;
+    }
+  }
+  return nejlepsi ? nejlepsi->volna : *displej;
+}
+
 double prumerZUlozeneho(std::optional<double> ulozeny) {
   if (!ulozeny || !(*ulozeny > 0)) return vychoziPrumer;
   return std::clamp(*ulozeny, minPrumer, maxPrumer);

@@ -7,6 +7,7 @@
 
 #include <optional>
 #include <string_view>
+#include <vector>
 
 namespace tyrka {
 namespace sys {
@@ -38,6 +39,18 @@ struct Obdelnik {
   bool prazdny() const { return !(sirka > 0) || !(vyska > 0); }
   bool operator==(const Obdelnik&) const = default;
 };
+
+// A screen as the desktop shows it: where it lies in the X server's pixels (to match it with a recorded
+// display) and its visible area without panels and docks in the bubble's coordinates.
+struct Plocha {
+  Obdelnik nativni;
+  Obdelnik volna;
+};
+
+// The visible area of the recorded display `displej` (its bounds in the X server's pixels): the visible area
+// of the screen that covers most of it; the display's bounds themselves when no screen covers any of it;
+// empty without a display.
+Obdelnik viditelnaPlochaDispleje(const std::optional<Obdelnik>& displej, const std::vector<Plocha>& plochy);
 
 // The diameter from the stored value: nothing, or not above 0, gives 200; anything else is held to 120…480.
 double prumerZUlozeneho(std::optional<double> ulozeny);

@@ -53,6 +53,31 @@ TEST(KameraGeometrie, UmisteniUlozeneNeboVychoziUvnitrPlochy) {
   for (const auto& p : pripady) EXPECT_EQ(umisteni(p.strana, p.x, p.y, p.V), p.cekane) << p.co;
 }
 
+// The visible area follows the recorded display, not the primary screen.
+TEST(KameraGeometrie, PlochaNahravanehoDispleje) {
+  const Plocha prvni{{0, 0, 1920, 1080}, hlavni};
+  const Plocha vpravo{{1920, 0, 1280, 1024}, {1920, 0, 1280, 1000}};
+  // A screen at twice the pixel ratio: 3840 × 2160 pixels of the X server, 1920 × 1080 for the bubble.
+  const Plocha husty{{0, 0, 3840, 2160}, {0, 0, 1920, 1050}};
+  const struct {
+    const char* co;
+    std::optional<Obdelnik> displej;
+    std::vector<Plocha> plochy;
+    Obdelnik cekane;
+  } pripady[] = {
+      {"hlavní displej", Obdelnik{0, 0, 1920, 1080}, {prvni, vpravo}, hlavni},
+      {"druhý displej, ne hlavní obrazovka", Obdelnik{1920, 0, 1280, 1024}, {prvni, vpravo}, vpravo.volna},
+      {"displej přes dvě obrazovky: ta, která ho kryje víc", Obdelnik{1800, 0, 1400, 1024}, {prvni, vpravo},
+       vpravo.volna},
+      {"obrazovka s dvojnásobnými pixely", Obdelnik{0, 0, 3840, 2160}, {husty}, husty.volna},
+      {"displej, který žádná obrazovka neukazuje: jeho meze", Obdelnik{5000, 0, 800, 600}, {prvni},
+       {5000, 0, 800, 600}},
+      {"žádný displej", std::nullopt, {prvni}, {}},
+      {"prázdný displej", Obdelnik{}, {prvni}, {}},
+  };
+  for (const auto& p : pripady) EXPECT_EQ(viditelnaPlochaDispleje(p.displej, p.plochy), p.cekane) << p.co;
+}
+
 TEST(KameraGeometrie, OkrajZacinaZa82ProcentPolomeru) {
   const struct {
     Bod bod;

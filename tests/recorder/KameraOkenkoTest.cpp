@@ -198,6 +198,36 @@ TEST_F(Kamera, TazeniPosouvaOkrajMeniVelikostAMistoSeUlozi) {
   EXPECT_FALSE(o->isVisible());
 }
 
+// Without a visible area given, the bubble keeps to the display being recorded: the test screen itself, or a
+// second display to its right that no screen of the test display shows (its own bounds then).
+TEST_F(Kamera, BublinaZustavaNaNahravanemDispleji) {
+  const struct {
+    const char* co;
+    kamera::Obdelnik displej;
+    QPoint roh;
+  } pripady[] = {
+      {"testovací obrazovka", {0, 0, 1920, 1080}, {0, 880}},
+      {"druhý displej vpravo", {1920, 0, 1280, 1024}, {1920, 824}},
+  };
+  for (const auto& p : pripady) {
+    ZavislostiKamery z;
+    z.vyberKameru = [] { return std::optional<QCameraDevice>(); };
+    z.nahravanyDisplej = [d = p.displej] { return std::optional<kamera::Obdelnik>(d); };
+    z.nastaveni = nastaveni_.get();
+    KameraOkenko o(std::move(z));
+    o.setGeometry(500, 500, 200, 200);
+    o.show();
+    ASSERT_TRUE(zpracujDokud([&] { return o.isVisible(); }));
+    auto& pohled = o.pohled();
+    // Dragged far down and to the left: it stops at the recorded display's lower left corner.
+    mys(pohled, QEvent::MouseButtonPress, {600, 600});
+    mys(pohled, QEvent::MouseMove, {-2000, 5000});
+    mys(pohled, QEvent::MouseButtonRelease, {-2000, 5000});
+    EXPECT_EQ(o.geometry().topLeft(), p.roh) << p.co;
+    o.skryj();
+  }
+}
+
 // Pictures go to TYRKA_TEST_OBRAZKY when set (to look at them), else next to the test's home.
 fs::path slozkaObrazku(const test::DocasnyDomov& domov) {
   const char* s = std::getenv("TYRKA_TEST_OBRAZKY");

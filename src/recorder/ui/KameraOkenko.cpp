@@ -20,11 +20,13 @@
 #include <cmath>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 #include "platform/sys/HlavniVlakno.h"
 #include "platform/sys/Log.h"
 #include "platform/sys/UlozisteNastaveni.h"
 #include "platform/ui/PlovouciPanel.h"
+#include "recorder/ObrazovkaVidea.h"
 
 namespace tyrka {
 
@@ -62,6 +64,27 @@ kamera::Obdelnik plochaHlavniObrazovky() {
           static_cast<double>(r.height())};
 }
 
+kamera::Obdelnik obdelnik(const QRectF& r) { return {r.x(), r.y(), r.width(), r.height()}; }
+
+std::optional<kamera::Obdelnik> nahravanyDisplej() {
+  const auto d = ObrazovkaVidea::obrazovka();
+  if (!d) return std::nullopt;
+  return kamera::Obdelnik{static_cast<double>(d->meze.x), static_cast<double>(d->meze.y),
+                          static_cast<double>(d->meze.sirka), static_cast<double>(d->meze.vyska)};
+}
+
+// The desktop's screens: where each lies in the X server's pixels (its geometry times its pixel ratio) and
+// its available area.
+std::vector<kamera::Plocha> plochy() {
+  std::vector<kamera::Plocha> v;
+  for (const QScreen* s : QGuiApplication::screens()) {
+    const QRect g = s->geometry();
+    const double k = s->devicePixelRatio();
+    v.push_back({{g.x() * k, g.y() * k, g.width() * k, g.height() * k}, obdelnik(s->availableGeometry())});
+  }
+  return v;
+}
+
 kamera::Bod bod(QPointF p) { return {p.x(), p.y()}; }
 
 }  // namespace
@@ -81,7 +104,13 @@ KameraOkenko::KameraOkenko(ZavislostiKamery zavislosti) : zavislosti_(std::move(
       odpoved(pristupZUzlu() == PristupKeKamere::povolen);
     };
   if (!zavislosti_.vyberKameru) zavislosti_.vyberKameru = vychoziKamera;
-  if (!zavislosti_.viditelnaPlocha) zavislosti_.viditelnaPlocha = plochaHlavniObrazovky;
+  if (!zavislosti_.nahravanyDisplej) zavislosti_.nahravanyDisplej = nahravanyDisplej;
+  if (!zavislosti_.viditelnaPlocha)
+    zavislosti_.viditelnaPlocha = [displej = zavislosti_.nahravanyDisplej] {
+      // The bubble belongs on the display being recorded, which need not be the primary one.
+      if (const auto d = displej()) return kamera::viditelnaPlochaDispleje(d, plochy());
+      return plochaHlavniObrazovky();
+    };
 
   ui::nastavPlovouciPanel(*this);
   setAttribute(Qt::WA_TranslucentBackground);

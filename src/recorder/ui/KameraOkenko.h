@@ -46,8 +46,12 @@ struct ZavislostiKamery {
   std::function<void(std::function<void(bool povoleno)>)> pozadejPristup;
   // The camera to show, or none. Default: a camera facing the user, else the system's default, else the first.
   std::function<std::optional<QCameraDevice>()> vyberKameru;
+  // The bounds of the display that screen videos record (the X server's pixels), or none. Default:
+  // ObrazovkaVidea::obrazovka().
+  std::function<std::optional<kamera::Obdelnik>()> nahravanyDisplej;
   // The visible area of the recorded display (screen coordinates, without panels and docks); an empty rectangle
-  // when there is no screen. Default: the primary screen's available area.
+  // when there is no screen. Default: the available area of the desktop's screen that shows the recorded
+  // display (kamera::viditelnaPlochaDispleje), the primary screen's when no display is known.
   std::function<kamera::Obdelnik()> viditelnaPlocha;
   // The settings store. nullptr: the shared one.
   sys::UlozisteNastaveni* nastaveni = nullptr;
