@@ -6,10 +6,12 @@
 #include "base/Koren.h"
 #include "cleaning/CisteniFronta.h"
 #include "cleaning/CisteniZive.h"
+#include "speech/PrepisSouboru.h"
 #include "speech/Prepisovac.h"
 #include "speech/ZivyPrepis.h"
 #include "upload/Odesilac.h"
 #include "upload/ZiveSledovani.h"
+#include "video-upload/KusyVidea.h"
 #include "video/SlepeniCasti.h"
 #include "video/ZvukVidea.h"
 
@@ -74,6 +76,24 @@ Odesilac::Zavislosti zapojOdesilac(Odesilac::Zavislosti z) {
   if (!z.vytvorZvukVidea) z.vytvorZvukVidea = [](const fs::path& f) { return ZvukVidea::vytvor(f).has_value(); };
   if (!z.pripravZvukVidea) z.pripravZvukVidea = [](const fs::path& f) { ZvukVidea::priprav(f); };
   if (!z.cisteniVidea) z.cisteniVidea = [](const fs::path& f) { return ZvukVidea::hodnotaCisteni(f); };
+  if (!z.prepisSoubor) {
+    z.prepisSoubor = [](const fs::path& zvuk) {
+      // The engine that dictation and the live transcript share; made here only when nothing set one.
+      auto prepisovac = ZivyPrepis::prepisovac();
+      if (!prepisovac) {
+        ZivyPrepis::nastavPrepisovac(std::make_shared<Prepisovac>());
+        prepisovac = ZivyPrepis::prepisovac();
+      }
+      return textSouboru(zvuk, *prepisovac);
+    };
+  }
+  if (!z.dorovnej) {
+    z.dorovnej = [](const fs::path& soubor, const std::string& id, const std::string& zaklad,
+                    const std::vector<std::pair<std::string, std::string>>& dotaz, const std::string& token) {
+      return KusyVidea::dorovnej(soubor, id, zaklad, dotaz, token, [](double) {});
+    };
+  }
+  if (!z.popisChyby) z.popisChyby = [](const std::exception_ptr& chyba) { return KusyVidea::popis(chyba); };
   return z;
 }
 

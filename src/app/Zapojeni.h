@@ -41,8 +41,10 @@ class ZivyPrepisSDorucenim final : public ZivyPrepisNahravky {
 Nahravac::Zavislosti zapojNahravac(Nahravac::Zavislosti z);
 
 // The uploader's neighbours that `z` leaves empty: the cleaning queue's view of a meeting (whether the upload
-// waits for its cleaning, its report and the report's key) and the video assembly's side files of a screen
-// video (track decoder, levelled audio, its making and preparation, the cleaning mark). Members already set stay.
+// waits for its cleaning, its report and the report's key), the video assembly's side files of a screen
+// video (track decoder, levelled audio, its making and preparation, the cleaning mark), the file
+// transcription on the process's shared on-device engine, and the piece upload of the meeting movie with its
+// error texts. Members already set stay.
 Odesilac::Zavislosti zapojOdesilac(Odesilac::Zavislosti z);
 
 // A finished meeting movie goes to the meeting uploader's movie loop over the recordings root. The uploader

@@ -34,13 +34,21 @@ std::string casPrepisu(double sekund) {
   return s;
 }
 
-std::vector<std::string> prepisProudu(const std::function<bool(std::vector<float>&)>& dalsi, MotorZarizeni& motor,
-                                      PrubehPrepisu* prubeh) {
-  std::vector<std::string> radky;
+namespace {
+
+struct Fraze {
+  double od = 0;
+  double do_ = 0;
+  std::string text;
+};
+
+std::vector<Fraze> frazeProudu(const std::function<bool(std::vector<float>&)>& dalsi, MotorZarizeni& motor,
+                               PrubehPrepisu* prubeh) {
+  std::vector<Fraze> fraze;
   std::vector<float> zasoba;
   int64_t zasobaOd = 0;  // sample index of zasoba[0] in the file
   SkladaniSlov skladani;
-  auto vypis = [&](const SkupinaSlov& g) { radky.push_back(radek(g.od, g.do_, g.text)); };
+  auto vypis = [&](const SkupinaSlov& g) { fraze.push_back({g.od, g.do_, g.text}); };
 
   auto zpracuj = [&](bool posledni) {
     const auto useky = ZivyPrepis::rozdel(zasoba, posledni);
@@ -54,7 +62,7 @@ std::vector<std::string> prepisProudu(const std::function<bool(std::vector<float
         // Text without word times stands at its segment's start, after the phrase still open.
         if (!r.text.empty()) {
           if (auto g = skladani.dokonci()) vypis(*g);
-          radky.push_back(radek(zacatek, zacatek, r.text));
+          fraze.push_back({zacatek, zacatek, r.text});
         }
         continue;
       }
@@ -73,7 +81,40 @@ std::vector<std::string> prepisProudu(const std::function<bool(std::vector<float
   if (prubeh) prubeh->nejviceVzorku = std::max<int64_t>(prubeh->nejviceVzorku, static_cast<int64_t>(zasoba.size()));
   zpracuj(true);
   if (auto g = skladani.dokonci()) vypis(*g);
+  return fraze;
+}
+
+// The file decoded to 16 kHz mono, one second at a time, through the engine.
+std::vector<Fraze> frazeSouboru(const std::filesystem::path& soubor, MotorZarizeni& motor) {
+  media::CteckaZvuku ctecka(soubor, {.stopa = 0, .frekvence_hz = 16000, .kanaly = 1, .kus_snimku = kSekunda});
+  return frazeProudu(
+      [&ctecka](std::vector<float>& v) {
+        auto kus = ctecka.dalsi();
+        if (!kus) return false;
+        v.insert(v.end(), kus->vzorky.begin(), kus->vzorky.end());
+        return true;
+      },
+      motor, nullptr);
+}
+
+}  // namespace
+
+std::vector<std::string> prepisProudu(const std::function<bool(std::vector<float>&)>& dalsi, MotorZarizeni& motor,
+                                      PrubehPrepisu* prubeh) {
+  std::vector<std::string> radky;
+  for (const auto& f : frazeProudu(dalsi, motor, prubeh)) radky.push_back(radek(f.od, f.do_, f.text));
   return radky;
+}
+
+std::string textSouboru(const std::filesystem::path& soubor, Prepisovac& prepisovac) {
+  auto motor = prepisovac.pripravParakeet();
+  std::string text;
+  for (const auto& f : frazeSouboru(soubor, *motor)) {
+    if (f.text.empty()) continue;
+    if (!text.empty()) text += ' ';
+    text += f.text;
+  }
+  return text;
 }
 
 int prepisSouboruZPrikazoveRadky(const std::filesystem::path& soubor, Prepisovac& prepisovac, std::ostream& ven,
@@ -81,15 +122,7 @@ int prepisSouboruZPrikazoveRadky(const std::filesystem::path& soubor, Prepisovac
   std::vector<std::string> radky;
   try {
     auto motor = prepisovac.pripravParakeet();
-    media::CteckaZvuku ctecka(soubor, {.stopa = 0, .frekvence_hz = 16000, .kanaly = 1, .kus_snimku = kSekunda});
-    radky = prepisProudu(
-        [&ctecka](std::vector<float>& v) {
-          auto kus = ctecka.dalsi();
-          if (!kus) return false;
-          v.insert(v.end(), kus->vzorky.begin(), kus->vzorky.end());
-          return true;
-        },
-        *motor);
+    for (const auto& f : frazeSouboru(soubor, *motor)) radky.push_back(radek(f.od, f.do_, f.text));
   } catch (const std::exception& e) {
     chyby << "prepis selhal: " << e.what() << '\n' << std::flush;
     return 1;

@@ -33,6 +33,11 @@ struct PrubehPrepisu {
 std::vector<std::string> prepisProudu(const std::function<bool(std::vector<float>&)>& dalsi, MotorZarizeni& motor,
                                       PrubehPrepisu* prubeh = nullptr);
 
+// The whole file's text on the shared on-device engine of `prepisovac`: its phrases, in order, joined by
+// single blanks (the uploader's transcript of a meeting). Throws when the engine cannot be prepared or the
+// file not read or transcribed. Blocking.
+std::string textSouboru(const std::filesystem::path& soubor, Prepisovac& prepisovac);
+
 // The mode's body: the engine of `prepisovac`, the file (relative to the working folder), the lines on
 // `ven` or the failure on `chyby`. Returns the exit status (0 or 1). Blocking; the caller ends the process.
 int prepisSouboruZPrikazoveRadky(const std::filesystem::path& soubor, Prepisovac& prepisovac, std::ostream& ven,

@@ -69,6 +69,17 @@ void prekodujNaAac(const fs::path& zdroj, const fs::path& cil, int frekvence_hz,
 
 Odesilac::Odesilac(Zavislosti zavislosti) : zavislosti_(std::move(zavislosti)) {
   if (!zavislosti_.naPozadi) zavislosti_.naPozadi = spustVlakno;
+  if (!zavislosti_.popisChyby) {
+    zavislosti_.popisChyby = [](const std::exception_ptr& chyba) -> std::string {
+      try {
+        if (chyba) std::rethrow_exception(chyba);
+      } catch (const std::exception& e) {
+        return e.what();
+      } catch (...) {
+      }
+      return "neznámá chyba";
+    };
+  }
 }
 
 void Odesilac::spustUlohu(std::atomic<bool>& vlajka, Priorita priorita,

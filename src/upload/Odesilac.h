@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -54,6 +55,14 @@ class Odesilac final {
     Cisteni cisteni;
     // The wall clock of every step (ages, windows, the times written); by default the system clock.
     std::function<std::chrono::system_clock::time_point()> hodiny;
+    // The video subsystem's piece upload, for the meeting movie: brings a complete file onto the service
+    // under `zaklad`/`id`, commits it with the query items and returns the commit's reply body; throws when
+    // it gives up. Blocks. Unset: no movie is uploaded (every movie stays waiting).
+    std::function<std::string(const std::filesystem::path& soubor, const std::string& id, const std::string& zaklad,
+                              const std::vector<std::pair<std::string, std::string>>& dotaz, const std::string& token)>
+        dorovnej;
+    // The short text of a failed piece upload ("HTTP 503", "síť 7", …). Unset: the exception's own text.
+    std::function<std::string(const std::exception_ptr& chyba)> popisChyby;
 
     // ---- the screen videos' steps ----
     // The video subsystem's levelled-audio side file of a movie: the file when it exists and is not older

@@ -155,5 +155,17 @@ TEST(Zapojeni, OdesilacVidiBocniSouboryVideaPresZvukVidea) {
   EXPECT_FALSE(z.vytvorZvukVidea(film));  // no movie to take the sound from
 }
 
+TEST(Zapojeni, OdesilacPrepisujeNaSdilenemMotoru) {
+  test::DocasnyDomov domov;
+  Prepisovac::Zavislosti motor;
+  motor.nactiZarizeni = [] { return std::make_shared<TestovaciMotor>(true); };  // fails every transcription
+  ZivyPrepis::nastavPrepisovac(std::make_shared<Prepisovac>(motor));
+  const auto z = zapojOdesilac({});
+  ASSERT_TRUE(z.prepisSoubor && z.vytahniStopu && z.dorovnej && z.popisChyby);
+  EXPECT_THROW(z.prepisSoubor(domov / "neni.m4a"), std::exception);
+  EXPECT_EQ(z.popisChyby(std::make_exception_ptr(std::runtime_error("x"))), "x");
+  ZivyPrepis::nastavPrepisovac(nullptr);
+}
+
 }  // namespace
 }  // namespace tyrka

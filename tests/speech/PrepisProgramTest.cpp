@@ -1,6 +1,9 @@
 // "--prepis" and the live transcript self-tests run through the built program with the deterministic test
 // engine ("ZRM_TEST_MOTOR"), and without any engine.
 
+#include "speech/PrepisSouboru.h"
+#include "speech/Prepisovac.h"
+#include "speech/TestovaciMotor.h"
 #include "support/DocasnyDomov.h"
 #include "support/Prikaz.h"
 
@@ -54,6 +57,19 @@ TEST_F(PrepisProgramu, VypiseCasovaneFraze) {
     EXPECT_NEAR(od, 3.0 * static_cast<double>(i), 0.1) << r[i];
     EXPECT_NEAR(do_ - od, 1.5, 0.15) << r[i];
   }
+}
+
+TEST_F(PrepisProgramu, TextSouboruJsouFrazeVPoradiSpojeneMezerou) {
+  const auto f = rec(domov / "smichano.m4a", 12, 48000);
+  tyrka::Prepisovac::Zavislosti z;
+  z.nactiZarizeni = [] { return std::make_shared<tyrka::TestovaciMotor>(); };
+  tyrka::Prepisovac prepisovac(z);
+  EXPECT_EQ(tyrka::textSouboru(f, prepisovac), "tón440 tón440 tón440 tón440");
+
+  z.nactiZarizeni = [] { return std::make_shared<tyrka::TestovaciMotor>(true); };
+  tyrka::Prepisovac selhava(z);
+  EXPECT_THROW(tyrka::textSouboru(f, selhava), std::exception);
+  EXPECT_THROW(tyrka::textSouboru(domov / "neni.m4a", prepisovac), std::exception);
 }
 
 TEST_F(PrepisProgramu, SelhaniNaChybovyVystupSKodemJedna) {
