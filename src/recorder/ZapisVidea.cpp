@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
-#include <numbers>
 #include <cstdio>
 #include <span>
 #include <system_error>
@@ -575,53 +574,14 @@ ZapisVidea::Prehled ZapisVidea::prehled() const {
   });
 }
 
-// ---------------------------------------------------------------- synthetic samples
+// ---------------------------------------------------------------- the self-test's seam
 
-std::optional<media::ZvukovyBlok> ZapisVidea::testZvuk(Cas zacatek, double frekvence, int kanaly, double sekundy) {
-  if (!(frekvence >= 1.0) || frekvence > 1e6 || kanaly < 1 || kanaly > 64 || !(sekundy > 0)) return std::nullopt;
-  const auto snimku = static_cast<int64_t>(sekundy * frekvence);
-  if (snimku < 1) return std::nullopt;
-  media::ZvukovyBlok b;
-  b.format = media::FormatVzorku::float32;
-  b.prokladany = true;
-  b.frekvence_hz = static_cast<int>(frekvence);
-  b.kanaly = kanaly;
-  b.snimku = snimku;
-  b.cas = zacatek;
-  b.roviny.emplace_back(static_cast<size_t>(snimku * kanaly) * sizeof(float));
-  float* v = b.floaty();
-  // The phase of the start kept apart from the frame index, so a large host time loses no precision.
-  const double cyklus0 = std::fmod(440.0 * sekund(zacatek), 1.0);
-  for (int64_t i = 0; i < snimku; ++i) {
-    const double cyklus = cyklus0 + 440.0 * static_cast<double>(i) / frekvence;
-    const auto x = static_cast<float>(0.2 * std::sin(2.0 * std::numbers::pi * cyklus));
-    for (int k = 0; k < kanaly; ++k) v[i * kanaly + k] = x;
-  }
-  return b;
-}
-
-std::optional<media::SnimekVidea> ZapisVidea::testSnimek(int sirka, int vyska, Cas cas, uint8_t jas) {
-  if (sirka < 1 || vyska < 1 || sirka > 16384 || vyska > 16384) return std::nullopt;
-  media::SnimekVidea s;
-  s.sirka = sirka;
-  s.vyska = vyska;
-  s.radek_bajtu = sirka * 4;
-  s.pixely = std::make_shared<const std::vector<uint8_t>>(static_cast<size_t>(sirka) * 4 * vyska, jas);
-  s.cas = cas;
-  return s;
-}
-
-// ---------------------------------------------------------------- self-test run
-
-ZapisVidea::VysledekTestu ZapisVidea::samotestZapisu(const fs::path& soubor, bool ochrana) {
+void ZapisVidea::zacniSamotest(const fs::path& soubor, bool ochrana) {
   std::error_code ec;
   fs::remove(soubor, ec);
-
   std::unique_ptr<ZapisFilmu> stary;
-  // The run has no pause of its own: the recorder's pause hook is set aside for its length.
-  std::function<StavPauzy()> pauzaPredtim;
   fronta_.sync([&] {
-    pauzaPredtim = std::exchange(napojeni_.pauza, nullptr);
+    pauzaPredSamotestem_ = std::exchange(napojeni_.pauza, nullptr);
     ochranaCasuVidea_ = ochrana;
     bezCasovaceOpakovace_ = true;
     zrusOpakovac();
@@ -632,63 +592,13 @@ ZapisVidea::VysledekTestu ZapisVidea::samotestZapisu(const fs::path& soubor, boo
     novePrevody("test zvuk počítače", "test mikrofon");
   });
   if (stary) stary->zrus();
+}
 
-  const Cas t0 = ted();
-  auto v = [t0](double s) { return t0 + std::chrono::duration_cast<Cas>(std::chrono::duration<double>(s)); };
-  auto naFronte = [this](auto&& prace) {
-    fronta_.sync([&] {
-      if (videoURL_) prace();
-    });
-  };
-  auto zvuky = [&](double t, double frekvenceMikrofonu) {
-    if (auto z = testZvuk(v(t), 48000, 2, 0.02)) naFronte([&] { zvukPocitace(*z); });
-    if (auto z = testZvuk(v(t), frekvenceMikrofonu, 1, 0.02)) naFronte([&] { mikrofon(*z); });
-  };
-  auto obraz = [&](double f, int w, int h, int jas) {
-    if (auto s = testSnimek(w, h, v(f), static_cast<uint8_t>(jas))) naFronte([&] { snimek(*s); });
-  };
-  // One phase: steps of 0.02 s while t is below `konec`; with frames, one whenever the frame time is due.
-  double t = 0;
-  auto faze = [&](double od, double konec, bool snimky, double frekvenceMikrofonu = 48000, int w = 1440,
-                  int h = 900) {
-    t = od;
-    double f = od;
-    while (t < konec) {
-      zvuky(t, frekvenceMikrofonu);
-      if (snimky && f <= t) {
-        obraz(f, w, h, static_cast<int>(f * 50) % 255);
-        f += 1.0 / 24.0;
-      }
-      t += 0.02;
-      std::this_thread::sleep_for(20ms);
-    }
-  };
+void ZapisVidea::nastavPosledniPrijemSnimku(Cas kdy) { posledniPrijemSnimku_ = kdy; }
 
-  faze(0.0, 2.0, true);     // sound and frames
-  faze(2.0, 3.04, false);   // sound only: a static screen
-  fronta_.sync([&] {        // the repeater notices the static screen once
-    posledniPrijemSnimku_ = v(2.0);
-    tikOpakovace(v(3.05));
-  });
-  obraz(3.04, 1440, 900, 152);  // a frame older than the repeated one, then the same time twice
-  obraz(3.1, 1440, 900, 155);
-  obraz(3.1, 1440, 900, 155);
-  faze(3.12, 3.6, true);
-  fronta_.sync([&] {  // a stalled encoder: frames arrived 0.3 s ago, the last one written 1.5 s ago
-    if (!posledniCasSnimku_) return;
-    const int64_t l600 = std::llround(sekund(*posledniCasSnimku_) * 600.0);
-    const Cas l = std::chrono::duration_cast<Cas>(std::chrono::duration<double>(static_cast<double>(l600) / 600.0));
-    posledniPrijemSnimku_ = l + 1200ms;
-    tikOpakovace(l + 1500ms);
-  });
-  faze(3.6, 4.6, true, 24000);  // the microphone changes its rate
-  if (auto z = testZvuk(v(4.5), 48000, 2, 0.02)) naFronte([&] { zvukPocitace(*z); });  // late sound
-  faze(4.6, 5.2, true);
-  faze(5.2, 5.6, true, 48000, 1280, 800);  // frames of another size
-  faze(5.6, 7.0, true);
-  std::this_thread::sleep_for(500ms);
-  obraz(7.0, 1440, 900, 95);
+std::optional<ZapisVidea::Cas> ZapisVidea::posledniCasSnimku() const { return posledniCasSnimku_; }
 
+ZapisVidea::VysledekTestu ZapisVidea::ukonciSamotest(const fs::path& soubor) {
   VysledekTestu r;
   std::unique_ptr<ZapisFilmu> w;
   std::vector<std::thread> dokoncovani;
@@ -711,7 +621,7 @@ ZapisVidea::VysledekTestu ZapisVidea::samotestZapisu(const fs::path& soubor, boo
     posledniSnimek_.reset();
     posledniCasSnimku_.reset();
     zrusOpakovac();
-    napojeni_.pauza = std::move(pauzaPredtim);
+    napojeni_.pauza = std::move(pauzaPredSamotestem_);
   });
   if (w && w->stav() == StavZapisu::zapisuje) w->dokonci();
   for (auto& d : dokoncovani) d.join();

@@ -203,17 +203,21 @@ class ZapisVidea final {
   // Free space of the home folder's volume as the report shows it: "<whole GB> GB", or "?".
   static std::string volnoNaDisku();
 
-  // Synthetic samples of the self-test. A 440 Hz sine of amplitude 0.2 in every channel, interleaved
-  // float, continuous across buffers that start where the previous one ended; nothing for a bad request.
-  static std::optional<media::ZvukovyBlok> testZvuk(Cas zacatek, double frekvence, int kanaly, double sekund);
-  // A uniform w × h BGRA frame whose every byte is `jas`; nothing for a bad size.
-  static std::optional<media::SnimekVidea> testSnimek(int sirka, int vyska, Cas cas, uint8_t jas);
+  // ------------------------------------------------------------------ the self-test's seam
+  // The writer self-test ("--test-zapis-videa", selftest/TestZapisuVidea.cpp) drives this writer with a script
+  // of synthetic samples on the capture queue; these calls set it up, reach the repeater's clock and collect
+  // the outcome. Call them on a writer that records nothing.
 
-  // The writer self-test run: a seven-second script of synthetic frames and sound with the disturbances
-  // that break an unguarded writer, written to `soubor` with the time guard on or off. Uses this writer's
-  // own state (call it on a writer that records nothing); leaves it clean. Blocks about 7.5 s. Any thread
-  // but the capture queue.
-  VysledekTestu samotestZapisu(const std::filesystem::path& soubor, bool ochrana);
+  // Starts a run into `soubor` (removed first) with the time guard on or off: the recorder's pause hook is set
+  // aside, the repeater is ticked by the script only. Any thread but the capture queue.
+  void zacniSamotest(const std::filesystem::path& soubor, bool ochrana);
+  // When the last frame arrived, as the repeater sees it. Capture queue only.
+  void nastavPosledniPrijemSnimku(Cas kdy);
+  // The time of the last frame written. Capture queue only.
+  std::optional<Cas> posledniCasSnimku() const;
+  // Ends the run: the outcome, the writer finished, the pause hook back; the writer is clean again. Any thread
+  // but the capture queue; blocks while the encoders flush.
+  VysledekTestu ukonciSamotest(const std::filesystem::path& soubor);
 
  private:
   // State shared with the main-thread step of a rescue, which may run after this object is gone.
@@ -275,6 +279,7 @@ class ZapisVidea final {
   int zahozenoZvuku_ = 0;
   std::optional<Cas> zivyT0_;
   bool testSelhani_ = false;
+  std::function<StavPauzy()> pauzaPredSamotestem_;  // the recorder's pause hook while a self-test runs
   // The last source format each converter was given, for the failure report.
   std::string formatSystem_;
   std::string formatMikrofon_;

@@ -65,12 +65,19 @@ json st(const fs::path& s) {
 }  // namespace
 
 int testCisteniStavu() {
+  // Only the per-user temporary folder: a name straight under /tmp could be anybody's (or a link to elsewhere).
+  const auto docasna = docasnaSlozkaTestu("zrm-test-cisteni-stav-");
+  if (!docasna) {
+    int chyb = 0;
+    overTiskem(false, "dočasná složka testu nejde vytvořit", chyb);
+    vypis(souhrn(chyb));
+    return 1;
+  }
+  const fs::path slozka = *docasna;
   auto& nastaveni = sys::UlozisteNastaveni::sdilene();
   const std::string klicNastaveni(klic::cisteniZvuku);
   const auto puvodni = nastaveni.hodnota(klicNastaveni);
   pripojZvukFilmu();
-  const fs::path slozka = fs::temp_directory_path() /
-                          ("zrm-test-cisteni-stav-" + QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString());
   const json m0 = {{"status", "completed"}};
   int chyb = 0;
 

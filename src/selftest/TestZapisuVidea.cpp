@@ -7,12 +7,14 @@
 #include <random>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include "platform/media/InfoMedia.h"
 #include "platform/sys/Fronta.h"
 #include "recorder/ZapisVidea.h"
 #include "selftest/Samotest.h"
+#include "selftest/SyntetickeVzorky.h"
 #include "selftest/VideoTesty.h"
 #include "video/Slepovani.h"
 
@@ -33,6 +35,70 @@ std::string necitelnaHlavicka() {
 void zapisSoubor(const fs::path& soubor, const std::string& obsah) {
   std::ofstream f(soubor, std::ios::binary | std::ios::trunc);
   f.write(obsah.data(), static_cast<std::streamsize>(obsah.size()));
+}
+
+using Cas = ZapisVidea::Cas;
+using namespace std::chrono_literals;
+
+// The writer's self-test run: a seven-second script of synthetic frames and sound, fed in real time on the
+// capture queue `fronta`, with the disturbances that break an unguarded writer: a static screen the repeater
+// fills, frames older than or as old as the last one, a stalled encoder, a microphone that changes its rate,
+// late computer sound and frames of another size. Written to `soubor` with the time guard on or off. Blocks
+// about 7.5 s.
+ZapisVidea::VysledekTestu behZapisu(ZapisVidea& zapis, sys::Fronta& fronta, const fs::path& soubor, bool ochrana) {
+  zapis.zacniSamotest(soubor, ochrana);
+  const Cas t0 = std::chrono::steady_clock::now().time_since_epoch();
+  auto v = [t0](double s) { return t0 + std::chrono::duration_cast<Cas>(std::chrono::duration<double>(s)); };
+  auto naFronte = [&](auto&& prace) { fronta.sync([&] { prace(); }); };
+  auto zvuky = [&](double t, double frekvenceMikrofonu) {
+    if (auto z = testZvuk(v(t), 48000, 2, 0.02)) naFronte([&] { zapis.zvukPocitace(*z); });
+    if (auto z = testZvuk(v(t), frekvenceMikrofonu, 1, 0.02)) naFronte([&] { zapis.mikrofon(*z); });
+  };
+  auto obraz = [&](double f, int w, int h, int jas) {
+    if (auto s = testSnimek(w, h, v(f), static_cast<uint8_t>(jas))) naFronte([&] { zapis.snimek(*s); });
+  };
+  // One phase: steps of 0.02 s while t is below `konec`; with frames, one whenever the frame time is due.
+  auto faze = [&](double od, double konec, bool snimky, double frekvenceMikrofonu = 48000, int w = 1440,
+                  int h = 900) {
+    double t = od;
+    double f = od;
+    while (t < konec) {
+      zvuky(t, frekvenceMikrofonu);
+      if (snimky && f <= t) {
+        obraz(f, w, h, static_cast<int>(f * 50) % 255);
+        f += 1.0 / 24.0;
+      }
+      t += 0.02;
+      std::this_thread::sleep_for(20ms);
+    }
+  };
+
+  faze(0.0, 2.0, true);    // sound and frames
+  faze(2.0, 3.04, false);  // sound only: a static screen
+  naFronte([&] {           // the repeater notices the static screen once
+    zapis.nastavPosledniPrijemSnimku(v(2.0));
+    zapis.tikOpakovace(v(3.05));
+  });
+  obraz(3.04, 1440, 900, 152);  // a frame older than the repeated one, then the same time twice
+  obraz(3.1, 1440, 900, 155);
+  obraz(3.1, 1440, 900, 155);
+  faze(3.12, 3.6, true);
+  naFronte([&] {  // a stalled encoder: frames arrived 0.3 s ago, the last one written 1.5 s ago
+    const auto posledni = zapis.posledniCasSnimku();
+    if (!posledni) return;
+    const int64_t l600 = std::llround(static_cast<double>(posledni->count()) / 1e9 * 600.0);
+    const Cas l = std::chrono::duration_cast<Cas>(std::chrono::duration<double>(static_cast<double>(l600) / 600.0));
+    zapis.nastavPosledniPrijemSnimku(l + 1200ms);
+    zapis.tikOpakovace(l + 1500ms);
+  });
+  faze(3.6, 4.6, true, 24000);  // the microphone changes its rate
+  if (auto z = testZvuk(v(4.5), 48000, 2, 0.02)) naFronte([&] { zapis.zvukPocitace(*z); });  // late sound
+  faze(4.6, 5.2, true);
+  faze(5.2, 5.6, true, 48000, 1280, 800);  // frames of another size
+  faze(5.6, 7.0, true);
+  std::this_thread::sleep_for(500ms);
+  obraz(7.0, 1440, 900, 95);
+  return zapis.ukonciSamotest(soubor);
 }
 
 // The checks on the movie written with the guard, and joining.
@@ -100,12 +166,12 @@ int testZapisVidea(const std::vector<std::string>& /*argumenty*/) {
   sys::Fronta fronta("cz.zubrovnik.tyrka.audio");
   ZapisVidea zapis(fronta);
 
-  const auto a = zapis.samotestZapisu(slozka / "bez-ochrany.mov", false);
+  const auto a = behZapisu(zapis, fronta, slozka / "bez-ochrany.mov", false);
   zprava.over(a.castiPoSelhani > 0 || a.stav == 3,
               "A: bez ochrany zapisovač selhal (simulace vyvolá příčinu): " +
                   (a.chyba.empty() ? "částí po selhání " + std::to_string(a.castiPoSelhani) : a.chyba));
 
-  const auto r = zapis.samotestZapisu(slozka / "s-ochranou.mov", true);
+  const auto r = behZapisu(zapis, fronta, slozka / "s-ochranou.mov", true);
   zprava.over(r.castiPoSelhani == 0 && r.stav != 3,
               "B: s ochranou zapisovač neselhal (stav " + std::to_string(r.stav) + ") " + r.chyba);
   zprava.over(r.zahozenoCas >= 2, "B: zahozeny snímky se starším/stejným časem: " + std::to_string(r.zahozenoCas));

@@ -2,6 +2,7 @@
 // setting it switches is stored back as it was — a stored value kept, an absent one left absent.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <nlohmann/json.hpp>
 
 #include <cstdlib>
@@ -52,6 +53,14 @@ TEST_F(RezimStavu, VseProjdeANastaveniZustaneJakBylo) {
     EXPECT_NE(v.vystup.find("OK    deep-filter bez karantény"), std::string::npos) << "the tool was found: " << v.vystup;
     EXPECT_EQ(nlohmann::json::parse(obsah()), nlohmann::json::parse(pred)) << "settings before: " << pred;
   }
+  // The made-up meetings lie in the per-user temporary folder, never straight in the shared one.
+  const fs::path vlastni = domov.tmp() / ("zrm-tyrka-" + std::to_string(::getuid()));
+  int vlastnich = 0, primo = 0;
+  for (const auto& e : fs::directory_iterator(domov.tmp())) primo += e.path().filename().string().starts_with("zrm-test-cisteni-stav-");
+  if (fs::is_directory(vlastni))
+    for (const auto& e : fs::directory_iterator(vlastni)) vlastnich += e.path().filename().string().starts_with("zrm-test-cisteni-stav-");
+  EXPECT_EQ(primo, 0);
+  EXPECT_EQ(vlastnich, 3);
 }
 
 }  // namespace

@@ -1,5 +1,4 @@
-// The video writer's rules that need no encoder: part names, the pause shift, the synthetic samples,
-// and what happens to samples before a part's first frame or while paused.
+// The video writer's rules that need no encoder: part names, the pause shift, and what happens to samples before a part's first frame or while paused.
 
 #include <gtest/gtest.h>
 
@@ -76,49 +75,6 @@ TEST(ZapisVideaPravidla, PauseShiftDropsSamplesBeforeTheResumeAndMovesLaterOnesB
   }
 }
 
-TEST(ZapisVideaPravidla, SyntheticToneHasItsLengthAndContinuesAcrossBuffers) {
-  const Cas c = 123456789s + 250ms;  // a large host time must not cost precision
-  const auto a = ZapisVidea::testZvuk(c, 48000, 1, 0.5);
-  ASSERT_TRUE(a);
-  EXPECT_EQ(a->snimku, 24000);
-  EXPECT_EQ(a->kanaly, 1);
-  EXPECT_EQ(a->cas, c);
-  const auto b = ZapisVidea::testZvuk(c + 500ms, 48000, 1, 0.5);
-  ASSERT_TRUE(b);
-  // The first sample of the second buffer is where the first buffer's sine goes on.
-  const double dalsiFaze = 2 * std::numbers::pi * 440.0 * 24000 / 48000 + std::asin(a->floaty()[0] / 0.2);
-  EXPECT_NEAR(b->floaty()[0], 0.2 * std::sin(dalsiFaze), 1e-3);
-  // Same step as within a buffer: no phase jump.
-  const float krokUvnitr = a->floaty()[23999] - a->floaty()[23998];
-  const float krokPres = b->floaty()[0] - a->floaty()[23999];
-  EXPECT_NEAR(krokPres, krokUvnitr, 0.01f);
-  float spicka = 0;
-  for (int64_t i = 0; i < a->snimku; ++i) spicka = std::max(spicka, std::fabs(a->floaty()[i]));
-  EXPECT_NEAR(spicka, 0.2f, 1e-3f);
-
-  const auto stereo = ZapisVidea::testZvuk(c, 44100, 2, 0.02);
-  ASSERT_TRUE(stereo);
-  EXPECT_EQ(stereo->snimku, 882);
-  EXPECT_EQ(stereo->floaty()[10], stereo->floaty()[11]);  // every channel the same
-
-  EXPECT_FALSE(ZapisVidea::testZvuk(c, 48000, 0, 0.5));
-  EXPECT_FALSE(ZapisVidea::testZvuk(c, 0, 1, 0.5));
-  EXPECT_FALSE(ZapisVidea::testZvuk(c, 48000, 1, 0.00001));
-}
-
-TEST(ZapisVideaPravidla, SyntheticFrameIsUniformAndComplete) {
-  const auto s = ZapisVidea::testSnimek(640, 360, 7s, 128);
-  ASSERT_TRUE(s);
-  EXPECT_TRUE(s->platny());
-  EXPECT_EQ(s->sirka, 640);
-  EXPECT_EQ(s->vyska, 360);
-  EXPECT_EQ(s->cas, 7s);
-  ASSERT_EQ(s->pixely->size(), 640u * 360u * 4u);
-  EXPECT_TRUE(std::all_of(s->pixely->begin(), s->pixely->end(), [](uint8_t b) { return b == 128; }));
-  EXPECT_FALSE(ZapisVidea::testSnimek(0, 360, 7s, 1));
-  EXPECT_FALSE(ZapisVidea::testSnimek(640, -1, 7s, 1));
-}
-
 class ZapisVideaBezKodeku : public test::DocasnyDomovFixture {
  protected:
   sys::Fronta fronta{"cz.zubrovnik.tyrka.audio"};
@@ -159,7 +115,7 @@ TEST_F(ZapisVideaBezKodeku, WhilePausedEverySampleIsDroppedAndTheLevelsFall) {
   fronta.sync([&] {
     pauza.zahazovat = true;
     zv->mikrofon(test::tonovyBlok(t, 440, 48000, 1, 0.02));
-    zv->snimek(*ZapisVidea::testSnimek(64, 64, t, 10));
+    zv->snimek(test::pohyblivySnimek(64, 64, t, 0));
   });
   EXPECT_EQ(urovne.urovenSystem(), 0.0f);
   EXPECT_EQ(urovne.urovenMikVidea(), 0.0f);
@@ -170,7 +126,7 @@ TEST_F(ZapisVideaBezKodeku, WhilePausedEverySampleIsDroppedAndTheLevelsFall) {
 TEST_F(ZapisVideaBezKodeku, NothingIsWrittenOutsideARecording) {
   const Cas t = test::hostTed();
   fronta.sync([&] {
-    zv->snimek(*ZapisVidea::testSnimek(64, 64, t, 10));
+    zv->snimek(test::pohyblivySnimek(64, 64, t, 0));
     zv->zvukPocitace(test::tonovyBlok(t, 440, 48000, 1, 0.02));
   });
   EXPECT_FALSE(zv->nahrava());
