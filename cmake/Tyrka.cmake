@@ -73,6 +73,7 @@ function(tyrka_test)
   endif()
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} tyrka_test_support GTest::gtest GTest::gmock GTest::gtest_main)
+  target_precompile_headers(${T_NAME} REUSE_FROM tyrka_test_support)
   # Tests that feed the shared sound server or draw on the shared display take turns.
   set(locks)
   if("pulse" IN_LIST T_LABELS)

@@ -58,6 +58,14 @@ ZapisVidea::VysledekTestu behZapisu(ZapisVidea& zapis, sys::Fronta& fronta, cons
     if (auto s = testSnimek(w, h, v(f), static_cast<uint8_t>(jas))) naFronte([&] { zapis.snimek(*s); });
   };
   // One phase: steps of 0.02 s while t is below `konec`; with frames, one whenever the frame time is due.
+  // Each step waits for its own moment on the run's real timeline, not 20 ms after the previous one: on a
+  // loaded machine every step is late, and 350 relative sleeps stretched the run by more than a second past
+  // the times written into the samples.
+  const auto startReal = std::chrono::steady_clock::now();
+  auto pockejNa = [startReal](double s) {
+    std::this_thread::sleep_until(startReal + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                                  std::chrono::duration<double>(s)));
+  };
   auto faze = [&](double od, double konec, bool snimky, double frekvenceMikrofonu = 48000, int w = 1440,
                   int h = 900) {
     double t = od;
@@ -69,7 +77,7 @@ ZapisVidea::VysledekTestu behZapisu(ZapisVidea& zapis, sys::Fronta& fronta, cons
         f += 1.0 / 24.0;
       }
       t += 0.02;
-      std::this_thread::sleep_for(20ms);
+      pockejNa(t);
     }
   };
 
@@ -96,7 +104,7 @@ ZapisVidea::VysledekTestu behZapisu(ZapisVidea& zapis, sys::Fronta& fronta, cons
   faze(4.6, 5.2, true);
   faze(5.2, 5.6, true, 48000, 1280, 800);  // frames of another size
   faze(5.6, 7.0, true);
-  std::this_thread::sleep_for(500ms);
+  pockejNa(7.5);
   obraz(7.0, 1440, 900, 95);
   return zapis.ukonciSamotest(soubor);
 }

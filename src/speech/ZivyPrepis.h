@@ -34,6 +34,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/RadekPrepisu.h"
 #include "speech/PrepisSCasy.h"
 
 namespace tyrka {
@@ -42,13 +43,6 @@ class Prepisovac;
 namespace sys {
 class Fronta;
 }
-
-// One line of a live transcript: seconds from the start of the recording and the text.
-struct RadekPrepisu {
-  double t = 0;
-  std::string text;
-  bool operator==(const RadekPrepisu&) const = default;
-};
 
 // Recognised words grouped into one timed phrase (seconds from the start of the transcribed samples).
 struct SkupinaSlov {

@@ -23,7 +23,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "speech/ZivyPrepis.h"
+#include "base/RadekPrepisu.h"
 
 namespace tyrka {
 
