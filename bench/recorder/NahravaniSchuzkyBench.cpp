@@ -210,6 +210,7 @@ std::optional<Mereni> ffmpeg(const fs::path& slozka, pid_t server, double sekund
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each result line as soon as it is measured
   double sekund = 20;
   int opakovani = 3;
   for (int i = 1; i < argc; ++i) {

@@ -162,6 +162,7 @@ class HlidacDisku final {
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each result line as soon as it is measured
   int jader = 2, opakovani = 3;
   std::vector<int> delky{10, 30, 60};
   for (int i = 1; i < argc; ++i) {

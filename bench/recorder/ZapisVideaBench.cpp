@@ -188,7 +188,9 @@ std::optional<Beh> ffmpeg(const std::filesystem::path& slozka) {
   b.cpuNaSekundu = (cpuProcesu(pid) - cpu0) / std::chrono::duration<double>(Hodiny::now() - od).count();
   int stav = 0;
   if (waitpid(pid, &stav, 0) != pid || !WIFEXITED(stav) || WEXITSTATUS(stav) != 0) return std::nullopt;
-  b.stihal = g_sekund / std::chrono::duration<double>(Hodiny::now() - t0).count();
+  b.stihal = std::min(1.0, g_sekund / std::chrono::duration<double>(Hodiny::now() - t0).count());
+  // Behind real time it encoded less video than wall time passed: CPU per second of the video it made.
+  b.cpuNaSekundu /= b.stihal;
   return b;
 }
 
@@ -209,6 +211,7 @@ void pripravVstupFfmpeg(const std::vector<std::shared_ptr<const std::vector<uint
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each result line as soon as it is measured
   for (int i = 1; i < argc; ++i) {
     if (std::strncmp(argv[i], "--sekund=", 9) == 0) g_sekund = std::max(5.0, std::atof(argv[i] + 9));
     if (std::strncmp(argv[i], "--jader=", 8) == 0) g_jader = std::max(0, std::atoi(argv[i] + 8));
@@ -224,7 +227,7 @@ int main(int argc, char** argv) {
   std::printf("%4s %16s %16s %12s %14s %16s\n", "běh", "naše_cpu_s/s", "ffmpeg_cpu_s/s", "zahozeno_%", "zvuku_zahozeno",
               "ffmpeg_stíhal_x");
   std::vector<double> pomery;
-  double nejvicZahozeno = 0;
+  double nejvicZahozeno = 0, nejpomalejiFfmpeg = 1;
   for (int k = 0; k < g_opakovani; ++k) {
     const Beh n = nase(obraz, slozka / "nase.mov");
     const auto f = ffmpeg(slozka);
@@ -236,7 +239,11 @@ int main(int argc, char** argv) {
                 n.zahozeno_procent, static_cast<long long>(n.zahozenoZvuku), f->stihal);
     pomery.push_back(n.cpuNaSekundu / f->cpuNaSekundu);
     nejvicZahozeno = std::max(nejvicZahozeno, n.zahozeno_procent);
+    nejpomalejiFfmpeg = std::min(nejpomalejiFfmpeg, f->stihal);
   }
+  if (nejvicZahozeno > 0 || nejpomalejiFfmpeg < 0.98)
+    std::printf("pozor: na těchto jádrech nestíhá real time (zahazujeme snímky nebo ffmpeg zaostává), poměr "
+                "platí jen zhruba; měřte na klidnějším stroji\n");
   std::printf("video: CPU naše ÷ ffmpeg %.2f (rozptyl %.2f–%.2f; cíl ≤ 0.8), zahozeno nejvýš %.2f %% snímků (cíl 0)\n",
               median(pomery), *std::min_element(pomery.begin(), pomery.end()),
               *std::max_element(pomery.begin(), pomery.end()), nejvicZahozeno);

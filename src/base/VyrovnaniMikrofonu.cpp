@@ -221,6 +221,7 @@ struct VyrovnaniMikrofonu::Proud::Stav {
   Zesilovac zesilovac;             // reads the final smoothed values only
   std::vector<float> cekajici;     // mono samples read but not yet levelled, from index `od`
   size_t od = 0;
+  media::KusZvuku kus;             // reused from read to read
   std::vector<float> x;
   bool konec = false;
   bool hotovo = false;
@@ -230,15 +231,14 @@ struct VyrovnaniMikrofonu::Proud::Stav {
   }
 
   void cti() {
-    auto kus = ctecka.dalsi();
-    if (!kus) {
+    if (!ctecka.dalsi(kus)) {
       konec = true;
       g = mereni.dokonci();
       predejVyhlazeni(g);
       vyhlazeni.dokonci();
       return;
     }
-    naMono(*kus, kanaly, x);
+    naMono(kus, kanaly, x);
     mereni.pridej(x);
     predejVyhlazeni(mereni.zatim());
     if (od > 0 && od >= cekajici.size() / 2) {  // drop what was given out, amortised over the reads

@@ -56,10 +56,11 @@ class Zdroj final {
     v.kanaly = 1;
     v.kus_snimku = kBlok;
     auto ctecka = std::make_shared<media::CteckaZvuku>(soubor, v);
-    return std::make_unique<Zdroj>(predstihZ(ctecka->zacatek_s()), [ctecka](std::vector<float>& blok) {
-      auto kus = ctecka->dalsi();
-      if (!kus) return false;
-      blok = std::move(kus->vzorky);
+    auto kus = std::make_shared<media::KusZvuku>();
+    return std::make_unique<Zdroj>(predstihZ(ctecka->zacatek_s()), [ctecka, kus](std::vector<float>& blok) {
+      std::swap(kus->vzorky, blok);  // the block's buffer, reused
+      if (!ctecka->dalsi(*kus)) return false;
+      std::swap(kus->vzorky, blok);
       blok.resize(static_cast<size_t>(kus->snimku));
       return true;
     });

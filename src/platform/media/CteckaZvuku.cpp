@@ -265,7 +265,8 @@ struct CteckaZvuku::Stav {
 
   // Hands out up to one chunk from the first run: when it is full, when a later run follows (this one is
   // complete), or at the end of the track.
-  std::optional<KusZvuku> vydej() {
+  // Into `k` (its buffer reused, or taken over from a finished run when `k` has none).
+  bool vydej(KusZvuku& k) {
     const size_t chci = static_cast<size_t>(volby.kus_snimku) * cilKanaly;
     while (!cekajici.empty()) {
       Beh& b = cekajici.front();
@@ -274,23 +275,22 @@ struct CteckaZvuku::Stav {
         cekajici.pop_front();
         continue;
       }
-      if (b.vzorky.size() < chci && !uplny) return std::nullopt;
+      if (b.vzorky.size() < chci && !uplny) return false;
       const size_t n = std::min(b.vzorky.size(), chci);
-      KusZvuku k;
       k.snimku = static_cast<int64_t>(n) / cilKanaly;
       k.cas_s = b.cas_s;
-      if (n == b.vzorky.size() && uplny) {
+      if (n == b.vzorky.size() && uplny && k.vzorky.capacity() == 0) {
         k.vzorky = std::move(b.vzorky);
         cekajici.pop_front();
-      } else {  // the last run stays open: later frames continue it
+      } else {  // copied out; the run keeps its buffer (the last run stays open: later frames continue it)
         k.vzorky.assign(b.vzorky.begin(), b.vzorky.begin() + static_cast<std::ptrdiff_t>(n));
         b.vzorky.erase(b.vzorky.begin(), b.vzorky.begin() + static_cast<std::ptrdiff_t>(n));
         b.cas_s += static_cast<double>(k.snimku) / cilFrekvence;
       }
       precteno += k.snimku;
-      return k;
+      return true;
     }
-    return std::nullopt;
+    return false;
   }
 };
 
@@ -375,9 +375,19 @@ int64_t CteckaZvuku::odhadSnimku() const {
 }
 
 std::optional<KusZvuku> CteckaZvuku::dalsi() {
+  KusZvuku k;
+  if (!dalsi(k)) return std::nullopt;
+  return k;
+}
+
+bool CteckaZvuku::dalsi(KusZvuku& kus) {
   for (;;) {
-    if (auto k = s_->vydej()) return k;
-    if (s_->konec) return std::nullopt;
+    if (s_->vydej(kus)) return true;
+    if (s_->konec) {
+      kus.vzorky.clear();
+      kus.snimku = 0;
+      return false;
+    }
     s_->dopln();
   }
 }

@@ -59,6 +59,9 @@ class CteckaZvuku final {
 
   // The next chunk; nullopt at the end of the track. Throws ChybaMedia on a read or decode error.
   std::optional<KusZvuku> dalsi();
+  // The same into `kus`, whose buffer is reused (a long read then allocates nothing per chunk); false at the
+  // end of the track, `kus` then empty.
+  bool dalsi(KusZvuku& kus);
 
   // Frames delivered so far; after dalsi() returned nullopt this is the exact length.
   int64_t precteno() const;

@@ -135,6 +135,28 @@ TEST(CteckaZvuku, KusyMajiOmezenouVelikostAnavazujiVCase) {
   EXPECT_FALSE(c.dalsi().has_value());
 }
 
+// Reading into a reused chunk gives the same chunks as reading fresh ones, and a long read keeps one buffer.
+TEST(CteckaZvuku, KusDoPripravenehoBufferuJeStejnyAPametNemeni) {
+  DocasnaSlozka d;
+  const auto soubor = udelejTon(d.cesta(), "ton.m4a", {.delka_s = 3.0, .kodek = "aac"});
+  media::CteckaZvuku nove(soubor, {.kus_snimku = 4800});
+  media::CteckaZvuku znovu(soubor, {.kus_snimku = 4800});
+  media::KusZvuku kus;
+  const float* buffer = nullptr;
+  int kusu = 0;
+  while (auto k = nove.dalsi()) {
+    ASSERT_TRUE(znovu.dalsi(kus));
+    EXPECT_EQ(kus.vzorky, k->vzorky);
+    EXPECT_EQ(kus.snimku, k->snimku);
+    EXPECT_EQ(kus.cas_s, k->cas_s);
+    if (kusu++ == 0) buffer = kus.vzorky.data();
+    EXPECT_EQ(kus.vzorky.data(), buffer) << "kus " << kusu;
+  }
+  EXPECT_FALSE(znovu.dalsi(kus));
+  EXPECT_TRUE(kus.vzorky.empty());
+  EXPECT_EQ(znovu.precteno(), nove.precteno());
+}
+
 // Tracks are listed and chosen in container order; a track that starts late keeps its place in time.
 TEST(CteckaZvuku, VybiraStopuAZachovavaJejiZacatek) {
   DocasnaSlozka d;
