@@ -36,8 +36,6 @@ void spustVlakno(Odesilac::Priorita priorita, std::function<void()> prace) {
   }).detach();
 }
 
-std::string idSchuzky(const fs::path& slozka) { return slozka.filename().string(); }
-
 constexpr int kFrekvenceKopie_hz = 24000;
 constexpr int kTokKopie_bps = 32000;
 constexpr int kFrekvenceStopy_hz = 48000;
@@ -158,18 +156,6 @@ void Odesilac::dohonPruchod(const fs::path& koren) {
 }
 
 // ---- the loops and steps still to come: each says so and leaves every file as it is ----
-
-void Odesilac::movSmycka(const fs::path&, const std::string&) {
-  zapisDoLogu("odesílač: nahrání filmů schůzek zatím není k dispozici");
-}
-
-void Odesilac::zvukHnedSmycka(const fs::path&, const std::string&) {
-  zapisDoLogu("odesílač: okamžité nahrání zvuku zatím není k dispozici");
-}
-
-void Odesilac::odesli(const fs::path& slozka) {
-  zapisDoLogu("schůzka " + idSchuzky(slozka) + ": odeslání zatím není k dispozici");
-}
 
 // ---- shared helpers ----
 

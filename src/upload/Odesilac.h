@@ -146,6 +146,10 @@ class Odesilac final {
   // Sends the meeting's current cleaning report and, when the service answered 200 or 404, records its key
   // under "cisteni_stav_server"; true then. Also used after the movie and audio-now uploads.
   bool posliStavCisteni(const std::filesystem::path& slozka, const std::string& token);
+  // Whether the folder's meeting movie is still expected: "mov.json" says "stav" "ok" and has no "server",
+  // and the folder's name is a local time stamp less than 7 days before `ted` (a later one counts as young).
+  // False on every failure. Any thread.
+  static bool movCeka(const std::filesystem::path& slozka, std::chrono::system_clock::time_point ted);
 
  private:
   // The three jobs' bodies; each runs on its own background thread.
@@ -156,6 +160,11 @@ class Odesilac final {
   // cleared, then `potom` runs.
   void spustUlohu(std::atomic<bool>& vlajka, Priorita priorita, std::function<void(const std::string& token)> prace,
                   std::function<void()> potom = {});
+  // One PUT of a meeting's part ("zvuk", "prepis") with its body, content type and organisation header,
+  // 600 s of inactivity allowed; the reply's body when the service answered 200, else nothing. Blocks.
+  static std::optional<std::string> nahrajCast(const std::filesystem::path& slozka, const std::string& cast,
+                                               std::string telo, const std::string& typ,
+                                               const std::optional<std::string>& org, const std::string& token);
 
   Zavislosti zavislosti_;
   std::atomic<bool> bezi_{false};

@@ -5,6 +5,7 @@
 #include <deque>
 #include <fstream>
 #include <mutex>
+#include <thread>
 
 #include "base/OrgNahravky.h"
 #include "platform/sys/Log.h"
@@ -156,6 +157,13 @@ class OdesilacUlohyTest : public ::testing::Test {
       std::lock_guard l(m_);
       pripraveno_.push_back(film.filename().string());
     };
+    // The upload of each finished meeting asks whether it must wait for its cleaning: the order of the
+    // pass's meetings, and no meeting goes further.
+    z.cisteni.maOdesilaniCekat = [this](const fs::path& slozka, const nlohmann::json&) {
+      std::lock_guard l(m_);
+      cekaNaCisteni_.push_back(slozka.filename().string());
+      return true;
+    };
     odesilac = std::make_unique<Odesilac>(std::move(z));
   }
 
@@ -166,6 +174,10 @@ class OdesilacUlohyTest : public ::testing::Test {
   std::vector<std::string> pripraveno() {
     std::lock_guard l(m_);
     return pripraveno_;
+  }
+  std::vector<std::string> cekaNaCisteni() {
+    std::lock_guard l(m_);
+    return cekaNaCisteni_;
   }
   std::size_t cekajicich() {
     std::lock_guard l(m_);
@@ -192,6 +204,7 @@ class OdesilacUlohyTest : public ::testing::Test {
   std::mutex m_;
   std::deque<std::pair<Odesilac::Priorita, std::function<void()>>> cekajici_;
   std::vector<std::string> pripraveno_;
+  std::vector<std::string> cekaNaCisteni_;
 };
 
 TEST_F(OdesilacUlohyTest, WithoutATokenNothingStarts) {
@@ -260,8 +273,10 @@ TEST_F(OdesilacUlohyTest, AJobThatThrowsStillClearsItsFlag) {
 
 TEST_F(OdesilacUlohyTest, PassVisitsMeetingFoldersOldestFirstAndIgnoresFiles) {
   ulozToken();
-  for (const char* s : {"2025-03-02_09-00-00", "2025-03-01_10-00-00", "2025-02-01_23-59-59"})
+  for (const char* s : {"2025-03-02_09-00-00", "2025-03-01_10-00-00", "2025-02-01_23-59-59"}) {
     fs::create_directories(koren / "schuzky" / s);
+    std::ofstream(koren / "schuzky" / s / "metadata.json") << R"({"status": "completed"})";
+  }
   std::ofstream(koren / "schuzky" / "2025-01-01_00-00-00");  // a plain file
   std::ofstream(koren / "schuzky" / "poznamka.txt");
 
@@ -272,13 +287,10 @@ TEST_F(OdesilacUlohyTest, PassVisitsMeetingFoldersOldestFirstAndIgnoresFiles) {
   odesilac->dohon(koren);
   spustDalsi();
   spustDalsi();
-  log.vymaz();
+  ASSERT_TRUE(cekaNaCisteni().empty());
   spustDalsi();  // the pass
-  const std::vector<std::string> ocekavano{
-      "schůzka 2025-02-01_23-59-59: odeslání zatím není k dispozici",
-      "schůzka 2025-03-01_10-00-00: odeslání zatím není k dispozici",
-      "schůzka 2025-03-02_09-00-00: odeslání zatím není k dispozici"};
-  EXPECT_EQ(log.radky(), ocekavano);
+  const std::vector<std::string> ocekavano{"2025-02-01_23-59-59", "2025-03-01_10-00-00", "2025-03-02_09-00-00"};
+  EXPECT_EQ(cekaNaCisteni(), ocekavano);
   EXPECT_FALSE(odesilac->bezi());
 }
 
@@ -301,16 +313,28 @@ TEST_F(OdesilacUlohyTest, MissingMeetingFolderStillRunsTheVideoSteps) {
 
 TEST_F(OdesilacUlohyTest, DefaultRunnerRunsTheJobsOnThreadsOfTheirOwn) {
   ulozToken();
+  // The audio-now loop is the one job that starts nothing after it ends; it reads the clock once per meeting.
+  fs::create_directories(koren / "schuzky/2025-03-02_09-00-00");
+  struct Kde {
+    std::mutex m;
+    std::optional<std::thread::id> vlakno;
+  };
+  auto kde = std::make_shared<Kde>();
+  Odesilac::Zavislosti z;
+  z.hodiny = [kde] {
+    std::lock_guard l(kde->m);
+    kde->vlakno = std::this_thread::get_id();
+    return std::chrono::system_clock::now();
+  };
   // Lives as long as the process, as in the application: its detached threads may outlive the test.
-  auto* o = new Odesilac();
-  // The audio-now loop is the one job that starts nothing after it ends.
+  auto* o = new Odesilac(std::move(z));
   o->zvukHned(koren);
   EXPECT_TRUE(test::pockejNa([&] {
-    const auto radky = log.radky();
-    return std::find(radky.begin(), radky.end(), "odesílač: okamžité nahrání zvuku zatím není k dispozici") !=
-               radky.end() &&
-           !o->zvukHnedBezi();
+    std::lock_guard l(kde->m);
+    return kde->vlakno.has_value() && !o->zvukHnedBezi();
   }));
+  std::lock_guard l(kde->m);
+  EXPECT_NE(kde->vlakno, std::this_thread::get_id());
 }
 
 }  // namespace
