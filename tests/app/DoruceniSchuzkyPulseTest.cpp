@@ -1,0 +1,147 @@
+// A meeting recorded for real under scripts/test-env (the virtual microphone and the default output) with
+// the meeting movie, through the recorder and the uploader wired as the application wires them, with the
+// deterministic test engine, against the fake service: the movie, the audio and the transcript reach the
+// service and the meeting is marked "odeslano".
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <thread>
+
+#include "app/Zapojeni.h"
+#include "base/Koren.h"
+#include "platform/sys/Proces.h"
+#include "platform/sys/UlozisteNastaveni.h"
+#include "speech/Prepisovac.h"
+#include "speech/TestovaciMotor.h"
+#include "speech/ZivyPrepis.h"
+#include "support/Cekani.h"
+#include "support/DocasnyDomov.h"
+#include "support/FakeService.h"
+#include "support/Prikaz.h"
+#include "support/SluzbaKusu.h"
+#include "support/SluzbaNahravek.h"
+#include "upload/Odesilac.h"
+
+namespace tyrka {
+namespace {
+
+namespace fs = std::filesystem;
+using json = nlohmann::json;
+using namespace std::chrono_literals;
+
+std::string promenna(const char* nazev, const char* vychozi) {
+  const char* v = std::getenv(nazev);
+  return v ? v : vychozi;
+}
+
+std::string obsah(const fs::path& soubor) {
+  std::ifstream f(soubor, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+}
+
+json precti(const fs::path& soubor) {
+  return json::parse(obsah(soubor), nullptr, false);
+}
+
+// `sekund` of one speaker: a 1.5 s turn at `hz` starting `posun` s into every 6 s.
+fs::path hlas(const fs::path& soubor, double hz, double posun, double sekund) {
+  test::spustPrikaz({"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                     "sine=f=" + std::to_string(hz) + ":r=48000:d=" + std::to_string(sekund), "-af",
+                     "volume='0.6*between(mod(t,6)," + std::to_string(posun) + "," + std::to_string(posun + 1.5) +
+                         ")':eval=frame",
+                     "-ac", "2", "-c:a", "pcm_s16le", soubor.string()});
+  return soubor;
+}
+
+class DoruceniSchuzky : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (promenna("TYRKA_TEST_ENV", "") != "1") GTEST_SKIP() << "potřebuje displej a zvukový server scripts/test-env";
+    domov.zrusPromennou("ZRM_TYRKA_TOKEN_SOUBOR");
+    fs::create_directories(domov / ".config/zrm-tyrka");
+    std::ofstream(domov / ".config/zrm-tyrka/token") << "token-testu\n";
+    sys::UlozisteNastaveni::nahradSdilene(nullptr);
+    sys::UlozisteNastaveni::sdilene().nastav("novaCestaSchuzek", true);  // the service asks for the movie
+    // No noise-suppression run here: the upload does not wait for a cleaning.
+    sys::UlozisteNastaveni::sdilene().nastav("cisteniZvuku", false);
+    Prepisovac::Zavislosti motor;
+    motor.nactiZarizeni = [] { return std::make_shared<TestovaciMotor>(); };
+    ZivyPrepis::nastavPrepisovac(std::make_shared<Prepisovac>(motor));
+  }
+  void TearDown() override {
+    ZivyPrepis::nastavPrepisovac(nullptr);
+    sys::UlozisteNastaveni::nahradSdilene(nullptr);
+  }
+
+  test::FakeService sluzba;
+  test::SluzbaKusu kusy{sluzba};
+  test::SluzbaNahravek nahravky{sluzba};
+  test::DocasnyDomov domov{sluzba};
+};
+
+TEST_F(DoruceniSchuzky, NahranaSchuzkaMaNaSluzbeFilmZvukAPrepis) {
+  const auto mikrofon = hlas(domov.tmp() / "mikrofon.wav", 440, 0.0, 20);
+  const auto pocitac = hlas(domov.tmp() / "pocitac.wav", 880, 3.0, 20);
+  Odesilac odesilac(zapojOdesilac({}));
+  Nahravac::Zavislosti z;
+  z.koren = koren();
+  z.zaradCisteni = [](const fs::path&, bool) {};
+  Nahravac n(zapojNahravac(std::move(z)));
+  n.movHotov = poHotovemFilmu(odesilac);
+
+  n.spust(Nahravac::Rezim::schuzka);
+  const fs::path slozka = *n.slozka();
+  const std::string id = slozka.filename().string();
+  std::jthread hraj[2];
+  for (int i = 0; i < 2; ++i) {
+    hraj[i] = std::jthread([&, i](std::stop_token stop) {
+      sys::Prikaz p;
+      p.argumenty = {"paplay", "-d",
+                     i == 0 ? promenna("TYRKA_MIKROFON_VSTUP", "tyrka_mikrofon_vstup")
+                            : promenna("TYRKA_REPRODUKTOR", "tyrka_reproduktor"),
+                     (i == 0 ? mikrofon : pocitac).string()};
+      p.limit = 60s;
+      sys::spust(p, stop);
+    });
+  }
+  std::this_thread::sleep_for(15s);
+  ASSERT_EQ(n.zastav(), slozka);
+  for (auto& h : hraj) h.request_stop();
+  ASSERT_EQ(precti(slozka / "mov.json").value("stav", ""), "ok") << obsah(slozka / "mov.json");
+
+  // What the application does after a kept meeting; the recorder already reported the finished movie.
+  odesilac.dohon(koren());
+  // Generous for a loaded machine: the work itself takes a few seconds.
+  const bool hotovo = test::pockejNa(
+      [&] {
+        return precti(slozka / "metadata.json").value("server", "") == "odeslano" &&
+               precti(slozka / "mov.json").value("server", "") == "hotovo" && !odesilac.bezi() &&
+               !odesilac.movBezi() && !odesilac.zvukHnedBezi();
+      },
+      180s);
+  // The jobs' threads use the uploader: it stays until they are all over.
+  test::pockejNa([&] { return !odesilac.bezi() && !odesilac.movBezi() && !odesilac.zvukHnedBezi(); }, 120s);
+  ASSERT_TRUE(hotovo) << obsah(slozka / "metadata.json") << obsah(slozka / "mov.json");
+
+  EXPECT_EQ(kusy.soubor("/api/n", id), obsah(slozka / "schuzka.mov"));
+  EXPECT_EQ(kusy.dokonceno("/api/n", id), 1);
+  EXPECT_EQ(nahravky.zvuk(id), obsah(slozka / "server.m4a"));
+  const auto prepis = nahravky.prepis(id);
+  ASSERT_TRUE(prepis);
+  EXPECT_EQ(prepis->value("druh", ""), "schuzka");
+  // Both speakers as the test engine hears them.
+  const std::string text = prepis->value("prepis", "");
+  EXPECT_NE(text.find("tón4"), std::string::npos) << text;
+  EXPECT_NE(text.find("tón8"), std::string::npos) << text;
+  const json m = precti(slozka / "metadata.json");
+  EXPECT_EQ(m.value("server", ""), "odeslano");
+  EXPECT_EQ(prepis->value("zacatek", ""), m.value("created_at", "?"));
+  // The movie carried the sound: the audio-now loop left the meeting alone.
+  EXPECT_FALSE(m.contains("zvuk_hned"));
+}
+
+}  // namespace
+}  // namespace tyrka
