@@ -16,7 +16,10 @@
 //          -c:v libx265 -preset ultrafast -x265-params <ours> -b:v 1M -sws_flags bilinear -pix_fmt yuv420p
 //          -c:a aac -aac_coder fast -b:a 64k -f mov (fragmented) -t <sekund>
 // --jader: the process (and ffmpeg, its child) pinned to that many cores before anything starts (0 leaves
-// the affinity alone).
+// the affinity alone). x265 gives the threads of its own pool the affinity of the whole NUMA node, in both
+// programs alike, so the encoding may spread beyond those cores; the CPU is counted wherever it ran.
+// When the cores cannot keep real time (we drop frames, ffmpeg falls behind) CPU per second of video says
+// little; the ratio per encoded frame is printed beside it.
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -226,7 +229,7 @@ int main(int argc, char** argv) {
               g_jader, g_opakovani, zatizeni());
   std::printf("%4s %16s %16s %12s %14s %16s\n", "běh", "naše_cpu_s/s", "ffmpeg_cpu_s/s", "zahozeno_%", "zvuku_zahozeno",
               "ffmpeg_stíhal_x");
-  std::vector<double> pomery;
+  std::vector<double> pomery, pomeryNaSnimek;
   double nejvicZahozeno = 0, nejpomalejiFfmpeg = 1;
   for (int k = 0; k < g_opakovani; ++k) {
     const Beh n = nase(obraz, slozka / "nase.mov");
@@ -238,6 +241,9 @@ int main(int argc, char** argv) {
     std::printf("%4d %16.3f %16.3f %12.2f %14lld %16.2f\n", k + 1, n.cpuNaSekundu, f->cpuNaSekundu,
                 n.zahozeno_procent, static_cast<long long>(n.zahozenoZvuku), f->stihal);
     pomery.push_back(n.cpuNaSekundu / f->cpuNaSekundu);
+    // ffmpeg's figure is already per second of the video it made; ours made (100 − dropped) % of its frames.
+    const double zapsano = std::max(0.01, 1.0 - n.zahozeno_procent / 100.0);
+    pomeryNaSnimek.push_back(n.cpuNaSekundu / zapsano / f->cpuNaSekundu);
     nejvicZahozeno = std::max(nejvicZahozeno, n.zahozeno_procent);
     nejpomalejiFfmpeg = std::min(nejpomalejiFfmpeg, f->stihal);
   }
@@ -247,6 +253,9 @@ int main(int argc, char** argv) {
   std::printf("video: CPU naše ÷ ffmpeg %.2f (rozptyl %.2f–%.2f; cíl ≤ 0.8), zahozeno nejvýš %.2f %% snímků (cíl 0)\n",
               median(pomery), *std::min_element(pomery.begin(), pomery.end()),
               *std::max_element(pomery.begin(), pomery.end()), nejvicZahozeno);
+  std::printf("video: CPU na zakódovaný snímek naše ÷ ffmpeg %.2f (rozptyl %.2f–%.2f)\n", median(pomeryNaSnimek),
+              *std::min_element(pomeryNaSnimek.begin(), pomeryNaSnimek.end()),
+              *std::max_element(pomeryNaSnimek.begin(), pomeryNaSnimek.end()));
   std::fflush(stdout);
   std::error_code ec;
   std::filesystem::remove_all(slozka, ec);
