@@ -38,6 +38,21 @@ function(tyrka_exports target)
     file(CREATE_LINK "${zdroj}/${h}" "${koren}/${E_FOLDER}/${h}" SYMBOLIC)
   endforeach()
   target_include_directories(${target} PUBLIC "${koren}")
+  tyrka_predkompilace(${target})
+endfunction()
+
+# A library of many files parses JSON and the common standard headers once, into a precompiled header of its
+# own: with a handful of files that costs more than it saves.
+function(tyrka_predkompilace target)
+  get_target_property(zdroje ${target} SOURCES)
+  list(FILTER zdroje INCLUDE REGEX "\\.cpp$")
+  list(LENGTH zdroje pocet)
+  if(pocet GREATER_EQUAL 8)
+    target_precompile_headers(${target} PRIVATE
+      <nlohmann/json.hpp>
+      <algorithm> <atomic> <chrono> <cstdint> <filesystem> <functional> <map> <memory> <mutex> <optional>
+      <string> <string_view> <thread> <vector>)
+  endif()
 endfunction()
 
 # Paths every test may need, set in ctest's own environment (inherited by each test):
