@@ -51,8 +51,7 @@ void Diktovani::zacniDiktat() {
     if (z_.upozorni) {
       z_.upozorni("Diktování se nespustilo",
                   std::string(e.what()) +
-                      "\n\nZkontroluj v Nastavení systému → Soukromí a zabezpečení → Mikrofon, že má Uxo Týrka "
-                      "povolený přístup.");
+                      "\n\nZkontroluj v nastavení zvuku, že je vybraný a zapnutý mikrofon.");
     }
     return;
   }

@@ -148,8 +148,8 @@ TEST_F(DiktovaniTest, SelhaniStartuAPrepisuUpozorni) {
   d->zacniDiktat();
   EXPECT_FALSE(d->diktuje());
   EXPECT_EQ(dejeTed().back(),
-            "upozorni Diktování se nespustilo: Mikrofon nejde otevřít.\n\nZkontroluj v Nastavení systému → "
-            "Soukromí a zabezpečení → Mikrofon, že má Uxo Týrka povolený přístup.");
+            "upozorni Diktování se nespustilo: Mikrofon nejde otevřít.\n\nZkontroluj v nastavení zvuku, že je "
+            "vybraný a zapnutý mikrofon.");
   selzeStart = false;
   selzePrepis = true;
   diktuj(*d);
