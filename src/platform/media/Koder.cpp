@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "platform/media/ChybaMedia.h"
+#include "platform/media/PrevodNaYuv.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -17,7 +18,6 @@ extern "C" {
 #include <libavutil/channel_layout.h>
 #include <libavutil/imgutils.h>
 #include <libavutil/opt.h>
-#include <libswscale/swscale.h>
 }
 
 namespace tyrka::media::detail {
@@ -363,13 +363,12 @@ AVFrame* VideoKoder::preved(const SnimekVidea& s) {
       r = av_frame_get_buffer(f, 0);
     }
     if (r < 0) hod("nedostatek paměti pro snímek", r);
-    SwsContext* sws = sws_getCachedContext(sws_.release(), s.sirka, s.vyska, AV_PIX_FMT_BGRA, c->width, c->height,
-                                           AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr);
-    sws_.reset(sws);
-    if (!sws) hod("nelze připravit převod obrazu " + std::to_string(s.sirka) + "x" + std::to_string(s.vyska));
-    const uint8_t* zdroj[1] = {s.pixely->data()};
-    const int radek[1] = {s.radek_bajtu};
-    sws_scale(sws, zdroj, radek, 0, s.vyska, f->data, f->linesize);
+    const RovinyYuv cil{f->data[0], f->data[1], f->data[2], f->linesize[0], f->linesize[1], f->linesize[2]};
+    // A picture of the encoder's size (every picture of a recording but one of a display that changed
+    // size) through our own pass, which costs a third of swscale's; another size is scaled by swscale.
+    const bool stejnaVelikost = s.sirka == c->width && s.vyska == c->height;
+    if (!stejnaVelikost || !bgraNaYuv420(s.pixely->data(), s.radek_bajtu, s.sirka, s.vyska, cil))
+      sws_.preved(s.pixely->data(), s.radek_bajtu, s.sirka, s.vyska, cil, c->width, c->height);
   } catch (...) {
     vrat(f);
     throw;

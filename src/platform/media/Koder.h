@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/media/Pomocne.h"
+#include "platform/media/PrevodNaYuv.h"
 #include "platform/media/SnimekVidea.h"
 
 namespace tyrka::media::detail {
@@ -97,7 +98,7 @@ class ZvukovyKoder final {
 // pinned to). Internal; declared here so VideoKoder can own one.
 class DrzeniJader;
 
-// HEVC encoder (libx265) fed with BGRA frames, scaled to its size with swscale.
+// HEVC encoder (libx265) fed with BGRA frames, converted (and scaled to its size) as PrevodNaYuv.h says.
 class VideoKoder final {
  public:
   struct Volby {
@@ -134,7 +135,7 @@ class VideoKoder final {
   void vyber(const Vystup& ven);
   Kodek ctx_;
   Paket paket_;
-  Sws sws_;  // the converting thread's
+  PrevodSws sws_;  // the converting thread's, for pictures of another size
   // Every frame made for the pool, and those free for the next picture.
   std::mutex mRamce_;
   std::vector<Snimek> ramce_;

@@ -1,0 +1,43 @@
+#pragma once
+// A screen picture (BGRA) to the picture encoder's format (planar 4:2:0 YUV, 8 bits, limited range, the
+// BT.601 matrix that swscale uses by default). Internal to the media layer and its tests.
+//
+// bgraNaYuv420 does a picture of the same size in one pass over its rows, with the very integer arithmetic
+// of swscale's bilinear conversion (luma from each pixel, chroma from the sum of a pixel pair, then a
+// 1-3-3-1 filter over four rows, centred between the two rows it stands for; the rows past the edges
+// repeat the edge). Its result is swscale's with accurate rounding, bit for bit; swscale's fast rounding
+// (what PrevodSws does without `presne`) gives the same luma and a chroma that may be 1 off.
+// PrevodSws scales a picture of another size (swscale, bilinear).
+
+#include <cstdint>
+
+#include "platform/media/Pomocne.h"
+
+namespace tyrka::media::detail {
+
+struct RovinyYuv {
+  uint8_t* y = nullptr;
+  uint8_t* u = nullptr;
+  uint8_t* v = nullptr;
+  int radekY = 0, radekU = 0, radekV = 0;  // bytes per row of each plane
+};
+
+// `radekZdroje` at least sirka * 4 bytes; the fourth byte of a pixel is not read. False, with nothing
+// written, for an odd size or one under 8 × 8 (swscale shapes its filters otherwise there): those go
+// through PrevodSws.
+bool bgraNaYuv420(const uint8_t* zdroj, int radekZdroje, int sirka, int vyska, const RovinyYuv& cil);
+
+// swscale from a BGRA picture of any size into a 4:2:0 picture of `cilSirka` × `cilVyska` (bilinear);
+// keeps its context from call to call. Throws ChybaMedia when swscale cannot convert the sizes.
+class PrevodSws final {
+ public:
+  explicit PrevodSws(bool presne = false) : presne_(presne) {}
+  void preved(const uint8_t* zdroj, int radekZdroje, int sirka, int vyska, const RovinyYuv& cil, int cilSirka,
+              int cilVyska);
+
+ private:
+  bool presne_;  // swscale's accurate rounding
+  Sws sws_;
+};
+
+}  // namespace tyrka::media::detail

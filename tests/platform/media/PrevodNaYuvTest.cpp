@@ -1,0 +1,137 @@
+// The picture encoder's own conversion of a screen picture against swscale's on real pictures: bit for
+// bit the result of swscale with accurate rounding, and against swscale's fast rounding (what converted
+// every picture before) the same luma and a chroma at most 1 off.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "PomocMedia.h"
+#include "platform/media/PrevodNaYuv.h"
+#include "support/Prikaz.h"
+
+namespace detail = tyrka::media::detail;
+using namespace tyrka::test;
+
+namespace {
+
+struct Obraz {
+  std::string nazev;
+  int sirka = 0, vyska = 0, radek = 0;  // radek: bytes per row, may be more than sirka * 4
+  std::vector<uint8_t> pixely;
+};
+
+struct Yuv {
+  int sirka = 0, vyska = 0;
+  std::vector<uint8_t> y, u, v;
+  Yuv(int w, int h)
+      : sirka(w), vyska(h), y(static_cast<size_t>(w) * h), u(static_cast<size_t>(w / 2) * (h / 2)), v(u.size()) {}
+  detail::RovinyYuv roviny() { return {y.data(), u.data(), v.data(), sirka, sirka / 2, sirka / 2}; }
+};
+
+// One frame of an ffmpeg test source as BGRA rows `radek` bytes apart (the padding filled with junk,
+// and the fourth byte too, as a 24-bit screen leaves it undefined).
+Obraz zFfmpeg(const std::filesystem::path& slozka, const std::string& zdroj, int w, int h, int radek) {
+  const auto soubor = slozka / "obraz.bgra";
+  spustPrikaz({"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+               zdroj + "=size=" + std::to_string(w) + "x" + std::to_string(h), "-frames:v", "1", "-pix_fmt", "bgra",
+               "-f", "rawvideo", soubor.string()});
+  const std::vector<char> b = nactiBajty(soubor);
+  Obraz o{zdroj, w, h, radek, std::vector<uint8_t>(static_cast<size_t>(radek) * h, 0xA5)};
+  if (b.size() != static_cast<size_t>(w) * h * 4) return o;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w * 4; ++x) {
+      uint8_t& c = o.pixely[static_cast<size_t>(y) * radek + x];
+      c = static_cast<uint8_t>(b[static_cast<size_t>(y) * w * 4 + x]);
+      if (x % 4 == 3) c = static_cast<uint8_t>(x * 7 + y);
+    }
+  return o;
+}
+
+// A desktop: a gradient, lines of dark "text", a bright box; and noise, which meets every rounding.
+Obraz plocha(int w, int h) {
+  Obraz o{"plocha", w, h, w * 4, std::vector<uint8_t>(static_cast<size_t>(w) * h * 4)};
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      uint8_t* p = o.pixely.data() + (static_cast<size_t>(y) * w + x) * 4;
+      const bool text = (y / 3) % 8 < 2 && (x / 7 + y / 24) % 5 != 0 && x % 7 < 5;
+      p[0] = text ? 20 : static_cast<uint8_t>(x * 255 / w);
+      p[1] = text ? 20 : static_cast<uint8_t>(y * 255 / h);
+      p[2] = text ? 20 : 200;
+      p[3] = 255;
+      if (x > w / 3 && x < w / 2 && y > h / 4 && y < h / 2) p[0] = 30, p[1] = 160, p[2] = 250;
+    }
+  return o;
+}
+
+Obraz sum(int w, int h) {
+  Obraz o{"šum", w, h, w * 4, std::vector<uint8_t>(static_cast<size_t>(w) * h * 4)};
+  uint32_t x = 12345;
+  for (auto& c : o.pixely) {
+    x = x * 1664525u + 1013904223u;
+    c = static_cast<uint8_t>(x >> 24);
+  }
+  return o;
+}
+
+struct Rozdil {
+  int nejvic = 0;
+  size_t jinych = 0;
+};
+
+Rozdil rozdil(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+  Rozdil r;
+  for (size_t i = 0; i < a.size() && i < b.size(); ++i) {
+    const int d = std::abs(static_cast<int>(a[i]) - static_cast<int>(b[i]));
+    r.nejvic = std::max(r.nejvic, d);
+    r.jinych += d != 0;
+  }
+  return r;
+}
+
+TEST(PrevodNaYuv, JakoSwscaleNaSkutecnychObrazech) {
+  DocasnaSlozka d;
+  std::vector<Obraz> obrazy;
+  obrazy.push_back(zFfmpeg(d.cesta(), "testsrc2", 1920, 1080, 1920 * 4));
+  obrazy.push_back(zFfmpeg(d.cesta(), "smptehdbars", 1280, 720, 1280 * 4 + 64));
+  obrazy.push_back(zFfmpeg(d.cesta(), "mandelbrot", 640, 360, 640 * 4));
+  obrazy.push_back(zFfmpeg(d.cesta(), "rgbtestsrc", 322, 242, 322 * 4 + 8));
+  obrazy.push_back(plocha(1920, 1080));
+  obrazy.push_back(sum(1920, 1080));
+  obrazy.push_back(sum(8, 8));
+  obrazy.push_back(sum(10, 14));
+  for (auto& o : obrazy) {
+    SCOPED_TRACE(o.nazev + " " + std::to_string(o.sirka) + "x" + std::to_string(o.vyska));
+    ASSERT_EQ(o.pixely.size(), static_cast<size_t>(o.radek) * o.vyska);
+    Yuv nase(o.sirka, o.vyska), presne(o.sirka, o.vyska), rychle(o.sirka, o.vyska);
+    ASSERT_TRUE(detail::bgraNaYuv420(o.pixely.data(), o.radek, o.sirka, o.vyska, nase.roviny()));
+    detail::PrevodSws(true).preved(o.pixely.data(), o.radek, o.sirka, o.vyska, presne.roviny(), o.sirka, o.vyska);
+    detail::PrevodSws(false).preved(o.pixely.data(), o.radek, o.sirka, o.vyska, rychle.roviny(), o.sirka, o.vyska);
+    // Swscale with accurate rounding: the same to the bit, every plane, edges included.
+    EXPECT_TRUE(nase.y == presne.y) << rozdil(nase.y, presne.y).jinych << " jiných bodů jasu";
+    EXPECT_TRUE(nase.u == presne.u) << rozdil(nase.u, presne.u).jinych << " jiných bodů U";
+    EXPECT_TRUE(nase.v == presne.v) << rozdil(nase.v, presne.v).jinych << " jiných bodů V";
+    // Its fast rounding: luma the same, chroma within one step.
+    EXPECT_TRUE(nase.y == rychle.y) << rozdil(nase.y, rychle.y).jinych << " jiných bodů jasu";
+    EXPECT_LE(rozdil(nase.u, rychle.u).nejvic, 1);
+    EXPECT_LE(rozdil(nase.v, rychle.v).nejvic, 1);
+  }
+}
+
+TEST(PrevodNaYuv, MaleALicheObrazyNechavaSwscale) {
+  // Under 8 × 8 swscale shapes its filters otherwise, and 4:2:0 needs even sizes: left alone, not guessed.
+  for (const auto [w, h] : {std::pair{6, 8}, {8, 6}, {2, 2}, {9, 8}, {8, 9}}) {
+    const Obraz o = sum(w, h);
+    Yuv nase(w + 1, h + 1);
+    const auto pred = nase.y;
+    EXPECT_FALSE(detail::bgraNaYuv420(o.pixely.data(), o.radek, w, h, nase.roviny())) << w << "x" << h;
+    EXPECT_TRUE(nase.y == pred) << w << "x" << h;
+  }
+}
+
+}  // namespace
