@@ -125,7 +125,7 @@ TEST(PrevodNaYuv, JakoSwscaleNaSkutecnychObrazech) {
 
 TEST(PrevodNaYuv, MaleALicheObrazyNechavaSwscale) {
   // Under 8 × 8 swscale shapes its filters otherwise, and 4:2:0 needs even sizes: left alone, not guessed.
-  for (const auto [w, h] : {std::pair{6, 8}, {8, 6}, {2, 2}, {9, 8}, {8, 9}}) {
+  for (const auto& [w, h] : {std::pair{6, 8}, {8, 6}, {2, 2}, {9, 8}, {8, 9}}) {
     const Obraz o = sum(w, h);
     Yuv nase(w + 1, h + 1);
     const auto pred = nase.y;
