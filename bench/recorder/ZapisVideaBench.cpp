@@ -4,7 +4,8 @@
 // from 2 s after the start to the stop), their ratio (ours ÷ ffmpeg; goal ≤ 0.8) as median with min–max,
 // and the frames we lost (goal 0).
 //
-//   zapis_videa_bench [--sekund=30] [--jader=2] [--opakovani=3] [--snimku=240]
+//   zapis_videa_bench [--sekund=30] [--jader=2] [--opakovani=3] [--snimku=240] [--bez-realneho-casu]
+//                     [--drzet-ffmpeg]
 //
 // The same input for both: one second of a moving desktop-like picture (24 different frames, scrolling
 // "text" and a moving box) repeated, and two tones in 20 ms blocks. Ours gets each frame as the display
@@ -18,15 +19,21 @@
 // The x265 parameters that make the picture are the same on both sides; the threads are each program's
 // own: ours starts one x265 worker per core it may use and keeps x265's threads on those cores, ffmpeg
 // leaves x265 to its defaults (a worker for every core of the machine, all of them allowed on every core,
-// outside the pinning). The CPU is counted wherever it ran.
+// outside the pinning). The CPU is counted wherever it ran. --drzet-ffmpeg keeps ffmpeg's threads on the
+// pinned cores too, so that both sides have the same cores to keep real time with.
 // --jader: the process (and ffmpeg, its child) pinned to that many cores before anything starts (0 leaves
 // the affinity alone).
 // When the cores cannot keep real time (we drop frames, ffmpeg falls behind) CPU per second of video says
 // little; the ratio per encoded frame is printed beside it. A second pass, which does not depend on real
 // time, encodes the same --snimku frames with both sounds as fast as each program can (ours waits while
 // the writer's queue is full instead of dropping, ffmpeg runs without -re) and sets CPU per frame side by
-// side: the cost of the same work when neither side loses a frame.
+// side: the cost of the same work when neither side loses a frame. --bez-realneho-casu runs only this pass
+// (for profiling); --snimku=0 leaves it out.
+// Neither side reads the display here (ours gets the pictures as the capture hands them over, ffmpeg reads
+// them from a file), so the X server's CPU is in neither figure; the copy of each picture is in both (ours
+// out of the shared picture into the pool, ffmpeg's read of the file).
 
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -39,6 +46,7 @@
 #include <fstream>
 #include <memory>
 #include <algorithm>
+#include <atomic>
 #include <optional>
 #include <sstream>
 #include <numbers>
@@ -64,6 +72,8 @@ double g_sekund = 30;
 int g_jader = 2;
 int g_opakovani = 3;
 int g_snimku = 240;
+bool g_realnyCas = true;
+bool g_drzetFfmpeg = false;
 constexpr double kOd = 2.0;  // the steady part of a run starts here
 
 double cpuSekund() {
@@ -232,10 +242,44 @@ double naseVse(const std::vector<std::shared_ptr<const std::vector<uint8_t>>>& o
   return (cpuSekund() - cpu0) / g_snimku;
 }
 
+// With --drzet-ffmpeg: every thread of the ffmpeg child kept on this process's cores, put back every 20 ms
+// (x265 moves its workers onto every core of the machine, so ffmpeg would otherwise use more cores than we
+// may, and keep real time where we cannot).
+class DrzeniFfmpeg final {
+ public:
+  explicit DrzeniFfmpeg(pid_t pid) {
+    if (!g_drzetFfmpeg) return;
+    sched_getaffinity(0, sizeof jadra_, &jadra_);
+    vlakno_ = std::thread([this, pid] {
+      const std::string slozka = "/proc/" + std::to_string(pid) + "/task";
+      while (!konec_.load()) {
+        std::error_code ec;
+        for (std::filesystem::directory_iterator i(slozka, ec), k; !ec && i != k; i.increment(ec)) {
+          const pid_t tid = static_cast<pid_t>(std::atol(i->path().filename().c_str()));
+          cpu_set_t jeho;
+          if (sched_getaffinity(tid, sizeof jeho, &jeho) == 0 && !CPU_EQUAL(&jeho, &jadra_))
+            sched_setaffinity(tid, sizeof jadra_, &jadra_);
+        }
+        std::this_thread::sleep_for(20ms);
+      }
+    });
+  }
+  ~DrzeniFfmpeg() {
+    konec_ = true;
+    if (vlakno_.joinable()) vlakno_.join();
+  }
+
+ private:
+  cpu_set_t jadra_{};
+  std::atomic<bool> konec_{false};
+  std::thread vlakno_;
+};
+
 // The same frames and sounds through the ffmpeg tool without -re: CPU seconds per frame.
 std::optional<double> ffmpegVse(const std::filesystem::path& slozka) {
   const pid_t pid = spustProgram(ffmpegArgumenty(slozka, false, std::to_string(g_snimku / 24.0)));
   if (pid < 0) return std::nullopt;
+  const DrzeniFfmpeg drzeni(pid);
   int stav = 0;
   rusage r{};
   if (wait4(pid, &stav, 0, &r) != pid || !WIFEXITED(stav) || WEXITSTATUS(stav) != 0) return std::nullopt;
@@ -248,6 +292,7 @@ std::optional<Beh> ffmpeg(const std::filesystem::path& slozka) {
   const auto t0 = Hodiny::now();
   const pid_t pid = spustProgram(ffmpegArgumenty(slozka, true, std::to_string(g_sekund)));
   if (pid < 0) return std::nullopt;
+  const DrzeniFfmpeg drzeni(pid);
   std::this_thread::sleep_until(t0 + std::chrono::duration<double>(kOd));
   const double cpu0 = cpuProcesu(pid);
   const auto od = Hodiny::now();
@@ -285,6 +330,8 @@ int main(int argc, char** argv) {
     if (std::strncmp(argv[i], "--jader=", 8) == 0) g_jader = std::max(0, std::atoi(argv[i] + 8));
     if (std::strncmp(argv[i], "--opakovani=", 12) == 0) g_opakovani = std::max(1, std::atoi(argv[i] + 12));
     if (std::strncmp(argv[i], "--snimku=", 9) == 0) g_snimku = std::max(0, std::atoi(argv[i] + 9));
+    if (std::strcmp(argv[i], "--bez-realneho-casu") == 0) g_realnyCas = false;
+    if (std::strcmp(argv[i], "--drzet-ffmpeg") == 0) g_drzetFfmpeg = true;
   }
   // Pinned before any thread exists, so the encoders' threads and ffmpeg inherit it.
   pripniNaJadra(g_jader);
@@ -298,20 +345,23 @@ int main(int argc, char** argv) {
   std::vector<double> pomery, pomeryNaSnimek, pomeryVse;
   double nejvicZahozeno = 0, nejpomalejiFfmpeg = 1;
   for (int k = 0; k < g_opakovani; ++k) {
-    const Beh n = nase(obraz, slozka / "nase.mov");
-    const auto f = ffmpeg(slozka);
-    if (!f) {
-      std::printf("ffmpeg selhal\n");
-      return 1;
+    if (g_realnyCas) {
+      const Beh n = nase(obraz, slozka / "nase.mov");
+      const auto f = ffmpeg(slozka);
+      if (!f) {
+        std::printf("ffmpeg selhal\n");
+        return 1;
+      }
+      std::printf("%4d %16.3f %16.3f %12.2f %14lld %16.2f\n", k + 1, n.cpuNaSekundu, f->cpuNaSekundu,
+                  n.zahozeno_procent, static_cast<long long>(n.zahozenoZvuku), f->stihal);
+      pomery.push_back(n.cpuNaSekundu / f->cpuNaSekundu);
+      // ffmpeg's figure is already per second of the video it made; ours made (100 − dropped) % of its frames.
+      const double zapsano = std::max(0.01, 1.0 - n.zahozeno_procent / 100.0);
+      pomeryNaSnimek.push_back(n.cpuNaSekundu / zapsano / f->cpuNaSekundu);
+      nejvicZahozeno = std::max(nejvicZahozeno, n.zahozeno_procent);
+      nejpomalejiFfmpeg = std::min(nejpomalejiFfmpeg, f->stihal);
     }
-    std::printf("%4d %16.3f %16.3f %12.2f %14lld %16.2f\n", k + 1, n.cpuNaSekundu, f->cpuNaSekundu,
-                n.zahozeno_procent, static_cast<long long>(n.zahozenoZvuku), f->stihal);
-    pomery.push_back(n.cpuNaSekundu / f->cpuNaSekundu);
-    // ffmpeg's figure is already per second of the video it made; ours made (100 − dropped) % of its frames.
-    const double zapsano = std::max(0.01, 1.0 - n.zahozeno_procent / 100.0);
-    pomeryNaSnimek.push_back(n.cpuNaSekundu / zapsano / f->cpuNaSekundu);
-    nejvicZahozeno = std::max(nejvicZahozeno, n.zahozeno_procent);
-    nejpomalejiFfmpeg = std::min(nejpomalejiFfmpeg, f->stihal);    if (g_snimku > 0) {
+    if (g_snimku > 0) {
       const double nv = naseVse(obraz, slozka / "nase-vse.mov");
       const auto fv = ffmpegVse(slozka);
       if (nv <= 0 || !fv) {
@@ -323,19 +373,24 @@ int main(int argc, char** argv) {
       pomeryVse.push_back(nv / *fv);
     }
   }
-  if (nejvicZahozeno > 0 || nejpomalejiFfmpeg < 0.98)
-    std::printf("pozor: na těchto jádrech nestíhá real time (zahazujeme snímky nebo ffmpeg zaostává), poměr "
-                "platí jen zhruba; měřte na klidnějším stroji\n");
-  std::printf("video: CPU naše ÷ ffmpeg %.2f (rozptyl %.2f–%.2f; cíl ≤ 0.8), zahozeno nejvýš %.2f %% snímků (cíl 0)\n",
-              median(pomery), *std::min_element(pomery.begin(), pomery.end()),
-              *std::max_element(pomery.begin(), pomery.end()), nejvicZahozeno);
-  std::printf("video: CPU na zakódovaný snímek naše ÷ ffmpeg %.2f (rozptyl %.2f–%.2f)\n", median(pomeryNaSnimek),
-              *std::min_element(pomeryNaSnimek.begin(), pomeryNaSnimek.end()),
-              *std::max_element(pomeryNaSnimek.begin(), pomeryNaSnimek.end()));
-  if (!pomeryVse.empty())
-    std::printf("video: všechny snímky bez ztráty, CPU na snímek naše ÷ ffmpeg %.2f (rozptyl %.2f–%.2f)\n",
-                median(pomeryVse), *std::min_element(pomeryVse.begin(), pomeryVse.end()),
-                *std::max_element(pomeryVse.begin(), pomeryVse.end()));
+  const auto rozptyl = [](const char* co, const std::vector<double>& v, const char* dodatek) {
+    if (v.empty()) return;
+    std::printf("video: %s %.2f (rozptyl %.2f–%.2f%s)", co, median(v), *std::min_element(v.begin(), v.end()),
+                *std::max_element(v.begin(), v.end()), dodatek);
+  };
+  if (g_realnyCas) {
+    if (nejvicZahozeno > 0 || nejpomalejiFfmpeg < 0.98)
+      std::printf("pozor: na těchto jádrech nestíhá real time (zahazujeme snímky nebo ffmpeg zaostává), poměr "
+                  "platí jen zhruba; měřte na klidnějším stroji\n");
+    rozptyl("CPU naše ÷ ffmpeg", pomery, "; cíl ≤ 0.8");
+    std::printf(", zahozeno nejvýš %.2f %% snímků (cíl 0), ffmpeg stíhal nejméně %.2f×\n", nejvicZahozeno,
+                nejpomalejiFfmpeg);
+    rozptyl("CPU na zakódovaný snímek naše ÷ ffmpeg", pomeryNaSnimek, "");
+    std::printf("\n");
+  }
+  rozptyl("všechny snímky bez ztráty, CPU na snímek naše ÷ ffmpeg", pomeryVse, "");
+  if (!pomeryVse.empty()) std::printf("\n");
+  std::printf("zátěž stroje na konci %.1f\n", zatizeni());
   std::fflush(stdout);
   std::error_code ec;
   std::filesystem::remove_all(slozka, ec);
