@@ -12,6 +12,7 @@
 #include <optional>
 #include <regex>
 #include <thread>
+#include <tuple>
 
 #include "platform/media/CteckaZvuku.h"
 #include "platform/media/InfoMedia.h"
@@ -38,13 +39,23 @@ class ZapisVideaFilm : public test::DocasnyDomovFixture {
 
   void vytvor(ZapisVidea::Napojeni n = {}) {
     if (!n.zapisSelhal) n.zapisSelhal = [this] { ++selhani; };
+    // Once krm() feeds the writer, its host clock is the time fed so far: what the repeater decides then
+    // depends on the samples, not on how fast the machine encodes them.
+    if (!n.hodiny) {
+      n.hodiny = [this] {
+        const int64_t t = krmenoDo_.load();
+        return t ? Cas(t) : test::hostTed();
+      };
+    }
     zv = std::make_unique<ZapisVidea>(fronta, std::move(n));
   }
   void TearDown() override { zv.reset(); }
 
-  // Feeds the writer in real time as the capture stream would: 20 ms sound blocks of the computer sound
-  // (stereo 440 Hz) and the microphone (mono 880 Hz at 44.1 kHz), frames of a moving picture at 24 fps.
-  // `poKroku` runs after each step (off the queue) with the seconds fed so far.
+  // Feeds the writer as the capture stream would, at most in real time: 20 ms sound blocks of the computer
+  // sound (stereo 440 Hz) and the microphone (mono 880 Hz at 44.1 kHz), frames of a moving picture at 24 fps.
+  // A frame is sent once the encoder has room for it, and the writer's clock is the time fed so far, so a
+  // slow encoder delays the feeding instead of losing frames: what is written does not depend on the
+  // machine's speed. `poKroku` runs after each step (off the queue) with the seconds fed so far.
   void krm(double sekund, int sirka, int vyska, const std::function<void(double)>& poKroku = {}) {
     const auto start = std::chrono::steady_clock::now();
     const Cas start_cas = std::chrono::duration_cast<Cas>(start.time_since_epoch());
@@ -53,6 +64,7 @@ class ZapisVideaFilm : public test::DocasnyDomovFixture {
     for (int i = 0; i < kroku; ++i) {
       std::this_thread::sleep_until(start + i * 20ms);
       const Cas t = start_cas + i * 20ms;
+      krmenoDo_.store(t.count());
       auto sys = test::tonovyBlok(t, 440, 48000, 2, 0.02);
       auto mik = test::tonovyBlok(t, 880, 44100, 1, 0.02);
       const bool sMikrofonem = i * 0.02 >= mikrofonOd_;
@@ -60,8 +72,9 @@ class ZapisVideaFilm : public test::DocasnyDomovFixture {
         zv->zvukPocitace(sys);
         if (sMikrofonem) zv->mikrofon(mik);
       });
-      while (n * 1.0 / 24 <= i * 0.02) {
-        auto s = test::pohyblivySnimek(sirka, vyska, start_cas + test::sekundy(n / 24.0), snimku_);
+      while (casSnimku(n) <= i * 0.02) {
+        pockejNaMistoProSnimek();
+        auto s = test::pohyblivySnimek(sirka, vyska, start_cas + test::sekundy(casSnimku(n)), snimku_);
         fronta.async([this, s = std::move(s)] { zv->snimek(s); });
         ++n;
         ++snimku_;  // the picture keeps moving across calls
@@ -70,8 +83,22 @@ class ZapisVideaFilm : public test::DocasnyDomovFixture {
     }
     fronta.pockej();
   }
+  // Until the writer's picture input takes a frame (or there is no writer to take it yet). Only the
+  // encoder empties that queue, so the room found here is still there when the frame arrives.
+  void pockejNaMistoProSnimek() {
+    fronta.pockej();
+    ASSERT_TRUE(test::pockejNa(
+        [&] {
+          const auto p = zv->prehled();
+          return !p.maZapisovac || p.stavZapisovace != 1 || p.videoPripraveno;
+        },
+        60s));
+  }
   int snimku_ = 0;
+  // Seconds into a krm() call of its n-th frame: 24 a second unless a test says otherwise.
+  std::function<double(int)> casSnimku = [](int n) { return n / 24.0; };
   double mikrofonOd_ = 0;  // seconds into each krm() call before the microphone sends anything
+  std::atomic<int64_t> krmenoDo_{0};  // host time fed so far, 0 before the first krm()
 };
 
 TEST_F(ZapisVideaFilm, WritesHevcAndTwoAacTracksAtTheFrameSizeReadableWhileItGrows) {
@@ -106,13 +133,13 @@ TEST_F(ZapisVideaFilm, WritesHevcAndTwoAacTracksAtTheFrameSizeReadableWhileItGro
   ASSERT_TRUE(info.delka_s);
   EXPECT_NEAR(*info.delka_s, 5.0, 0.5);
   ASSERT_TRUE(info.stopy[0].delka_s);
-  // Every frame the writer took is in the file, and every frame sent was taken or counted as refused (an
-  // encoder starved by a loaded machine refuses rather than waits): 24 a second while the picture moves.
-  EXPECT_EQ(info.stopy[0].paketu, p.zapsanoSnimku);
+  // Every frame sent was taken (each waited for room in the encoder) and is in the file, none repeated:
+  // 24 a second while the picture moves.
+  EXPECT_EQ(p.zapsanoSnimku, 120);
+  EXPECT_EQ(p.zahozenoSnimkuNepripraven, 0);
   EXPECT_EQ(p.opakovanychSnimku, 0);
-  EXPECT_NEAR(p.zapsanoSnimku + p.zahozenoSnimkuNepripraven, 120, 1);
-  EXPECT_GE(info.stopy[0].paketu / *info.stopy[0].delka_s, 20.0) << "nepřipraven " << p.zahozenoSnimkuNepripraven;
-  EXPECT_LE(info.stopy[0].paketu / *info.stopy[0].delka_s, 24.5);
+  EXPECT_EQ(info.stopy[0].paketu, 120);
+  EXPECT_NEAR(info.stopy[0].paketu / *info.stopy[0].delka_s, 24.0, 0.5);
   EXPECT_EQ(p.zahozenoZvuku, 0);
 
   // Computer sound first, then the microphone, each at the length of the recording. The tone is measured
@@ -133,6 +160,31 @@ TEST_F(ZapisVideaFilm, WritesHevcAndTwoAacTracksAtTheFrameSizeReadableWhileItGro
   const auto infoKopie = media::zjistiInfo(kopie);
   EXPECT_EQ(infoKopie.stopy.size(), 3u);
   EXPECT_GE(infoKopie.delka_s.value_or(0), 1.9);
+}
+
+// A busy machine captures few frames: the first key frame comes after the 10-second cut, so the movie's first
+// fragment holds 10 s of sound beside a few pictures. Such a movie is read back whole, with each track's tone.
+TEST_F(ZapisVideaFilm, AMovieWithFewFramesReadsBackItsWholeSound) {
+  vytvor();
+  zv->zacni(film);
+  casSnimku = [](int n) { return n < 12 ? n / 24.0 : 0.5 + (n - 12) * 0.8; };
+  mikrofonOd_ = 1.5;
+  krm(11.0, 320, 240);
+  ASSERT_EQ(zv->zastav(), std::vector<fs::path>{film});
+  const auto info = media::zjistiInfo(film, {.projitPakety = true});
+  ASSERT_EQ(info.stopy.size(), 3u);
+  for (const auto& [stopa, hz, od] : {std::tuple{0, 440.0, 0.5}, std::tuple{1, 880.0, 2.0}}) {
+    SCOPED_TRACE(stopa);
+    // Where the sound ends, not where the picture's last frame does.
+    EXPECT_NEAR(info.stopy[static_cast<size_t>(stopa) + 1].konec_s.value_or(-1), 11.0, 0.1);
+    const auto v = media::nactiZvuk(film, {.stopa = stopa});
+    EXPECT_NEAR(v.size() / 48000.0, 11.0, 0.3);
+    if (v.size() < 11 * 48000) continue;
+    EXPECT_NEAR(test::frekvenceTonu(std::vector<float>(v.begin() + static_cast<std::ptrdiff_t>(od * 48000),
+                                                       v.begin() + 10 * 48000),
+                                    48000),
+                hz, 5);
+  }
 }
 
 // A microphone that sends nothing, or starts late, holds nothing back: the movie reaches the disk while it is

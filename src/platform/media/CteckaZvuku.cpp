@@ -42,6 +42,10 @@ struct CteckaZvuku::Stav {
   // Timeline. Times in the stream's time base.
   int64_t konecHlavicky = AV_NOPTS_VALUE;  // end of the track per the header (trusted only when not estimated)
   int64_t konecPaketu = AV_NOPTS_VALUE;    // end of the last packet read
+  // Every packet read so far said how long it is. A demuxer that cannot tell (a fragmented movie whose
+  // fragments give only a default sample length, read before the decoder's frame size was learnt) leaves
+  // it 0: such a packet's end is unknown, not its start, and must not cut the sound off.
+  bool delkyPaketu = true;
   int64_t ocekavanyPts = AV_NOPTS_VALUE;   // where the next decoded frame should start (source samples → tb)
   bool maZaklad = false;
 
@@ -116,7 +120,8 @@ struct CteckaZvuku::Stav {
     int pocet = f->nb_samples;
     if (zacatekVz < 0) odhodZacatek = static_cast<int>(std::min<int64_t>(pocet, -zacatekVz));
     int64_t konec = konecHlavicky != AV_NOPTS_VALUE ? konecHlavicky : AV_NOPTS_VALUE;
-    if (konecPaketu != AV_NOPTS_VALUE && (konec == AV_NOPTS_VALUE || konecPaketu < konec)) konec = konecPaketu;
+    if (delkyPaketu && konecPaketu != AV_NOPTS_VALUE && (konec == AV_NOPTS_VALUE || konecPaketu < konec))
+      konec = konecPaketu;
     if (konec != AV_NOPTS_VALUE) {
       const int64_t konecVz = av_rescale_q(konec, tbSrc, tbVz);
       if (zacatekVz + pocet > konecVz) pocet = static_cast<int>(std::max<int64_t>(0, konecVz - zacatekVz));
@@ -226,6 +231,7 @@ struct CteckaZvuku::Stav {
         }
         ++paketuPrecteno;
         const int64_t t = paket->pts != AV_NOPTS_VALUE ? paket->pts : paket->dts;
+        if (paket->duration <= 0) delkyPaketu = false;
         if (t != AV_NOPTS_VALUE) {
           const int64_t e = t + std::max<int64_t>(paket->duration, 0);
           if (konecPaketu == AV_NOPTS_VALUE || e > konecPaketu) konecPaketu = e;
@@ -254,7 +260,8 @@ struct CteckaZvuku::Stav {
       hod("soubor " + soubor.string() + " je zkrácený: přečteno " + std::to_string(paketuPrecteno) + " z " +
           std::to_string(paketuVHlavicce) + " paketů");
     // Without a sample table, the header's length (e.g. the size of a WAV's data) is the promise.
-    if (paketuVHlavicce == 0 && !fragmentovany && konecHlavicky != AV_NOPTS_VALUE && konecPaketu != AV_NOPTS_VALUE) {
+    if (paketuVHlavicce == 0 && !fragmentovany && delkyPaketu && konecHlavicky != AV_NOPTS_VALUE &&
+        konecPaketu != AV_NOPTS_VALUE) {
       const double chybi = static_cast<double>(konecHlavicky - konecPaketu) * tb();
       const double delka = static_cast<double>(konecHlavicky) * tb();
       if (chybi > std::max(0.1, 0.01 * delka))

@@ -280,6 +280,14 @@ Vstup otevriVstup(const std::filesystem::path& soubor) {
   }
   if (r < 0) hod("nelze otevřít " + soubor.string(), r);
   Vstup v(f);
+  if (jeFragmentovany(soubor)) {
+    // The probe learns a sound track's frame length only by decoding one of its frames, and without it the
+    // packets of a fragmented movie come without durations. The sound of a fragment lies after its pictures,
+    // so the probe must be able to read past a whole fragment (up to 10 s in our movies; more on a busy
+    // machine that captured few frames) rather than stop at its default 5 s.
+    f->max_analyze_duration = int64_t{30} * AV_TIME_BASE;
+    f->probesize = int64_t{64} << 20;
+  }
   r = avformat_find_stream_info(f, nullptr);
   if (r < 0) hod("nelze přečíst popis streamů " + soubor.string(), r);
   return v;
