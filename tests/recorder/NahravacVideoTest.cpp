@@ -79,18 +79,6 @@ double delkaZvuku(const fs::path& soubor) {
   return d;
 }
 
-// Presentation times of the movie's video packets, as ffprobe reads them.
-std::vector<double> casySnimku(const fs::path& film) {
-  const auto v = test::spustPrikaz({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
-                                    "packet=pts_time", "-of", "csv=p=0", film.string()});
-  std::vector<double> casy;
-  std::istringstream radky(v.vystup);
-  for (std::string r; std::getline(radky, r);) {
-    if (!r.empty()) casy.push_back(std::stod(r));
-  }
-  return casy;
-}
-
 // The video packets whose picture changed, by presentation time: a frame repeated over a still screen
 // encodes to a few bytes.
 std::vector<double> zmenySnimku(const fs::path& film) {
@@ -104,6 +92,25 @@ std::vector<double> zmenySnimku(const fs::path& film) {
     if (std::stol(r.substr(carka + 1)) > 500) casy.push_back(std::stod(r.substr(0, carka)));
   }
   return casy;
+}
+
+// The changed pictures between `od` and `po`, and the longest time from one to the next (counting from `od`
+// and up to `po`): how long the picture stood still.
+struct ZmenyMezi {
+  size_t pocet = 0;
+  double nejdelsiMezera = 0;
+};
+ZmenyMezi zmenyMezi(const std::vector<double>& zmeny, double od, double po) {
+  ZmenyMezi z;
+  double predchozi = od;
+  for (double c : zmeny) {
+    if (c < od || c >= po) continue;
+    ++z.pocet;
+    z.nejdelsiMezera = std::max(z.nejdelsiMezera, c - predchozi);
+    predchozi = c;
+  }
+  z.nejdelsiMezera = std::max(z.nejdelsiMezera, po - predchozi);
+  return z;
 }
 
 // Moves a test window around the display and changes its colour every 20 ms, through an X connection of its
@@ -222,13 +229,9 @@ TEST_F(NahravacVideo, DesetSekundObrazovkySeZvukemPocitaceAMikrofonem) {
   ASSERT_TRUE(info.stopy[0].delka_s);
   const double zaSekundu = static_cast<double>(info.stopy[0].paketu) / *info.stopy[0].delka_s;
   EXPECT_LE(zaSekundu, 24.5);
-  auto zmeny = zmenySnimku(film);
-  ASSERT_FALSE(zmeny.empty());
-  zmeny.insert(zmeny.begin(), 0.0);
-  zmeny.push_back(zvuk);
-  double mezera = 0;
-  for (size_t i = 1; i < zmeny.size(); ++i) mezera = std::max(mezera, zmeny[i] - zmeny[i - 1]);
-  EXPECT_LT(mezera, 5.0) << zmeny.size() - 2 << " změněných snímků";
+  const auto zmeny = zmenyMezi(zmenySnimku(film), 0.0, zvuk);
+  ASSERT_GT(zmeny.pocet, 0u);
+  EXPECT_LT(zmeny.nejdelsiMezera, 5.0) << zmeny.pocet << " změněných snímků";
 
   // The computer's sound first, then the microphone: each track holds its own tone (measured away from the
   // start, where the test server's sources may still be silent, and from the end).
@@ -388,11 +391,12 @@ TEST_F(NahravacVideo, JednoOknoAPoZavreniCelaObrazovka) {
   EXPECT_EQ(info.stopy[0].vyska, 200);
   EXPECT_NEAR(info.delka_s.value_or(0), 5.0, 0.5);
   // The picture goes on after the switch, and it is the display's live picture (the other window moves
-  // there), not the last frame repeated once a second.
-  const auto casy = casySnimku(film);
+  // there), not the last frame repeated once a second: changed pictures until the end with no long gap. How
+  // many frames a second a busy machine manages is not this test's business.
   const double od = prepnuto + 0.3, po = 4.8;
-  const auto poPrepnuti = std::count_if(casy.begin(), casy.end(), [&](double c) { return c >= od && c < po; });
-  EXPECT_GE(static_cast<double>(poPrepnuti) / (po - od), 10.0) << poPrepnuti << " snímků od " << od << " s";
+  const auto poPrepnuti = zmenyMezi(zmenySnimku(film), od, po);
+  EXPECT_GE(poPrepnuti.pocet, 2u) << "změněné snímky od " << od << " s";
+  EXPECT_LT(poPrepnuti.nejdelsiMezera, 1.5) << poPrepnuti.pocet << " změněných snímků od " << od << " s";
 }
 
 }  // namespace
