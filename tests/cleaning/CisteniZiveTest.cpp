@@ -87,6 +87,9 @@ bool obsahuje(const std::vector<std::string>& radky, const std::string& hledany)
 }
 
 TEST_F(CisteniZiveTest, BlokBehemHovoruADokonceni) {
+  // The slow-block safeguard measures the block's real time; it has a test of its own below. Here a block of a
+  // busy test machine may take minutes, which must not switch the cleaning off.
+  CisteniZive::nastavMaxBlokS(3600);
   const int64_t n = 130 * kHz;
   const Hovor h(n);
   auto c = novy();
