@@ -1,13 +1,9 @@
 #include "platform/media/Koder.h"
 
-#include <dlfcn.h>
 #include <sched.h>
-#include <sys/resource.h>
 #include <sys/types.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
@@ -22,28 +18,6 @@ extern "C" {
 #include <libavutil/channel_layout.h>
 #include <libavutil/imgutils.h>
 #include <libavutil/opt.h>
-}
-
-// x265 lowers each worker of its pool to nice 10 as the worker starts, so that an encoder on a server makes
-// room for other work. A recording has to keep real time next to the very programs it records (a call, a
-// browser, the desktop): behind them its encoder falls back, its queue fills and frames are dropped, and
-// an unprivileged program cannot raise a thread again once it was lowered. So x265's own call does nothing
-// and its workers keep the priority of the thread that opened the encoder; every other caller gets the C
-// library's nice(). (x265 reaches this one because the program's own definition comes first.)
-extern "C" int nice(int prirustek) noexcept {
-  Dl_info kdo{};
-  if (dladdr(__builtin_return_address(0), &kdo) != 0 && kdo.dli_fname != nullptr &&
-      std::strstr(kdo.dli_fname, "libx265") != nullptr) {
-    errno = 0;
-    return getpriority(PRIO_PROCESS, 0);  // this thread's, left as it is
-  }
-  using Nice = int (*)(int);
-  static const Nice knihovni = reinterpret_cast<Nice>(dlsym(RTLD_NEXT, "nice"));
-  if (knihovni == nullptr) {
-    errno = ENOSYS;
-    return -1;
-  }
-  return knihovni(prirustek);
 }
 
 namespace tyrka::media::detail {
@@ -351,6 +325,9 @@ VideoKoder::VideoKoder(const Volby& v) : paket_(novyPaket()) {
   // x265 would start a worker for every core of the machine even where this process may use only a few;
   // the extra workers only wait for one another and spend CPU switching. One worker per core we may use
   // (the frame threads fix the stream, the workers do not change a bit of it).
+  // x265 lowers each worker to nice 10 as it starts. Left so on purpose: when the cores are short, the sound
+  // encoder (at the program's own priority) stays ahead of the picture: a dropped frame only leaves the
+  // picture before it a little longer, where lost sound would be a hole.
   jadra_ = std::make_unique<DrzeniJader>();
   const int vlakna = v.vlaknaPoolu > 0 ? v.vlaknaPoolu : jadra_->jader();
   const std::string parametry = "log-level=error:keyint=" + std::to_string(c->gop_size) +

@@ -1,12 +1,10 @@
 // The picture encoder's threads: one x265 worker per core the recording may use, all of them kept on those
-// cores (x265 itself moves them onto every core of the machine) and at the priority of the thread that
-// opened the encoder (x265 itself lowers them), and the movie's picture the same bit for bit whatever the
-// number of workers.
+// cores (x265 itself moves them onto every core of the machine), and the movie's picture the same bit for
+// bit whatever the number of workers.
 
 #include <gtest/gtest.h>
 
 #include <sched.h>
-#include <sys/resource.h>
 #include <sys/types.h>
 
 #include <algorithm>
@@ -84,7 +82,6 @@ struct Zapsano {
   std::string hevc;      // the picture track as an elementary stream, without the encoder's note
   int novychVlaken = 0;  // threads the writer started
   int mimoJadra = 0;     // of those, how many may run on cores the writer's caller may not
-  int nizsiPriorita = 0; // of those, how many run at a lower priority (a higher nice) than the caller
 };
 
 // Writes the moving picture into `soubor` from a thread pinned to `jader` cores (0: left as it is) with
@@ -98,7 +95,6 @@ Zapsano zapis(const std::filesystem::path& soubor, int jader, int vlakna) {
       ASSERT_EQ(sched_setaffinity(0, sizeof m, &m), 0);
     }
     const cpu_set_t moje = jadraProcesu();  // this thread's, as sched_getaffinity(0) is the caller's
-    const int mojePriorita = getpriority(PRIO_PROCESS, 0);  // this thread's too
     const auto pred = vlaknaProcesu();
     media::ZapisFilmu w(soubor);
     auto* v = w.pridejVideo({.sirka = kSirka, .vyska = kVyska, .maxIntervalKlicovych = 12, .vlaknaPoolu = vlakna});
@@ -122,7 +118,6 @@ Zapsano zapis(const std::filesystem::path& soubor, int jader, int vlakna) {
       CPU_XOR(&navic, &jeho, &moje);
       CPU_AND(&navic, &navic, &jeho);
       if (CPU_COUNT(&navic) > 0) ++r.mimoJadra;
-      if (getpriority(PRIO_PROCESS, static_cast<id_t>(tid)) > mojePriorita) ++r.nizsiPriorita;
     }
     ASSERT_TRUE(w.dokonci());
     hotovo = true;
@@ -172,15 +167,6 @@ TEST(VlaknaKoderu, JedenPracovnikNaJadroAVsichniZustanouNaNem) {
   // However many there are, x265's threads run where the caller may run.
   EXPECT_EQ(jedno.mimoJadra, 0) << "z " << jedno.novychVlaken;
   EXPECT_EQ(osm.mimoJadra, 0) << "z " << osm.novychVlaken;
-}
-
-TEST(VlaknaKoderu, PracovniciBeziSPrioritouTohoKdoKoderOtevrel) {
-  // x265 lowers each worker to nice 10 as it starts; a recording's encoder would then fall behind the very
-  // programs it records. Its workers keep the priority of the thread that opened the encoder.
-  DocasnaSlozka d;
-  const Zapsano z = zapis(d / "priorita.mov", 0, 4);
-  ASSERT_GE(z.novychVlaken, 4);
-  EXPECT_EQ(z.nizsiPriorita, 0) << "z " << z.novychVlaken;
 }
 
 }  // namespace
