@@ -3,12 +3,15 @@
 #include "speech/Diktovani.h"
 
 #include "base/Nastaveni.h"
+#include "platform/sys/HlavniVlakno.h"
 #include "speech/Opravy.h"
 #include "support/NastaveniTestPomoc.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdint>
+#include <future>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -26,6 +29,8 @@ class DiktovaniTest : public test::ShellTest {
   std::string textMotoru = "mitink v deset";
   bool selzeStart = false, selzePrepis = false, kamPsat = true, nahrava = false, pruvodce = false;
   std::atomic<bool> pustPrepis{true};
+  // The flow's clock; each transcription takes 1.25 s of it.
+  std::atomic<std::int64_t> hodiny_ms{0};
   std::vector<std::pair<double, std::function<void()>>> pozdeji;
 
   void zapis(std::string s) {
@@ -46,6 +51,7 @@ class DiktovaniTest : public test::ShellTest {
         .zastavZaznam = [this] { zapis("zastav"); return std::vector<float>(24000, 0.1f); },
         .prepis = [this](const std::vector<float>&) {
           while (!pustPrepis) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+          hodiny_ms += 1250;
           if (selzePrepis) throw std::runtime_error("Server neodpověděl.");
           return VysledekDiktatu{textMotoru, "test"};
         },
@@ -69,14 +75,32 @@ class DiktovaniTest : public test::ShellTest {
           std::lock_guard l(m);
           pozdeji.emplace_back(s, std::move(f));
         },
-        .ted = nullptr,
+        .ted = [this] { return std::chrono::steady_clock::time_point(std::chrono::milliseconds(hodiny_ms.load())); },
     });
+  }
+
+  // Runs the work on the flow's main thread (here the fallback queue) and returns its result.
+  template <class F>
+  static auto naHlavnim(F f) {
+    std::packaged_task<decltype(f())()> ukol(std::move(f));
+    auto vysledek = ukol.get_future();
+    sys::naHlavnimVlakne([&ukol] { ukol(); });
+    return vysledek.get();
+  }
+
+  // Until the flow has handled the transcription's result, its last step included. The flag is read on the
+  // main thread: the result is handled there in one piece, so when the flag reads false there, the insertion
+  // and the last "velikost" have happened and nothing of the flow runs any more while the test goes on.
+  // The limit only catches a flow that never finishes: on a crowded machine one take (with the settings
+  // written to disk) has taken over 10 s.
+  static void pockejNaPrepis(Diktovani& d) {
+    ASSERT_TRUE(test::pockejNa([&] { return naHlavnim([&] { return !d.prepisuje(); }); }, std::chrono::seconds(60)));
   }
 
   void diktuj(Diktovani& d) {
     d.zacniDiktat();
     d.dokonciDiktat();
-    ASSERT_TRUE(test::pockejNa([&] { return !d.prepisuje(); }));
+    pockejNaPrepis(d);
   }
 };
 
@@ -87,8 +111,9 @@ TEST_F(DiktovaniTest, UspesnyDiktatDoPolePoOpraveSMezerou) {
   EXPECT_EQ(dejeTed(), (std::vector<std::string>{"hlidac 0 4", "spust", "hlidac hotov", "velikost", "zastav",
                                                  "velikost", "vloz[meeting v deset ]", "velikost"}));
   EXPECT_EQ(posledniDiktaty(), std::vector<std::string>{"meeting v deset"});
-  EXPECT_NE(std::find(logy().begin(), logy().end(), "diktát 1.5 s zvuku -> 0.00 s, test"), logy().end())
-      << ::testing::PrintToString(logy());
+  const auto radky = logy();
+  EXPECT_NE(std::find(radky.begin(), radky.end(), "diktát 1.5 s zvuku -> 1.25 s, test"), radky.end())
+      << ::testing::PrintToString(radky);
 }
 
 TEST_F(DiktovaniTest, BezPoleZustaneVeSchranceSBublinouNa3s) {
@@ -128,9 +153,26 @@ TEST_F(DiktovaniTest, TlacitkoTrikratRychleStartKonecNic) {
   d->zacniDiktat();
   EXPECT_FALSE(d->diktuje());
   pustPrepis = true;
-  ASSERT_TRUE(test::pockejNa([&] { return !d->prepisuje(); }));
+  pockejNaPrepis(*d);
   const auto dd = dejeTed();
   EXPECT_EQ(std::count(dd.begin(), dd.end(), "spust"), 1);
+}
+
+// Quitting while a take is transcribed: the flow is destroyed on the main thread while its worker finishes;
+// the destruction waits for the worker, and the result posted meanwhile finds no flow and does nothing.
+TEST_F(DiktovaniTest, ZniceniBehemPrepisuNicNevlozi) {
+  pustPrepis = false;
+  auto d = novy();
+  d->zacniDiktat();
+  d->dokonciDiktat();
+  const auto pred = dejeTed();
+  naHlavnim([&] {
+    pustPrepis = true;
+    d.reset();
+  });
+  naHlavnim([] {});  // the worker's result, posted before its thread ended, has had its turn
+  EXPECT_EQ(dejeTed(), pred);
+  EXPECT_TRUE(posledniDiktaty().empty());
 }
 
 TEST_F(DiktovaniTest, PrazdnyVysledekNicNevlozi) {
