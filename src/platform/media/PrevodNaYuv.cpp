@@ -1,6 +1,7 @@
 #include "platform/media/PrevodNaYuv.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -16,12 +17,34 @@ namespace tyrka::media::detail {
 
 namespace {
 
-// swscale's default matrix for RGB to limited-range YUV, in 1/32768: BT.601's weights rounded to three
-// places, times 219/255 (luma) and 224/255 (chroma).
-constexpr int vaha(double k, double rozsah) { return static_cast<int>(k * rozsah / 255 * 32768 + 0.5); }
-constexpr int kRY = vaha(0.299, 219), kGY = vaha(0.587, 219), kBY = vaha(0.114, 219);
-constexpr int kRU = -vaha(0.169, 224), kGU = -vaha(0.331, 224), kBU = vaha(0.500, 224);
-constexpr int kRV = vaha(0.500, 224), kGV = -vaha(0.419, 224), kBV = -vaha(0.081, 224);
+// The BT.709 matrix (what the picture encoder tags its stream with) for RGB to limited-range YUV, in
+// 1/32768. Derived, as swscale derives its own, from swscale's YUV-to-RGB table for BT.709
+// (sws_getCoefficients(SWS_CS_ITU709) = {red of V, blue of U, −green of U, −green of V} in 1/65536), each
+// rounding as swscale's, so that its conversion and ours agree to the bit.
+struct Matice {
+  int ry, gy, by, ru, gu, bu, rv, gv, bv;
+};
+
+constexpr int64_t zaokrouhleno(int64_t a, int64_t b) { return (a >= 0 ? a + b / 2 : a - b / 2) / b; }
+
+constexpr Matice zTabulkySws(const int (&t)[4]) {
+  constexpr int64_t jedna = 65536, cela = jedna * jedna, k = int64_t{1} << 15;
+  const int64_t vr = t[0], ub = t[1], ug = -t[2], vg = -t[3];
+  const int64_t cy = jedna * 255 / 219;  // luma to limited range; the chroma table is limited already
+  // The luma weights of blue (w) and red (v) and of green (z), in 1/2^32.
+  const int64_t w = zaokrouhleno(cela * ug, ub), v = zaokrouhleno(cela * vg, vr), z = cela - w - v;
+  const int64_t y = zaokrouhleno(cy * z, jedna), u = zaokrouhleno(ub * z, jedna), vv = zaokrouhleno(vr * z, jedna);
+  const auto i = [](int64_t x) { return static_cast<int>(x); };
+  return {i(-zaokrouhleno(k * v, y)),       i(zaokrouhleno(k * cela, y)),   i(-zaokrouhleno(k * w, y)),
+          i(zaokrouhleno(k * v, u)),        i(-zaokrouhleno(k * cela, u)),  i(zaokrouhleno(k * (z + w), u)),
+          i(zaokrouhleno(k * (v + z), vv)), i(-zaokrouhleno(k * cela, vv)), i(zaokrouhleno(k * w, vv))};
+}
+
+constexpr int kTabulka709[4] = {117489, 138438, 13975, 34925};
+constexpr Matice kM = zTabulkySws(kTabulka709);
+constexpr int kRY = kM.ry, kGY = kM.gy, kBY = kM.by;
+constexpr int kRU = kM.ru, kGU = kM.gu, kBU = kM.bu;
+constexpr int kRV = kM.rv, kGV = kM.gv, kBV = kM.bv;
 
 // One row: its luma, and the chroma of each pixel pair before the rows are filtered, in 1/64 (offset
 // included). swscale rounds the luma twice, to 1/64 and then to whole steps; that is one rounding of the
@@ -90,6 +113,15 @@ void PrevodSws::preved(const uint8_t* zdroj, int radekZdroje, int sirka, int vys
                                        nullptr, nullptr, nullptr);
   sws_.reset(s);
   if (!s) hod("nelze připravit převod obrazu " + std::to_string(sirka) + "x" + std::to_string(vyska));
+  // swscale converts with BT.601 unless told otherwise; the stream is tagged BT.709, limited range. Only a
+  // new context changes anything here (the same details again are not applied twice).
+  int* zdrojova = nullptr;
+  int* cilova = nullptr;
+  int rozsahZdroje = 0, rozsahCile = 0, jas = 0, kontrast = 0, sytost = 0;
+  if (sws_getColorspaceDetails(s, &zdrojova, &rozsahZdroje, &cilova, &rozsahCile, &jas, &kontrast, &sytost) < 0 ||
+      sws_setColorspaceDetails(s, zdrojova, rozsahZdroje, sws_getCoefficients(SWS_CS_ITU709), 0, jas, kontrast,
+                               sytost) < 0)
+    hod("nelze nastavit barevný prostor převodu obrazu");
   const uint8_t* z[1] = {zdroj};
   const int rz[1] = {radekZdroje};
   uint8_t* const c[3] = {cil.y, cil.u, cil.v};

@@ -1,13 +1,14 @@
 #pragma once
 // A screen picture (BGRA) to the picture encoder's format (planar 4:2:0 YUV, 8 bits, limited range, the
-// BT.601 matrix that swscale uses by default). Internal to the media layer and its tests.
+// BT.709 matrix the stream is tagged with; swscale's default would be BT.601, which players reading the
+// tag show with shifted colours). Internal to the media layer and its tests.
 //
 // bgraNaYuv420 does a picture of the same size in one pass over its rows, with the very integer arithmetic
 // of swscale's bilinear conversion (luma from each pixel, chroma from the sum of a pixel pair, then a
 // 1-3-3-1 filter over four rows, centred between the two rows it stands for; the rows past the edges
 // repeat the edge). Its result is swscale's with accurate rounding, bit for bit; swscale's fast rounding
 // (what PrevodSws does without `presne`) gives the same luma and a chroma that may be 1 off.
-// PrevodSws scales a picture of another size (swscale, bilinear).
+// PrevodSws scales a picture of another size (swscale, bilinear, set to the same matrix).
 
 #include <cstdint>
 

@@ -1,6 +1,7 @@
 // The picture encoder's own conversion of a screen picture against swscale's on real pictures: bit for
 // bit the result of swscale with accurate rounding, and against swscale's fast rounding (what converted
-// every picture before) the same luma and a chroma at most 1 off.
+// every picture before) the same luma and a chroma at most 1 off. And the colours of a recorded movie, read
+// back as a player reads them (by the stream's colour tags), are the screen's.
 
 #include <gtest/gtest.h>
 
@@ -8,15 +9,21 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "PomocMedia.h"
 #include "platform/media/PrevodNaYuv.h"
+#include "platform/media/ZapisFilmu.h"
+#include "support/Cekani.h"
 #include "support/Prikaz.h"
 
 namespace detail = tyrka::media::detail;
+namespace media = tyrka::media;
 using namespace tyrka::test;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -133,5 +140,69 @@ TEST(PrevodNaYuv, MaleALicheObrazyNechavaSwscale) {
     EXPECT_TRUE(nase.y == pred) << w << "x" << h;
   }
 }
+
+// Pure and 75 % colours, the bars of a test card, and a window's blue. Converted by the tag each comes back
+// within 3 levels; data of BT.601 under a BT.709 tag bring a pure green back 40 levels darker, a pure red
+// with 23 of green, a 75 % blue 8 too blue.
+constexpr uint32_t kBarvy[] = {0xFF0000, 0x00FF00, 0x0000FF, 0xBF0000, 0x00BF00, 0x0000BF, 0xBFBF00, 0x2244DD};
+constexpr int kPruhu = static_cast<int>(std::size(kBarvy));
+
+struct PripadBarev {
+  const char* nazev;
+  int sirka, vyska;  // the screen picture; the movie is 1920 × 1080 (another size is scaled by swscale)
+};
+
+class BarvyFilmu : public ::testing::TestWithParam<PripadBarev> {};
+
+TEST_P(BarvyFilmu, VraciSeJakNaObrazovcePodleZnackyProudu) {
+  const PripadBarev p = GetParam();
+  DocasnaSlozka d;
+  const auto soubor = d / "barvy.mov";
+  // Upright bars, each a colour, BGRA.
+  auto px = std::make_shared<std::vector<uint8_t>>(static_cast<size_t>(p.sirka) * p.vyska * 4);
+  for (int y = 0; y < p.vyska; ++y)
+    for (int x = 0; x < p.sirka; ++x) {
+      const uint32_t c = kBarvy[x * kPruhu / p.sirka];
+      uint8_t* b = px->data() + (static_cast<size_t>(y) * p.sirka + x) * 4;
+      b[0] = static_cast<uint8_t>(c), b[1] = static_cast<uint8_t>(c >> 8), b[2] = static_cast<uint8_t>(c >> 16);
+      b[3] = 255;
+    }
+  {
+    media::ZapisFilmu w(soubor);
+    auto* v = w.pridejVideo({.sirka = 1920, .vyska = 1080});
+    ASSERT_NE(v, nullptr);
+    ASSERT_TRUE(w.zacni());
+    const auto t0 = ted();
+    w.zacniRelaci(t0);
+    for (int i = 0; i < 3; ++i) {
+      ASSERT_TRUE(pockejNa([&] { return v->pripravenNaData(); }, 30s));
+      ASSERT_TRUE(v->pripoj({p.sirka, p.vyska, p.sirka * 4, px, t0 + i * 41667us}));
+    }
+    ASSERT_TRUE(w.dokonci());
+  }
+  // As a player shows it: FFmpeg back to RGB by the stream's own tags.
+  const std::string rgb = spustPrikaz({"ffmpeg", "-nostdin", "-loglevel", "error", "-i", soubor.string(),
+                                        "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "rgb24", "-"})
+                              .vystup;
+  ASSERT_EQ(rgb.size(), size_t{1920} * 1080 * 3);
+  for (int i = 0; i < kPruhu; ++i) {
+    // The mean of a 32 × 32 square in the middle of the bar, away from the edges the encoder blurs.
+    const int x0 = (2 * i + 1) * 1920 / (2 * kPruhu) - 16, y0 = 540 - 16;
+    int soucet[3] = {};
+    for (int y = y0; y < y0 + 32; ++y)
+      for (int x = x0; x < x0 + 32; ++x)
+        for (int k = 0; k < 3; ++k)
+          soucet[k] += static_cast<uint8_t>(rgb[(static_cast<size_t>(y) * 1920 + x) * 3 + k]);
+    for (int k = 0; k < 3; ++k) {
+      const int ocekavano = static_cast<int>((kBarvy[i] >> (16 - 8 * k)) & 255);
+      EXPECT_NEAR(soucet[k] / 1024.0, ocekavano, 6.0)
+          << "pruh " << i << " (" << std::hex << kBarvy[i] << std::dec << "), složka " << "RGB"[k];
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(PrevodNaYuv, BarvyFilmu,
+                         ::testing::Values(PripadBarev{"vlastni", 1920, 1080}, PripadBarev{"swscale", 1280, 720}),
+                         [](const auto& info) { return std::string(info.param.nazev); });
 
 }  // namespace
