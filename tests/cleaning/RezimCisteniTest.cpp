@@ -7,6 +7,8 @@
 
 #include <cstdlib>
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <regex>
 #include <sstream>
@@ -14,9 +16,11 @@
 #include "SchuzkaFixtura.h"
 #include "cleaning/CisteniFronta.h"
 #include "cleaning/Vytizeni.h"
+#include "platform/media/InfoMedia.h"
 #include "platform/sys/Proces.h"
 #include "support/DocasnyDomov.h"
 #include "support/Prikaz.h"
+#include "support/Sha256.h"
 
 namespace tyrka {
 namespace {
@@ -33,6 +37,11 @@ std::vector<std::string> radky(const std::string& s) {
   std::istringstream in(s);
   for (std::string r; std::getline(in, r);) v.push_back(r);
   return v;
+}
+
+std::string obsah(const fs::path& soubor) {
+  std::ifstream f(soubor, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(f), {});
 }
 
 class RezimCisteni : public test::DocasnyDomovFixture {
@@ -116,9 +125,47 @@ TEST_F(RezimCisteni, TestCisteniZiveTriMinuty) {
   domov.nastavPromennou("ZRM_TEST_MOTOR", "tony");
   const auto s = test::udelejSchuzku(domov.tmp() / "schuzka", 180);
   const fs::path ven = domov.tmp() / "ven";
+  const auto otisk = [&] {
+    return test::sha256SouboruHex(s.slozka / "mic.m4a") + test::sha256SouboruHex(s.slozka / "system.m4a");
+  };
+  const std::string otiskPred = otisk();
   const auto v = spust({"--test-cisteni-zive", s.slozka.string(), ven.string(), "3"});
   std::cout << v.vystup << v.chyby;
   const auto r = radky(v.vystup);
+
+  // Live cleaning that cannot keep up switches itself off for the rest of the call, as designed: on a busy
+  // machine every block is postponed to the finish (the load safeguard) and the finish may outrun its
+  // 300 s, or a block may take longer than allowed. The switch-off is said once with its reason, nothing
+  // half-cleaned is handed over, and the recording stays whole and untouched for the cleaning after the call.
+  const std::regex vypnuto("CHYBA čištění po blocích doběhlo \\(vypnuto: (.*)\\)");
+  std::vector<std::string> duvody;
+  for (const auto& radek : r) {
+    std::smatch m;
+    if (std::regex_match(radek, m, vypnuto)) duvody.push_back(m[1]);
+  }
+  if (!duvody.empty()) {
+    ASSERT_EQ(duvody.size(), 1u) << v.vystup;
+    const std::string& duvod = duvody[0];
+    EXPECT_TRUE(std::regex_match(duvod, std::regex("přerušeno \\(vypnuto nebo vypršel čas\\)|blok [0-9]+ se čistil "
+                                                   "[0-9]+ s|nestíhá, nevyčištěno [0-9]+ s(, zátěž .*)?")))
+        << duvod;
+    const auto zatez = CisteniZvuku::vytizeno();
+    EXPECT_TRUE(zatez) << "live cleaning switched off on an idle machine: " << duvod;
+    std::cout << "live cleaning switched off on a busy machine (" << zatez.value_or("-") << "): " << duvod << "\n";
+    EXPECT_EQ(v.kod, 1);
+    EXPECT_NE(r.empty() ? "" : r.back(), "VŠE OK");
+    // The program's log: "<time> <text>" a line.
+    const auto log = radky(obsah(domov / "Library/Logs/ZRMTyrka.log"));
+    const std::string zLogu = " schůzka test: čištění během hovoru vypnuto (" + duvod + "), vyčistí se po hovoru celé";
+    EXPECT_EQ(std::count_if(log.begin(), log.end(), [&](const std::string& l) { return l.ends_with(zLogu); }), 1)
+        << obsah(domov / "Library/Logs/ZRMTyrka.log");
+    EXPECT_FALSE(fs::exists(ven / "zive" / "smichano.m4a"));
+    EXPECT_EQ(otisk(), otiskPred);
+    // What the cleaner was fed is the whole meeting.
+    for (const char* vstup : {"mic-vstup.caf", "system-vstup.caf"})
+      EXPECT_NEAR(media::delkaSouboru(ven / vstup).value_or(0), 180.0, 0.1) << vstup;
+    return;
+  }
 
   // Each block's measurements: one live block of 120 s, the last 60 s at the finish.
   const std::regex blok("      blok ([0-9]+): zvuk ([0-9]+) s, čištění [0-9]+\\.[0-9] s, přepis [0-9]+\\.[0-9] s, procesor "
@@ -165,7 +212,9 @@ TEST_F(RezimCisteni, TestCisteniZiveTriMinuty) {
     std::smatch m;
     if (!std::regex_match(radek, m, pojistka)) continue;
     pojistkaProsla = m[1] == "OK    ";
-    if (*pojistkaProsla) EXPECT_TRUE(std::regex_match(m[2].str(), std::regex("blok 1 se čistil [0-9]+ s"))) << m[2];
+    if (*pojistkaProsla) {
+      EXPECT_TRUE(std::regex_match(m[2].str(), std::regex("blok 1 se čistil [0-9]+ s"))) << m[2];
+    }
   }
   ASSERT_TRUE(pojistkaProsla) << v.vystup;
   if (*pojistkaProsla) {
