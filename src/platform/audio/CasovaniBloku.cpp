@@ -15,7 +15,8 @@ nanoseconds CasovaniBloku::delka(int64_t snimku) const {
                      (snimku % frekvence_hz_) * 1'000'000'000LL / frekvence_hz_);
 }
 
-nanoseconds CasovaniBloku::oznac(nanoseconds prijato, std::optional<nanoseconds> stari, int64_t snimku) {
+nanoseconds CasovaniBloku::oznac(nanoseconds prijato, std::optional<nanoseconds> stari, int64_t snimku,
+                                 std::optional<nanoseconds> stariPodleServeru) {
   const nanoseconds zmereno = prijato - (stari ? *stari : delka(snimku));
   if (!kotva_) {
     kotva_ = zmereno;
@@ -23,6 +24,13 @@ nanoseconds CasovaniBloku::oznac(nanoseconds prijato, std::optional<nanoseconds>
   }
   nanoseconds cas = *kotva_ + delka(snimkuOdKotvy_);
   const nanoseconds odchylka = zmereno - cas;
+  if (odchylka > limitSkoku_ && stariPodleServeru && prijato - *stariPodleServeru - cas <= limitSkoku_) {
+    // Late only on the way to us (this process or its sound thread was held up): the stream still had
+    // this sound, and it lies where the count puts it. Neither a hole nor a reason to move the times.
+    pozdeSnimku_ = 0;
+    snimkuOdKotvy_ += snimku;
+    return cas;
+  }
   if (odchylka > limitSkoku_) {
     // Later than the limit allows. After a delay on the way (a busy server or host) the held-up
     // blocks arrive in a rush, each less late than the one before, until they are back within
@@ -59,6 +67,17 @@ nanoseconds CasovaniBloku::oznac(nanoseconds prijato, std::optional<nanoseconds>
   }
   snimkuOdKotvy_ += snimku;
   return cas;
+}
+
+std::optional<nanoseconds> CasovaniBloku::stariPodleServeru(const UcetServeru& ucet, int64_t pozice,
+                                                            std::chrono::system_clock::time_point ted,
+                                                            int64_t bajtuZaSekundu) {
+  if (ucet.zapsano <= 0 || bajtuZaSekundu <= 0) return std::nullopt;
+  // Bytes between this frame and the newest one of the account, as time (whole seconds first).
+  const int64_t pred = ucet.zapsano - pozice;
+  const nanoseconds vStreamu((pred / bajtuZaSekundu) * 1'000'000'000LL +
+                             (pred % bajtuZaSekundu) * 1'000'000'000LL / bajtuZaSekundu);
+  return std::chrono::duration_cast<nanoseconds>(ted - ucet.cas) + vStreamu + ucet.zdrojova;
 }
 
 void CasovaniBloku::vynuluj() {

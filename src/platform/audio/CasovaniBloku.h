@@ -23,12 +23,34 @@ class CasovaniBloku final {
 
   // Time (steady clock since its epoch) of the first frame of a block of `snimku` frames that
   // arrived at `prijato`, when its first frame was captured `stari` before arrival; without a
-  // reading the block counts as just captured (its age is its own length). Owner thread only.
+  // reading the block counts as just captured (its age is its own length). `stariPodleServeru` is the
+  // age by the server's account of the stream (stariPodleServeru()): when it puts a late block where
+  // the times expect it, the lateness is a held-up delivery of sound the stream still had, not a
+  // stall, and the times keep to the count. Owner thread only.
   std::chrono::nanoseconds oznac(std::chrono::nanoseconds prijato, std::optional<std::chrono::nanoseconds> stari,
-                                 int64_t snimku);
+                                 int64_t snimku,
+                                 std::optional<std::chrono::nanoseconds> stariPodleServeru = std::nullopt);
 
   // Forget the anchor (a new stream).
   void vynuluj();
+
+  // The server's own account of a record stream: at the wall-clock time `cas` it had put `zapsano` bytes
+  // into the stream, the newest of them captured `zdrojova` before (the source's own buffering).
+  struct UcetServeru {
+    std::chrono::system_clock::time_point cas;
+    int64_t zapsano = 0;
+    std::chrono::nanoseconds zdrojova{0};
+  };
+  // How long before the wall-clock time `ted` the frame at byte `pozice` of the stream was captured, by
+  // that account. A consumer that was held up reads old sound: its age comes from where it lies in the
+  // stream, whatever the delivery did. Only a stream that itself lost time (the source stalled, the
+  // server dropped what it could not hold) shows a later time in the next account. Nothing before the
+  // stream had produced anything (an account of 0 bytes says nothing about when its first byte came).
+  // Used to tell a stall from a late delivery only: a source that the server fills ahead of time (a
+  // virtual device) makes the account's ages a little too old to place sound by.
+  static std::optional<std::chrono::nanoseconds> stariPodleServeru(const UcetServeru& ucet, int64_t pozice,
+                                                                   std::chrono::system_clock::time_point ted,
+                                                                   int64_t bajtuZaSekundu);
 
  private:
   std::chrono::nanoseconds delka(int64_t snimku) const;

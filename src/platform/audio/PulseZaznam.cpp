@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <optional>
 
 #include "platform/audio/CasovaniBloku.h"
 #include "platform/audio/ChybaZvuku.h"
@@ -38,6 +40,7 @@ struct PulseZaznam::Stav {
   bool presunVyzadan = false;  // presunNa() is moving the stream: the next move is ours
   PulseSpojeni::Pozadavek* cekaNaStart = nullptr;
   CasovaniBloku casovani;
+  int64_t pozice = 0;  // bytes of the stream read so far: where the next block lies in it
   int kanaly = 1;
   int frekvence_hz = 48000;
 
@@ -162,13 +165,23 @@ void PulseZaznam::Stav::naCteni(pa_stream* s, size_t, void* ud) {
   // end of the backlog began at least that long ago (a backlog after a start or a delay is old
   // sound, not new). On top comes the source's own buffering (a sound card's buffer, a Bluetooth
   // link). The stream's interpolated latency is not used: right after a start and after a source
-  // resumes it can be off by hundreds of milliseconds.
+  // resumes it can be off by hundreds of milliseconds. What this process sees buffered is not all
+  // that is on the way when it was held up, so a late block is checked against the server's own
+  // account of the stream (the bytes it had put into it by a time of its clock): sound the stream
+  // still had is late delivery, not a stall, and gets no hole before it.
   const auto prijato = Hodiny::now();
+  const auto tedZed = std::chrono::system_clock::now();
   nanoseconds zdrojova{0};
+  std::optional<CasovaniBloku::UcetServeru> ucet;
   if (const pa_timing_info* t = pa_stream_get_timing_info(s)) {
-    zdrojova = std::chrono::microseconds(static_cast<int64_t>(t->source_usec + t->transport_usec));
-    zdrojova = std::clamp(zdrojova, nanoseconds::zero(), nanoseconds(std::chrono::seconds(1)));
+    const auto omez = [](nanoseconds n) { return std::clamp(n, nanoseconds::zero(), nanoseconds(std::chrono::seconds(1))); };
+    zdrojova = omez(std::chrono::microseconds(static_cast<int64_t>(t->source_usec + t->transport_usec)));
+    ucet = CasovaniBloku::UcetServeru{
+        std::chrono::system_clock::time_point(std::chrono::duration_cast<std::chrono::system_clock::duration>(
+            std::chrono::seconds(t->timestamp.tv_sec) + std::chrono::microseconds(t->timestamp.tv_usec))),
+        t->write_index, omez(std::chrono::microseconds(static_cast<int64_t>(t->source_usec)))};
   }
+  const int64_t bajtuZaSekundu = static_cast<int64_t>(velikostSnimku) * st->frekvence_hz;
   size_t zbyva = vse;
 
   // zastav() from inside naBlok drops the stream; keep it alive until we leave.
@@ -197,10 +210,13 @@ void PulseZaznam::Stav::naCteni(pa_stream* s, size_t, void* ud) {
     if (data) std::memcpy(blok.roviny[0].data(), data, platnych);
     pa_stream_drop(s);
     const nanoseconds stari = naCas(std::max(zbyva, bajtu)) + zdrojova;
+    std::optional<nanoseconds> podleServeru;
+    if (ucet) podleServeru = CasovaniBloku::stariPodleServeru(*ucet, st->pozice, tedZed, bajtuZaSekundu);
+    st->pozice += static_cast<int64_t>(bajtu);
     zbyva = zbyva > bajtu ? zbyva - bajtu : 0;
     if (blok.snimku == 0) continue;
 
-    blok.cas = st->casovani.oznac(prijato.time_since_epoch(), stari, blok.snimku);
+    blok.cas = st->casovani.oznac(prijato.time_since_epoch(), stari, blok.snimku, podleServeru);
     st->posledniBlok_ns = prijato.time_since_epoch().count();
     st->predej(std::move(blok));
   }
@@ -309,6 +325,7 @@ void PulseZaznam::spust(ZdrojZvuku::NaBlok naBlok, ZdrojZvuku::NaChybu naChybu) 
     st.kanaly = vzorkovani.channels;
     st.frekvence_hz = static_cast<int>(vzorkovani.rate);
     st.casovani = CasovaniBloku(st.frekvence_hz);
+    st.pozice = 0;
     pa_stream_set_state_callback(proud, &Stav::naStavProudu, &st);
     pa_stream_set_read_callback(proud, &Stav::naCteni, &st);
     pa_stream_set_moved_callback(proud, &Stav::naPresun, &st);
