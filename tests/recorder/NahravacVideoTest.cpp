@@ -316,7 +316,13 @@ TEST_P(NahravacVideoSelhani, CastPoSelhaniSeSlepiNeboZustaneSamostatna) {
   EXPECT_GT(zvukCasti[1], 0.5);
   EXPECT_LE(zvukCasti[1], sekund(zastaveno - selhanoOd) + 0.3);
   EXPECT_GE(zvukCasti[0] + zvukCasti[1], sekund(zastaveno - t0) - 1.5);
-  EXPECT_FALSE(fs::exists(cast2));
+  // A part whose picture ends by 0.5 s counts as empty to the join, which leaves its file where it is and says
+  // so. A starved machine can give the second part that few frames; otherwise the part goes into the movie.
+  const bool druhaPrazdna = !p.slepeniSelze && obrazCasti[1] <= 0.5;
+  EXPECT_EQ(fs::exists(cast2), druhaPrazdna) << "obraz druhé části " << obrazCasti[1] << " s";
+  if (druhaPrazdna) {
+    EXPECT_TRUE(vLogu("video: " + cast2.filename().string() + " se neslepila, zůstává"));
+  }
   EXPECT_TRUE(fs::exists(sPriponou(film, ".hotovo")));
   EXPECT_EQ(selhani.load(), 1);
 
