@@ -14,7 +14,6 @@
 #include "platform/audio/ChybaZvuku.h"
 #include "platform/audio/PulseDotazy.h"
 #include "platform/audio/PulseSpojeni.h"
-#include "platform/audio/SkladaniBloku.h"
 #include "platform/sys/Log.h"
 
 namespace tyrka::audio {
@@ -42,7 +41,6 @@ struct PulseZaznam::Stav {
   PulseSpojeni::Pozadavek* cekaNaStart = nullptr;
   CasovaniBloku casovani;
   int64_t pozice = 0;  // bytes of the stream read so far: where the next block lies in it
-  SkladaniBloku skladani;  // the server's pieces laid into blocks of the asked length
   int kanaly = 1;
   int frekvence_hz = 48000;
 
@@ -105,7 +103,6 @@ struct PulseZaznam::Stav {
 
   // Lock held. Detaches the stream; no callback of it runs afterwards.
   void uvolniProud() {
-    skladani.zahod();
     if (!proud) return;
     pa_stream_set_state_callback(proud, nullptr, nullptr);
     pa_stream_set_read_callback(proud, nullptr, nullptr);
@@ -220,10 +217,8 @@ void PulseZaznam::Stav::naCteni(pa_stream* s, size_t, void* ud) {
     if (blok.snimku == 0) continue;
 
     blok.cas = st->casovani.oznac(prijato.time_since_epoch(), stari, blok.snimku, podleServeru);
-    st->skladani.pridej(std::move(blok), [st, prijato](media::ZvukovyBlok b) {
-      st->posledniBlok_ns = prijato.time_since_epoch().count();
-      st->predej(std::move(b));
-    });
+    st->posledniBlok_ns = prijato.time_since_epoch().count();
+    st->predej(std::move(blok));
   }
   pa_stream_unref(s);
   st->oznamPredani(prijato.time_since_epoch().count());
@@ -253,16 +248,6 @@ void PulseZaznam::dokonci() {
     st.predano.wait_until(z, konec, [&] {
       return !st.bezi.load() || st.predanoPo_ns >= od.time_since_epoch().count();
     });
-  }
-  {
-    // The part of a block gathered so far goes too, as a shorter block.
-    PulseSpojeni::Zamek z(*st.spojeni);
-    if (st.proud) {
-      st.skladani.vyprazdni([&st](media::ZvukovyBlok b) {
-        st.posledniBlok_ns = Hodiny::now().time_since_epoch().count();
-        st.predej(std::move(b));
-      });
-    }
   }
   zastav();
 }
@@ -341,7 +326,6 @@ void PulseZaznam::spust(ZdrojZvuku::NaBlok naBlok, ZdrojZvuku::NaChybu naChybu) 
     st.frekvence_hz = static_cast<int>(vzorkovani.rate);
     st.casovani = CasovaniBloku(st.frekvence_hz);
     st.pozice = 0;
-    st.skladani = SkladaniBloku(static_cast<int64_t>(st.frekvence_hz) * st.parametry.fragment_ms.count() / 1000);
     pa_stream_set_state_callback(proud, &Stav::naStavProudu, &st);
     pa_stream_set_read_callback(proud, &Stav::naCteni, &st);
     pa_stream_set_moved_callback(proud, &Stav::naPresun, &st);

@@ -144,50 +144,6 @@ TEST_F(PulseZaznamTest, casyBlokuNavazujiASledujiHodiny) {
   EXPECT_LT(posledniPrijem - *mikrofon.posledniBlok(), 5ms);
 }
 
-// The server hands a record stream pieces cut where its source's periods and the players' buffers end,
-// several per asked length; the capture hands over blocks of just the asked length (85 ms: 4,080 frames),
-// about twelve a second, back to back, while sound plays into both sources.
-TEST_F(PulseZaznamTest, blokyMajiDelkuOKterouZaznamZadal) {
-  const auto soubor = ton(2.5, 330);
-  Sber mikrofonSber;
-  Sber zvukSber;
-  const ParametryZaznamu kusy85{.frekvence_hz = 48000, .kanaly = 0, .fragment_ms = 85ms};
-  PulseMikrofon mikrofon(std::nullopt, kusy85);
-  PulseZvukPocitace zvuk(ParametryZaznamu{.frekvence_hz = 48000, .kanaly = 1, .fragment_ms = 85ms});
-  mikrofon.spust(mikrofonSber.naBlok(), mikrofonSber.naChybu());
-  zvuk.spust(zvukSber.naBlok(), zvukSber.naChybu());
-  std::thread doMikrofonu([&] { prehraj(soubor, std::string("tyrka_mikrofon_vstup")); });
-  prehraj(soubor);
-  doMikrofonu.join();
-  mikrofon.zastav();
-  zvuk.zastav();
-
-  for (const Sber* sber : {&mikrofonSber, &zvukSber}) {
-    auto bloky = sber->bloky();
-    ASSERT_FALSE(bloky.empty());
-    const auto prvni = bloky.front().prijato;
-    std::erase_if(bloky, [&](const auto& b) { return b.prijato < prvni + 300ms; });
-    ASSERT_GT(bloky.size(), 15u);
-    // A block cut short by a jump of the capture's timing may come now and then, not as a rule.
-    size_t kratsich = 0;
-    for (const auto& b : bloky) {
-      const auto snimku = static_cast<int64_t>(b.vzorky.size()) / std::max(b.kanaly, 1);
-      EXPECT_LE(snimku, 4080);
-      if (snimku != 4080) ++kratsich;
-    }
-    EXPECT_LE(kratsich, 2u);
-    const double sekund = std::chrono::duration<double>(bloky.back().prijato - bloky.front().prijato).count();
-    const double zaSekundu = static_cast<double>(bloky.size() - 1) / sekund;
-    EXPECT_GT(zaSekundu, 9.0);
-    EXPECT_LT(zaSekundu, 14.0);
-    for (size_t i = 1; i < bloky.size(); ++i) {
-      const auto mezera = bloky[i].cas - (bloky[i - 1].cas + bloky[i - 1].delka);
-      EXPECT_LT(std::chrono::abs(mezera), 8ms) << "blok " << i;
-    }
-    EXPECT_TRUE(sber->chyby().empty());
-  }
-}
-
 TEST_F(PulseZaznamTest, zastaveniAZnovuspusteni) {
   Sber sber;
   PulseMikrofon mikrofon;
