@@ -153,34 +153,41 @@ TEST_F(DeepFilterKusy, ChybyNastrojeMajiSvujText) {
 TEST_F(DeepFilterKusy, PreruseniUkonciNastrojIJehoDeti) {
   // Orphans of the tool would be reparented to us: we see them and can check that none is left.
   ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+  // Chunks run side by side: each running tool lists its own pid and its child's in a file of its own.
   const fs::path pidy = slozka / "pidy";
-  const auto df = test::falesnyNastroj(slozka.cesta(), "visi",
-                                       "sleep 100 & echo $! > '" + pidy.string() + ".tmp'; echo $$ >> '" +
-                                           pidy.string() + ".tmp'; mv '" + pidy.string() + ".tmp' '" + pidy.string() +
-                                           "'; wait");
+  fs::create_directories(pidy);
+  const auto df = test::falesnyNastroj(
+      slozka.cesta(), "visi",
+      "sleep 100 & t='" + (slozka / "pidy-").string() + "'$$; echo $! > \"$t\"; echo $$ >> \"$t\"; mv \"$t\" '" +
+          pidy.string() + "/'; wait");
   std::atomic<int> dotazu = 0;
   Hlidac h([&] {
     ++dotazu;
-    return !fs::exists(pidy);
+    return fs::is_empty(pidy);
   });
   const auto start = std::chrono::steady_clock::now();
   EXPECT_THROW(kusy(df, h), CisteniZvuku::Preruseno);
   EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
   EXPECT_GE(dotazu.load(), 2);
 
-  std::istringstream s(obsah(pidy));
-  pid_t pid;
-  int procesu = 0;
-  while (s >> pid) {
-    ++procesu;
-    EXPECT_TRUE(test::pockejNa([&] {
-      while (::waitpid(-1, nullptr, WNOHANG) > 0) {
-      }
-      return ::kill(pid, 0) != 0 && errno == ESRCH;
-    })) << "process " << pid << " still runs";
-    ::kill(pid, SIGKILL);
+  int nastroju = 0;
+  for (const auto& e : fs::directory_iterator(pidy)) {
+    ++nastroju;
+    std::istringstream s(obsah(e.path()));
+    pid_t pid;
+    int procesu = 0;
+    while (s >> pid) {
+      ++procesu;
+      EXPECT_TRUE(test::pockejNa([&] {
+        while (::waitpid(-1, nullptr, WNOHANG) > 0) {
+        }
+        return ::kill(pid, 0) != 0 && errno == ESRCH;
+      })) << "process " << pid << " still runs";
+      ::kill(pid, SIGKILL);
+    }
+    EXPECT_EQ(procesu, 2) << e.path();
   }
-  EXPECT_EQ(procesu, 2);
+  EXPECT_GE(nastroju, 1);
   ::prctl(PR_SET_CHILD_SUBREAPER, 0);
   EXPECT_TRUE(zbytky(prac).empty());
   // A later check of the same watchdog throws at once: the interruption stays.
