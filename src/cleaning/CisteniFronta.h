@@ -55,6 +55,11 @@ class CisteniFronta final {
   // watchdog, so it must only read state the main thread publishes (an atomic), never wait for the main
   // thread. Empty: always. Set by the application at launch.
   static void nastavBranu(std::function<bool()> smiTed);
+  // The application ends: no item starts any more and a running job is interrupted through its watchdog; a
+  // job that stops or fails now is neither counted as failed nor done (the next launch's catch-up takes it
+  // again). Waits up to `cekat` for the running job to leave, so that it does not outlive the process's
+  // own objects; false when it did not. A gate set later lets the queue run again. Main thread; blocks.
+  static bool ukonci(std::chrono::milliseconds cekat);
   // Called on the main thread after each item is handled (not after an interruption or a failed video).
   static void nastavPoDokonceni(std::function<void(const Polozka&)> poDokonceni);
 

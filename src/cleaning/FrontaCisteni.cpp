@@ -15,6 +15,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <condition_variable>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -40,6 +41,9 @@ struct Stav {
   bool cekaNaKlid = false;                    // the worker holds an item and waits for the gate
   bool chybiBinarkaHlaseno = false;           // the missing-tool notice was logged in this process
   bool bezi = false;                          // a worker loop runs
+  bool uloha = false;                         // a job runs now (not a wait for quiet or a pause)
+  bool konci = false;                         // the application ends: nothing starts, a running job stops
+  std::condition_variable ulohaSkoncila;      // notified when `uloha` turns false
   std::map<fs::path, int64_t> pokusyVPameti;  // failed attempts of meetings, also those that could not be stored
   std::function<bool()> smiTed;
   std::function<void(const Polozka&)> poDokonceni;
@@ -82,14 +86,28 @@ CisteniFronta::Prostredi prostredi() {
   return p;
 }
 
+bool konci() {
+  auto& s = sdileny();
+  std::lock_guard l(s.zamek);
+  return s.konci;
+}
+
 bool smi() {
   std::function<bool()> brana;
   {
     auto& s = sdileny();
     std::lock_guard l(s.zamek);
+    if (s.konci) return false;
     brana = s.smiTed;
   }
   return !brana || brana();
+}
+
+void nastavUlohu(bool bezi) {
+  auto& s = sdileny();
+  std::lock_guard l(s.zamek);
+  s.uloha = bezi;
+  if (!bezi) s.ulohaSkoncila.notify_all();
 }
 
 std::string textChyby(const std::exception& e) {
@@ -150,7 +168,7 @@ std::optional<Polozka> vezmi(const CisteniFronta::Prostredi& p) {
   auto& s = sdileny();
   std::lock_guard l(s.zamek);
   if (!zapnuto) s.fronta.clear();
-  if (s.fronta.empty()) {
+  if (s.fronta.empty() || s.konci) {
     s.bezi = false;
     return std::nullopt;
   }
@@ -193,6 +211,7 @@ void zpracuj(const CisteniFronta::Prostredi& p, const Polozka& polozka) {
   if (polozka.druh == Polozka::Druh::schuzka && pokusyVPameti(polozka.soubor) >= kMaxPokusu) return;
 
   while (!smi()) {
+    if (konci()) return;
     nastavCekani(true);
     p.spi(kCekaniNaKlid);
   }
@@ -200,10 +219,21 @@ void zpracuj(const CisteniFronta::Prostredi& p, const Polozka& polozka) {
 
   const auto zapnuto = p.zapnuto;
   CisteniZvuku::Hlidac hlidac([zapnuto] { return zapnuto() && smi(); });
+  nastavUlohu(true);
+  struct Konec {
+    ~Konec() { nastavUlohu(false); }
+  } konec;
+  // What stops when the application ends is neither done nor failed: the next launch's catch-up takes it.
+  const auto ukonceno = [] {
+    if (!konci()) return false;
+    zapisDoLogu("čištění zvuku: přerušeno ukončením aplikace, dokončí se po dalším spuštění");
+    return true;
+  };
   try {
     p.uloha(polozka, hlidac);
     dokonceno(p, polozka);
   } catch (const CisteniZvuku::Preruseno&) {
+    if (ukonceno()) return;
     if (p.zapnuto()) {
       zapisDoLogu("čištění zvuku: přerušeno nahráváním nebo diktováním, zkusím znovu");
       {
@@ -217,6 +247,8 @@ void zpracuj(const CisteniFronta::Prostredi& p, const Polozka& polozka) {
       dokonceno(p, polozka);
     }
   } catch (const std::exception& e) {
+    // A job that fails while the application ends failed because of it (a tool killed, a folder gone).
+    if (ukonceno()) return;
     const std::string text = textChyby(e);
     if (polozka.druh == Polozka::Druh::video) {
       const auto zvuk = CisteniFronta::pripojenyZvukFilmu();
@@ -292,6 +324,16 @@ void CisteniFronta::nastavBranu(std::function<bool()> smiTed) {
   auto& s = sdileny();
   std::lock_guard l(s.zamek);
   s.smiTed = std::move(smiTed);
+  s.konci = false;
+}
+
+bool CisteniFronta::ukonci(std::chrono::milliseconds cekat) {
+  auto& s = sdileny();
+  std::unique_lock l(s.zamek);
+  s.konci = true;
+  s.smiTed = nullptr;
+  s.poDokonceni = nullptr;
+  return s.ulohaSkoncila.wait_for(l, cekat, [&s] { return !s.uloha; });
 }
 
 void CisteniFronta::nastavPoDokonceni(std::function<void(const Polozka&)> poDokonceni) {
@@ -338,6 +380,7 @@ void CisteniFronta::obnovProTest() {
   s.cekaNaKlid = false;
   s.chybiBinarkaHlaseno = false;
   s.pokusyVPameti.clear();
+  s.konci = false;
   s.smiTed = nullptr;
   s.poDokonceni = nullptr;
   s.prostredi = {};

@@ -7,12 +7,14 @@
 #include <condition_variable>
 #include <fstream>
 #include <mutex>
+#include <thread>
 
 #include "base/Cas.h"
 #include "cleaning/Chyba.h"
 #include "cleaning/CisteniFronta.h"
 #include "cleaning/Hlidac.h"
 #include "platform/sys/Log.h"
+#include "support/Cekani.h"
 #include "support/DocasnyDomov.h"
 
 namespace tyrka {
@@ -180,6 +182,60 @@ TEST_F(FrontaCisteni, VypnutiVyprazdniFrontuAPreruseniZapise) {
   EXPECT_EQ(radkuLogu("čištění zvuku: vypnuto v Nastavení, přerušeno"), 1);
   EXPECT_EQ(hotove, (std::vector<Polozka>{x}));
   EXPECT_FALSE(CisteniFronta::jeVeFronte(a));
+}
+
+TEST_F(FrontaCisteni, KonecAplikacePreruseUlohuANicNezapocita) {
+  pust();
+  // However the running job ends once it sees the end (interrupted, or failing as its tool is killed), the
+  // meeting keeps no failed attempt and is not reported done, and nothing queued after it starts.
+  for (const bool chybou : {false, true}) {
+    SCOPED_TRACE(chybou ? "the job fails" : "the job is interrupted");
+    CisteniFronta::nastavBranu([] { return true; });  // a launch
+    const fs::path slozka = schuzka(chybou ? "2026-01-03_10-00-01" : "2026-01-03_10-00-00", 24h);
+    const auto dalsi = Polozka::schuzka("/k/schuzky/dalsi");
+    std::atomic<bool> bezi = false;
+    uloha = [&](const Polozka&, CisteniZvuku::Hlidac& h) {
+      bezi = true;
+      for (;;) {
+        try {
+          h.over();
+        } catch (const CisteniZvuku::Preruseno&) {
+          if (chybou) throw CisteniZvuku::Chyba("deep-filter skončil kódem 9");
+          throw;
+        }
+        std::this_thread::sleep_for(10ms);
+      }
+    };
+    {
+      std::lock_guard l(zamek);
+      ulohy.clear();
+    }
+    CisteniFronta::zarad(Polozka::schuzka(slozka), true);  // before the item the last round left waiting
+    CisteniFronta::zarad(dalsi, false);
+    ASSERT_TRUE(test::pockejNa([&] { return bezi.load(); }));
+    EXPECT_TRUE(CisteniFronta::ukonci(10s)) << "the running job left in time";
+    EXPECT_FALSE(CisteniFronta::stavProTest().second) << "the worker ended";
+    CisteniFronta::zarad(dalsi, true);
+    EXPECT_FALSE(CisteniFronta::stavProTest().second);
+    EXPECT_EQ(ulohyKopie(), (std::vector<Polozka>{Polozka::schuzka(slozka)}));
+    EXPECT_FALSE(CisteniFronta::meta(slozka)->contains("cisteni_chyba"));
+    EXPECT_TRUE(hotove.empty());
+  }
+  EXPECT_EQ(radkuLogu("čištění zvuku: přerušeno ukončením aplikace, dokončí se po dalším spuštění"), 2);
+  EXPECT_EQ(radkuLogu("zůstává rychlá verze"), 0);
+  // The next launch's catch-up cleans both.
+  CisteniFronta::nastavBranu([] { return true; });
+  uloha = nullptr;
+  {
+    std::lock_guard l(zamek);
+    ulohy.clear();
+  }
+  CisteniFronta::dohon();
+  CisteniFronta::stavProTest();
+  const auto u = ulohyKopie();
+  for (const char* jmeno : {"2026-01-03_10-00-00", "2026-01-03_10-00-01"})
+    EXPECT_EQ(std::count(u.begin(), u.end(), Polozka::schuzka(domov.cesta() / "koren" / "schuzky" / jmeno)), 1)
+        << jmeno;
 }
 
 TEST_F(FrontaCisteni, TretiChybaUkonciDohanení) {

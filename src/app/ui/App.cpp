@@ -302,8 +302,8 @@ App::App(Zavislosti zavislosti) : z_(std::move(zavislosti)) {
 }
 
 App::~App() {
-  CisteniFronta::nastavBranu({});
-  CisteniFronta::nastavPoDokonceni({});
+  // A cleaning still running would outlive the objects the process destroys on its way out.
+  if (!CisteniFronta::ukonci(5s)) zapisDoLogu("čištění zvuku: při ukončení se nezastavilo do 5 s");
   prepinani_.reset();
   ZiveSledovani::naZmenuStavu = nullptr;
 }

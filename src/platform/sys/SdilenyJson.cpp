@@ -21,11 +21,13 @@ std::filesystem::path normalni(const std::filesystem::path& cesta) {
   return (cesta.is_absolute() ? cesta : std::filesystem::absolute(cesta)).lexically_normal();
 }
 
-// One mutex per path while anyone uses it; entries of paths nobody holds are swept on the way.
+// One mutex per path while anyone uses it; entries of paths nobody holds are swept on the way. Never
+// destroyed: a background thread may still merge a file while the process exits.
 std::shared_ptr<std::mutex> mutexCesty(const std::string& klic) {
-  static std::mutex mapaMutex;
-  static std::unordered_map<std::string, std::weak_ptr<std::mutex>> mapa;
-  std::lock_guard l(mapaMutex);
+  static auto* mapaMutex = new std::mutex;
+  static auto* mapaUkazatel = new std::unordered_map<std::string, std::weak_ptr<std::mutex>>;
+  auto& mapa = *mapaUkazatel;
+  std::lock_guard l(*mapaMutex);
   auto& slot = mapa[klic];
   auto m = slot.lock();
   if (!m) {
