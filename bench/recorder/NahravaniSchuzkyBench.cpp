@@ -28,6 +28,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <stop_token>
 #include <string>
@@ -85,9 +86,40 @@ std::optional<pid_t> serverProstredi(const std::string& program, const char* pro
   return std::nullopt;
 }
 
-// The sound server: its runtime folder is ours. The X server: its authority file is ours.
+// The sound server: its runtime folder is ours.
 std::optional<pid_t> zvukovyServer() { return serverProstredi("pulseaudio", "PULSE_RUNTIME_PATH"); }
-std::optional<pid_t> xServer() { return serverProstredi("Xvfb", "XAUTHORITY"); }
+
+// The X server of our DISPLAY: the Xvfb holding a socket of that display's name (it starts before the
+// environment that names it is exported, so its own environment tells nothing).
+std::optional<pid_t> xServer() {
+  const char* displej = std::getenv("DISPLAY");
+  if (!displej || displej[0] != ':') return std::nullopt;
+  const std::string cislo(displej + 1, std::strcspn(displej + 1, "."));
+  const std::string cesta = "/tmp/.X11-unix/X" + cislo;
+  std::set<std::string> sokety;
+  std::ifstream unix("/proc/net/unix");
+  for (std::string radek; std::getline(unix, radek);) {
+    std::istringstream r(radek);
+    std::string pole[8];
+    for (auto& p : pole) r >> p;
+    if (pole[7] == cesta || pole[7] == "@" + cesta) sokety.insert("socket:[" + pole[6] + "]");
+  }
+  if (sokety.empty()) return std::nullopt;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator("/proc")) {
+    const std::string jmeno = e.path().filename().string();
+    if (jmeno.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream comm(e.path() / "comm");
+    std::string c;
+    std::getline(comm, c);
+    if (c != "Xvfb") continue;
+    for (fs::directory_iterator fd(e.path() / "fd", ec), konec; !ec && fd != konec; fd.increment(ec)) {
+      std::error_code ec2;
+      if (sokety.contains(fs::read_symlink(fd->path(), ec2).string())) return static_cast<pid_t>(std::stol(jmeno));
+    }
+  }
+  return std::nullopt;
+}
 
 bool spust(std::vector<std::string> argumenty) {
   tyrka::sys::Prikaz p;
@@ -261,6 +293,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   const Servery servery{*server, xServer()};
+  if (!servery.x) std::printf("recorder_mic_bench: X server displeje %s nenalezen, sloupce X jsou 0\n", std::getenv("DISPLAY"));
   const fs::path slozka = tyrka::sys::novaDocasnaSlozka("mic-bench-");
   const auto rec = slozka / "rec.wav";
   if (!spust({"espeak-ng", "-v", "cs", "-w", rec.string(), "Dobrý den, tohle je zkouška nahrávání schůzky."}) ||
