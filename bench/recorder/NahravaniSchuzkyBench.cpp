@@ -27,6 +27,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -66,28 +67,32 @@ double cpuSekund() {
   return cpu(r);
 }
 
-// The process named `program` that scripts/test-env started for this environment: the one whose
-// environment holds the same value of `promenna` as ours (other engineers' environments run beside).
-std::optional<pid_t> serverProstredi(const std::string& program, const char* promenna) {
-  const char* hodnota = std::getenv(promenna);
-  if (!hodnota) return std::nullopt;
-  const std::string hledam = std::string(promenna) + "=" + hodnota;
+// The first process named `program` of which `jeTo` holds, given its /proc folder.
+std::optional<pid_t> najdiProces(const std::string& program, const std::function<bool(const fs::path&)>& jeTo) {
   for (const auto& e : fs::directory_iterator("/proc")) {
     const std::string jmeno = e.path().filename().string();
     if (jmeno.find_first_not_of("0123456789") != std::string::npos) continue;
     std::ifstream comm(e.path() / "comm");
     std::string c;
     std::getline(comm, c);
-    if (c != program) continue;
-    std::ifstream env(e.path() / "environ", std::ios::binary);
-    for (std::string v; std::getline(env, v, '\0');)
-      if (v == hledam) return static_cast<pid_t>(std::stol(jmeno));
+    if (c == program && jeTo(e.path())) return static_cast<pid_t>(std::stol(jmeno));
   }
   return std::nullopt;
 }
 
-// The sound server: its runtime folder is ours.
-std::optional<pid_t> zvukovyServer() { return serverProstredi("pulseaudio", "PULSE_RUNTIME_PATH"); }
+// The sound server that scripts/test-env started for this environment: the one whose environment holds our
+// runtime folder (other engineers' environments run beside).
+std::optional<pid_t> zvukovyServer() {
+  const char* hodnota = std::getenv("PULSE_RUNTIME_PATH");
+  if (!hodnota) return std::nullopt;
+  const std::string hledam = std::string("PULSE_RUNTIME_PATH=") + hodnota;
+  return najdiProces("pulseaudio", [&](const fs::path& proc) {
+    std::ifstream env(proc / "environ", std::ios::binary);
+    for (std::string v; std::getline(env, v, '\0');)
+      if (v == hledam) return true;
+    return false;
+  });
+}
 
 // The X server of our DISPLAY: the Xvfb holding a socket of that display's name (it starts before the
 // environment that names it is exported, so its own environment tells nothing).
@@ -105,20 +110,14 @@ std::optional<pid_t> xServer() {
     if (pole[7] == cesta || pole[7] == "@" + cesta) sokety.insert("socket:[" + pole[6] + "]");
   }
   if (sokety.empty()) return std::nullopt;
-  std::error_code ec;
-  for (const auto& e : fs::directory_iterator("/proc")) {
-    const std::string jmeno = e.path().filename().string();
-    if (jmeno.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream comm(e.path() / "comm");
-    std::string c;
-    std::getline(comm, c);
-    if (c != "Xvfb") continue;
-    for (fs::directory_iterator fd(e.path() / "fd", ec), konec; !ec && fd != konec; fd.increment(ec)) {
+  return najdiProces("Xvfb", [&](const fs::path& proc) {
+    std::error_code ec;
+    for (fs::directory_iterator fd(proc / "fd", ec), konec; !ec && fd != konec; fd.increment(ec)) {
       std::error_code ec2;
-      if (sokety.contains(fs::read_symlink(fd->path(), ec2).string())) return static_cast<pid_t>(std::stol(jmeno));
+      if (sokety.contains(fs::read_symlink(fd->path(), ec2).string())) return true;
     }
-  }
-  return std::nullopt;
+    return false;
+  });
 }
 
 bool spust(std::vector<std::string> argumenty) {
