@@ -250,10 +250,9 @@ TEST_F(ZiveSledovaniT, OdpovedBezPosunuPoctuUkonciKrok) {
 
 TEST_F(ZiveSledovaniT, NedostupnaSluzbaSeHlasiJednouASkonciHotovo) {
   auto n = nastaveni();
-  {
-    test::FakeService zavrena;
-    n.server = zavrena.adresa();
-  }
+  // The discard port, where nothing listens: a port a stopped service just freed can be taken at once by
+  // another test's service running beside, which answers differently.
+  n.server = "http://127.0.0.1:9";
   auto z = nove(n);
   z->spust();
   pridejAPockej(*z, radky(1));

@@ -412,21 +412,18 @@ TEST_F(Http, DroppedOrRefusedConnectionIsAnErrorNotSuccess) {
   EXPECT_EQ(proved(p).stav, 200);
   EXPECT_EQ(sluzba.pocet("/kus"), 2u);
 
-  // A port nobody listens on.
-  int volny = 0;
-  {
-    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t d = sizeof a;
-    ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &d);
-    volny = ntohs(a.sin_port);
-    ::close(s);
-  }
+  // A port nobody listens on: held bound, not listening, so that no service of a test running beside can take it.
+  const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  socklen_t d = sizeof a;
+  ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &d);
+  const int volny = ntohs(a.sin_port);
   EXPECT_EQ(chybaZ(pozadavek(Metoda::get, "http://127.0.0.1:" + std::to_string(volny) + "/")).druh(),
             ChybaPrenosu::spojeniOdmitnuto);
+  ::close(s);
 }
 
 TEST_F(Http, DownloadGoesIntoTheFileOnlyOnSuccess) {
