@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCursor>
 #include <QEvent>
 #include <QImage>
 #include <QLabel>
@@ -50,8 +51,13 @@ std::string xdotool(std::vector<std::string> slova) {
 
 std::string s(int i) { return std::to_string(i); }
 
-// The pointer to a point (global), waiting until the X server has moved it.
-void mysNa(QPoint b) { xdotool({"mousemove", "--sync", s(b.x()), s(b.y())}); }
+// The pointer to a point (global), waiting until the X server has moved it. xdotool's --sync waits for a
+// move, so a pointer already there (a test before on the same display left it on the same button) would
+// keep it waiting until its time limit.
+void mysNa(QPoint b) {
+  if (QCursor::pos() == b) return;
+  xdotool({"mousemove", "--sync", s(b.x()), s(b.y())});
+}
 
 QPoint stred(const QWidget& w) { return w.mapToGlobal(w.rect().center()); }
 
