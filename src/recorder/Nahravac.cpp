@@ -260,6 +260,7 @@ void Nahravac::spust(Rezim rezim) {
   {
     std::lock_guard z(zamek_);
     if (rezim_ || zastaveni_ || uklada_.load()) throw ChybaNahravani("Nahrávání už běží.");
+    nahravka_.fetch_add(1);
     spicka_.store(0.0f);
     start_ = ted();
     pauzaOd_.reset();
@@ -809,9 +810,10 @@ void Nahravac::hlidejOkno() { stream_->hlidejOkno(rezim()); }
 void Nahravac::naChybuStreamu(const std::string& popis) {
   // Reconnecting waits for the platform and for pauses between attempts: never on the capture queue or
   // the main thread. The outcome reaches the application on the main thread.
-  obsluha_->async([this, popis] {
-    // Idle, or a stop runs already (it stopped the stream itself): nothing to reconnect or report.
-    if (konec_.load() || !rezim() || uklada_.load()) return;
+  obsluha_->async([this, popis, nahravka = nahravka_.load()] {
+    // Idle, a stop runs already (it stopped the stream itself), or the recording this came from has ended and
+    // another one began: nothing to reconnect or report.
+    if (konec_.load() || !rezim() || uklada_.load() || nahravka_.load() != nahravka) return;
     if (obnov()) {
       auto f = obnoveno;
       naHlavnim(f ? std::function<void()>([f] { f(); }) : nullptr);
@@ -878,8 +880,8 @@ void Nahravac::naSelhaniStopy(const SelhaniStopy& selhani) {
   if (auto f = stopaSelhala) naHlavnim([f, selhani] { f(selhani); });
   if (!selhani.plnyDisk) return;
   // A full disk: going on would only record nothing. The recording stops now with what it has.
-  obsluha_->async([this, selhani] {
-    if (konec_.load() || !rezim() || uklada_.load()) return;
+  obsluha_->async([this, selhani, nahravka = nahravka_.load()] {
+    if (konec_.load() || !rezim() || uklada_.load() || nahravka_.load() != nahravka) return;
     const auto ulozeno = zastav();
     const std::string popis = "Na disku došlo místo, nahrávání se zastavilo (" + selhani.text() + ").";
     auto f = pryc;

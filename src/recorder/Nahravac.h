@@ -279,6 +279,9 @@ class Nahravac final {
   std::shared_ptr<Zastaveni> zastaveni_;      // the stop that runs now
 
   std::atomic<bool> uklada_{false};
+  // Counts the recordings started: a failure's reconnect or stop, which runs later on its own queue, acts
+  // only on the recording the failure came from, never on one started after it.
+  std::atomic<uint64_t> nahravka_{0};
   // The live transcript of the running recording: read by the capture queue for every block and by zivy().
   std::atomic<std::shared_ptr<ZivyPrepisNahravky>> zivy_;
   std::atomic<float> spicka_{0.0f};
