@@ -297,9 +297,11 @@ TEST_F(ZachytavaciStreamTest, ABusyQueueLosesFramesButNoSound) {
   std::this_thread::sleep_for(100ms);
   s->zastav();
 
+  // A frame is stamped when it is taken and queued a little later: one stamped just before the queue was let
+  // go can arrive after it and pass, so both ends of the window keep a margin.
   size_t snimkuBehem = 0;
   for (const auto& f : sber.typu(TypVystupu::obraz))
-    if (f.cas > od.time_since_epoch() + 50ms && f.cas < po.time_since_epoch()) ++snimkuBehem;
+    if (f.cas > od.time_since_epoch() + 50ms && f.cas < po.time_since_epoch() - 50ms) ++snimkuBehem;
   EXPECT_LE(snimkuBehem, size_t(ZachytavaciStream::kNejvicSnimkuVeFronte));
   EXPECT_GE(snimkuBehem, 4u);
   // Sound: every block, back to back.
