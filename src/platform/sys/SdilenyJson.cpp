@@ -24,10 +24,9 @@ std::filesystem::path normalni(const std::filesystem::path& cesta) {
 // One mutex per path while anyone uses it; entries of paths nobody holds are swept on the way. Never
 // destroyed: a background thread may still merge a file while the process exits.
 std::shared_ptr<std::mutex> mutexCesty(const std::string& klic) {
-  static auto* mapaMutex = new std::mutex;
-  static auto* mapaUkazatel = new std::unordered_map<std::string, std::weak_ptr<std::mutex>>;
-  auto& mapa = *mapaUkazatel;
-  std::lock_guard l(*mapaMutex);
+  static auto& mapaMutex = *new std::mutex;
+  static auto& mapa = *new std::unordered_map<std::string, std::weak_ptr<std::mutex>>;
+  std::lock_guard l(mapaMutex);
   auto& slot = mapa[klic];
   auto m = slot.lock();
   if (!m) {
