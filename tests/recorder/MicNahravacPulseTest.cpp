@@ -134,13 +134,16 @@ TEST_F(MicNahravacPulse, RecVMikrofonuJeVSouboruKdyZaznela) {
   const double posun = o.startTrval();
   ASSERT_GT(po - od, 10.0);
   EXPECT_GT(test::rmsUseku(x, od + 1.0, po - 1.0), 0.02) << "řeč " << od << "–" << po << " s";
-  EXPECT_LT(test::rmsUseku(x, 0.5, od - posun - 0.3), 0.001);
+  // While recording, the file may run up to half a second behind the clock (the alignment fills only larger
+  // deficits), so what arrives afterwards can sit up to that much earlier than the clock says.
+  EXPECT_LT(test::rmsUseku(x, 0.5, od - posun - 0.6), 0.001);
   EXPECT_LT(test::rmsUseku(x, po + 0.7, 19.5), 0.001);
   const auto nastup = prvniZvuk(x, 0.01);
   ASSERT_TRUE(nastup.has_value());
   // Blocks are placed by their arrival, so on a loaded machine the onset can land up to about one
-  // block (85 ms) plus scheduling delay away from where the player started.
-  EXPECT_GT(*nastup, od - posun - 0.25);
+  // block (85 ms) plus scheduling delay after where the player started, or up to the half second the
+  // alignment leaves before it.
+  EXPECT_GT(*nastup, od - posun - 0.6);
   EXPECT_LT(*nastup, od + 0.8);
 }
 

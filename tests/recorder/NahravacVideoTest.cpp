@@ -317,24 +317,29 @@ TEST_P(NahravacVideoSelhani, CastPoSelhaniSeSlepiNeboZustaneSamostatna) {
   EXPECT_LE(zvukCasti[1], sekund(zastaveno - selhanoOd) + 0.3);
   EXPECT_GE(zvukCasti[0] + zvukCasti[1], sekund(zastaveno - t0) - 1.5);
   // A part whose picture ends by 0.5 s counts as empty to the join, which leaves its file where it is and says
-  // so. A starved machine can give the second part that few frames; otherwise the part goes into the movie.
-  const bool druhaPrazdna = !p.slepeniSelze && obrazCasti[1] <= 0.5;
-  EXPECT_EQ(fs::exists(cast2), druhaPrazdna) << "obraz druhé části " << obrazCasti[1] << " s";
-  if (druhaPrazdna) {
-    EXPECT_TRUE(vLogu("video: " + cast2.filename().string() + " se neslepila, zůstává"));
-  }
+  // so. A starved machine can give either part that few frames, or both: with nothing to join the join fails
+  // and the parts stay as they are, the second as a video of its own.
+  const bool prvniPouzitelna = obrazCasti[0] > 0.5;
+  const bool druhaPouzitelna = obrazCasti[1] > 0.5;
+  const bool slepi = !p.slepeniSelze && (prvniPouzitelna || druhaPouzitelna);
   EXPECT_TRUE(fs::exists(sPriponou(film, ".hotovo")));
   EXPECT_EQ(selhani.load(), 1);
 
-  if (!p.slepeniSelze) {
-    // One movie of the summed length under the name chosen at the start: each part counts up to the end of
-    // its picture (the join's rule; at full speed that is within a frame of its sound's end).
+  if (slepi) {
+    // One movie of the usable parts under the name chosen at the start: each part counts up to the end of its
+    // picture (the join's rule; at full speed that is within a frame of its sound's end).
+    SCOPED_TRACE("obraz částí " + std::to_string(obrazCasti[0]) + " s, " + std::to_string(obrazCasti[1]) + " s");
     EXPECT_TRUE(n.samostatneCasti().empty());
-    const double soucetObrazu = obrazCasti[0] + obrazCasti[1];
-    EXPECT_NEAR(delka(film), soucetObrazu, std::max(0.01 * soucetObrazu, 3.0));
+    const double soucetObrazu = (prvniPouzitelna ? obrazCasti[0] : 0.0) + (druhaPouzitelna ? obrazCasti[1] : 0.0);
     EXPECT_NEAR(delka(film), soucetObrazu, 0.5);
     EXPECT_EQ(media::zjistiInfo(film).stopy.size(), 3u);
     EXPECT_TRUE(vLogu("video: části slepené do " + film.filename().string()));
+    EXPECT_EQ(fs::exists(cast2), !druhaPouzitelna);
+    if (!druhaPouzitelna) {
+      EXPECT_TRUE(vLogu("video: " + cast2.filename().string() + " se neslepila, zůstává"));
+    }
+    const fs::path cast1 = film.parent_path() / (film.stem().string() + ".cast1.mov");
+    EXPECT_EQ(fs::exists(cast1), !prvniPouzitelna);
     return;
   }
   // The movie keeps the first part; the second is a video of its own, named by its estimated start (the
@@ -350,6 +355,7 @@ TEST_P(NahravacVideoSelhani, CastPoSelhaniSeSlepiNeboZustaneSamostatna) {
   EXPECT_NEAR(delka(samostatne[0]), delkyCasti[1], 0.1);
   EXPECT_EQ(obsahSouboru(sPriponou(samostatne[0], ".org")), "org-7");
   EXPECT_TRUE(fs::exists(sPriponou(samostatne[0], ".hotovo")));
+  EXPECT_FALSE(fs::exists(cast2));
   EXPECT_TRUE(vLogu("video: slepení " + film.filename().string() + ", " + cast2.filename().string() + " selhalo ("));
 }
 
