@@ -807,13 +807,17 @@ void Nahravac::prepniZdroj(uint32_t okno) { stream_->prepniZdroj(rezim(), okno);
 
 void Nahravac::hlidejOkno() { stream_->hlidejOkno(rezim()); }
 
+bool Nahravac::beziBezZastaveni(uint64_t nahravka) const {
+  return !konec_.load() && rezim() && !uklada_.load() && nahravka_.load() == nahravka;
+}
+
 void Nahravac::naChybuStreamu(const std::string& popis) {
   // Reconnecting waits for the platform and for pauses between attempts: never on the capture queue or
   // the main thread. The outcome reaches the application on the main thread.
   obsluha_->async([this, popis, nahravka = nahravka_.load()] {
     // Idle, a stop runs already (it stopped the stream itself), or the recording this came from has ended and
     // another one began: nothing to reconnect or report.
-    if (konec_.load() || !rezim() || uklada_.load() || nahravka_.load() != nahravka) return;
+    if (!beziBezZastaveni(nahravka)) return;
     if (obnov()) {
       auto f = obnoveno;
       naHlavnim(f ? std::function<void()>([f] { f(); }) : nullptr);
@@ -881,7 +885,7 @@ void Nahravac::naSelhaniStopy(const SelhaniStopy& selhani) {
   if (!selhani.plnyDisk) return;
   // A full disk: going on would only record nothing. The recording stops now with what it has.
   obsluha_->async([this, selhani, nahravka = nahravka_.load()] {
-    if (konec_.load() || !rezim() || uklada_.load() || nahravka_.load() != nahravka) return;
+    if (!beziBezZastaveni(nahravka)) return;
     const auto ulozeno = zastav();
     const std::string popis = "Na disku došlo místo, nahrávání se zastavilo (" + selhani.text() + ").";
     auto f = pryc;

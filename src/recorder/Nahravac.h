@@ -231,6 +231,9 @@ class Nahravac final {
   // ---- the capture stream's receiver (capture queue only) ----
   void naVzorek(const ZachytavaciStream::Vzorek& vzorek, TypVystupu typ);
   void naChybuStreamu(const std::string& popis);
+  // For a failure's reconnect or stop, run later on the recorder's own queue: the recording `nahravka` still
+  // runs and no stop is under way.
+  bool beziBezZastaveni(uint64_t nahravka) const;
 
   // "2026-03-02T08:15:00Z".
   static std::string iso8601(std::chrono::system_clock::time_point cas);
