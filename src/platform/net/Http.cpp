@@ -51,6 +51,25 @@ std::string chybaSystemu(int cislo) {
   return std::string(strerror_r(cislo, buf, sizeof buf));
 }
 
+// libcurl's messages say how long the attempt took ("Failed to connect to … port 9 after 0 ms: …"). The same
+// failure must read the same each time, since callers report a failure once by its text; the time goes.
+std::string bezTrvani(std::string text) {
+  static constexpr std::string_view kPo = " after ";
+  for (size_t i = text.find(kPo); i != std::string::npos; i = text.find(kPo, i + 1)) {
+    size_t j = i + kPo.size();
+    const size_t cislice = j;
+    while (j < text.size() && text[j] >= '0' && text[j] <= '9') ++j;
+    if (j == cislice) continue;
+    for (const std::string_view jednotka : {" milliseconds", " ms"}) {
+      if (text.compare(j, jednotka.size(), jednotka) == 0) {
+        text.erase(i, j + jednotka.size() - i);
+        break;
+      }
+    }
+  }
+  return text;
+}
+
 // ---------------------------------------------------------------------------------------------
 // libcurl handles
 
@@ -618,7 +637,7 @@ VysledekHopu provedHop(const RozlozenaUrl& adresa, const Hop& hop, Zdroj& zdroj,
   if (kod != CURLE_OK) {
     std::string text = !cteny->chyba.empty() ? cteny->chyba
                        : !cil.chyba.empty()  ? cil.chyba
-                       : chybovyText[0]      ? std::string(chybovyText)
+                       : chybovyText[0]      ? bezTrvani(chybovyText)
                                              : std::string(curl_easy_strerror(kod));
     const ChybaPrenosu druh =
         (!cteny->chyba.empty() || !cil.chyba.empty()) ? ChybaPrenosu::jina : druhChyby(kod);

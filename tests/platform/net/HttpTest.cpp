@@ -421,8 +421,13 @@ TEST_F(Http, DroppedOrRefusedConnectionIsAnErrorNotSuccess) {
   socklen_t d = sizeof a;
   ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &d);
   const int volny = ntohs(a.sin_port);
-  EXPECT_EQ(chybaZ(pozadavek(Metoda::get, "http://127.0.0.1:" + std::to_string(volny) + "/")).druh(),
-            ChybaPrenosu::spojeniOdmitnuto);
+  const auto odmitnuti = pozadavek(Metoda::get, "http://127.0.0.1:" + std::to_string(volny) + "/");
+  const ChybaSite prvni = chybaZ(odmitnuti);
+  EXPECT_EQ(prvni.druh(), ChybaPrenosu::spojeniOdmitnuto);
+  // The same failure reads the same every time (callers report it once by its text): libcurl's "after 0 ms"
+  // is not part of it.
+  EXPECT_EQ(std::string(prvni.what()).find(" ms"), std::string::npos) << prvni.what();
+  EXPECT_NE(std::string(prvni.what()).find("port " + std::to_string(volny)), std::string::npos) << prvni.what();
   ::close(s);
 }
 
