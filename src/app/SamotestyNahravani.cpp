@@ -7,8 +7,10 @@
 #include <system_error>
 #include <thread>
 
+#include "base/Koren.h"
 #include "platform/sys/Log.h"
 #include "recorder/Nahravac.h"
+#include "shell/Volby.h"
 
 namespace tyrka::samotest {
 
@@ -19,6 +21,27 @@ namespace {
 std::string cesta(const std::optional<fs::path>& kde) { return kde ? kde->string() : "nic"; }
 
 }  // namespace
+
+std::string dokonciSlabyZive(const std::optional<fs::path>& vracena, const std::optional<fs::path>& zalozena,
+                             const fs::path& koren) {
+  if (!vracena) return "bez poplachu";
+  std::string text = "bez poplachu";
+  if (std::ifstream in(*vracena / "mikrofon.log", std::ios::binary); in) {
+    std::stringstream s;
+    s << in.rdbuf();
+    text = s.str();
+  }
+  std::error_code chyba;
+  const bool vlastni = zalozena && vracena->lexically_normal() == zalozena->lexically_normal() &&
+                       zalozena->lexically_normal().parent_path() == (koren / "schuzky").lexically_normal() &&
+                       fs::is_directory(fs::symlink_status(*vracena, chyba));
+  if (vlastni) {
+    fs::remove_all(*vracena, chyba);
+  } else {
+    zapisDoLogu("samotest: --test-slaby-zive nemaže složku, kterou nezaložil: " + vracena->string());
+  }
+  return text;
+}
 
 std::string samotestNahravani(Nahravac& n, const VybranyRezimPoSpusteni& volba,
                               std::function<void(std::chrono::duration<double>)> spi) {
@@ -37,6 +60,7 @@ std::string samotestNahravani(Nahravac& n, const VybranyRezimPoSpusteni& volba,
   const double t = volba.delka_s;
   switch (volba.rezim) {
     case R::testSlabyZive: {
+      const auto zalozena = n.slozka();
       for (int i = 0; i < 100; ++i) {
         spiS(1);
         if (!n.rezim() || n.pauzaOd()) continue;
@@ -46,19 +70,7 @@ std::string samotestNahravani(Nahravac& n, const VybranyRezimPoSpusteni& volba,
         n.sSlabym([&](HlidacSlabehoMikrofonu& h) { poplach = h.zkontroluj(ted); });
         if (poplach) n.zachranMikrofon();
       }
-      const auto kde = n.zastav();
-      std::string text = "bez poplachu";
-      if (kde) {
-        std::ifstream in(*kde / "mikrofon.log", std::ios::binary);
-        if (in) {
-          std::stringstream s;
-          s << in.rdbuf();
-          text = s.str();
-        }
-        std::error_code chyba;
-        fs::remove_all(*kde, chyba);
-      }
-      return text;
+      return dokonciSlabyZive(n.zastav(), zalozena, koren());
     }
     case R::testPauza:
     case R::testPauzaVideo: {

@@ -7,13 +7,14 @@
 // reader of the text judges it.
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
-
-#include "shell/Volby.h"
 
 namespace tyrka {
 class Nahravac;
+struct VybranyRezimPoSpusteni;
 }
 
 namespace tyrka::samotest {
@@ -22,5 +23,13 @@ namespace tyrka::samotest {
 // returns the result text. `spi` sleeps (default: the thread sleeps).
 std::string samotestNahravani(Nahravac& nahravac, const VybranyRezimPoSpusteni& volba,
                               std::function<void(std::chrono::duration<double>)> spi = {});
+
+// The end of "--test-slaby-zive" once the recorder stopped and returned `vracena`: the result text is the whole
+// "mikrofon.log" in it, else "bez poplachu". The folder is then removed, but only when it is the meeting folder
+// this run's recording made (`zalozena`, as the recorder named it at the start) directly in `koren`'s
+// "schuzky" and a real folder: any other folder a stop hands back is left as it is.
+std::string dokonciSlabyZive(const std::optional<std::filesystem::path>& vracena,
+                             const std::optional<std::filesystem::path>& zalozena,
+                             const std::filesystem::path& koren);
 
 }  // namespace tyrka::samotest
