@@ -3,11 +3,13 @@
 // closed port. A mode either does its job, with the status and the lines written below, or, while its part of the
 // program is still to come, answers the one line "Režim … zatím není k dispozici." on standard error with status 2.
 //
-// One table for both kinds, in the order the program looks for them. This file is built twice: without
-// TYRKA_REZIMY_PO_SPUSTENI it runs the options the entry point looks for (with no display: they need none), with
-// it the options the started application looks for (each run in a place of scripts/test-env of its own).
-// When a mode arrives, its row changes from `chybi(…)` to what the mode answers.
+// One table for both kinds, in the order the program looks for them, compiled once and run by three test programs
+// (RezimyProgramu.h): the modes still to come and the chain's order among them (quick, in the unit tests, so a mode
+// that arrives shows at once), the entry point's other options (with no display: they need none), and the options
+// the started application looks for (each run in a place of scripts/test-env of its own). When a mode arrives,
+// its row changes from `chybi(…)` to what the mode answers.
 
+#include "RezimyProgramu.h"
 #include "selftest/UkazkoveNahravky.h"
 
 #include "platform/sys/Proces.h"
@@ -148,16 +150,23 @@ std::string program() {
   return z.empty() ? TYRKA_TEST_EXE : z;
 }
 
-#ifdef TYRKA_REZIMY_PO_SPUSTENI
-constexpr Druh kTentoDruh = Druh::poSpusteni;
-#else
-constexpr Druh kTentoDruh = Druh::predSpustenim;
-#endif
+// The rows this test program runs.
+bool vybrany(const Radek& r) {
+  switch (rezimy::kVyber) {
+    case rezimy::Vyber::chybejici:
+      return r.chybi;
+    case rezimy::Vyber::predSpustenim:
+      return !r.chybi && r.druh == Druh::predSpustenim;
+    case rezimy::Vyber::poSpusteni:
+      return !r.chybi && r.druh == Druh::poSpusteni;
+  }
+  return false;
+}
 
-std::vector<Radek> radkyDruhu(Druh druh) {
+std::vector<Radek> vybraneRadky() {
   std::vector<Radek> r;
   for (const auto& radek : tabulka())
-    if (radek.druh == druh) r.push_back(radek);
+    if (vybrany(radek)) r.push_back(radek);
   return r;
 }
 
@@ -302,9 +311,11 @@ TEST_P(RezimyProgramu, OdpoviPodleTabulky) {
   }
 }
 
-#ifndef TYRKA_REZIMY_PO_SPUSTENI
-// Two modes still to come on one command line: the chain's order decides, not the order of the words.
-TEST(RezimyProgramuPoradi, ChybejiciRezimyRozhodujePoradiRetezce) {
+// Two modes still to come on one command line: the chain's order decides, not the order of the words. Run by the
+// program of the modes still to come only.
+class PoradiChybejicich : public ::testing::TestWithParam<int> {};
+
+TEST_P(PoradiChybejicich, RozhodujePoradiRetezce) {
   std::vector<Radek> chybejici;
   for (const auto& r : tabulka())
     if (r.chybi && r.druh == Druh::predSpustenim) chybejici.push_back(r);
@@ -317,7 +328,6 @@ TEST(RezimyProgramuPoradi, ChybejiciRezimyRozhodujePoradiRetezce) {
   EXPECT_EQ(v.kod, 2);
   EXPECT_TRUE(najdi(v.chyby, chybejici.front().chyby)) << v.chyby;
 }
-#endif
 
 std::string nazevRadku(const ::testing::TestParamInfo<Radek>& info) {
   std::string n;
@@ -325,7 +335,13 @@ std::string nazevRadku(const ::testing::TestParamInfo<Radek>& info) {
   return n;
 }
 
-INSTANTIATE_TEST_SUITE_P(Tabulka, RezimyProgramu, ::testing::ValuesIn(radkyDruhu(kTentoDruh)), nazevRadku);
+INSTANTIATE_TEST_SUITE_P(Tabulka, RezimyProgramu, ::testing::ValuesIn(vybraneRadky()), nazevRadku);
+// Once every mode has arrived, the build of the missing ones has no row left.
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(RezimyProgramu);
+INSTANTIATE_TEST_SUITE_P(Tabulka, PoradiChybejicich,
+                         ::testing::ValuesIn(rezimy::kVyber == rezimy::Vyber::chybejici ? std::vector<int>{0}
+                                                                                         : std::vector<int>{}));
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(PoradiChybejicich);
 
 }  // namespace
 }  // namespace tyrka
