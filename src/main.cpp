@@ -7,6 +7,7 @@
 #include "selftest/TestVideoDohonu.h"
 #include "selftest/DiktatTesty.h"
 #include "selftest/CisteniTesty.h"
+#include "selftest/KnihovnaTesty.h"
 #include "selftest/NastaveniTesty.h"
 #include "selftest/VideoTesty.h"
 #include "selftest/TestFiltru.h"
@@ -95,12 +96,13 @@ namespace {
       konec(st::samotestCisteniZive(volba.argumenty));
     case Rezim::testNastaveni:
       konec(st::testNastaveni());
+    case Rezim::testVlna:
+      konec(st::samotestVlny(volba.slovo(0)));
     case Rezim::testUklid:
     case Rezim::testUklidNanecisto:
     case Rezim::testSmazaniUctu:
     case Rezim::testSmazaniUi:
     case Rezim::testKnihovnaNahled:
-    case Rezim::testVlna:
     case Rezim::testTymNahled:
     case Rezim::testWebKnihovna:
     case Rezim::testMultiorgNahled:

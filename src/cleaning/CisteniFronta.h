@@ -5,6 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/StavCisteni.h"
+
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -19,13 +21,6 @@ namespace tyrka {
 namespace CisteniZvuku {
 class Hlidac;
 }
-
-// The cleaning state shown for a recording.
-enum class StavCisteni {
-  vycisteno,  // its audio has been cleaned
-  cisti,      // cleaning runs, waits, or is still expected
-  puvodni,    // the uncleaned audio stays
-};
 
 class CisteniFronta final {
  public:

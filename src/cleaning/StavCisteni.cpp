@@ -2,12 +2,10 @@
 // recording's own files, the setting, the tool and the queue; nothing here changes anything.
 #include "base/Nastaveni.h"
 #include "base/Sluzba.h"
+#include "base/TextSouboru.h"
 #include "cleaning/CisteniFronta.h"
 #include "cleaning/DeepFilter.h"
 #include "platform/sys/Xattr.h"
-
-#include <QString>
-#include <QTextBoundaryFinder>
 
 namespace tyrka {
 
@@ -34,16 +32,6 @@ std::optional<int64_t> cislo(const nlohmann::json& m, const char* klic) {
   const auto it = m.find(klic);
   if (it == m.end() || !it->is_number_integer()) return std::nullopt;
   return it->get<int64_t>();
-}
-
-// The first `n` user-perceived characters, so a cut never parts a letter from its accent.
-std::string prvnichZnaku(const std::string& t, int n) {
-  const QString q = QString::fromStdString(t);
-  QTextBoundaryFinder hranice(QTextBoundaryFinder::Grapheme, q);
-  int znaku = 0;
-  while (znaku < n && hranice.toNextBoundary() >= 0) ++znaku;
-  if (znaku < n) return t;
-  return q.left(static_cast<int>(hranice.position())).toStdString();
 }
 
 // The architecture this build is for; Linux has no translated mode.

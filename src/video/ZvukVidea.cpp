@@ -1,4 +1,5 @@
 #include "video/ZvukVidea.h"
+#include "base/BocniSoubory.h"
 #include "base/ZapisSouctu.h"
 
 #include <sys/resource.h>
@@ -52,10 +53,6 @@ std::optional<struct timespec> casZmeny(const fs::path& p) {
   struct stat st {};
   if (::stat(p.c_str(), &st) != 0) return std::nullopt;
   return st.st_mtim;
-}
-
-bool neniDrivejsi(const struct timespec& a, const struct timespec& b) {
-  return a.tv_sec > b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec >= b.tv_nsec);
 }
 
 // Where the mark lives when the file system refuses user attributes.
@@ -165,16 +162,9 @@ std::string ZvukVidea::Vysledek::popis() const {
   return text + " dB";
 }
 
-fs::path ZvukVidea::soubor(const fs::path& film) { return fs::path(film.string() + ".zvuk.m4a"); }
+fs::path ZvukVidea::soubor(const fs::path& film) { return zvukVidea(film); }
 
-std::optional<fs::path> ZvukVidea::hotovy(const fs::path& film) {
-  const fs::path vedlejsi = soubor(film);
-  const auto casVedlejsiho = casZmeny(vedlejsi);
-  const auto casFilmu = casZmeny(film);
-  if (!casVedlejsiho || !casFilmu) return std::nullopt;
-  if (!neniDrivejsi(*casVedlejsiho, *casFilmu)) return std::nullopt;
-  return vedlejsi;
-}
+std::optional<fs::path> ZvukVidea::hotovy(const fs::path& film) { return hotovyZvukVidea(film); }
 
 bool ZvukVidea::rozpracovano(const fs::path& film) {
   auto& r = rozpracovane();

@@ -103,7 +103,9 @@ const std::vector<Radek>& tabulka() {
       pred({"--test-panel-nahled", "<vystup>"}, 0, {"/panel-tmavy\\.png\n"}, "<vystup>/panel-svetly.png"),
       pred({"--test-zive-tecka", "<vystup>/tecka.png"}, 0, {"^$"}, "<vystup>/tecka.png"),
       pred({"--test-zive", "<schuzka>", "<vystup>", "1", "10"}, 1, {"^motor pro přepis chybí: ", "\nživě: "}),
-      chybi({"--test-vlna", "<schuzka>/smichano.m4a"}),
+      pred({"--test-vlna", "<schuzka>/smichano.m4a"}, 0,
+           {"^[ .:=+*#%@-]{120}\n[ dj]{120}\nčtvrtina 1: já [0-9]+, druhá strana [0-9]+, průměr [01]\\.[0-9]{2}\n",
+            "\nčtvrtina 4: [^\n]+\ndélka 12 s, výpočet [0-9]+\\.[0-9] s\n$"}),
       // No "claude" tool for a new user.
       pred({"--test-shrnuti-cc", "<text>"}, 1, {"^CHYBA claude: "}),
       // This build names no speech model to fetch.

@@ -1,0 +1,29 @@
+#include "base/BocniSoubory.h"
+
+#include <sys/stat.h>
+
+#include <string>
+
+namespace tyrka {
+
+std::filesystem::path bocniSoubor(const std::filesystem::path& film, std::string_view pripona) {
+  std::string cesta = film.string();
+  cesta += '.';
+  cesta += pripona;
+  return cesta;
+}
+
+std::filesystem::path zvukVidea(const std::filesystem::path& film) { return bocniSoubor(film, "zvuk.m4a"); }
+
+std::optional<std::filesystem::path> hotovyZvukVidea(const std::filesystem::path& film) {
+  auto vedlejsi = zvukVidea(film);
+  struct stat z {}, f {};
+  if (::stat(vedlejsi.c_str(), &z) != 0 || ::stat(film.c_str(), &f) != 0) return std::nullopt;
+  const auto& a = z.st_mtim;
+  const auto& b = f.st_mtim;
+  const bool neniStarsi = a.tv_sec > b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec >= b.tv_nsec);
+  if (!neniStarsi) return std::nullopt;
+  return vedlejsi;
+}
+
+}  // namespace tyrka

@@ -1,0 +1,111 @@
+#pragma once
+// The library's list of local recordings: a scan of the recordings root (meeting folders under "schuzky",
+// screen videos and link-only videos under "videa"), newest first, and whether the library is shown as signed
+// in. The scan only reads: it never creates, renames or deletes a file, reports no error (an unreadable folder
+// is empty, a damaged file absent) and keeps only the movies' durations between scans, remembered per path,
+// size and modification time, so a rescan opens no unchanged movie again.
+//
+//   KnihovnaData data({.stavSchuzky = …, .stavVidea = …});   // the application fills the neighbours
+//   data.nacti();                                            // main thread; then data.nahravky()
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include <QObject>
+#include <nlohmann/json.hpp>
+
+#include "base/StavCisteni.h"
+#include "library/Nahravka.h"
+#include "platform/sys/Sbernice.h"
+
+namespace tyrka {
+
+class KnihovnaData final : public QObject {
+  Q_OBJECT
+
+ public:
+  using Cesta = std::filesystem::path;
+
+  // What the scan uses of its neighbours and of the world; the application fills it. An empty member: no
+  // cleaning state is shown / the real clock, media layer and bus.
+  struct Sousede {
+    // The cleaning state of a meeting whose audio is "smichano.m4a" (the cleaning queue's): the folder, its
+    // "metadata.json" object or nothing, and the meeting's date. Any thread.
+    std::function<std::optional<StavCisteni>(const Cesta& slozka, const std::optional<nlohmann::json>& meta,
+                                             std::chrono::system_clock::time_point datum)>
+        stavSchuzky;
+    // The cleaning state of a finished screen video (the cleaning queue's). Any thread.
+    std::function<std::optional<StavCisteni>(const Cesta& film)> stavVidea;
+    // The wall clock.
+    std::function<std::chrono::system_clock::time_point()> hodiny;
+    // A movie's duration in seconds (not necessarily finite); nothing when it cannot be read. Blocks.
+    std::function<std::optional<double>(const Cesta& film)> delkaFilmu;
+    // The bus that carries the login notice; nullptr: the program's.
+    sys::Sbernice* sbernice = nullptr;
+  };
+
+  // The holder: no recordings, signed in when a login token is present, `slozka` = vychozi(). It listens to
+  // the login notice for as long as it lives: each one updates `prihlaseno` and rescans. Main thread.
+  explicit KnihovnaData(QObject* rodic = nullptr);
+  explicit KnihovnaData(Sousede sousede, QObject* rodic = nullptr);
+  ~KnihovnaData() override;
+  KnihovnaData(const KnihovnaData&) = delete;
+  KnihovnaData& operator=(const KnihovnaData&) = delete;
+
+  // The default root: the recordings root (koren()), fixed on first use. Any thread.
+  static const Cesta& vychozi();
+
+  // Scans `jina` (a self-test's temporary tree), or `slozka()` without it, and publishes the sign-in flag,
+  // then the list in one step, then emits zmeneno(). Reads the disk on the calling thread (file attributes
+  // and small files; a movie only when it is new or changed). Main thread.
+  void nacti(const std::optional<Cesta>& jina = std::nullopt);
+
+  // The scan itself, publishing nothing: the recordings under `koren`, newest first. Any thread; blocks.
+  std::vector<Nahravka> skenuj(const Cesta& koren) const;
+
+  // ---- the published state; main thread ----
+  const std::vector<Nahravka>& nahravky() const { return nahravky_; }
+  bool prihlaseno() const { return prihlaseno_; }
+  // A recording the list selects the next time it is shown; the scan never touches it.
+  const std::optional<Cesta>& vybrat() const { return vybrat_; }
+  void nastavVybrat(std::optional<Cesta> vybrat);
+  // The root this holder scans.
+  const Cesta& slozka() const { return slozka_; }
+  void nastavSlozku(Cesta slozka) { slozka_ = std::move(slozka); }
+  // Every scan shows the library as signed out (self-test pictures).
+  bool nahledOdhlaseno() const { return nahledOdhlaseno_; }
+  void nastavNahledOdhlaseno(bool odhlaseno) { nahledOdhlaseno_ = odhlaseno; }
+
+ signals:
+  // After a scan was published or `vybrat` changed.
+  void zmeneno();
+
+ private:
+  struct Delka {
+    std::uintmax_t velikost = 0;
+    std::int64_t zmena_ns = 0;
+    std::optional<std::int64_t> sekund;
+  };
+  std::optional<std::int64_t> delkaFilmu(const Cesta& film, const Cesta& koren, std::map<Cesta, Delka>& pouzite) const;
+  std::chrono::system_clock::time_point ted() const;
+
+  Sousede sousede_;
+  std::vector<Nahravka> nahravky_;
+  bool prihlaseno_ = false;
+  std::optional<Cesta> vybrat_;
+  Cesta slozka_;
+  bool nahledOdhlaseno_ = false;
+  sys::Odber prihlaseni_;
+
+  // Durations of the movies seen by the last scan of each root, under the lock (scans may run on any thread).
+  mutable std::mutex delkyZamek_;
+  mutable std::map<Cesta, std::map<Cesta, Delka>> delky_;
+};
+
+}  // namespace tyrka

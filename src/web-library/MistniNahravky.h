@@ -1,0 +1,108 @@
+#pragma once
+// What the web library's page learns of the recordings on this computer: an opaque local id for every file
+// or folder under the recordings root (the page names local files only by it), the list of recordings still
+// waiting to reach the service and of local media of those already there, a fingerprint that changes whenever
+// something in the recordings folders changes, and named copies of a recording's file for pasting elsewhere.
+// It keeps a library list of its own, so scans made for the page never disturb the native list.
+//
+//   MistniNahravky mistni({.nahravaSe = …, .knihovna = …});   // the application fills the neighbours
+//   nlohmann::json s = mistni.seznam();                         // {"cekajici": [...], "soubory": {...}}
+//   std::optional<std::filesystem::path> f = mistni.cesta(lid); // nothing for an id leading out of the root
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "library/KnihovnaData.h"
+#include "library/Nahravka.h"
+
+namespace tyrka {
+
+class MistniNahravky final {
+ public:
+  using Cesta = std::filesystem::path;
+
+  // The neighbours; the application fills them. Empty members: no upload runs / the real clock.
+  struct Sousede {
+    // The screen videos whose share-link upload runs now (the share service's progress table), as the share
+    // service names them. Main thread.
+    std::function<std::vector<Cesta>()> nahravaSe;
+    std::function<std::chrono::system_clock::time_point()> hodiny;
+    // The neighbours of the own library list (cleaning states, clock, durations).
+    KnihovnaData::Sousede knihovna;
+  };
+
+  // The media address prefix the page fetches local files under.
+  static constexpr std::string_view kAdresaMedia = "uxotyrka://soubor/";
+  // Ids longer than this are refused before decoding.
+  static constexpr std::size_t kNejdelsiId = 599;
+
+  // Over the recordings root (koren()), or over another root (tests, self-tests). Main thread.
+  MistniNahravky();
+  explicit MistniNahravky(Sousede sousede, std::optional<Cesta> koren = std::nullopt);
+  ~MistniNahravky();
+  MistniNahravky(const MistniNahravky&) = delete;
+  MistniNahravky& operator=(const MistniNahravky&) = delete;
+
+  const Cesta& koren() const { return koren_; }
+  KnihovnaData& data() { return *data_; }
+
+  // The local id of a path below the root: the path relative to the root (after "." and ".." are resolved
+  // lexically), as UTF-8 in URL-safe Base64 without "=". Nothing for the root itself or anything outside it.
+  // Any thread.
+  std::optional<std::string> lid(const Cesta& soubor) const;
+  // The path an id stands for, when the id is at most 599 characters of the URL-safe alphabet and decodes to
+  // a non-empty relative UTF-8 path without ".." parts or zero bytes, and the path — with every link it passes
+  // resolved — lies inside the root (also resolved). The path returned is the lexical one (lid of it gives the
+  // id back). Whether anything exists there is not checked. Any thread.
+  std::optional<Cesta> cesta(std::string_view id) const;
+
+  // The fingerprint of "schuzky" and "videa": "<entry>:<whole seconds of its change>" sorted and joined by
+  // "|" (a meeting changes with its "metadata.json", a video-folder entry with itself), then "#" and the file
+  // names of the videos being uploaded, sorted and joined by ",". Main thread.
+  std::string otisk() const;
+
+  // Rescans the own list and returns {"cekajici": [...], "soubory": {...}}: the recordings not yet on the
+  // service, in the library's order, and the local media of those that are, by server key (none while the
+  // setting "jedenZaznamKnihovny" is on). Main thread.
+  nlohmann::json seznam();
+
+  // The status of a recording not yet on the service: "Nahrává se", "Soukromá", "Bez řeči", "Odesílá se"
+  // (its upload runs, or it is less than 30 minutes old unless it waits for cleaning), "Čistí se" or
+  // "Neodesláno". `nahrava`: the lexical paths of the videos being uploaded.
+  std::string stav(const Nahravka& n, const std::set<Cesta>& nahrava) const;
+
+  // Whether a recording is on the service: a video with a share link, a meeting whose "metadata.json" says
+  // "server": "odeslano". Any thread.
+  static bool odeslano(const Nahravka& n);
+
+  // A file name made from a title: "/", ":", "\" and zero bytes become "-", blanks and tabs at both ends go,
+  // at most 120 characters; "Nahrávka" when nothing is left.
+  static std::string jmenoSouboru(std::string_view nazev);
+
+  // A copy of `soubor` named after the title, in the sub-folder `slozka` of "zrm-sdileni" in the per-user
+  // temporary folder: a hard link, else a copy (written under a temporary name, with the source's times). An
+  // existing copy of the same file (same inode, or same size and time) is returned untouched; otherwise the
+  // sub-folder is emptied (never following a link out of it) and the copy made anew, so a new title replaces
+  // the old copy. `slozka` must be one plain name. Falls back to `soubor` itself when no copy can be made.
+  // Any thread; blocks on the disk.
+  static Cesta pojmenovany(const Cesta& soubor, std::string_view nazev, std::string_view slozka);
+
+ private:
+  std::set<Cesta> nahravaSe() const;
+  std::chrono::system_clock::time_point ted() const;
+
+  Sousede sousede_;
+  Cesta koren_;
+  std::unique_ptr<KnihovnaData> data_;
+};
+
+}  // namespace tyrka
