@@ -236,6 +236,14 @@ void FakeService::Stav::obsluz(const httplib::Request& req, httplib::Response& r
   for (const auto& [k, v] : odpoved.hlavicky) res.set_header(k, v);
   const bool zaseknout = porucha && porucha->zaseknuti.count() > 0;
   const bool pomalu = porucha && porucha->pomaluPoBajtech > 0;
+  if (odpoved.bezDelky && !zaseknout && !pomalu) {
+    res.set_chunked_content_provider(odpoved.typ, [telo = odpoved.telo](std::size_t, httplib::DataSink& sink) {
+      if (!telo.empty() && !sink.write(telo.data(), telo.size())) return false;
+      sink.done();
+      return true;
+    });
+    return;
+  }
   if (!zaseknout && !pomalu) {
     res.set_content(odpoved.telo, odpoved.typ);
     return;

@@ -51,6 +51,7 @@ struct OdpovedSluzby {
   std::string telo;
   std::string typ = "text/plain";
   std::vector<std::pair<std::string, std::string>> hlavicky;
+  bool bezDelky = false;  // the body goes in chunks: the answer states no Content-Length
 
   static OdpovedSluzby json(const nlohmann::json& hodnota, int stav = 200);
 };
