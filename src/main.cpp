@@ -11,6 +11,7 @@
 #include "selftest/NastaveniTesty.h"
 #include "selftest/VideoTesty.h"
 #include "selftest/TestFiltru.h"
+#include "selftest/UklidTesty.h"
 #include "selftest/ZvukoveTesty.h"
 #include "app/HlidacZaseknuti.h"
 #include "app/ui/App.h"
@@ -99,7 +100,9 @@ namespace {
     case Rezim::testVlna:
       konec(st::samotestVlny(volba.slovo(0)));
     case Rezim::testUklid:
+      konec(st::samotestUklidu());
     case Rezim::testUklidNanecisto:
+      konec(st::samotestUklidNanecisto());
     case Rezim::testSmazaniUctu:
     case Rezim::testSmazaniUi:
     case Rezim::testKnihovnaNahled:

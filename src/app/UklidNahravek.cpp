@@ -1,10 +1,42 @@
 #include "app/UklidNahravek.h"
 
 #include <memory>
+#include <system_error>
 
 #include "base/Nastaveni.h"
+#include "cleaning/CisteniFronta.h"
+#include "video-upload/Sdileni.h"
 
 namespace tyrka {
+
+namespace {
+
+bool stejnaCesta(const std::filesystem::path& a, const std::filesystem::path& b) {
+  if (a.lexically_normal() == b.lexically_normal()) return true;
+  std::error_code ec;
+  return std::filesystem::equivalent(a, b, ec);
+}
+
+}  // namespace
+
+Uklid UklidNahravek::uklidAplikace(const Cesta& koren, std::chrono::system_clock::time_point ted,
+                                   std::function<std::vector<Cesta>()> nahravane) {
+  Uklid u;
+  u.koren = koren;
+  u.ted = ted;
+  u.odkaz = [](const Cesta& film) { return Sdileni::odkaz(film); };
+  u.vPouziti = [nahravane = std::move(nahravane)](const Cesta& nahravka) {
+    using Polozka = CisteniFronta::Polozka;
+    if (CisteniFronta::jeVeFronte(Polozka::schuzka(nahravka)) || CisteniFronta::jeVeFronte(Polozka::video(nahravka)))
+      return true;
+    if (!nahravane) return false;
+    // A recorded file is the recording itself (a video's movie) or lies in it (a meeting's folder).
+    for (const Cesta& soubor : nahravane())
+      if (stejnaCesta(soubor, nahravka) || stejnaCesta(soubor.parent_path(), nahravka)) return true;
+    return false;
+  };
+  return u;
+}
 
 bool UklidNahravek::jeCasNaUklid() const {
   if (!automatickyUklid()) return false;

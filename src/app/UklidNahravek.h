@@ -1,8 +1,8 @@
 #pragma once
 // When the cleanup of old recordings runs, and what it reports: the automatic run is due once a day while
 // nothing is recorded, dictated or cleaned up; a run never starts twice; a run the user asked for publishes
-// what it freed. Which files go is the housekeeping's business (`Okoli::proved`). Main thread only; the
-// deletion itself runs off it.
+// what it freed. Which files go is the housekeeping's business (`Okoli::proved`, normally a run of `Uklid` made
+// by `uklidAplikace`). Main thread only; the deletion itself runs off it.
 
 #include <chrono>
 #include <cstdint>
@@ -12,15 +12,14 @@
 #include <string>
 #include <vector>
 
+#include "update/Uklid.h"
+
 namespace tyrka {
 
 class UklidNahravek final {
  public:
   using Cesta = std::filesystem::path;
-  struct Smazany {
-    Cesta soubor;
-    int64_t velikost = 0;  // bytes
-  };
+  using Smazany = Uklid::Smazany;
   struct Okoli {
     // The housekeeping's real run over the recordings root at `ted`: the files it deleted. Blocking.
     std::function<std::vector<Smazany>(std::chrono::system_clock::time_point ted)> proved;
@@ -38,6 +37,13 @@ class UklidNahravek final {
   static constexpr std::chrono::seconds kDen{86'400};
 
   explicit UklidNahravek(Okoli okoli) : o_(std::move(okoli)) {}
+
+  // The cleanup run as the application starts it, over `koren` at `ted`: share links read beside the videos,
+  // the real video check, and left alone whatever is in use: the files `nahravane` names (the recorder's
+  // meeting folder, its movie, a video's files; asked from the run's thread) and what the cleaning queue
+  // holds. Any thread.
+  static Uklid uklidAplikace(const Cesta& koren, std::chrono::system_clock::time_point ted,
+                             std::function<std::vector<Cesta>()> nahravane);
 
   // The automatic cleanup is due: switched on, more than 24 h since the last run, nothing busy, none running.
   bool jeCasNaUklid() const;

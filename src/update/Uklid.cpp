@@ -12,6 +12,7 @@
 #include "base/Sluzba.h"
 #include "platform/net/Http.h"
 #include "platform/sys/Log.h"
+#include "platform/sys/MistoNaDisku.h"
 #include "platform/sys/OtevrenaSlozka.h"
 #include "platform/sys/SdilenyJson.h"
 

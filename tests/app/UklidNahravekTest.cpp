@@ -4,13 +4,22 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
+#include "base/Cas.h"
 #include "base/Nastaveni.h"
+#include "cleaning/CisteniFronta.h"
+#include "support/DocasnyDomov.h"
 #include "support/NastaveniTestPomoc.h"
+#include "support/Soubory.h"
 
 namespace tyrka {
 namespace {
@@ -106,6 +115,81 @@ TEST_F(SpousteniUklidu, HlaskaRucnihoUklidu) {
     ASSERT_EQ(hlasky.size(), 1u);
     EXPECT_EQ(hlasky[0], p.hlaska);
   }
+}
+
+// The run the application makes leaves alone what is in use: the meeting folder and the movie the recorder
+// writes, and the meeting and video the cleaning queue holds; the rest of what qualifies goes.
+TEST(UklidAplikace, NahravkyVPouzitiZustanou) {
+  namespace fs = std::filesystem;
+  using Polozka = CisteniFronta::Polozka;
+  test::DocasnyDomov domov;
+  const fs::path koren = domov / "nahravky";
+  const auto ted = Hodiny::now();
+  const auto schuzka = [&](std::chrono::hours stari) {
+    const fs::path slozka = koren / "schuzky" / casovaZnacka(ted - stari);
+    for (const auto zvuk : Uklid::zvukySchuzky) test::zapisSoubor(slozka / zvuk, "zvuk");
+    test::zapisSoubor(slozka / "metadata.json",
+          nlohmann::json{{"server", "odeslano"}, {"created_at", casIso(ted - stari)}}.dump());
+    return slozka;
+  };
+  const auto video = [&](std::chrono::hours stari) {
+    const fs::path film = koren / "videa" / (casovaZnacka(ted - stari) + ".mov");
+    test::zapisSoubor(film, "film");
+    test::zapisSoubor(fs::path(film.string() + ".odkaz"), "https://tyrka.example/v/" + film.stem().string());
+    return film;
+  };
+  const fs::path nahravana = schuzka(300h), veFronte = schuzka(310h), volna = schuzka(320h);
+  const fs::path nahravany = video(300h), cistenyFilm = video(310h), volny = video(320h);
+
+  // The queue holds one meeting and one video: its gate keeps them waiting, its worker sleeps until let go.
+  std::mutex zamek;
+  std::condition_variable zmena;
+  bool pustit = false;
+  std::atomic<bool> smi{false};
+  CisteniFronta::obnovProTest();
+  CisteniFronta::nastavProstredi({.uloha = [](const Polozka&, CisteniZvuku::Hlidac&) {},
+                                  .spi =
+                                      [&](std::chrono::seconds) {
+                                        std::unique_lock l(zamek);
+                                        zmena.wait(l, [&] { return pustit; });
+                                      },
+                                  .zapnuto = [] { return true; },
+                                  .maNastroj = [] { return true; },
+                                  .naHlavnim = [](std::function<void()> f) { f(); },
+                                  .koren = [koren] { return koren; }});
+  CisteniFronta::nastavBranu([&] { return smi.load(); });
+  CisteniFronta::zarad(Polozka::schuzka(veFronte), false);
+  CisteniFronta::zarad(Polozka::video(cistenyFilm), false);
+  ASSERT_TRUE(CisteniFronta::jeVeFronte(Polozka::schuzka(veFronte)));
+
+  Uklid u = UklidNahravek::uklidAplikace(koren, ted, [&] {
+    return std::vector<fs::path>{nahravana / "schuzka.mov", nahravany};
+  });
+  std::vector<std::string> overene;
+  u.videoNaServeru = [&](const std::string& odkaz) {
+    overene.push_back(odkaz);
+    return true;
+  };
+  const auto v = u.proved();
+  smi = true;
+  {
+    std::lock_guard l(zamek);
+    pustit = true;
+  }
+  zmena.notify_all();
+  CisteniFronta::stavProTest();
+  CisteniFronta::nastavBranu({});
+  CisteniFronta::nastavProstredi({});
+  CisteniFronta::obnovProTest();
+
+  for (const fs::path& zustava : {nahravana, veFronte}) EXPECT_TRUE(fs::exists(zustava / "mic.m4a")) << zustava;
+  EXPECT_FALSE(fs::exists(volna / "mic.m4a"));
+  EXPECT_TRUE(fs::exists(nahravany));
+  EXPECT_TRUE(fs::exists(cistenyFilm));
+  EXPECT_FALSE(fs::exists(volny));
+  EXPECT_EQ(v.smazane.size(), 6u);
+  EXPECT_EQ(overene, std::vector<std::string>{"https://tyrka.example/v/" + volny.stem().string()})
+      << "links are read beside the videos; those in use are not even checked";
 }
 
 }  // namespace

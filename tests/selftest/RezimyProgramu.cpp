@@ -78,8 +78,12 @@ const std::string kCesta = "/[^\n]+";
 const std::vector<Radek>& tabulka() {
   static const std::vector<Radek> radky{
       // --- the entry point's chain, in its order ---
-      chybi({"--test-uklid"}),
-      chybi({"--test-uklid-nanecisto"}),
+      pred({"--test-uklid"}, 0, {"^Kořen testu: /[^\n]+/zrm-test-uklid-[0-9A-F-]+\n", "\n  OK   log má 12 řádků\n",
+                                 "\nVŠE OK\n$"}),
+      // Nothing recorded yet: nothing to clean.
+      pred({"--test-uklid-nanecisto"}, 0,
+           {"^Kořen: /[^\n]+/Movies/zrm-nahravky, volno [0-9.]+ (MB|GB)\nHranice: 7 dní\n"
+            "Celkem by smazal 0 souborů, uvolnil 0 MB\n$"}),
       pred({"--test-slaby-mikrofon", "<schuzka>"}, 0, {"^$"}),  // prints nothing, writes its report
       pred({"--test-vyrovnani", "<schuzka>/mic.m4a", "<schuzka>/system.m4a", "<vystup>/mic.m4a", "<vystup>/system.m4a"},
            0, {"^zesileni mikrofon -?[0-9]+\\.[0-9] system -?[0-9]+\\.[0-9]\n$"}, "<vystup>/mic.m4a"),

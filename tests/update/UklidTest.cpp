@@ -14,7 +14,6 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <map>
 #include <regex>
 #include <set>
@@ -26,6 +25,7 @@
 
 #include "base/Cas.h"
 #include "support/DocasnyDomov.h"
+#include "support/Soubory.h"
 #include "support/LogZachyt.h"
 #include "support/Prikaz.h"
 
@@ -43,17 +43,8 @@ constexpr days kDen{1};
 const std::string kObsah(5000, '\0');
 const std::string kOdkaz = "https://tyrka.example/v/test";
 
-void zapis(const fs::path& soubor, std::string_view obsah) {
-  fs::create_directories(soubor.parent_path());
-  std::ofstream(soubor, std::ios::binary) << obsah;
-}
-
-std::string precti(const fs::path& soubor) {
-  std::ifstream vstup(soubor, std::ios::binary);
-  std::ostringstream s;
-  s << vstup.rdbuf();
-  return s.str();
-}
+using test::prectiSoubor;
+using test::zapisSoubor;
 
 std::vector<std::string> radky(const std::string& text) {
   std::vector<std::string> r;
@@ -88,10 +79,10 @@ class UklidTest : public test::DocasnyDomovFixture {
   // A meeting folder with its five media, title and transcript; `meta` is written as "metadata.json" as it is.
   fs::path schuzka(const std::string& nazev, const std::optional<std::string>& meta) {
     const fs::path slozka = schuzky() / nazev;
-    for (const auto zvuk : Uklid::zvukySchuzky) zapis(slozka / zvuk, kObsah);
-    if (meta) zapis(slozka / "metadata.json", *meta);
-    zapis(slozka / "nazev.txt", "Schůzka");
-    zapis(slozka / "prepis.md", "# Přepis\n");
+    for (const auto zvuk : Uklid::zvukySchuzky) zapisSoubor(slozka / zvuk, kObsah);
+    if (meta) zapisSoubor(slozka / "metadata.json", *meta);
+    zapisSoubor(slozka / "nazev.txt", "Schůzka");
+    zapisSoubor(slozka / "prepis.md", "# Přepis\n");
     return slozka;
   }
   static std::string odeslana(system_clock::time_point kdy) {
@@ -100,10 +91,10 @@ class UklidTest : public test::DocasnyDomovFixture {
   // A screen video with its title, its link when given, and its levelled audio side file.
   fs::path video(const std::string& nazev, const std::optional<std::string>& odkaz, bool zvuk = true) {
     const fs::path film = videa() / nazev;
-    zapis(film, kObsah);
-    zapis(fs::path(film.string() + ".nazev"), "Video");
-    if (odkaz) zapis(fs::path(film.string() + ".odkaz"), *odkaz + "\n");
-    if (zvuk) zapis(fs::path(film.string() + ".zvuk.m4a"), kObsah);
+    zapisSoubor(film, kObsah);
+    zapisSoubor(fs::path(film.string() + ".nazev"), "Video");
+    if (odkaz) zapisSoubor(fs::path(film.string() + ".odkaz"), *odkaz + "\n");
+    if (zvuk) zapisSoubor(fs::path(film.string() + ".zvuk.m4a"), kObsah);
     return film;
   }
   static bool maZvuk(const fs::path& slozka) {
@@ -119,7 +110,7 @@ class UklidTest : public test::DocasnyDomovFixture {
     u.nanecisto = nanecisto;
     u.ted = kTed;
     u.odkaz = [](const fs::path& film) -> std::optional<std::string> {
-      std::string t = precti(fs::path(film.string() + ".odkaz"));
+      std::string t = prectiSoubor(fs::path(film.string() + ".odkaz"));
       while (!t.empty() && std::isspace(static_cast<unsigned char>(t.back()))) t.pop_back();
       if (t.empty()) return std::nullopt;
       return t;
@@ -242,7 +233,7 @@ TEST_F(UklidTest, PravidloSedmiDnuVPoradiASVelikostmi) {
     EXPECT_GT(s.velikost, 0);
   }
   EXPECT_FALSE(fs::exists(koren() / ".uklid.log"));
-  for (const auto& [nazev, meta] : metaPred) EXPECT_EQ(precti(schuzky() / nazev / "metadata.json"), meta) << nazev;
+  for (const auto& [nazev, meta] : metaPred) EXPECT_EQ(prectiSoubor(schuzky() / nazev / "metadata.json"), meta) << nazev;
 
   overeno.clear();
   const auto vysledek = uklid().proved();
@@ -261,9 +252,9 @@ TEST_F(UklidTest, PravidloSedmiDnuVPoradiASVelikostmi) {
     if (!p.meta) {
       EXPECT_FALSE(fs::exists(slozka / "metadata.json")) << p.popis;
     } else if (!p.smazat) {
-      EXPECT_EQ(precti(slozka / "metadata.json"), *p.meta) << p.popis;
+      EXPECT_EQ(prectiSoubor(slozka / "metadata.json"), *p.meta) << p.popis;
     } else {
-      auto meta = nlohmann::json::parse(precti(slozka / "metadata.json"));
+      auto meta = nlohmann::json::parse(prectiSoubor(slozka / "metadata.json"));
       EXPECT_EQ(meta.value("zvuk_uklizen", ""), "2025-03-01T09:30:00Z") << p.popis;
       EXPECT_EQ(meta.value("zvuk_uklizen_po_dnech", 0), 7) << p.popis;
       meta.erase("zvuk_uklizen");
@@ -280,7 +271,7 @@ TEST_F(UklidTest, PravidloSedmiDnuVPoradiASVelikostmi) {
   }
 
   // One log line per deleted file, in the order of the result.
-  const auto log = radky(precti(koren() / ".uklid.log"));
+  const auto log = radky(prectiSoubor(koren() / ".uklid.log"));
   ASSERT_EQ(log.size(), ocekavane.size());
   for (std::size_t i = 0; i < log.size(); ++i) {
     const auto& s = vysledek.smazane[i];
@@ -304,7 +295,7 @@ TEST_F(UklidTest, PravidloSedmiDnuVPoradiASVelikostmi) {
     EXPECT_EQ(ted.second.tv_sec, o.second.tv_sec) << nazev;
     EXPECT_EQ(ted.second.tv_nsec, o.second.tv_nsec) << nazev;
   }
-  EXPECT_EQ(radky(precti(koren() / ".uklid.log")).size(), ocekavane.size());
+  EXPECT_EQ(radky(prectiSoubor(koren() / ".uklid.log")).size(), ocekavane.size());
 }
 
 TEST_F(UklidTest, MaloMistaNemeniPravidlo) {
@@ -325,22 +316,22 @@ TEST_F(UklidTest, MaloMistaNemeniPravidlo) {
 TEST_F(UklidTest, OdkazyVenNicNezmeni) {
   const auto stara = odeslana(kTed - 40 * kDen);
   // A meeting whose "mic.m4a" is a link to a file outside the root.
-  zapis(mimo() / "cizi.m4a", "cizí zvuk");
+  zapisSoubor(mimo() / "cizi.m4a", "cizí zvuk");
   const auto a = schuzka(nazevZ(kTed - 40 * kDen), stara);
   fs::remove(a / "mic.m4a");
   fs::create_symlink(mimo() / "cizi.m4a", a / "mic.m4a");
   // A meeting folder that is a link to a qualifying meeting outside.
   const fs::path venku = mimo() / "schuzka";
-  for (const auto zvuk : Uklid::zvukySchuzky) zapis(venku / zvuk, kObsah);
-  zapis(venku / "metadata.json", stara);
+  for (const auto zvuk : Uklid::zvukySchuzky) zapisSoubor(venku / zvuk, kObsah);
+  zapisSoubor(venku / "metadata.json", stara);
   fs::create_symlink(venku, schuzky() / nazevZ(kTed - 41 * kDen));
   // An old shared video that is a link to a movie outside, with its side files in the root.
-  zapis(mimo() / "film.mov", kObsah);
+  zapisSoubor(mimo() / "film.mov", kObsah);
   const fs::path film = videa() / (nazevZ(kTed - 40 * kDen) + ".mov");
   fs::create_directories(videa());
   fs::create_symlink(mimo() / "film.mov", film);
-  zapis(fs::path(film.string() + ".odkaz"), kOdkaz + "40");
-  zapis(fs::path(film.string() + ".zvuk.m4a"), kObsah);
+  zapisSoubor(fs::path(film.string() + ".odkaz"), kOdkaz + "40");
+  zapisSoubor(fs::path(film.string() + ".zvuk.m4a"), kObsah);
 
   const auto v = uklid().proved();
   std::vector<fs::path> ocekavane;
@@ -349,10 +340,10 @@ TEST_F(UklidTest, OdkazyVenNicNezmeni) {
   EXPECT_EQ(soubory(v), ocekavane);
 
   EXPECT_TRUE(fs::is_symlink(a / "mic.m4a"));
-  EXPECT_EQ(precti(mimo() / "cizi.m4a"), "cizí zvuk");
+  EXPECT_EQ(prectiSoubor(mimo() / "cizi.m4a"), "cizí zvuk");
   EXPECT_TRUE(fs::is_symlink(schuzky() / nazevZ(kTed - 41 * kDen)));
   for (const auto zvuk : Uklid::zvukySchuzky) EXPECT_TRUE(fs::exists(venku / zvuk)) << zvuk;
-  EXPECT_EQ(precti(venku / "metadata.json"), stara);
+  EXPECT_EQ(prectiSoubor(venku / "metadata.json"), stara);
   EXPECT_TRUE(fs::is_symlink(film));
   EXPECT_TRUE(fs::exists(mimo() / "film.mov"));
   EXPECT_TRUE(fs::exists(film.string() + ".zvuk.m4a")) << "the side audio goes only with its movie";
@@ -361,18 +352,18 @@ TEST_F(UklidTest, OdkazyVenNicNezmeni) {
 TEST_F(UklidTest, SlozkySchuzekAVideiJakoOdkazyVen) {
   const auto stara = odeslana(kTed - 40 * kDen);
   const fs::path venku = mimo() / "schuzky" / nazevZ(kTed - 40 * kDen);
-  for (const auto zvuk : Uklid::zvukySchuzky) zapis(venku / zvuk, kObsah);
-  zapis(venku / "metadata.json", stara);
+  for (const auto zvuk : Uklid::zvukySchuzky) zapisSoubor(venku / zvuk, kObsah);
+  zapisSoubor(venku / "metadata.json", stara);
   const fs::path filmVenku = mimo() / "videa" / (nazevZ(kTed - 40 * kDen) + ".mov");
-  zapis(filmVenku, kObsah);
-  zapis(fs::path(filmVenku.string() + ".odkaz"), kOdkaz + "40");
+  zapisSoubor(filmVenku, kObsah);
+  zapisSoubor(fs::path(filmVenku.string() + ".odkaz"), kOdkaz + "40");
   fs::create_directories(koren());
   fs::create_symlink(mimo() / "schuzky", schuzky());
   fs::create_symlink(mimo() / "videa", videa());
 
   EXPECT_TRUE(uklid().proved().smazane.empty());
   for (const auto zvuk : Uklid::zvukySchuzky) EXPECT_TRUE(fs::exists(venku / zvuk)) << zvuk;
-  EXPECT_EQ(precti(venku / "metadata.json"), stara);
+  EXPECT_EQ(prectiSoubor(venku / "metadata.json"), stara);
   EXPECT_TRUE(fs::exists(filmVenku));
   EXPECT_TRUE(overeno.empty());
 }
@@ -424,7 +415,7 @@ TEST_F(UklidTest, SlozkaVymenenaBehemBehu) {
   const auto nazev = nazevZ(kTed - 40 * kDen);
   const auto puvodni = schuzka(nazev, odeslana(kTed - 40 * kDen));
   const auto nova = schuzka(nazevZ(kTed - 2 * kDen), odeslana(kTed - 2 * kDen));
-  const auto metaNove = precti(nova / "metadata.json");
+  const auto metaNove = prectiSoubor(nova / "metadata.json");
   const fs::path odsunuta = koren() / "odsunuta";
   Uklid u = uklid();
   u.vPouziti = [&](const fs::path& nahravka) {
@@ -437,7 +428,7 @@ TEST_F(UklidTest, SlozkaVymenenaBehemBehu) {
   u.proved();
   EXPECT_FALSE(maZvuk(odsunuta)) << "the deletions stayed with the folder that was opened";
   EXPECT_TRUE(maZvuk(nova));
-  EXPECT_EQ(precti(nova / "metadata.json"), metaNove);
+  EXPECT_EQ(prectiSoubor(nova / "metadata.json"), metaNove);
   EXPECT_TRUE(fs::is_symlink(puvodni));
 }
 
@@ -482,9 +473,9 @@ TEST_F(UklidTest, ZastavenyBehSkonciMeziNahravkami) {
 
 TEST_F(UklidTest, LogSePripojujeANeprepisuje) {
   const auto a = schuzka(nazevZ(kTed - 40 * kDen), odeslana(kTed - 40 * kDen));
-  zapis(koren() / ".uklid.log", "2025-02-01 10:00:00\tsmazáno\t/x\t1 B (0 MB)\n");
+  zapisSoubor(koren() / ".uklid.log", "2025-02-01 10:00:00\tsmazáno\t/x\t1 B (0 MB)\n");
   uklid().proved();
-  const auto log = radky(precti(koren() / ".uklid.log"));
+  const auto log = radky(prectiSoubor(koren() / ".uklid.log"));
   ASSERT_EQ(log.size(), 6u);
   EXPECT_EQ(log[0], "2025-02-01 10:00:00\tsmazáno\t/x\t1 B (0 MB)");
 }

@@ -39,6 +39,7 @@
 #include "platform/sys/Fronta.h"
 #include "platform/sys/HlavniVlakno.h"
 #include "platform/sys/Log.h"
+#include "platform/sys/MistoNaDisku.h"
 #include "recorder/Nahravac.h"
 #include "recorder/ObrazovkaVidea.h"
 #include "recorder/Spektrum.h"
@@ -57,6 +58,7 @@
 #include "video-upload/KusyVidea.h"
 #include "video-upload/Sdileni.h"
 #include "video-upload/ZiveNahravani.h"
+#include "update/Uklid.h"
 
 namespace tyrka {
 
@@ -91,14 +93,6 @@ class NahravacAplikace final : public NahravacRizeni {
 enum Tl { tlDiktovat, tlSchuzka, tlVideo, tlStopka, tlPauza, tlZrusit, tlPotvrdit };
 
 QString q(const std::string& text) { return QString::fromStdString(text); }
-
-// Bytes free for us on the volume that holds `misto`; nothing when it cannot be read.
-std::optional<int64_t> volneMisto(const fs::path& misto) {
-  std::error_code chyba;
-  const auto v = fs::space(misto, chyba);
-  if (chyba) return std::nullopt;
-  return static_cast<int64_t>(v.available);
-}
 
 double sekundy(std::chrono::system_clock::time_point kdy) {
   return std::chrono::duration<double>(kdy.time_since_epoch()).count();
@@ -248,19 +242,24 @@ App::App(Zavislosti zavislosti) : z_(std::move(zavislosti)) {
   hlidaniDisku_ = std::make_unique<HlidaniDisku>(HlidaniDisku::Okoli{
       .rezim = [this] { return nahravac_->rezim(); },
       .velikostVidea = [this] { return nahravac_->velikostVidea(); },
-      .volneMisto = [] { return volneMisto(sys::domovskaSlozka()); },
+      .volneMisto = [] { return sys::volneMisto(sys::domovskaSlozka()); },
       .zastavVideo = [this] { prepni(RezimNahravani::video, 0); },
       .upozorneni = [this](const std::string& zprava, const std::string& text) { upozorneni(zprava, text); },
   });
   uklid_ = std::make_unique<UklidNahravek>(UklidNahravek::Okoli{
       .proved =
-          [sousede = z_.sousede](std::chrono::system_clock::time_point ted) {
-            std::vector<UklidNahravek::Smazany> smazane;
-            for (auto& [soubor, velikost] : sousede.provedUklid(koren(), ted)) smazane.push_back({soubor, velikost});
-            return smazane;
+          [n = nahravac_.get()](std::chrono::system_clock::time_point ted) {
+            // What the recorder writes now stays, also in a run the user starts during a recording.
+            const auto nahravane = [n] {
+              std::vector<fs::path> soubory = n->casti();
+              if (const auto slozka = n->slozka()) soubory.push_back(*slozka);
+              if (const auto mov = n->movSchuzky()) soubory.push_back(*mov);
+              return soubory;
+            };
+            return UklidNahravek::uklidAplikace(koren(), ted, nahravane).proved().smazane;
           },
-      .volneMisto = [] { return volneMisto(koren()); },
-      .lidsky = [this](int64_t bajty) { return z_.sousede.lidskaVelikost(bajty); },
+      .volneMisto = [] { return Uklid::volneMisto(koren()); },
+      .lidsky = &Uklid::lidsky,
       // The deletion may take long: a thread of its own, not the queue of the recording's starts and stops.
       .naPozadi =
           [ja = QPointer<App>(this)](std::function<void()> prace, std::function<void()> potom) {

@@ -2,8 +2,6 @@
 
 #include "cleaning/CisteniFronta.h"
 
-#include <QLocale>
-
 #include <mutex>
 #include <set>
 
@@ -41,13 +39,6 @@ Sousede Sousede::vychozi(std::function<void(std::string_view)> zaznam) {
   s.nactiOrganizace = nic("OrgVyber.nacti");
   s.dohonCisteni = [] { CisteniFronta::dohon(); };
   s.spustAktualizace = nic("Aktualizace.spust");
-  s.provedUklid = [z](const Cesta&, std::chrono::system_clock::time_point) {
-    (*z)("Uklid.proved");
-    return std::vector<std::pair<Cesta, int64_t>>{};
-  };
-  s.lidskaVelikost = [](int64_t bajty) {
-    return QLocale(QLocale::Czech).formattedDataSize(bajty, 1, QLocale::DataSizeSIFormat).toStdString();
-  };
   s.nastaveni = [z]() -> NastaveniData* {
     (*z)("HlavniOkno.nastaveni");
     return nullptr;

@@ -1,7 +1,7 @@
 #pragma once
 // Entry points of the components the application calls at launch and while it runs that live in
-// subsystems still to come (the main window and its settings model, the updater, the cleaning catch-up, the
-// cleanup run, organisations, the logout). Each default records its call in the log (once per entry point,
+// subsystems still to come (the main window and its settings model, the updater, the cleaning catch-up,
+// organisations, the logout). Each default records its call in the log (once per entry point,
 // so the periodic ones do not flood it) and through `zaznam`, so the launch can be traced; the application
 // replaces an entry point as soon as its component exists. Main thread only.
 
@@ -32,11 +32,6 @@ struct Sousede {
   std::function<void()> nactiOrganizace;
   std::function<void()> dohonCisteni;                  // the cleaning catch-up
   std::function<void()> spustAktualizace;              // the update schedule
-  // The housekeeping's cleanup run over the recordings root at a time: the files it deleted (path, bytes).
-  // Blocking; runs off the main thread.
-  std::function<std::vector<std::pair<Cesta, int64_t>>(const Cesta&, std::chrono::system_clock::time_point)>
-      provedUklid;
-  std::function<std::string(int64_t)> lidskaVelikost;  // a size in bytes as the housekeeping writes it
   std::function<NastaveniData*()> nastaveni;           // the main window's settings model, made on first use
   std::function<void()> nainstalujHlidace;             // the update watcher's login service
   std::function<void(const Cesta&)> ukazVKnihovne;     // main window with a recording selected

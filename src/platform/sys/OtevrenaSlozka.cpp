@@ -3,7 +3,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -156,16 +155,6 @@ bool OtevrenaSlozka::jeNaCeste(const std::filesystem::path& cesta) const {
   struct stat mam {}, tam {};
   if (::fstat(fd_, &mam) != 0 || ::lstat(cesta.c_str(), &tam) != 0) return false;
   return S_ISDIR(tam.st_mode) && mam.st_dev == tam.st_dev && mam.st_ino == tam.st_ino;
-}
-
-std::optional<std::int64_t> volneMisto(const std::filesystem::path& misto) {
-  std::filesystem::path p = misto;
-  std::error_code ec;
-  while (!p.empty() && !std::filesystem::exists(p, ec) && p != p.root_path()) p = p.parent_path();
-  if (p.empty()) p = ".";
-  struct statvfs v {};
-  if (::statvfs(p.c_str(), &v) != 0) return std::nullopt;
-  return static_cast<std::int64_t>(v.f_bavail) * static_cast<std::int64_t>(v.f_frsize);
 }
 
 }  // namespace tyrka::sys
