@@ -1,6 +1,7 @@
 // "--test-uklid" and "--test-uklid-nanecisto": the cleanup of old recordings over a sample root and, as a dry
 // run, over the real one.
 
+#include <QUrl>
 #include <QUuid>
 
 #include <chrono>
@@ -16,6 +17,8 @@
 
 #include "base/Cas.h"
 #include "base/Koren.h"
+#include "library/KnihovnaData.h"
+#include "library/Nahravka.h"
 #include "platform/sys/AtomickyZapis.h"
 #include "platform/sys/DocasnaSlozka.h"
 #include "selftest/Samotest.h"
@@ -219,6 +222,27 @@ int samotestUklidu() {
   over(maZvuk(s5), "odeslaná 5 dní zůstala");
   over(maZvuk(s41) && maZvuk(s43), "soukromá a neodeslaná zůstaly i při málo místa");
   over(existuje(v3), "video 3 dny zůstalo");
+
+  vypis("");
+  vypis("4) Knihovna nad uklizenou složkou:");
+  {
+    KnihovnaData knihovna;
+    knihovna.nacti(k);
+    const auto najdi = [&](const fs::path& id) -> const Nahravka* {
+      for (const auto& n : knihovna.nahravky())
+        if (n.id.filename() == id.filename()) return &n;
+      return nullptr;
+    };
+    const Nahravka* schuzka40 = najdi(s40);
+    over(schuzka40 && !schuzka40->audio && schuzka40->uklizeno && schuzka40->prepis(),
+         "uklizená schůzka je v Knihovně, bez zvuku, s přepisem");
+    const Nahravka* video40 = najdi(v40);
+    const std::string prehrava =
+        video40 && video40->audio ? video40->audio->toString(QUrl::FullyEncoded).toStdString() : "nic";
+    over(video40 && video40->audio && prehrava == odkaz + "40.mp4" && video40->uklizeno,
+         "uklizené video je v Knihovně a hraje z odkazu (" + prehrava + ")");
+    over(video40 && video40->nadpis() == "Testovací video 40 dní", "uklizené video má svůj název");
+  }
 
   vypis("");
   vypis(selhani.empty() ? souhrn(0) : souhrn(static_cast<int>(selhani.size())));

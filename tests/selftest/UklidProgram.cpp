@@ -64,7 +64,7 @@ TEST(SamotestUklidu, VseProjdeAKorenDrziCoMaZustat) {
   EXPECT_EQ(v.vystup.find("  CHYBA "), std::string::npos) << v.vystup;
   int kontrol = 0;
   for (const auto& r : radky) kontrol += r.starts_with("  OK   ") ? 1 : 0;
-  EXPECT_GE(kontrol, 25) << v.vystup;
+  EXPECT_EQ(kontrol, 28) << v.vystup;
   EXPECT_NE(v.vystup.find("  OK   nanečisto by smazal 12 souborů (zvuky schůzky + video + jeho vyrovnaný zvuk), je 12"),
             std::string::npos);
 
