@@ -248,7 +248,7 @@ App::App(Zavislosti zavislosti) : z_(std::move(zavislosti)) {
   });
   uklid_ = std::make_unique<UklidNahravek>(UklidNahravek::Okoli{
       .proved =
-          [n = nahravac_.get()](std::chrono::system_clock::time_point ted) {
+          [n = nahravac_.get(), konec = uklidKonec_.get_token()](std::chrono::system_clock::time_point ted) {
             // What the recorder writes now stays, also in a run the user starts during a recording.
             const auto nahravane = [n] {
               std::vector<fs::path> soubory = n->casti();
@@ -256,19 +256,23 @@ App::App(Zavislosti zavislosti) : z_(std::move(zavislosti)) {
               if (const auto mov = n->movSchuzky()) soubory.push_back(*mov);
               return soubory;
             };
-            return UklidNahravek::uklidAplikace(koren(), ted, nahravane).proved().smazane;
+            Uklid uklid = UklidNahravek::uklidAplikace(koren(), ted, nahravane);
+            uklid.zastaveni = konec;
+            return uklid.proved().smazane;
           },
       .volneMisto = [] { return Uklid::volneMisto(koren()); },
       .lidsky = &Uklid::lidsky,
       // The deletion may take long: a thread of its own, not the queue of the recording's starts and stops.
+      // One run at a time, so the thread of the previous run has ended (only its hop to the main thread was
+      // left) when the next one takes its place.
       .naPozadi =
-          [ja = QPointer<App>(this)](std::function<void()> prace, std::function<void()> potom) {
-            std::thread([ja, prace = std::move(prace), potom = std::move(potom)] {
+          [this, ja = QPointer<App>(this)](std::function<void()> prace, std::function<void()> potom) {
+            uklidVlakno_ = std::jthread([ja, prace = std::move(prace), potom = std::move(potom)] {
               prace();
               sys::naHlavnimVlakne([ja, potom] {
                 if (ja) potom();
               });
-            }).detach();
+            });
           },
       .zverejniBezi =
           [this](bool bezi) {
@@ -301,6 +305,8 @@ App::App(Zavislosti zavislosti) : z_(std::move(zavislosti)) {
 }
 
 App::~App() {
+  // A running cleanup ends at its next recording or video check; its thread, the last member, is joined first.
+  uklidKonec_.request_stop();
   // A cleaning still running would outlive the objects the process destroys on its way out.
   if (!CisteniFronta::ukonci(5s)) zapisDoLogu("čištění zvuku: při ukončení se nezastavilo do 5 s");
   prepinani_.reset();

@@ -13,8 +13,10 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "app/Casovace.h"
@@ -185,6 +187,10 @@ class App final : public QObject, private OkoliRizeni {
   // Runs the blocking start and stop of the recorder off the main thread; destroyed first, so a switch
   // still running finishes before the recorder goes.
   std::unique_ptr<sys::Fronta> prepinani_;
+  // The cleanup run (it may take long: a video check waits up to 25 s). Stopped when the application goes,
+  // and joined before the recorder it asks about is destroyed.
+  std::stop_source uklidKonec_;
+  std::jthread uklidVlakno_;
 };
 
 }  // namespace tyrka
