@@ -34,7 +34,7 @@ std::optional<fs::path> rozresenyKoren(const fs::path& koren) {
   fs::path k = fs::weakly_canonical(koren, ec);
   if (ec) return std::nullopt;
   k = k.lexically_normal();
-  if (k.has_filename() == false && k != k.root_path()) k = k.parent_path();  // "…/koren/" → "…/koren"
+  if (!k.has_filename() && k != k.root_path()) k = k.parent_path();  // "…/koren/" → "…/koren"
   if (k.empty() || k == k.root_path()) return std::nullopt;
   return k;
 }
@@ -65,7 +65,8 @@ std::optional<nlohmann::json> metadataSchuzky(const OtevrenaSlozka& schuzka) {
   return meta;
 }
 
-// Whether the meeting's metadata lets its media go before the threshold, and its date.
+// Whether the meeting's metadata lets its media go: not private, on the service, dated before the threshold
+// ("created_at", else the folder's name).
 bool schuzkaSmiPryc(const nlohmann::json& meta, const std::string& nazevSlozky,
                     std::chrono::system_clock::time_point hranice) {
   if (const auto s = meta.find("soukroma"); s != meta.end() && s->is_boolean() && s->get<bool>()) return false;

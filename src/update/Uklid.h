@@ -116,7 +116,7 @@ struct Uklid {
   // Appends the deletion's line to ".uklid.log" of the opened root; a failure is logged once per run.
   void zaloguj(const sys::OtevrenaSlozka& korenovaSlozka, const Cesta& soubor, std::int64_t velikost) const;
 
-  mutable bool logSelhal_ = false;
+  mutable bool logSelhal_ = false;  // the cleanup log's failure of this run is reported (once per run)
 };
 
 }  // namespace tyrka
