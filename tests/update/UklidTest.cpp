@@ -14,6 +14,7 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <map>
 #include <regex>
 #include <set>
@@ -309,6 +310,25 @@ TEST_F(UklidTest, MaloMistaNemeniPravidlo) {
     EXPECT_EQ(v.smazane.front().soubor, stara / "system.m4a") << volno;
     EXPECT_EQ(v.hraniceDni, 7);
   }
+}
+
+// A folder name is a local time, and its own date decides whether summer time applies: in Prague the name
+// "2025-03-26_11-00-00" is 10:00 UTC (winter time) even when the run happens in summer time.
+TEST_F(UklidTest, NazevSlozkyJeMistniCasSvehoData) {
+  domov.nastavPromennou("TZ", "Europe/Prague");
+  ::tzset();
+  const auto ted = sys_days{2025y / 4 / 2} + 10h;  // 12:00 summer time in Prague
+  const std::string meta = nlohmann::json{{"server", "odeslano"}}.dump();
+  const auto naHranici = schuzka("2025-03-26_11-00-00", meta);       // exactly 7 days before
+  const auto sekunduPred = schuzka("2025-03-26_10-59-59", meta);     // one second more
+  Uklid u = uklid();
+  u.ted = ted;
+  const auto v = u.proved();
+  domov.zrusPromennou("TZ");
+  ::tzset();
+  EXPECT_TRUE(maZvuk(naHranici));
+  EXPECT_FALSE(maZvuk(sekunduPred));
+  EXPECT_EQ(v.smazane.size(), 5u);
 }
 
 // ---- what lies outside the root ----
