@@ -1,5 +1,4 @@
 // Entry point of Uxo Týrka: the one-shot modes of the command line, otherwise the bar application.
-#include "app/Zapojeni.h"
 #include "platform/sys/Log.h"
 #include "shell/Volby.h"
 #include "selftest/OdesilaniTesty.h"
@@ -14,17 +13,25 @@
 #include "selftest/UklidTesty.h"
 #include "selftest/ZvukoveTesty.h"
 #include "app/HlidacZaseknuti.h"
+#include "app/Jadro.h"
+#include "app/Zapojeni.h"
 #include "app/ui/App.h"
+#include "selftest/SamotestyPoSpusteni.h"
 #include "platform/capture/X11Spojeni.h"
 #include "selftest/ZivyPrepisTesty.h"
 #include "speech/PrepisSouboru.h"
 #include "shell/ui/JedinaInstance.h"
 
 #include <QApplication>
+#include <QSocketNotifier>
 
+#include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <memory>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -118,6 +125,36 @@ namespace {
   rezimNeniKDispozici(volba);
 }
 
+// SIGTERM and SIGINT (the session ends, the service manager stops us, Ctrl+C) become one byte in a pipe
+// that the event loop watches, so the ordered shutdown runs on the main thread like the menu's "Ukončit".
+int signalovaRoura[2] = {-1, -1};
+
+void naSignal(int) {
+  const int puvodni = errno;
+  const char c = 1;
+  [[maybe_unused]] const auto zapsano = ::write(signalovaRoura[1], &c, 1);
+  errno = puvodni;
+}
+
+std::unique_ptr<QSocketNotifier> hlidejSignaly(tyrka::Jadro& jadro) {
+  if (::pipe2(signalovaRoura, O_CLOEXEC | O_NONBLOCK) != 0) return nullptr;
+  struct sigaction sa {};
+  sa.sa_handler = naSignal;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESTART;
+  ::sigaction(SIGTERM, &sa, nullptr);
+  ::sigaction(SIGINT, &sa, nullptr);
+  auto notifikator = std::make_unique<QSocketNotifier>(signalovaRoura[0], QSocketNotifier::Read);
+  QObject::connect(notifikator.get(), &QSocketNotifier::activated, [&jadro] {
+    char c[16];
+    while (::read(signalovaRoura[0], c, sizeof c) > 0) {
+    }
+    tyrka::zapisDoLogu("ukončení: signál od systému");
+    jadro.ukonci(0);
+  });
+  return notifikator;
+}
+
 }  // namespace
 
 // The bar needs an X display; without one Qt would abort with a long message. Another Qt platform chosen
@@ -137,8 +174,11 @@ int main(int argc, char** argv) {
   const std::vector<std::string> argumenty = tyrka::argumentyProcesu(argc, argv);
   // Read (and removed) first, so that nothing this process starts inherits it.
   const auto poZaseknuti = tyrka::HlidacZaseknuti::poZaseknuti();
-  tyrka::zapojSubsystemy();
-  if (auto volba = tyrka::vyberRezim(argumenty)) spustRezim(*volba);
+  if (auto volba = tyrka::vyberRezim(argumenty)) {
+    // The one-shot modes reach the speech and cleaning pieces the way the application wires them.
+    tyrka::zapojSubsystemy();
+    spustRezim(*volba);
+  }
 
   if (!displejDostupny()) {
     const char* displej = std::getenv("DISPLAY");
@@ -164,13 +204,21 @@ int main(int argc, char** argv) {
     tyrka::zapisDoLogu("spuštění: instance " + std::to_string(::getpid()) + " převzala po zaseknuté instanci " +
                        std::to_string(*poZaseknuti));
 
-  int stav = 0;
-  tyrka::App aplikace({.argumenty = argumenty, .ukonci = [&stav](int s) {
-                         stav = s;
-                         QCoreApplication::quit();
-                       }});
-  if (!samotest) instance.naslouchej([&aplikace] { aplikace.znovuOtevreno(); });
-  if (!aplikace.spust()) return 0;
-  app.exec();
-  return stav;
+  tyrka::Jadro jadro({.argumenty = argumenty});
+  tyrka::App aplikace(jadro);
+  const auto signaly = hlidejSignaly(jadro);
+  // The session manager ends the session: the recording is saved and the work stopped as at a quit.
+  QObject::connect(&app, &QGuiApplication::commitDataRequest, [&jadro](QSessionManager&) { jadro.ukonci(0); });
+  if (!samotest) instance.naslouchej([&jadro] { jadro.znovuOtevreno(); });
+  switch (jadro.spust(aplikace)) {
+    case tyrka::Jadro::Spusteni::konec:
+      return 0;
+    case tyrka::Jadro::Spusteni::samotest:
+      tyrka::samotest::spustPoSpusteni(jadro, *jadro.samotestPoSpusteni());
+      break;
+    case tyrka::Jadro::Spusteni::bezi:
+      if (auto v = tyrka::najdiVolbu(argumenty, "--test-pauza-ui", 0, 1)) tyrka::samotest::spustTestPauzyUi(jadro, v->slovo(0));
+      break;
+  }
+  return app.exec();
 }

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "platform/sys/Log.h"
+#include "platform/sys/Vlakna.h"
 
 extern char** environ;
 
@@ -76,7 +78,13 @@ bool spustNovouInstanci() {
 
 HlidacZaseknuti::Akce HlidacZaseknuti::vychozi() {
   return {
-      .spi = [](std::chrono::duration<double> d) { std::this_thread::sleep_for(d); },
+      .spi =
+          [](std::chrono::duration<double> d, std::stop_token stop) {
+            std::mutex m;
+            std::condition_variable_any cv;
+            std::unique_lock l(m);
+            cv.wait_for(l, stop, d, [] { return false; });
+          },
       .spustNovou = &spustNovouInstanci,
       // The main thread hangs and may hold locks that exit handlers need: end without them. The log is
       // written line by line with write(2), so nothing of it is lost.
@@ -85,9 +93,15 @@ HlidacZaseknuti::Akce HlidacZaseknuti::vychozi() {
   };
 }
 
-HlidacZaseknuti::HlidacZaseknuti(bool nahrava, double limit_s, Akce akce) : stav_(std::make_shared<Stav>()) {
-  std::thread([stav = stav_, nahrava, limit_s, akce = std::move(akce)] {
-    akce.spi(std::chrono::duration<double>(limit_s));
+HlidacZaseknuti::HlidacZaseknuti(bool nahrava, double limit_s, sys::Vlakna& ulohy, Akce akce)
+    : stav_(std::make_shared<Stav>()) {
+  ulohy.spust("hlídač zaseknutí", [stav = stav_, nahrava, limit_s, akce = std::move(akce)](std::stop_token stop) {
+    akce.spi(std::chrono::duration<double>(limit_s), stop);
+    if (stop.stop_requested()) {
+      // The program ends in order: nothing to take over.
+      if (akce.poKontrole) akce.poKontrole();
+      return;
+    }
     bool skonceno = false;
     {
       std::lock_guard z(stav->zamek);
@@ -101,7 +115,7 @@ HlidacZaseknuti::HlidacZaseknuti(bool nahrava, double limit_s, Akce akce) : stav
       akce.ukonci();
     }
     if (akce.poKontrole) akce.poKontrole();
-  }).detach();
+  });
 }
 
 void HlidacZaseknuti::hotovo() {

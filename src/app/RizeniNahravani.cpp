@@ -6,6 +6,7 @@
 #include <sstream>
 #include <system_error>
 
+#include "base/TextChyby.h"
 #include "platform/sys/Log.h"
 
 namespace tyrka {
@@ -21,15 +22,6 @@ constexpr int kZahozeniZa_s = 3;
 
 std::string nazevRezimu(RezimNahravani r) { return r == RezimNahravani::schuzka ? "schuzka" : "video"; }
 
-std::string popisChyby(const std::exception_ptr& chyba) {
-  try {
-    std::rethrow_exception(chyba);
-  } catch (const std::exception& e) {
-    return e.what();
-  } catch (...) {
-    return "neznámá chyba";
-  }
-}
 
 // The trimmed text of a small side file; nothing when it is missing, unreadable or blank.
 std::optional<std::string> prectiOdkaz(const fs::path& soubor) {
@@ -79,11 +71,26 @@ void RizeniNahravani::zastavTlacitkem() {
   if (auto bezi = nahravac_.rezim()) prepni(*bezi, 0);
 }
 
-void RizeniNahravani::prepniTed(Rezim rezim, uint32_t okno) {
+void RizeniNahravani::zastavPoChybe(std::optional<uint64_t> nahravka, std::function<void(bool ulozeno)> potom) {
   if (prepina_) {
-    zapisDoLogu("přepnutí " + nazevRezimu(rezim) + " ignorováno, předchozí ještě běží");
+    cekajiciZastaveni_.push_back({nahravka, std::move(potom)});
     return;
   }
+  const auto bezi = nahravac_.rezim();
+  if (!bezi || nahravac_.uklada() || (nahravka && nahravac_.nahravka() != *nahravka)) {
+    // Nothing of that recording runs any more (stopped meanwhile, or another one began).
+    if (potom) potom(false);
+    return;
+  }
+  zacniPrepnuti();
+  stop(*bezi, [this, potom = std::move(potom)](bool ulozeno) {
+    okoli_.aktualizujVelikost();
+    poPrepnuti();
+    if (potom) potom(ulozeno);
+  });
+}
+
+void RizeniNahravani::zacniPrepnuti() {
   prepina_ = true;
   // A countdown belongs to the recording it was offered for: any stop or start ends it.
   if (zastavitPozdeji_ != 0) {
@@ -91,16 +98,31 @@ void RizeniNahravani::prepniTed(Rezim rezim, uint32_t okno) {
     panel_.druha = nullptr;
     panel_.skryj();
   }
+}
+
+void RizeniNahravani::poPrepnuti() {
+  prepina_ = false;
+  std::vector<Zastaveni> cekajici;
+  cekajici.swap(cekajiciZastaveni_);
+  for (auto& z : cekajici) zastavPoChybe(z.nahravka, std::move(z.potom));
+}
+
+void RizeniNahravani::prepniTed(Rezim rezim, uint32_t okno) {
+  if (prepina_) {
+    zapisDoLogu("přepnutí " + nazevRezimu(rezim) + " ignorováno, předchozí ještě běží");
+    return;
+  }
+  zacniPrepnuti();
   const auto bezi = nahravac_.rezim();
   if (!bezi) {
     start(rezim, okno);
     return;
   }
   const Rezim bezici = *bezi;
-  stop(bezici, [this, bezici, rezim, okno] {
+  stop(bezici, [this, bezici, rezim, okno](bool) {
     if (bezici == rezim) {
       okoli_.aktualizujVelikost();
-      prepina_ = false;
+      poPrepnuti();
     } else {
       start(rezim, okno);
     }
@@ -116,10 +138,10 @@ void RizeniNahravani::start(Rezim rezim, uint32_t okno) {
                     if (zije.expired() || !*zije.lock()) return;
                     if (chyba) {
                       okoli_.upozorneni("Nahrávání se nespustilo",
-                                        popisChyby(chyba) +
+                                        textChyby(chyba) +
                                             "\n\nZkontroluj v nastavení zvuku, že je vybraný a zapnutý mikrofon "
                                             "i výstup zvuku.");
-                      prepina_ = false;
+                      poPrepnuti();
                       return;
                     }
                     const auto slozka = nahravac_.slozka();
@@ -135,11 +157,11 @@ void RizeniNahravani::start(Rezim rezim, uint32_t okno) {
                     casovac_ = casovace_.opakovane(1s, [this, rezim] {
                       if (okoli_.bublinaViditelna()) okoli_.bublinaStopky(rezim);
                     });
-                    prepina_ = false;
+                    poPrepnuti();
                   });
 }
 
-void RizeniNahravani::stop(Rezim rezim, std::function<void()> potom) {
+void RizeniNahravani::stop(Rezim rezim, std::function<void(bool ulozeno)> potom) {
   if (nahravac_.pozastaveno()) ukonciPauzu();
   casovace_.zrus(casovac_);
   casovac_ = 0;
@@ -157,7 +179,7 @@ void RizeniNahravani::stop(Rezim rezim, std::function<void()> potom) {
                   [this, zije, vysledek, rezim, delka, zivy, prazdna, potom = std::move(potom)](std::exception_ptr) {
                     if (zije.expired() || !*zije.lock()) return;
                     predej(rezim, *vysledek, delka, zivy, prazdna);
-                    potom();
+                    potom(vysledek->has_value());
                   });
 }
 

@@ -40,6 +40,9 @@ class NahravacRizeni {
   virtual std::optional<Cesta> movSchuzky() const = 0;
   virtual std::vector<Cesta> samostatneCasti() const = 0;
   virtual uint32_t jenOkno() const = 0;
+  // The number of the recording that runs or ran last; a stop runs (the recorder still saves).
+  virtual uint64_t nahravka() const = 0;
+  virtual bool uklada() const = 0;
   virtual void nastavJenOkno(uint32_t okno) = 0;
   // Blocking; never on the main thread (the control runs them through OkoliRizeni::naPozadi).
   virtual void spust(RezimNahravani rezim) = 0;   // throws with a Czech description
@@ -113,6 +116,11 @@ class RizeniNahravani final {
   bool prepina() const { return prepina_; }
   // The stop button: stops the running recording; nothing while idle.
   void zastavTlacitkem();
+  // A stop nobody clicked (a failure of the recording `nahravka`, a health monitor, the program's end; no
+  // number: whatever runs): it takes the same road as a click, so the live upload ends and what follows a stop
+  // runs. A switch in progress finishes first; a recording started after the failure is left alone. `potom`
+  // gets whether something was saved (false when nothing ran any more). Never dropped.
+  void zastavPoChybe(std::optional<uint64_t> nahravka, std::function<void(bool ulozeno)> potom);
 
   // The offer to discard a finished recording (3-2-1, then the Trash; "Ponechat" keeps it).
   void nabidniZahozeni(const Cesta& kde, const std::string& duvod);
@@ -147,9 +155,18 @@ class RizeniNahravani final {
     bool prednost = true;
   };
 
+  struct Zastaveni {
+    std::optional<uint64_t> nahravka;
+    std::function<void(bool ulozeno)> potom;
+  };
+
   void prepniTed(Rezim rezim, uint32_t okno);
   void start(Rezim rezim, uint32_t okno);
-  void stop(Rezim rezim, std::function<void()> potom);
+  void stop(Rezim rezim, std::function<void(bool ulozeno)> potom);
+  // A switch begins: prepina_ set, a pending stop countdown cancelled.
+  void zacniPrepnuti();
+  // The switch is over: prepina_ cleared, then the stops that waited for it.
+  void poPrepnuti();
   void predej(Rezim rezim, const std::optional<Cesta>& kde, int delka, bool zivy, bool prazdna);
   void ponech(const Cesta& kde, bool ukazat);
   void pustCisteni(const Cesta& kde);
@@ -173,6 +190,9 @@ class RizeniNahravani final {
   // The stop countdown: its pending stop and its countdown.
   Casovace::Id zastavitPozdeji_ = 0;
   Casovace::Id odpocetZastaveni_ = 0;
+
+  // Stops nobody clicked that came while a switch ran.
+  std::vector<Zastaveni> cekajiciZastaveni_;
 
   // Cleaning requests of the recorder held while a stop's hand-off has not decided yet.
   bool drzetCisteni_ = false;

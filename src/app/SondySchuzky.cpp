@@ -8,6 +8,7 @@
 #include "platform/audio/AplikaceHovoru.h"
 #include "platform/audio/ZvukovaZarizeni.h"
 #include "platform/capture/X11Okna.h"
+#include "platform/sys/Fronta.h"
 
 namespace tyrka {
 
@@ -38,8 +39,9 @@ bool crmNahravaVOknech(const std::vector<std::string>& titulky) {
 }
 
 bool crmNahravaHovor() {
-  // One connection for the life of the program; a display that could not be opened is tried again next time.
-  static std::unique_ptr<capture::X11Okna> okna;
+  // One connection per asking thread (only the probes' queue asks); a display that could not be opened is
+  // tried again next time.
+  thread_local std::unique_ptr<capture::X11Okna> okna;
   try {
     if (!okna) okna = std::make_unique<capture::X11Okna>();
     std::vector<std::string> titulky;
@@ -50,6 +52,48 @@ bool crmNahravaHovor() {
     okna.reset();
     return false;
   }
+}
+
+SondySchuzky::SondySchuzky(Otazky otazky)
+    : o_(std::move(otazky)), fronta_(std::make_unique<sys::Fronta>("cz.zubrovnik.tyrka.sondy")) {
+  if (!o_.mikrofonPouzivan) o_.mikrofonPouzivan = &tyrka::mikrofonPouzivan;
+  if (!o_.hovorovaAplikace) o_.hovorovaAplikace = &hovorovaAplikaceSMikrofonem;
+  if (!o_.crmNahrava) o_.crmNahrava = &crmNahravaHovor;
+}
+
+SondySchuzky::~SondySchuzky() { fronta_.reset(); }
+
+void SondySchuzky::obnov() {
+  {
+    std::lock_guard l(zamek_);
+    if (ceka_) return;  // a round still waits or runs: a stalled server gets no pile of questions
+    ceka_ = true;
+  }
+  const bool prijato = fronta_->async([this] {
+    Odpovedi o;
+    o.mikrofonPouzivan = o_.mikrofonPouzivan();
+    o.hovorovaAplikace = o_.hovorovaAplikace();
+    o.crmNahrava = o_.crmNahrava();
+    if (o_.poKole) o_.poKole();
+    std::lock_guard l(zamek_);
+    posledni_ = std::move(o);
+    ++kol_;
+    ceka_ = false;
+  });
+  if (!prijato) {
+    std::lock_guard l(zamek_);
+    ceka_ = false;
+  }
+}
+
+SondySchuzky::Odpovedi SondySchuzky::posledni() const {
+  std::lock_guard l(zamek_);
+  return posledni_;
+}
+
+long SondySchuzky::kol() const {
+  std::lock_guard l(zamek_);
+  return kol_;
 }
 
 }  // namespace tyrka

@@ -41,8 +41,6 @@ using std::chrono::system_clock;
 // Below this much free space a recording does not start: its first seconds would already fail.
 constexpr std::uintmax_t kNejmeneMista_B = 1'000'000;
 constexpr float kMinSpicka = 0.25f;
-constexpr const char* kUlozeno = "\n\nCo se stihlo nahrát, je uložené.";
-
 
 int64_t naNs(system_clock::time_point t) {
   return std::chrono::duration_cast<nanoseconds>(t.time_since_epoch()).count();
@@ -56,6 +54,8 @@ using slozkaSchuzky::log;
 using slozkaSchuzky::zapisMetadata;
 
 }  // namespace
+
+const std::string Nahravac::kUlozeno = "\n\nCo se stihlo nahrát, je uložené.";
 
 struct Nahravac::Zastaveni {
   std::promise<std::optional<Cesta>> slib;
@@ -74,7 +74,7 @@ Nahravac::Nahravac(Zavislosti zavislosti)
           .ted = [this] { return ted(); },
           .movHotov =
               [this](const Cesta& slozka) {
-                if (auto hotovo = movHotov) naHlavnim([hotovo, slozka] { hotovo(slozka); });
+                if (auto hotovo = zavislosti_.movHotov) naHlavnim([hotovo, slozka] { hotovo(slozka); });
               },
           .zaradCisteni = [this](const Cesta& slozka) { zaradCisteni(slozka); },
           .smichej = {}}),
@@ -130,7 +130,7 @@ Nahravac::Nahravac(Zavislosti zavislosti)
     }
   };
   napojeni.zapisSelhal = [this] {
-    if (zapisSelhal) zapisSelhal();
+    if (zavislosti_.zapisSelhal) zavislosti_.zapisSelhal();
   };
   napojeni.plnyDisk = [this](const std::string& popis) {
     naSelhaniStopy(SelhaniStopy{slozka().value_or(Cesta("video")).filename().string(), popis, true});
@@ -149,7 +149,7 @@ Nahravac::Nahravac(Zavislosti zavislosti)
       std::move(volbyStreamu));
   // The component calls it on the main thread already.
   stream_->nastavZdrojZmenen([this] {
-    if (zdrojZmenen) zdrojZmenen();
+    if (zavislosti_.zdrojZmenen) zavislosti_.zdrojZmenen();
   });
 
   obsluha_ = std::make_unique<sys::Fronta>("cz.zubrovnik.tyrka.obnova");
@@ -641,8 +641,8 @@ std::optional<fs::path> Nahravac::dokonciSchuzku(const std::optional<fs::path>& 
     klice["zacatek"] = iso8601(start);
     MovSchuzky::zapis(*slozka, klice);
     if (ok) {
-      if (delkaNyni >= slozkaSchuzky::kMinDelka_s && spicka_.load() >= kMinSpicka && movHotov) {
-        auto hotovo = movHotov;
+      if (delkaNyni >= slozkaSchuzky::kMinDelka_s && spicka_.load() >= kMinSpicka && zavislosti_.movHotov) {
+        auto hotovo = zavislosti_.movHotov;
         naHlavnim([hotovo, s = *slozka] { hotovo(s); });
       }
     } else {
@@ -819,14 +819,11 @@ void Nahravac::naChybuStreamu(const std::string& popis) {
     // another one began: nothing to reconnect or report.
     if (!beziBezZastaveni(nahravka)) return;
     if (obnov()) {
-      auto f = obnoveno;
+      auto f = zavislosti_.obnoveno;
       naHlavnim(f ? std::function<void()>([f] { f(); }) : nullptr);
       return;
     }
-    const auto ulozeno = zastav();
-    auto f = pryc;
-    const std::string text = ulozeno ? popis + kUlozeno : popis;
-    naHlavnim(f ? std::function<void()>([f, text] { f(text); }) : nullptr);
+    ukonciPoSelhani(nahravka, popis);
   });
 }
 
@@ -881,17 +878,25 @@ void Nahravac::naVzorek(const ZachytavaciStream::Vzorek& vzorek, TypVystupu typ)
 }
 
 void Nahravac::naSelhaniStopy(const SelhaniStopy& selhani) {
-  if (auto f = stopaSelhala) naHlavnim([f, selhani] { f(selhani); });
+  if (auto f = zavislosti_.stopaSelhala) naHlavnim([f, selhani] { f(selhani); });
   if (!selhani.plnyDisk) return;
   // A full disk: going on would only record nothing. The recording stops now with what it has.
   obsluha_->async([this, selhani, nahravka = nahravka_.load()] {
     if (!beziBezZastaveni(nahravka)) return;
-    const auto ulozeno = zastav();
-    const std::string popis = "Na disku došlo místo, nahrávání se zastavilo (" + selhani.text() + ").";
-    auto f = pryc;
-    const std::string text = ulozeno ? popis + kUlozeno : popis;
-    naHlavnim(f ? std::function<void()>([f, text] { f(text); }) : nullptr);
+    ukonciPoSelhani(nahravka, "Na disku došlo místo, nahrávání se zastavilo (" + selhani.text() + ").");
   });
+}
+
+void Nahravac::ukonciPoSelhani(uint64_t nahravka, const std::string& duvod) {
+  if (auto zastavit = zavislosti_.zastavit) {
+    // The application's control stops it, so everything that follows a stop follows this one too.
+    naHlavnim([zastavit, nahravka, duvod] { zastavit(nahravka, duvod); });
+    return;
+  }
+  const auto ulozeno = zastav();
+  auto f = zavislosti_.pryc;
+  const std::string text = ulozeno ? duvod + kUlozeno : duvod;
+  naHlavnim(f ? std::function<void()>([f, text] { f(text); }) : nullptr);
 }
 
 // ---- finishing interrupted meetings ------------------------------------------------------------------------

@@ -15,8 +15,8 @@
 //     the microphone's reconnection runs on the recorder's control queue;
 //   - the capture stream delivers on the queue "cz.zubrovnik.tyrka.audio" (`fronta`); every field the
 //     sample path touches is changed only on it (marked "capture queue");
-//   - the callbacks the application installs (obnoveno, pryc, zapisSelhal, zdrojZmenen, movHotov) always
-//     run on the main thread (sys::naHlavnimVlakne).
+//   - the events the application plugs into Zavislosti (obnoveno, pryc, zapisSelhal, zdrojZmenen, movHotov,
+//     stopaSelhala, zastavit) always run on the main thread (sys::naHlavnimVlakne).
 //
 // A running meeting holds an exclusive lock (flock) on the file ".nahravani.zamek" in its folder, so that
 // the crash recovery (DokonceniPrerusenych, owned here) of another instance of the program never touches a
@@ -123,7 +123,25 @@ class Nahravac final {
     // Queues a finished meeting folder for cleaning (at the front with `prednost`); returns at once. Empty:
     // the meeting is not queued.
     std::function<void(const Cesta& slozka, bool prednost)> zaradCisteni;
+
+    // ---- the recorder's events, each delivered on the main thread; an empty one is not delivered ----
+    std::function<void()> obnoveno;                  // the stream was reconnected after an error
+    std::function<void(const std::string&)> pryc;    // the recording ended for good after a failure
+    std::function<void()> zapisSelhal;               // the video writer failed; the video goes on in a new part
+    std::function<void(const Cesta&)> movHotov;      // the meeting movie of this folder is complete
+    std::function<void()> zdrojZmenen;               // the recorded video source changed
+    // A meeting's sound track ("system.m4a", "mic.m4a") could not be written any more: logged once, the track
+    // keeps what it has. A full disk also ends the recording (see `zastavit`).
+    std::function<void(const SelhaniStopy&)> stopaSelhala;
+    // A failure that ends the recording `nahravka` (a stream that could not be reconnected, a full disk):
+    // the application stops it through its one road of stops, so its live upload ends and what follows a
+    // stop runs as after a click, then tells the user `duvod` (with kUlozeno when something was saved).
+    // Empty: the recorder stops itself and reports through `pryc`.
+    std::function<void(uint64_t nahravka, const std::string& duvod)> zastavit;
   };
+
+  // Appended to the reason of a failure that stopped a recording when what was recorded was saved.
+  static const std::string kUlozeno;
 
   Nahravac();
   explicit Nahravac(Zavislosti zavislosti);
@@ -131,16 +149,6 @@ class Nahravac final {
   ~Nahravac();
   Nahravac(const Nahravac&) = delete;
   Nahravac& operator=(const Nahravac&) = delete;
-
-  // ---- callbacks the application sets at launch (main thread, before any recording) ----
-  std::function<void()> obnoveno;                  // the stream was reconnected after an error
-  std::function<void(const std::string&)> pryc;    // the recording ended for good after a stream error
-  std::function<void()> zapisSelhal;               // the video writer failed; the video goes on in a new part
-  std::function<void(const Cesta&)> movHotov;      // the meeting movie of this folder is complete
-  std::function<void()> zdrojZmenen;               // the recorded video source changed
-  // A meeting's sound track ("system.m4a", "mic.m4a") could not be written any more: logged once, the track
-  // keeps what it has. A full disk also stops the recording, reported through `pryc`.
-  std::function<void(const SelhaniStopy&)> stopaSelhala;
 
   // Test seam: called on the stop's thread after each step of a meeting's stop.
   std::function<void(KrokZastaveni)> poKroku;
@@ -197,6 +205,8 @@ class Nahravac final {
   // ---- state the application reads (any thread) ----
   std::optional<Rezim> rezim() const;
   bool uklada() const { return uklada_.load(); }
+  // The number of the recording that runs or ran last (counts the starts). Any thread.
+  uint64_t nahravka() const { return nahravka_.load(); }
   std::optional<Cesta> slozka() const;
   std::optional<Cesta> movSchuzky() const;
   std::chrono::system_clock::time_point start() const;
@@ -260,6 +270,8 @@ class Nahravac final {
   bool necinny() const;
   void naHlavnim(std::function<void()> prace);
   void naSelhaniStopy(const SelhaniStopy& selhani);  // any thread
+  // Ends the recording after a failure: through the application's `zastavit`, else by itself. Obsluha only.
+  void ukonciPoSelhani(uint64_t nahravka, const std::string& duvod);
   std::pair<bool, bool> zachranMikrofonNyni();        // control queue
 
   Zavislosti zavislosti_;

@@ -7,8 +7,9 @@
 
 namespace tyrka {
 
-ZapisSystemu::ZapisSystemu(Selhal selhal)
-    : selhal_(std::move(selhal)), fronta_(std::make_unique<sys::Fronta>("cz.zubrovnik.tyrka.system")) {}
+ZapisSystemu::ZapisSystemu(Selhal selhal, std::size_t maxVeFronte)
+    : selhal_(std::move(selhal)),
+      fronta_(std::make_unique<sys::Fronta>("cz.zubrovnik.tyrka.system", sys::Fronta::Mez{.polozek = maxVeFronte})) {}
 
 ZapisSystemu::~ZapisSystemu() {
   bezi_.store(false);
@@ -28,9 +29,13 @@ void ZapisSystemu::zacni(const std::filesystem::path& soubor, std::chrono::nanos
   bezi_.store(true);
 }
 
-void ZapisSystemu::pridej(const media::ZvukovyBlok& blok) {
-  if (!bezi_.load() || selhalo_.load()) return;
-  fronta_->async([this, blok] { zapis(blok); });
+bool ZapisSystemu::pridej(const media::ZvukovyBlok& blok) {
+  if (!bezi_.load() || selhalo_.load()) return false;
+  // A full queue (the disk or the encoder stalled) drops the block; the next block written finds the hole
+  // and fills it with silence, so the track keeps the meeting's time.
+  if (fronta_->async([this, blok] { zapis(blok); })) return true;
+  zahozeno_.fetch_add(1, std::memory_order_relaxed);
+  return false;
 }
 
 void ZapisSystemu::zapis(const media::ZvukovyBlok& s) {

@@ -3,6 +3,10 @@
 // reconnection becomes silence). Encoded and written on a queue of its own, so neither the encoder nor a
 // slow disk ever holds up the capture queue that hands the blocks over.
 //
+// The queue is bounded like the microphone's (`maxVeFronte` blocks, about half a minute of sound): a block
+// handed over while it is full is dropped (counted in zahozeno()), and the writer fills the hole it leaves
+// with silence, so the capture queue never waits and memory never grows while the disk stalls.
+//
 // The writer is made once, with the first block's format. The first failure (the file cannot be made, a
 // block cannot be written) is logged once with its reason, marks the track failed and is reported through
 // `selhal`; later blocks are dropped, and what was written stays readable.
@@ -12,6 +16,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -32,7 +38,9 @@ class ZapisSystemu final {
   // Called once, on the track's queue, when the track failed.
   using Selhal = std::function<void(const SelhaniStopy& selhani)>;
 
-  explicit ZapisSystemu(Selhal selhal = {});
+  static constexpr std::size_t kMaxVeFronte = 400;
+
+  explicit ZapisSystemu(Selhal selhal = {}, std::size_t maxVeFronte = kMaxVeFronte);
   ~ZapisSystemu();  // drops what is still queued, finishes the file best effort
   ZapisSystemu(const ZapisSystemu&) = delete;
   ZapisSystemu& operator=(const ZapisSystemu&) = delete;
@@ -40,13 +48,16 @@ class ZapisSystemu final {
   // A new track at `soubor` whose time 0 is the host time `t0`; nothing is created before the first block.
   // Any thread but the track's queue; blocks briefly.
   void zacni(const std::filesystem::path& soubor, std::chrono::nanoseconds t0);
-  // Hands one block over (copied); returns at once. Any thread (the capture queue).
-  void pridej(const media::ZvukovyBlok& blok);
+  // Hands one block over (copied); returns at once, false when the block was dropped (not recording, the
+  // track failed, or the queue full). Any thread (the capture queue).
+  bool pridej(const media::ZvukovyBlok& blok);
   // Writes what is queued, closes the file and returns how the track failed, if it did. Any thread but the
   // track's queue; blocks.
   std::optional<SelhaniStopy> dokonci();
   // True once the track failed. Any thread.
   bool selhalo() const { return selhalo_.load(); }
+  // Blocks dropped because the queue was full. Any thread.
+  int64_t zahozeno() const { return zahozeno_.load(); }
 
  private:
   void zapis(const media::ZvukovyBlok& blok);  // queue only
@@ -55,6 +66,7 @@ class ZapisSystemu final {
   Selhal selhal_;
   std::atomic<bool> selhalo_{false};
   std::atomic<bool> bezi_{false};
+  std::atomic<int64_t> zahozeno_{0};
   // Owned by the queue.
   std::filesystem::path soubor_;
   std::chrono::nanoseconds t0_{0};

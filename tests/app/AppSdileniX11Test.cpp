@@ -9,6 +9,7 @@
 #include <future>
 #include <iterator>
 
+#include "app/Jadro.h"
 #include "app/ui/App.h"
 #include "base/Koren.h"
 #include "base/Sluzba.h"
@@ -56,21 +57,22 @@ class AppSdileni : public test::ShellTest {
 TEST_F(AppSdileni, VideoMaPoStopceOdkazVeSchrance) {
   domov.nastavServer(sluzba.adresa());
   ASSERT_TRUE(ulozTokenTyrky("tok"));
-  App::Zavislosti z;
+  Jadro::Zavislosti z;
   z.argumenty = {"ZRMTyrka"};
-  z.ukonci = [](int) {};
-  App app(std::move(z));
-  ASSERT_TRUE(app.spust());
+  z.ukonciSmycku = [](int) {};
+  Jadro jadro(std::move(z));
+  App app(jadro);
+  ASSERT_EQ(jadro.spust(app), Jadro::Spusteni::bezi);
 
-  app.prepni(RezimNahravani::video, 0);
-  ASSERT_TRUE(test::zpracujDokud([&] { return app.nahravac().rezim().has_value() && !app.rizeni().prepina(); }, 30s));
-  const auto video = app.nahravac().slozka();
+  jadro.prepni(RezimNahravani::video, 0);
+  ASSERT_TRUE(test::zpracujDokud([&] { return jadro.nahravac().rezim().has_value() && !jadro.rizeni().prepina(); }, 30s));
+  const auto video = jadro.nahravac().slozka();
   ASSERT_TRUE(video);
   EXPECT_TRUE(fs::exists(KusyVidea::souborZnacky(*video)));  // the live upload marked it
   test::zpracujPo(20s);
 
-  app.prepni(RezimNahravani::video, 0);
-  ASSERT_TRUE(test::zpracujDokud([&] { return !app.nahravac().rezim() && !app.rizeni().prepina(); }, 60s));
+  jadro.prepni(RezimNahravani::video, 0);
+  ASSERT_TRUE(test::zpracujDokud([&] { return !jadro.nahravac().rezim() && !jadro.rizeni().prepina(); }, 60s));
   const auto stopka = std::chrono::steady_clock::now();
   const std::string odkaz = "https://tyrka.example/v/" + KusyVidea::idVidea(*video);
   std::string veSchrance;
@@ -84,8 +86,8 @@ TEST_F(AppSdileni, VideoMaPoStopceOdkazVeSchrance) {
   EXPECT_FALSE(fs::exists(KusyVidea::souborZnacky(*video)));
   EXPECT_EQ(kusy.soubor("/api/video", KusyVidea::idVidea(*video)), obsah(*video));
   EXPECT_EQ(sluzba.posledni("/api/video/" + KusyVidea::idVidea(*video) + "/hotovo")->parametr("nazev"), "Video");
-  EXPECT_TRUE(test::zpracujDokud([&] { return app.panelZprav().text() == "Odkaz na video je ve schránce, vlož ho ⌘V"; }, 15s))
-      << app.panelZprav().text();
+  EXPECT_TRUE(test::zpracujDokud([&] { return jadro.panelZprav().text() == "Odkaz na video je ve schránce, vlož ho ⌘V"; }, 15s))
+      << jadro.panelZprav().text();
   for (const auto& r : logy()) EXPECT_EQ(r.find("tyrka.example"), std::string::npos) << r;
 }
 

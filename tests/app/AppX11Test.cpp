@@ -12,6 +12,8 @@
 #include <variant>
 #include <vector>
 
+#include "app/DetekceSchuzky.h"
+#include "app/Jadro.h"
 #include "app/ui/App.h"
 #include "base/Nastaveni.h"
 #include "base/Sluzba.h"
@@ -30,16 +32,24 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
+// The core with its Qt shell, as main() makes them.
+struct Aplikace {
+  Jadro jadro;
+  App app;
+  explicit Aplikace(Jadro::Zavislosti z) : jadro(std::move(z)), app(jadro) {}
+  Jadro::Spusteni spust() { return jadro.spust(app); }
+};
+
 class AppTest : public test::ShellTest {
  protected:
-  App::Zavislosti zavislosti(std::vector<std::string> argumenty) {
+  Jadro::Zavislosti zavislosti(std::vector<std::string> argumenty) {
     // The service is a closed port on this computer: no request of the launch leaves it.
     domov.nastavServer("http://127.0.0.1:9");
-    App::Zavislosti z;
+    Jadro::Zavislosti z;
     z.argumenty = std::move(argumenty);
     z.sousede = Sousede::vychozi([this](std::string_view nazev) { stopa.emplace_back(nazev); });
     z.poKroku = [this](int krok, std::string_view) { stopa.push_back(std::to_string(krok)); };
-    z.ukonci = [](int) {};
+    z.ukonciSmycku = [](int) {};
     return z;
   }
   std::vector<std::string> stopa;
@@ -58,8 +68,9 @@ std::vector<std::string> spoj(std::initializer_list<std::vector<std::string>> ca
 }
 
 TEST_F(AppTest, SpusteniProjdeKrokyVPoradiSeVstupnimiBody) {
-  App app(zavislosti({"ZRMTyrka"}));
-  ASSERT_TRUE(app.spust());
+  Aplikace a(zavislosti({"ZRMTyrka"}));
+  ASSERT_EQ(a.spust(), Jadro::Spusteni::bezi);
+  auto& app = a.app;
   const auto ocekavana = spoj({{"1", "Prejmenovani.zkus"}, kroky(2, 21),
                                {"Aktualizace.spust"}, kroky(22, 31), {"HlidacAktualizaci.nainstaluj"},
                                kroky(32, 34)});
@@ -88,19 +99,14 @@ TEST_F(AppTest, SamotestPoSpusteniPreskociKrokyPoSestem) {
                         Pripad{{"ZRMTyrka", "--test-video", "--test-pauza"}, "--test-pauza", 0.0}}) {
     SCOPED_TRACE(p.argumenty.back());
     stopa.clear();
-    std::vector<std::string> predano;
-    double delka = -1;
-    auto z = zavislosti(p.argumenty);
-    z.samotestPoSpusteni = [&](const VybranyRezimPoSpusteni& v) {
-      predano.push_back(v.volba);
-      delka = v.delka_s;
-    };
-    App app(std::move(z));
-    ASSERT_TRUE(app.spust());
+    Aplikace a(zavislosti(p.argumenty));
+    ASSERT_EQ(a.spust(), Jadro::Spusteni::samotest);
     EXPECT_EQ(stopa, spoj({{"1", "Prejmenovani.zkus"}, kroky(2, 6)}));
-    EXPECT_EQ(predano, std::vector<std::string>{p.volba});
-    if (p.volba == "--test-video") EXPECT_EQ(delka, p.delka_s);
-    EXPECT_FALSE(app.lista().panel.isVisible());
+    const auto& predano = a.jadro.samotestPoSpusteni();
+    ASSERT_TRUE(predano);
+    EXPECT_EQ(predano->volba, p.volba);
+    if (p.volba == "--test-video") EXPECT_EQ(predano->delka_s, p.delka_s);
+    EXPECT_FALSE(a.app.lista().panel.isVisible());
     // Nothing of the later steps exists: no timer calls its job, and the login is not offered to a test.
     test::zpracujPo(3500ms);
     EXPECT_EQ(stopa, spoj({{"1", "Prejmenovani.zkus"}, kroky(2, 6)}));
@@ -110,25 +116,28 @@ TEST_F(AppTest, SamotestPoSpusteniPreskociKrokyPoSestem) {
 
 // A second start of the program shows the main window, except in recording-only mode.
 TEST_F(AppTest, ZnovuOtevrenoUkazeHlavniOknoKromeJenNahravani) {
-  App app(zavislosti({"ZRMTyrka"}));
-  ASSERT_TRUE(app.spust());
+  Aplikace a(zavislosti({"ZRMTyrka"}));
+  ASSERT_EQ(a.spust(), Jadro::Spusteni::bezi);
+  auto& jadro = a.jadro;
   stopa.clear();
-  app.znovuOtevreno();
+  jadro.znovuOtevreno();
   EXPECT_EQ(stopa, std::vector<std::string>{"HlavniOkno.ukaz"});
   ulozTokenTyrky(std::string("token-testu"));
   JenNahravani::nastav(std::string("https://hovory.example/stranka"));
   ASSERT_TRUE(JenNahravani::aktivni());
   stopa.clear();
-  app.znovuOtevreno();
+  jadro.znovuOtevreno();
   EXPECT_TRUE(stopa.empty());
 }
 
 // Pictures of the bar while a meeting is recorded, paused and counting down to its stop.
 TEST_F(AppTest, ObrazkyListyPriNahravaniPauzeAOdpoctu) {
-  App app(zavislosti({"ZRMTyrka"}));
-  ASSERT_TRUE(app.spust());
-  app.prepni(RezimNahravani::schuzka, 0);
-  ASSERT_TRUE(test::zpracujDokud([&] { return app.nahravac().rezim().has_value() && !app.rizeni().prepina(); }, 20s));
+  Aplikace a(zavislosti({"ZRMTyrka"}));
+  ASSERT_EQ(a.spust(), Jadro::Spusteni::bezi);
+  auto& app = a.app;
+  auto& jadro = a.jadro;
+  jadro.prepni(RezimNahravani::schuzka, 0);
+  ASSERT_TRUE(test::zpracujDokud([&] { return jadro.nahravac().rezim().has_value() && !jadro.rizeni().prepina(); }, 20s));
   const fs::path slozka = fs::path(TYRKA_OBRAZKY_APP);
   fs::create_directories(slozka);
   const auto obrazek = [&](const std::string& nazev) {
@@ -143,25 +152,25 @@ TEST_F(AppTest, ObrazkyListyPriNahravaniPauzeAOdpoctu) {
   obrazek("lista-nahrava");
   EXPECT_TRUE(app.lista().schuzka.aktivni);
 
-  app.pozastavNahravani();
-  EXPECT_TRUE(app.nahravac().pozastaveno());
+  jadro.pozastavNahravani();
+  EXPECT_TRUE(jadro.nahravac().pozastaveno());
   EXPECT_TRUE(app.lista().pauzaTl.prehrat);
   obrazek("lista-pauza");
-  app.pokracujVNahravani();
-  EXPECT_FALSE(app.nahravac().pozastaveno());
+  jadro.pokracujVNahravani();
+  EXPECT_FALSE(jadro.nahravac().pozastaveno());
 
-  app.nabidniZastaveni(10, std::nullopt, true, false);
+  jadro.nabidniZastaveni(10, std::nullopt, true, false);
   EXPECT_TRUE(app.zahozeni().isVisible());
   obrazek("lista-odpocet");
-  ASSERT_TRUE(app.panelZprav().ponechat);
-  app.panelZprav().ponechat();
-  EXPECT_FALSE(app.rizeni().zastavitPozdeji());
+  ASSERT_TRUE(jadro.panelZprav().ponechat);
+  jadro.panelZprav().ponechat();
+  EXPECT_FALSE(jadro.rizeni().zastavitPozdeji());
 
-  app.prepni(RezimNahravani::schuzka, 0);
-  ASSERT_TRUE(test::zpracujDokud([&] { return !app.nahravac().rezim() && !app.rizeni().prepina(); }, 30s));
+  jadro.prepni(RezimNahravani::schuzka, 0);
+  ASSERT_TRUE(test::zpracujDokud([&] { return !jadro.nahravac().rezim() && !jadro.rizeni().prepina(); }, 30s));
   // A meeting of a few seconds in a silent test room: the discard offer.
   EXPECT_TRUE(app.zahozeni().isVisible());
-  EXPECT_NE(app.panelZprav().text().find(", mažu za "), std::string::npos) << app.panelZprav().text();
+  EXPECT_NE(jadro.panelZprav().text().find(", mažu za "), std::string::npos) << jadro.panelZprav().text();
 }
 
 }  // namespace
@@ -171,19 +180,21 @@ namespace tyrka {
 namespace {
 
 TEST_F(AppTest, TlacitkoDiktovaniSpustiAZrusitZrusiDiktat) {
-  App app(zavislosti({"ZRMTyrka"}));
-  ASSERT_TRUE(app.spust());
+  Aplikace a(zavislosti({"ZRMTyrka"}));
+  ASSERT_EQ(a.spust(), Jadro::Spusteni::bezi);
+  auto& app = a.app;
+  auto& jadro = a.jadro;
   app.lista().diktovat.akce();  // the virtual microphone of the test environment
-  EXPECT_TRUE(app.diktuje);
-  EXPECT_FALSE(app.prepisuje);
+  EXPECT_TRUE(jadro.diktuje());
+  EXPECT_FALSE(jadro.prepisuje());
   app.lista().diktovat.akce();  // finish: the take goes to transcription
-  EXPECT_FALSE(app.diktuje);
-  EXPECT_TRUE(test::zpracujDokud([&] { return !app.prepisuje; }, std::chrono::seconds(30)));
+  EXPECT_FALSE(jadro.diktuje());
+  EXPECT_TRUE(test::zpracujDokud([&] { return !jadro.prepisuje(); }, std::chrono::seconds(30)));
   app.lista().diktovat.akce();
-  EXPECT_TRUE(app.diktuje);
+  EXPECT_TRUE(jadro.diktuje());
   app.lista().zrusitTl.akce();
-  EXPECT_FALSE(app.diktuje);
-  EXPECT_FALSE(app.prepisuje);
+  EXPECT_FALSE(jadro.diktuje());
+  EXPECT_FALSE(jadro.prepisuje());
 }
 
 }  // namespace
@@ -222,8 +233,10 @@ TEST_F(AppTest, KontextoveMenuZeStavuAObrazky) {
   const std::string dlouhy = "Tohle je dlouhý diktát, který se do nabídky nevejde celý, protože má přes sedmdesát znaků.";
   nastavPosledniDiktaty({"Krátký diktát", dlouhy});
   nastavKameraVidea(true);
-  App app(zavislosti({"ZRMTyrka"}));
-  ASSERT_TRUE(app.spust());
+  Aplikace a(zavislosti({"ZRMTyrka"}));
+  ASSERT_EQ(a.spust(), Jadro::Spusteni::bezi);
+  auto& app = a.app;
+  auto& jadro = a.jadro;
   // A window of another process, and one of ours that is big enough.
   std::jthread cizi([](std::stop_token stop) {
     sys::Prikaz p;
@@ -289,11 +302,11 @@ TEST_F(AppTest, KontextoveMenuZeStavuAObrazky) {
   EXPECT_FALSE(akce(*app.menu(), QStringLiteral("Kamera u videa"))->isChecked());
 
   // While a meeting is recorded there is no window choice.
-  app.prepni(RezimNahravani::schuzka, 0);
-  ASSERT_TRUE(test::zpracujDokud([&] { return app.nahravac().rezim().has_value() && !app.rizeni().prepina(); }, 20s));
+  jadro.prepni(RezimNahravani::schuzka, 0);
+  ASSERT_TRUE(test::zpracujDokud([&] { return jadro.nahravac().rezim().has_value() && !jadro.rizeni().prepina(); }, 20s));
   EXPECT_EQ(akce(*app.menu(), QStringLiteral("Nahrát okno")), nullptr);
-  app.prepni(RezimNahravani::schuzka, 0);
-  ASSERT_TRUE(test::zpracujDokud([&] { return !app.nahravac().rezim() && !app.rizeni().prepina(); }, 30s));
+  jadro.prepni(RezimNahravani::schuzka, 0);
+  ASSERT_TRUE(test::zpracujDokud([&] { return !jadro.nahravac().rezim() && !jadro.rizeni().prepina(); }, 30s));
   cizi.request_stop();
 }
 
@@ -313,8 +326,10 @@ namespace {
 // bar offers "Začala schůzka. Nahrát?", "Nahrát" records a meeting, and when the call program ends the
 // meeting stops after the end-of-call countdown; kept, its folder holds both tracks.
 TEST_F(AppTest, HovorNabidneSchuzkuAJejiKonecJiZastavi) {
-  App app(zavislosti({"ZRMTyrka"}));
-  ASSERT_TRUE(app.spust());
+  Aplikace a(zavislosti({"ZRMTyrka"}));
+  ASSERT_EQ(a.spust(), Jadro::Spusteni::bezi);
+  auto& app = a.app;
+  auto& jadro = a.jadro;
   ASSERT_TRUE(test::zpracujDokud([&] { return app.lista().panel.isVisible(); }, 5s));
   EXPECT_FALSE(app.nabidka().isVisible());
 
@@ -329,27 +344,27 @@ TEST_F(AppTest, HovorNabidneSchuzkuAJejiKonecJiZastavi) {
   const auto* text = app.nabidka().findChild<QLabel*>();
   ASSERT_TRUE(text);
   EXPECT_EQ(text->text(), QStringLiteral("Začala schůzka. Nahrát?"));
-  EXPECT_TRUE(app.detekce().schuzkaDetekovana());
+  EXPECT_TRUE(jadro.detekce().schuzkaDetekovana());
 
   app.nabidka().tlNahrat().click();
   ASSERT_TRUE(test::zpracujDokud(
-      [&] { return app.nahravac().rezim() == RezimNahravani::schuzka && !app.rizeni().prepina(); }, 20s));
+      [&] { return jadro.nahravac().rezim() == RezimNahravani::schuzka && !jadro.rizeni().prepina(); }, 20s));
   EXPECT_FALSE(app.nabidka().isVisible());
-  const auto slozka = app.nahravac().slozka();
+  const auto slozka = jadro.nahravac().slozka();
   ASSERT_TRUE(slozka);
   test::zpracujPo(4s);  // the call goes on for a while
-  ASSERT_TRUE(app.detekce().hovorBezel());
-  ASSERT_EQ(app.nahravac().rezim(), RezimNahravani::schuzka);
+  ASSERT_TRUE(jadro.detekce().hovorBezel());
+  ASSERT_EQ(jadro.nahravac().rezim(), RezimNahravani::schuzka);
 
   // The call ends: after 5 ticks without it the countdown runs, then the meeting stops.
   hovor.request_stop();
   hovor.join();
-  ASSERT_TRUE(test::zpracujDokud([&] { return app.rizeni().zastavitPozdeji(); }, 15s));
-  EXPECT_NE(app.panelZprav().text().find("Hovor skončil, ukládám za"), std::string::npos) << app.panelZprav().text();
-  EXPECT_EQ(app.nahravac().rezim(), RezimNahravani::schuzka);
-  ASSERT_TRUE(test::zpracujDokud([&] { return !app.nahravac().rezim() && !app.rizeni().prepina(); }, 30s));
+  ASSERT_TRUE(test::zpracujDokud([&] { return jadro.rizeni().zastavitPozdeji(); }, 15s));
+  EXPECT_NE(jadro.panelZprav().text().find("Hovor skončil, ukládám za"), std::string::npos) << jadro.panelZprav().text();
+  EXPECT_EQ(jadro.nahravac().rezim(), RezimNahravani::schuzka);
+  ASSERT_TRUE(test::zpracujDokud([&] { return !jadro.nahravac().rezim() && !jadro.rizeni().prepina(); }, 30s));
   // A silent test room: the short meeting is offered for discarding; keep it.
-  if (app.panelZprav().viditelny() && app.panelZprav().ponechat) app.panelZprav().ponechat();
+  if (jadro.panelZprav().viditelny() && jadro.panelZprav().ponechat) jadro.panelZprav().ponechat();
   test::zpracujPo(500ms);
   ASSERT_TRUE(fs::exists(*slozka));
   for (const char* stopa : {"mic.m4a", "system.m4a"}) {
@@ -369,8 +384,9 @@ namespace {
 
 // The main menu for the program's windows: three menus with their items and keys in their order.
 TEST_F(AppTest, HlavniMenuSPolozkamiAKlavesami) {
-  App app(zavislosti({"ZRMTyrka"}));
-  ASSERT_TRUE(app.spust());
+  Aplikace a(zavislosti({"ZRMTyrka"}));
+  ASSERT_EQ(a.spust(), Jadro::Spusteni::bezi);
+  auto& app = a.app;
   QMenuBar* lista = app.hlavniMenu();
   ASSERT_TRUE(lista);
   std::vector<std::string> menu;

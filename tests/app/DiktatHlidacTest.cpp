@@ -2,6 +2,7 @@
 // once the 4 s have passed (on a fake clock), unless a recording is running; a start that returns in time
 // disarms it.
 #include "app/HlidacZaseknuti.h"
+#include "platform/sys/Vlakna.h"
 #include "speech/Diktovani.h"
 
 #include "support/NastaveniTestPomoc.h"
@@ -43,6 +44,7 @@ TEST_F(DiktatHlidacTest, ZaseknutyStartRestartujeJenBezNahravani) {
     std::atomic<int> restartu{0};
     std::atomic<double> limit{-1};
     std::promise<void> kontrola;
+    sys::Vlakna ulohy("test");
     Diktovani d({
         .spustZaznam =
             [&] {
@@ -56,11 +58,11 @@ TEST_F(DiktatHlidacTest, ZaseknutyStartRestartujeJenBezNahravani) {
         .hlidac =
             [&](bool nahrava, double limit_s) {
               auto h = std::make_shared<HlidacZaseknuti>(
-                  nahrava, limit_s,
+                  nahrava, limit_s, ulohy,
                   HlidacZaseknuti::Akce{
                       // The limit passes once the start is under way, or over when it returns.
                       .spi =
-                          [&](std::chrono::duration<double> l) {
+                          [&](std::chrono::duration<double> l, std::stop_token) {
                             limit = l.count();
                             while (!startVolan || (!p.startVisi && !startSkoncil)) std::this_thread::yield();
                           },

@@ -74,8 +74,8 @@ TEST_F(DoruceniSchuzky, NahranaSchuzkaMaNaSluzbeFilmZvukAPrepis) {
   Nahravac::Zavislosti z;
   z.koren = koren();
   z.zaradCisteni = [](const fs::path&, bool) {};
+  z.movHotov = poHotovemFilmu(odesilac);
   Nahravac n(zapojNahravac(std::move(z)));
-  n.movHotov = poHotovemFilmu(odesilac);
 
   n.spust(Nahravac::Rezim::schuzka);
   const fs::path slozka = *n.slozka();

@@ -3,6 +3,7 @@
 // the fresh instance could not be started.
 
 #include "app/HlidacZaseknuti.h"
+#include "platform/sys/Vlakna.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +26,7 @@ struct Zaznam {
   HlidacZaseknuti::Akce akce() {
     return {
         .spi =
-            [this, f = pust.get_future().share()](std::chrono::duration<double> d) {
+            [this, f = pust.get_future().share()](std::chrono::duration<double> d, std::stop_token) {
               limit_s = d.count();
               f.wait();
             },
@@ -54,8 +55,9 @@ TEST(HlidacZaseknuti, ZasahujeJenBezNahravaniAKdyzVolaniNevratilo) {
     Zaznam z;
     z.spustVyjde = p.spustVyjde;
     auto konec = z.hotovo.get_future();
+    sys::Vlakna ulohy("test");
     {
-      HlidacZaseknuti h(p.nahrava, 4.0, z.akce());
+      HlidacZaseknuti h(p.nahrava, 4.0, ulohy, z.akce());
       if (p.vratilo) h.hotovo();
     }  // the owner lets it go; the check still runs
     z.pust.set_value();
@@ -64,6 +66,22 @@ TEST(HlidacZaseknuti, ZasahujeJenBezNahravaniAKdyzVolaniNevratilo) {
     EXPECT_EQ(z.spusteno.load(), p.spusteno);
     EXPECT_EQ(z.ukonceno.load(), p.ukonceno);
   }
+}
+
+// The program's shutdown ends the watchdog's wait: it neither starts a fresh instance nor ends the process.
+TEST(HlidacZaseknuti, UkonceniProgramuHoZastavi) {
+  Zaznam z;
+  auto akce = z.akce();
+  akce.spi = HlidacZaseknuti::vychozi().spi;  // the real wait, cut short by the stop
+  auto konec = z.hotovo.get_future();
+  sys::Vlakna ulohy("test");
+  HlidacZaseknuti h(false, 3600.0, ulohy, std::move(akce));
+  ulohy.zastavPrijem();
+  ulohy.pozadejZastaveni();
+  ASSERT_EQ(konec.wait_for(60s), std::future_status::ready);
+  EXPECT_EQ(z.spusteno.load(), 0);
+  EXPECT_EQ(z.ukonceno.load(), 0);
+  EXPECT_TRUE(ulohy.pockej(std::chrono::steady_clock::now() + 60s));
 }
 
 // The fresh instance learns whose lock to wait for, once: the variable does not reach what it starts.

@@ -27,6 +27,7 @@ struct FalesnyNahravac : NahravacRizeni {
   float spicka_ = 0.5f;
   Cesta kam = "/nahravky/schuzky/2026-01-01_10-00-00";
   uint32_t jenOkno_ = 0;
+  uint64_t nahravka_ = 0;
   std::vector<std::string>* deni = nullptr;
   std::function<void()> priZastaveni;  // runs inside zastav (the recorder's own stop steps)
 
@@ -42,10 +43,13 @@ struct FalesnyNahravac : NahravacRizeni {
   std::optional<Cesta> movSchuzky() const override { return std::nullopt; }
   std::vector<Cesta> samostatneCasti() const override { return {}; }
   uint32_t jenOkno() const override { return jenOkno_; }
+  uint64_t nahravka() const override { return nahravka_; }
+  bool uklada() const override { return false; }
   void nastavJenOkno(uint32_t okno) override { jenOkno_ = okno; }
   void spust(Rezim r) override {
     deni->push_back(std::string("spust ") + (r == Rezim::schuzka ? "schuzka" : "video"));
     rezim_ = r;
+    ++nahravka_;
   }
   std::optional<Cesta> zastav() override {
     deni->push_back("zastav");
@@ -102,6 +106,7 @@ struct FalesneOkoli : OkoliRizeni {
   void doKose(const Cesta& c) override { deni->push_back("kos " + c.filename().string()); }
   void nastavPrehrat(bool p) override { deni->push_back(p ? "prehrat 1" : "prehrat 0"); }
   void upozorneni(const std::string& z, const std::string&) override { deni->push_back("alert " + z); }
+  void zastavZive() override { deni->push_back("zive stop"); }
 };
 
 class RizeniTest : public testing::Test {
@@ -123,6 +128,7 @@ class RizeniTest : public testing::Test {
   int kolikrat(const std::string& co) const { return int(std::count(deni.begin(), deni.end(), co)); }
   void nahravej(Rezim r) {
     n.rezim_ = r;
+    ++n.nahravka_;
   }
 
   std::vector<std::string> deni;
@@ -159,7 +165,7 @@ TEST_F(RizeniTest, VideoBehemSchuzkyZastaviSchuzkuSPredanimASpustiVideo) {
   n.priZastaveni = [&] { r.cisteniOdNahravace(n.kam, true); };
   r.prepni(Rezim::video, 42);
   const std::vector<std::string> ocekavane{
-      "aktivni schuzka 0", "aktivni video 0", "zastav",
+      "aktivni schuzka 0", "aktivni video 0", "zive stop", "zastav",
       "knihovna 2026-01-01_10-00-00", "cisteni 2026-01-01_10-00-00", "dohon",
       "spust video", "aktivni video 1"};
   EXPECT_EQ(deni, ocekavane);
@@ -400,6 +406,58 @@ TEST_F(RizeniTest, PrycZhasneTlacitkaAUkazeUpozorneni) {
   EXPECT_TRUE(stalo("aktivni video 0"));
   EXPECT_TRUE(stalo("alert Nahrávání se přerušilo"));
   EXPECT_FALSE(stalo("dohon"));
+}
+
+// A stop nobody clicked (a lost stream, a full disk, a health monitor, the program's end) takes the road of a
+// click: the live upload ends, the meeting is handed on, queued for cleaning and uploaded; only the recording
+// it concerns is stopped, and a switch in progress finishes first.
+TEST_F(RizeniTest, ZastaveniPoChybeJdeCestouKliknuti) {
+  struct Pripad {
+    std::string nazev;
+    bool nahrava;
+    std::optional<int> jinaNahravka;  // the failure came from another (earlier) recording
+    bool behemPrepnuti;               // the stop arrives while a start is still running
+    bool zastavi;
+  };
+  for (const auto& p : {Pripad{"běží", true, std::nullopt, false, true},
+                        Pripad{"jiná nahrávka", true, -1, false, false},
+                        Pripad{"nic neběží", false, std::nullopt, false, false},
+                        Pripad{"během startu", false, std::nullopt, true, true}}) {
+    SCOPED_TRACE(p.nazev);
+    FalesnyNahravac n2;
+    FalesneOkoli o2;
+    std::vector<std::string> d;
+    n2.deni = &d;
+    o2.deni = &d;
+    RizeniNahravani r2{n2, o2, hodiny, panel};
+    n2.priZastaveni = [&] { r2.cisteniOdNahravace(n2.kam, true); };
+    if (p.nahrava) {
+      n2.rezim_ = Rezim::schuzka;
+      n2.nahravka_ = 5;
+    }
+    if (p.behemPrepnuti) {
+      o2.okamzite = false;
+      r2.prepni(Rezim::schuzka, 0);
+    }
+    std::optional<bool> ulozeno;
+    const std::optional<uint64_t> ktera =
+        p.jinaNahravka ? std::optional<uint64_t>(4) : (p.behemPrepnuti ? std::optional<uint64_t>(1) : std::nullopt);
+    r2.zastavPoChybe(ktera, [&](bool u) { ulozeno = u; });
+    if (p.behemPrepnuti) {
+      EXPECT_FALSE(ulozeno);
+      o2.dokonciVse();  // the start, then the stop that waited for it
+      o2.dokonciVse();
+    }
+    ASSERT_TRUE(ulozeno);
+    EXPECT_EQ(*ulozeno, p.zastavi);
+    EXPECT_EQ(std::count(d.begin(), d.end(), "zastav"), p.zastavi ? 1 : 0);
+    EXPECT_EQ(std::count(d.begin(), d.end(), "zive stop"), p.zastavi ? 1 : 0);
+    const bool predano = std::count(d.begin(), d.end(), "cisteni 2026-01-01_10-00-00") == 1 &&
+                         std::count(d.begin(), d.end(), "dohon") == 1;
+    EXPECT_EQ(predano, p.zastavi) << ::testing::PrintToString(d);
+    EXPECT_EQ(n2.rezim_.has_value(), p.nahrava && !p.zastavi);
+    EXPECT_FALSE(r2.prepina());
+  }
 }
 
 TEST_F(RizeniTest, SamostatneCastiDostanouZnackuOdeslat) {

@@ -40,13 +40,14 @@ TEST(NahravacBezServeru, ServerZmizelBehemVidea_VideoZustaneAKonecPrijdeJednouSD
   // Before this program's first connection: the whole recording talks to this server only.
   domov.nastavPromennou("PULSE_SERVER", "unix:" + server.soket());
 
-  Nahravac n(test::zavislostiVidea(domov / "Movies/zrm-nahravky"));
   std::mutex zamek;
   std::vector<std::string> konce;
-  n.pryc = [&](const std::string& text) {
+  auto z = test::zavislostiVidea(domov / "Movies/zrm-nahravky");
+  z.pryc = [&](const std::string& text) {
     std::lock_guard l(zamek);
     konce.push_back(text);
   };
+  Nahravac n(std::move(z));
   const auto pocetKoncu = [&] {
     std::lock_guard l(zamek);
     return konce.size();

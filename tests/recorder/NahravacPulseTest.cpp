@@ -157,13 +157,13 @@ TEST_F(NahravacPulse, SchuzkuPrerusenouPademDokonciDalsiNahravac) {
   const auto t0 = Hodiny::now();
   Prehravani mikrofon(recMikrofonu, promenna("TYRKA_MIKROFON_VSTUP", "tyrka_mikrofon_vstup"));
 
+  std::atomic<int> movHotov{0};
   Nahravac::Zavislosti z;
   z.koren = koren();
-  Nahravac n(sousede_.zapoj(std::move(z)));
-  std::atomic<int> movHotov{0};
-  n.movHotov = [&](const fs::path& s) {
+  z.movHotov = [&](const fs::path& s) {
     if (s == slozka) ++movHotov;
   };
+  Nahravac n(sousede_.zapoj(std::move(z)));
 
   // While the other process records, its meeting is not touched.
   std::this_thread::sleep_until(t0 + 6s);

@@ -279,12 +279,12 @@ TEST_F(NahravacTest, FilmSchuzkyHotovyOhlasiNaHlavnimVlaknu) {
   RucniHodiny hodiny;  // 3 s of recorded length without waiting for them
   auto z = zavislosti();
   z.hodiny.datum = [&] { return hodiny.datum(); };
-  auto& n = nahravac(std::move(z));
   std::promise<fs::path> hotovo;
-  n.movHotov = [&](const fs::path& s) {
+  z.movHotov = [&](const fs::path& s) {
     EXPECT_TRUE(sys::jsemNaHlavnimVlakne());
     hotovo.set_value(s);
   };
+  auto& n = nahravac(std::move(z));
   n.spust(Nahravac::Rezim::schuzka);
   std::this_thread::sleep_for(300ms);
   hodiny.posun(3s);
@@ -563,9 +563,9 @@ TEST_F(NahravacTest, ChybaStreamuBehemRuseniNespadne) {
     if (rusim.load() && ja.load() && chyb.fetch_add(1) == 0) ja.load()->naChybuStreamu("zvuk: server zmizel");
     return std::chrono::system_clock::now();
   };
-  auto n = std::make_unique<Nahravac>(std::move(z));
   std::atomic<int> pryc{0};
-  n->pryc = [&](const std::string&) { ++pryc; };
+  z.pryc = [&](const std::string&) { ++pryc; };
+  auto n = std::make_unique<Nahravac>(std::move(z));
   n->spust(Nahravac::Rezim::schuzka);
   const auto slozka = *n->slozka();
   std::this_thread::sleep_for(300ms);
@@ -606,14 +606,15 @@ TEST_F(NahravacTest, PokracovaniNecekaNaPripojeniMikrofonu) {
 }
 
 TEST_F(NahravacTest, ChybaStreamuSePripojiZnovuASchuzkaBeziDal) {
-  auto& n = nahravac();
   std::atomic<int> obnoveno{0};
   std::atomic<int> pryc{0};
-  n.obnoveno = [&] {
+  auto z = zavislosti();
+  z.obnoveno = [&] {
     EXPECT_TRUE(sys::jsemNaHlavnimVlakne());
     ++obnoveno;
   };
-  n.pryc = [&](const std::string&) { ++pryc; };
+  z.pryc = [&](const std::string&) { ++pryc; };
+  auto& n = nahravac(std::move(z));
   n.spust(Nahravac::Rezim::schuzka);
   std::this_thread::sleep_for(700ms);
   zdroje_.vyvolejChybu("zvuk: server zmizel");
@@ -629,14 +630,15 @@ TEST_F(NahravacTest, ChybaStreamuSePripojiZnovuASchuzkaBeziDal) {
 }
 
 TEST_F(NahravacTest, NeuspesnaObnovaZastaviSchuzkuAUlozi) {
-  auto& n = nahravac();
   std::promise<std::string> text;
-  n.pryc = [&](const std::string& t) {
+  std::atomic<int> obnoveno{0};
+  auto z = zavislosti();
+  z.pryc = [&](const std::string& t) {
     EXPECT_TRUE(sys::jsemNaHlavnimVlakne());
     text.set_value(t);
   };
-  std::atomic<int> obnoveno{0};
-  n.obnoveno = [&] { ++obnoveno; };
+  z.obnoveno = [&] { ++obnoveno; };
+  auto& n = nahravac(std::move(z));
   n.spust(Nahravac::Rezim::schuzka);
   const auto slozka = *n.slozka();
   std::this_thread::sleep_for(700ms);
@@ -654,6 +656,33 @@ TEST_F(NahravacTest, NeuspesnaObnovaZastaviSchuzkuAUlozi) {
   EXPECT_NEAR(delka(slozka / "system.m4a"), 0.7, 0.3);
   EXPECT_EQ(precti(slozka / "metadata.json")["status"], "completed");
   EXPECT_EQ(sousede_.zadosti().size(), 1u);
+}
+
+// With the application's stop plugged in, a failed reconnection does not stop the recording behind the
+// application's back: it asks, on the main thread, for the stop of exactly that recording, with the reason.
+TEST_F(NahravacTest, NeuspesnaObnovaZadaAplikaciOZastaveni) {
+  std::promise<std::pair<uint64_t, std::string>> zadost;
+  std::atomic<int> pryc{0};
+  auto z = zavislosti();
+  z.zastavit = [&](uint64_t nahravka, const std::string& duvod) {
+    EXPECT_TRUE(sys::jsemNaHlavnimVlakne());
+    zadost.set_value({nahravka, duvod});
+  };
+  z.pryc = [&](const std::string&) { ++pryc; };
+  auto& n = nahravac(std::move(z));
+  n.spust(Nahravac::Rezim::schuzka);
+  const uint64_t nahravka = n.nahravka();
+  std::this_thread::sleep_for(700ms);
+  zdroje_.selzeSpusteni(1000);
+  zdroje_.vyvolejChybu("zvuk: server zmizel");
+  auto f = zadost.get_future();
+  ASSERT_EQ(f.wait_for(10s), std::future_status::ready);
+  const auto [kdo, duvod] = f.get();
+  EXPECT_EQ(kdo, nahravka);
+  EXPECT_NE(duvod.find("zvuk: server zmizel"), std::string::npos) << duvod;
+  EXPECT_EQ(n.rezim(), Nahravac::Rezim::schuzka);  // still recording: the application stops it
+  EXPECT_TRUE(n.zastav());
+  EXPECT_EQ(pryc.load(), 0);
 }
 
 // ---- a full disk ------------------------------------------------------------------------------------------
@@ -695,7 +724,16 @@ class MalyDisk final {
 TEST_F(NahravacTest, PlnyDiskZastaviNahravaniSeZpravouAZachovaCoSeNahralo) {
   MalyDisk disk(koren());
   if (!disk.pripojeno()) GTEST_SKIP() << "mounting a small file system needs root";
-  auto& n = nahravac();
+  std::promise<std::string> text;
+  std::mutex m;
+  std::vector<SelhaniStopy> selhani;
+  auto z = zavislosti();
+  z.pryc = [&](const std::string& t) { text.set_value(t); };
+  z.stopaSelhala = [&](const SelhaniStopy& s) {
+    std::lock_guard l(m);
+    selhani.push_back(s);
+  };
+  auto& n = nahravac(std::move(z));
 
   // No room at all: the start fails with a clear message and leaves nothing behind.
   disk.zaplnit();
@@ -710,14 +748,6 @@ TEST_F(NahravacTest, PlnyDiskZastaviNahravaniSeZpravouAZachovaCoSeNahralo) {
   disk.uvolni();
 
   // The disk fills while a meeting records: it stops with its report at once.
-  std::promise<std::string> text;
-  n.pryc = [&](const std::string& t) { text.set_value(t); };
-  std::mutex m;
-  std::vector<SelhaniStopy> selhani;
-  n.stopaSelhala = [&](const SelhaniStopy& s) {
-    std::lock_guard l(m);
-    selhani.push_back(s);
-  };
   // Room comes back once the tracks are closed, as when the user frees some: the stop writes its records.
   n.poKroku = [&](Krok k) {
     if (k == Krok::stopyDokonceny) disk.uvolni();
@@ -791,13 +821,14 @@ TEST_P(ObnovaPoPreruseni, VyberSlozek) {
     ASSERT_EQ(::flock(cizi, LOCK_EX | LOCK_NB), 0);
   }
 
-  auto& n = nahravac();
   std::atomic<int> movHotov{0};
-  n.movHotov = [&](const fs::path& s) {
+  auto z = zavislosti();
+  z.movHotov = [&](const fs::path& s) {
     EXPECT_TRUE(sys::jsemNaHlavnimVlakne());
     EXPECT_EQ(s, slozka);
     ++movHotov;
   };
+  auto& n = nahravac(std::move(z));
   n.dokonciPrerusene();
   if (cizi >= 0) ::close(cizi);
 

@@ -285,9 +285,9 @@ TEST_P(NahravacVideoSelhani, CastPoSelhaniSeSlepiNeboZustaneSamostatna) {
     }
     return slepCasti(casti, start, nastroje);
   };
-  Nahravac n(std::move(z));
   std::atomic<int> selhani{0};
-  n.zapisSelhal = [&] { ++selhani; };
+  z.zapisSelhal = [&] { ++selhani; };
+  Nahravac n(std::move(z));
 
   const auto predStartem = Hodiny::now();
   n.spust(Nahravac::Rezim::video);
@@ -371,9 +371,10 @@ TEST_F(NahravacVideo, JednoOknoAPoZavreniCelaObrazovka) {
   Malir malir(okno);
   // Another window keeps the rest of the display changing.
   Malir pozadi(t.vytvor({.meze = {900, 500, 200, 150}, .barva = 0xDD4422}));
-  Nahravac n(zavislosti());
   std::atomic<int> zmeneno{0};
-  n.zdrojZmenen = [&] { ++zmeneno; };
+  auto z = zavislosti();
+  z.zdrojZmenen = [&] { ++zmeneno; };
+  Nahravac n(std::move(z));
   n.nastavJenOkno(static_cast<uint32_t>(okno));
 
   n.spust(Nahravac::Rezim::video);

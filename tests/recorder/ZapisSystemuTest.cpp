@@ -14,6 +14,7 @@
 
 #include "platform/media/InfoMedia.h"
 #include "platform/sys/DocasnaSlozka.h"
+#include "support/Cekani.h"
 #include "support/LogZachyt.h"
 
 namespace tyrka {
@@ -83,6 +84,22 @@ TEST(ZapisSystemu, SouborKteryNejdeVytvoritSeNezkousiZaKazdyBlok) {
   EXPECT_FALSE(vysledek->plnyDisk);
   EXPECT_EQ(hlaseni.load(), 1);
   EXPECT_EQ(pocetRadku(log.radky(), ": system.m4a nejde zapsat ("), 1);
+}
+
+// A writer that cannot keep up (a queue of two blocks fed as fast as the loop runs) drops blocks instead of
+// holding up the capture or growing without end; the file still spans the meeting's whole time, the holes
+// filled with silence.
+TEST(ZapisSystemu, PlnaFrontaZahodiBlokyADiryVyplniTicho) {
+  Slozka s;
+  ZapisSystemu z({}, 2);
+  const auto t0 = std::chrono::steady_clock::now().time_since_epoch();
+  z.zacni(s.cesta / "system.m4a", t0);
+  for (int i = 0; i < 499; ++i) z.pridej(blok(t0 + i * 20ms));
+  // The last block must arrive, so the file's end is known: handed over until the queue has room.
+  ASSERT_TRUE(test::pockejNa([&] { return z.pridej(blok(t0 + 499 * 20ms)); }));
+  EXPECT_GT(z.zahozeno(), 0);
+  EXPECT_FALSE(z.dokonci());
+  EXPECT_NEAR(media::delkaSouboru(s.cesta / "system.m4a").value_or(0), 10.0, 0.1);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "platform/net/Http.h"
+#include "platform/sys/Vlakna.h"
 
 #include <curl/curl.h>
 
@@ -757,6 +758,9 @@ std::string spojUrl(std::string_view zaklad, const std::vector<std::string>& seg
 }
 
 Odpoved proved(const Pozadavek& pozadavek, std::stop_token zastaveni) {
+  // Without a token of its own the request follows the job or queue it runs in, so an owner's shutdown
+  // ends it too.
+  if (!zastaveni.stop_possible()) zastaveni = sys::aktualniZastaveni();
   inicializujKnihovnu();
   const bool maTelo = !std::holds_alternative<std::monostate>(pozadavek.telo);
   if (maTelo && !nesePoTele(pozadavek.metoda))

@@ -107,7 +107,8 @@ class ChybaSite : public std::runtime_error {
 
 // Sends the request and waits for the whole answer. Blocking: call it from a worker thread, never
 // the main thread. A stop requested on `zastaveni` (from any thread) ends the request within
-// milliseconds, even while the server is silent, with ChybaPrenosu::zruseno.
+// milliseconds, even while the server is silent, with ChybaPrenosu::zruseno. Without a token the
+// thread's current one (sys::aktualniZastaveni(): that of the owned job or queue it runs in) is used.
 // Any HTTP status is an answer (returned); throws ChybaSite when there is none. Any thread.
 Odpoved proved(const Pozadavek& pozadavek, std::stop_token zastaveni = {});
 

@@ -1,25 +1,18 @@
 #include "platform/sys/Fronta.h"
 
 #include "platform/sys/Log.h"
+#include "platform/sys/Vlakna.h"
 
 #include <pthread.h>
 
 namespace tyrka::sys {
 
-namespace {
-std::string jmenoVlakna(const std::string& stitek) {
-  static constexpr std::string_view predpona = "cz.zubrovnik.tyrka.";
-  std::string s = stitek;
-  if (s.rfind(predpona, 0) == 0 && s.size() > predpona.size()) s = s.substr(predpona.size());
-  if (s.size() > 15) s.resize(15);
-  return s;
-}
-}  // namespace
+Fronta::Fronta(std::string stitek) : Fronta(std::move(stitek), Mez{.polozek = 0}) {}
 
-Fronta::Fronta(std::string stitek) : stitek_(std::move(stitek)) {
+Fronta::Fronta(std::string stitek, Mez mez) : stitek_(std::move(stitek)), mez_(mez) {
   std::promise<void> bezi;
   auto f = bezi.get_future();
-  vlakno_ = std::thread([this, &bezi] {
+  vlakno_ = std::jthread([this, &bezi] {
     vlaknoId_.store(std::this_thread::get_id());
     const std::string jmeno = jmenoVlakna(stitek_);
     pthread_setname_np(pthread_self(), jmeno.c_str());
@@ -38,17 +31,23 @@ Fronta::~Fronta() {
   if (vlakno_.joinable()) vlakno_.join();
 }
 
-bool Fronta::pridej(std::function<void()> prace) {
+bool Fronta::pridej(std::function<void()> prace, bool omezit) {
   {
     std::lock_guard l(mutex_);
     if (konec_) return false;
+    if (omezit && mez_.polozek > 0 && hotove_.size() >= mez_.polozek) return false;
     hotove_.push_back(std::move(prace));
   }
   cv_.notify_one();
   return true;
 }
 
-void Fronta::async(std::function<void()> prace) { (void)pridej(std::move(prace)); }
+bool Fronta::async(std::function<void()> prace) { return pridej(std::move(prace), true); }
+
+std::size_t Fronta::cekajicich() const {
+  std::lock_guard l(mutex_);
+  return hotove_.size();
+}
 
 bool Fronta::jeZavrena() const {
   std::lock_guard l(mutex_);
@@ -62,14 +61,16 @@ void Fronta::sync(const std::function<void()>& prace) {
   }
   std::promise<void> hotovo;
   auto f = hotovo.get_future();
-  const bool prijata = pridej([&] {
-    try {
-      prace();
-      hotovo.set_value();
-    } catch (...) {
-      hotovo.set_exception(std::current_exception());
-    }
-  });
+  const bool prijata = pridej(
+      [&] {
+        try {
+          prace();
+          hotovo.set_value();
+        } catch (...) {
+          hotovo.set_exception(std::current_exception());
+        }
+      },
+      false);
   if (!prijata) throw FrontaZavrena(stitek_);
   f.get();
 }
@@ -111,6 +112,7 @@ void Fronta::spustBezpecne(const std::function<void()>& prace) {
 }
 
 void Fronta::smycka() {
+  AktualniZastaveni zastaveni(zastaveni_.get_token());
   std::unique_lock l(mutex_);
   for (;;) {
     // A closing queue only finishes the work already queued: a timer whose work outlasts its interval

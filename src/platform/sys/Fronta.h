@@ -1,6 +1,14 @@
 #pragma once
 // A serial queue: one worker thread runs its work items one at a time, in order.
 // Delayed items and repeating timers run on the same thread.
+//
+// A queue may have a bound (`Mez`): an item handed to async() while that many items wait is dropped and
+// async() returns false, so a producer that must never wait (a capture thread) loses the newest item, never
+// blocks; what the dropped items would have done is the owner's to make good (a sound writer fills the hole
+// with silence). sync() work and timers are never dropped.
+//
+// The queue has a stop token (pozadejZastaveni()); while an item runs it is the thread's current stop token
+// (sys::aktualniZastaveni()), so long work on the queue can be asked to end when its owner shuts down.
 
 #include <atomic>
 #include <chrono>
@@ -13,6 +21,7 @@
 #include <memory>
 #include <mutex>
 #include <stdexcept>
+#include <stop_token>
 #include <string>
 #include <thread>
 #include <type_traits>
@@ -49,8 +58,14 @@ class Fronta final {
  public:
   using Hodiny = std::chrono::steady_clock;
 
+  // The most items that may wait; 0: no bound.
+  struct Mez {
+    std::size_t polozek = 0;
+  };
+
   // The label names the queue and its thread (without the "cz.zubrovnik.tyrka." prefix, cut to 15 bytes).
   explicit Fronta(std::string stitek);
+  Fronta(std::string stitek, Mez mez);
   // Runs the work already queued, drops delayed items and timers (none is scheduled again once the
   // queue is closing, however long their work takes), joins the thread.
   // Must not be called from the queue's own thread.
@@ -60,8 +75,9 @@ class Fronta final {
 
   const std::string& stitek() const { return stitek_; }
 
-  // Queues work to run after everything queued before it; a closing queue drops it. Any thread.
-  void async(std::function<void()> prace);
+  // Queues work to run after everything queued before it. A closing queue, and a bounded queue with its
+  // bound of items waiting, drops it and returns false. Any thread.
+  bool async(std::function<void()> prace);
 
   // Runs work on the queue and waits for it; an exception it throws reaches the caller.
   // Called on the queue itself, runs the work at once (no deadlock). On a closing queue the work
@@ -75,7 +91,7 @@ class Fronta final {
     if (jsemNaFronte()) return f();
     std::packaged_task<R()> ukol(std::forward<F>(f));
     auto vysledek = ukol.get_future();
-    if (!pridej([&ukol] { ukol(); })) throw FrontaZavrena(stitek_);
+    if (!pridej([&ukol] { ukol(); }, false)) throw FrontaZavrena(stitek_);
     return vysledek.get();
   }
 
@@ -91,6 +107,12 @@ class Fronta final {
   std::shared_ptr<PracovniPolozka> opakuj(std::chrono::nanoseconds interval, std::chrono::nanoseconds prvni,
                                           std::function<void()> prace);
 
+  // Stops the queue's stop token: work running or queued sees it through sys::aktualniZastaveni(). The queue
+  // goes on taking and running work. Any thread.
+  void pozadejZastaveni() { zastaveni_.request_stop(); }
+  // Items waiting to run now (timers not included). Any thread.
+  std::size_t cekajicich() const;
+
   // True when called from this queue's thread. Any thread.
   bool jsemNaFronte() const { return std::this_thread::get_id() == vlaknoId_.load(); }
 
@@ -103,17 +125,19 @@ class Fronta final {
     std::chrono::nanoseconds interval{0};  // 0 = once
   };
   void smycka();
-  bool pridej(std::function<void()> prace);
+  bool pridej(std::function<void()> prace, bool omezit);
   void spustBezpecne(const std::function<void()>& prace);
 
   std::string stitek_;
+  const Mez mez_;
+  std::stop_source zastaveni_;
   mutable std::mutex mutex_;
   std::condition_variable cv_;
   std::deque<std::function<void()>> hotove_;
   std::multimap<Hodiny::time_point, Casovana> casovane_;
   bool konec_ = false;
   std::atomic<std::thread::id> vlaknoId_{};
-  std::thread vlakno_;
+  std::jthread vlakno_;
 };
 
 }  // namespace tyrka::sys

@@ -1,4 +1,5 @@
 #include "platform/sys/Proces.h"
+#include "platform/sys/Vlakna.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -214,6 +215,8 @@ std::optional<std::filesystem::path> najdiProgram(std::string_view nazev) {
 }
 
 VysledekProcesu spust(const Prikaz& prikaz, std::stop_token stop) {
+  // Without a token of its own the child follows the job or queue that runs it.
+  if (!stop.stop_possible()) stop = aktualniZastaveni();
   if (prikaz.argumenty.empty() || prikaz.argumenty.front().empty())
     throw ChybaSpusteni("spuštění programu: prázdný seznam argumentů", EINVAL);
   const std::string& program = prikaz.argumenty.front();

@@ -96,7 +96,8 @@ class ChybaSpusteni final : public std::runtime_error {
 // exception from `naRadek`, which ends the child (SIGKILL to its group) and is passed on.
 // Standard input is written without the risk of SIGPIPE: the signal is blocked in the calling
 // thread during the call and a pending one we caused is consumed; the process-wide disposition
-// is left alone. The child starts with an empty signal mask and default signal handling.
+// is left alone. The child starts with an empty signal mask and default signal handling. Without a stop
+// token the thread's current one (sys::aktualniZastaveni()) ends the child when it is stopped.
 VysledekProcesu spust(const Prikaz& prikaz, std::stop_token stop = {});
 
 // The executable file a bare program name resolves to through PATH (a name containing '/' is

@@ -63,13 +63,7 @@ Lista::Lista(Zavislosti zavislosti, Hrana hrana)
   if (!z_.ulozRamec) z_.ulozRamec = [](const std::string& r) { tyrka::nastavRamecOkna(r); };
   ulozitRamec_.setSingleShot(true);
   ulozitRamec_.setInterval(300);
-  connect(&ulozitRamec_, &QTimer::timeout, this, [this] {
-    const PrevodOsy prevod = prevodObrazovky();
-    const Obdelnik F = zQt(panel.geometry(), prevod);
-    const auto obrazovky = obrazovkyListy();
-    const Obdelnik V = viditelnaPlochaPro(F.stred(), obrazovky.obrazovky, obrazovky.hlavni).value_or(Obdelnik{});
-    z_.ulozRamec(textUlozenehoRamce(F, V));
-  });
+  connect(&ulozitRamec_, &QTimer::timeout, this, [this] { ulozRamec(); });
   panel.poZmeneRamce = [this] {
     if (panel.isVisible()) ulozitRamec_.start();
   };
@@ -81,6 +75,15 @@ Lista::Lista(Zavislosti zavislosti, Hrana hrana)
 
 Lista::~Lista() {
   if (animace_) animace_->stop();
+}
+
+void Lista::ulozRamec() {
+  ulozitRamec_.stop();
+  const PrevodOsy prevod = prevodObrazovky();
+  const Obdelnik F = zQt(panel.geometry(), prevod);
+  const auto obrazovky = obrazovkyListy();
+  const Obdelnik V = viditelnaPlochaPro(F.stred(), obrazovky.obrazovky, obrazovky.hlavni).value_or(Obdelnik{});
+  z_.ulozRamec(textUlozenehoRamce(F, V));
 }
 
 StavListy Lista::stav() const { return z_.stav ? z_.stav() : StavListy{}; }

@@ -112,6 +112,8 @@ class Lista final : public QObject {
   bool obnovRamec();
   // The first placement without a saved frame: on the bottom edge, centred, 8 pt up.
   void umistiPoprve();
+  // Stores the window's frame now (a pending delayed save is dropped).
+  void ulozRamec();
 
   // The hover bubble for a bar button (or hidden). `cas`, when present, follows the title in red (the recorded
   // time); `druha`, when present (also empty), follows in bold; `organizace` follows small and dim.

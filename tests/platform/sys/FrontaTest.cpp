@@ -1,4 +1,5 @@
 #include "platform/sys/Fronta.h"
+#include "platform/sys/Vlakna.h"
 #include "support/Cekani.h"
 
 #include <gtest/gtest.h>
@@ -128,4 +129,48 @@ TEST(Fronta, SyncOnAClosingQueueFailsAtOnce) {
   EXPECT_THROW(fp->syncVrat([] { return 1; }), tyrka::sys::FrontaZavrena);
   uvolni.set_value();
   zavri.join();
+}
+
+// A bounded queue drops what a producer hands over while its bound of items waits, and says so; sync work
+// still runs, and items run as room comes back.
+TEST(Fronta, BoundedQueueDropsNewItemsWhileFull) {
+  Fronta f("test", Fronta::Mez{.polozek = 3});
+  std::promise<void> pust;
+  auto pusteno = pust.get_future().share();
+  std::promise<void> drzi;
+  ASSERT_TRUE(f.async([&] {
+    drzi.set_value();
+    pusteno.wait();
+  }));
+  drzi.get_future().wait();
+  std::vector<int> provedeno;
+  std::vector<bool> prijato;
+  for (int i = 0; i < 5; ++i) prijato.push_back(f.async([&provedeno, i] { provedeno.push_back(i); }));
+  EXPECT_EQ(prijato, (std::vector<bool>{true, true, true, false, false}));
+  EXPECT_EQ(f.cekajicich(), 3u);
+  pust.set_value();
+  f.sync([] {});
+  EXPECT_EQ(provedeno, (std::vector<int>{0, 1, 2}));
+  EXPECT_TRUE(f.async([&provedeno] { provedeno.push_back(9); }));
+  f.pockej();
+  EXPECT_EQ(provedeno.back(), 9);
+}
+
+// Long work on a queue sees the queue's stop as its thread's current stop token.
+TEST(Fronta, WorkSeesTheQueuesStopToken) {
+  Fronta f("test");
+  std::promise<void> bezi;
+  std::atomic<bool> videlo{false};
+  f.async([&] {
+    bezi.set_value();
+    const auto stop = tyrka::sys::aktualniZastaveni();
+    const auto konec = std::chrono::steady_clock::now() + 30s;
+    while (!stop.stop_requested() && std::chrono::steady_clock::now() < konec) std::this_thread::sleep_for(1ms);
+    videlo = stop.stop_requested();
+  });
+  bezi.get_future().wait();
+  f.pozadejZastaveni();
+  f.pockej();
+  EXPECT_TRUE(videlo.load());
+  EXPECT_FALSE(tyrka::sys::aktualniZastaveni().stop_possible());
 }

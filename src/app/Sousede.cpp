@@ -1,4 +1,4 @@
-#include "app/ui/Sousede.h"
+#include "app/Sousede.h"
 
 #include "cleaning/CisteniFronta.h"
 

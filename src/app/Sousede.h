@@ -1,9 +1,10 @@
 #pragma once
-// Entry points of the components the application calls at launch and while it runs that live in
+// Entry points of the components the application's core calls at launch and while it runs that live in
 // subsystems still to come (the main window and its settings model, the updater, the cleaning catch-up,
 // organisations, the logout). Each default records its call in the log (once per entry point,
-// so the periodic ones do not flood it) and through `zaznam`, so the launch can be traced; the application
-// replaces an entry point as soon as its component exists. Main thread only.
+// so the periodic ones do not flood it) and through `zaznam`, so the launch can be traced. A subsystem that
+// lands becomes an owned service of the core (or a screen of Zobrazeni) and its entries leave this struct
+// (see app/Jadro.h). Main thread only.
 
 #include <chrono>
 #include <cstdint>

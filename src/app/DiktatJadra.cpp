@@ -1,0 +1,57 @@
+#include "app/DiktatJadra.h"
+
+#include "base/Nastaveni.h"
+#include "platform/media/VyberKanalu.h"
+#include "platform/sys/Log.h"
+#include "platform/sys/Vlakna.h"
+#include "recorder/VstupniZarizeni.h"
+#include "speech/SherpaDiktat.h"
+
+namespace tyrka {
+
+DiktatJadra::DiktatJadra(Diktovani::Zavislosti okoli, sys::Vlakna& ulohy)
+    : ulohy_(ulohy),
+      prepisovac_(std::make_shared<Prepisovac>()),
+      vyber_(std::make_shared<VyberKanalu>("mikrofon diktování")) {
+  diktovac_ = std::make_unique<Diktovac>(Diktovac::Zavislosti{
+      .otevri = nullptr,
+      .vychoziJeBluetooth = [] { return vychoziJeBluetooth(); },
+      .vestavenyMikrofon = [] { return vestavenyMikrofon(); },
+      .naMono = [vyber = vyber_](const media::ZvukovyBlok& b) { return naMono(b, vyber.get()); },
+      .pozdeji = nullptr,
+  });
+  // The live transcript waits while a dictation is taken or transcribed. Its gate is read on other threads,
+  // so the flow's main-thread state is published through an atomic at each change (every change of the
+  // flow's state asks for the bar's size).
+  okoli.aktualizujVelikost = [this, bar = std::move(okoli.aktualizujVelikost)] {
+    bezi_->store(diktovani_->bezi());
+    if (bar) bar();
+  };
+  okoli.spustZaznam = [this] { diktovac_->spust(); };
+  okoli.zastavZaznam = [this] { return diktovac_->zastav(); };
+  okoli.prepis = [this](const std::vector<float>& v) { return prepisovac_->prepisDiktat(v); };
+  diktovani_ = std::make_unique<Diktovani>(std::move(okoli));
+  diktovani_->napojKlavesu(klavesa_);
+}
+
+DiktatJadra::~DiktatJadra() = default;
+
+void DiktatJadra::spustKlavesu() { klavesa_.spust(); }
+
+void DiktatJadra::pripravMotor() {
+  if (diktovaciKlavesa() == DiktovaciKlavesa::vypnuto) return;
+  if (SherpaDiktat::maKnihovny() && prepisDiktovani() == PrepisDiktovani::server) return;
+  ulohy_.spustJedinou("příprava motoru", [p = prepisovac_](std::stop_token) {
+    try {
+      if (SherpaDiktat::maKnihovny()) {
+        SherpaDiktat::sdileny().priprav();
+      } else {
+        p->pripravParakeet();
+      }
+    } catch (const std::exception& e) {
+      zapisDoLogu(std::string("diktování: přepis v Macu se nepřipravil: ") + e.what());
+    }
+  });
+}
+
+}  // namespace tyrka

@@ -1,0 +1,56 @@
+#pragma once
+// The application's dictation objects, made once by the core and kept for the life of the process: the
+// engine choice (Prepisovac, shared with the live transcript, the live cleaning's block transcript and the
+// uploader), the take (Diktovac), the hot key (Klavesa) and the flow (Diktovani), wired to each other and to
+// the recorder's microphone rules. The core plugs in the screen's parts of the flow (alerts, the bubble, the
+// bar, pasting). Main thread only, except where a member says otherwise.
+
+#include "speech/Diktovac.h"
+#include "speech/Diktovani.h"
+#include "speech/Klavesa.h"
+#include "speech/Prepisovac.h"
+
+#include <atomic>
+#include <memory>
+
+namespace tyrka {
+
+class VyberKanalu;
+namespace sys {
+class Vlakna;
+}
+
+class DiktatJadra final {
+ public:
+  // `okoli`: the flow's neighbours from the core (alerts, bubble, bar, pasting, recorder state); the capture,
+  // the engine and the engine's transcription are filled in here. `ulohy` runs the engine's preparation.
+  DiktatJadra(Diktovani::Zavislosti okoli, sys::Vlakna& ulohy);
+  ~DiktatJadra();
+
+  // The hot key starts listening (once).
+  void spustKlavesu();
+  // Prepares the local engine in the background, unless the key is off or the service is the engine and
+  // the run-time library is present. A failure is logged.
+  void pripravMotor();
+
+  // The engine owner shared by every transcription of the process. Any thread.
+  const std::shared_ptr<Prepisovac>& prepisovac() const { return prepisovac_; }
+  Diktovac& diktovac() { return *diktovac_; }
+  Klavesa& klavesa() { return klavesa_; }
+  Diktovani& diktovani() { return *diktovani_; }
+  // A dictation is taken or transcribed: published at each change of the flow, read from any thread (the
+  // live transcript's and live cleaning's gate).
+  bool bezi() const { return bezi_->load(); }
+  std::shared_ptr<const std::atomic<bool>> stavBehu() const { return bezi_; }
+
+ private:
+  sys::Vlakna& ulohy_;
+  std::shared_ptr<Prepisovac> prepisovac_;
+  std::shared_ptr<VyberKanalu> vyber_;
+  std::shared_ptr<std::atomic<bool>> bezi_ = std::make_shared<std::atomic<bool>>(false);
+  std::unique_ptr<Diktovac> diktovac_;
+  Klavesa klavesa_;
+  std::unique_ptr<Diktovani> diktovani_;
+};
+
+}  // namespace tyrka

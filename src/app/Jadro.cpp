@@ -1,0 +1,886 @@
+#include "app/Jadro.h"
+
+#include <QCoreApplication>
+#include <QFile>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <thread>
+
+#include "app/DetekceSchuzky.h"
+#include "app/DiktatJadra.h"
+#include "app/HlidacZaseknuti.h"
+#include "app/HlidaniDisku.h"
+#include "app/HlidaniNahravky.h"
+#include "app/Zobrazeni.h"
+#include "app/SondySchuzky.h"
+#include "app/SpusteniPriPrihlaseni.h"
+#include "app/UklidNahravek.h"
+#include "app/Zapojeni.h"
+#include "base/AktivniOrg.h"
+#include "base/Koren.h"
+#include "base/Nastaveni.h"
+#include "base/Sluzba.h"
+#include "base/TextChyby.h"
+#include "cleaning/CisteniFronta.h"
+#include "platform/media/InfoMedia.h"
+#include "platform/sys/Cesty.h"
+#include "platform/sys/Fronta.h"
+#include "platform/sys/HlavniVlakno.h"
+#include "platform/sys/Log.h"
+#include "platform/sys/MistoNaDisku.h"
+#include "recorder/Nahravac.h"
+#include "recorder/ObrazovkaVidea.h"
+#include "shell/NastaveniData.h"
+#include "shell/Ucet.h"
+#include "speech/ZivyPrepis.h"
+#include "upload/Odesilac.h"
+#include "upload/ZiveSledovani.h"
+#include "video-upload/DohanecVidei.h"
+#include "video-upload/KusyVidea.h"
+#include "video-upload/Sdileni.h"
+#include "update/Uklid.h"
+#include "video-upload/ZiveNahravani.h"
+#include "video/ZvukVidea.h"
+
+namespace tyrka {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+// The recorder as the recording control sees it.
+class NahravacJadra final : public NahravacRizeni {
+ public:
+  explicit NahravacJadra(Nahravac& n) : n_(n) {}
+  std::optional<RezimNahravani> rezim() const override { return n_.rezim(); }
+  bool pozastaveno() const override { return n_.pozastaveno(); }
+  bool maPauzuOd() const override { return n_.pauzaOd().has_value(); }
+  int delka() const override { return n_.delka(); }
+  float spicka() const override { return n_.spicka(); }
+  std::optional<Cesta> slozka() const override { return n_.slozka(); }
+  std::optional<Cesta> movSchuzky() const override { return n_.movSchuzky(); }
+  std::vector<Cesta> samostatneCasti() const override { return n_.samostatneCasti(); }
+  uint32_t jenOkno() const override { return n_.jenOkno(); }
+  uint64_t nahravka() const override { return n_.nahravka(); }
+  bool uklada() const override { return n_.uklada(); }
+  void nastavJenOkno(uint32_t okno) override { n_.nastavJenOkno(okno); }
+  void spust(RezimNahravani rezim) override { n_.spust(rezim); }
+  std::optional<Cesta> zastav() override { return n_.zastav(); }
+  void pozastav() override { n_.pozastav(); }
+  void pokracuj() override { n_.pokracuj(); }
+
+ private:
+  Nahravac& n_;
+};
+
+double sekundy(std::chrono::system_clock::time_point kdy) {
+  return std::chrono::duration<double>(kdy.time_since_epoch()).count();
+}
+
+}  // namespace
+
+// ---- the services -----------------------------------------------------------------------------------------
+
+Jadro::Jadro(Zavislosti zavislosti) : z_(std::move(zavislosti)) {
+  if (!z_.ukonciSmycku) z_.ukonciSmycku = [](int stav) { QCoreApplication::exit(stav); };
+  zapojSubsystemy();
+
+  odesilac_ = std::make_unique<Odesilac>(zapojOdesilac({}));
+  zive_ = std::make_unique<ZiveNahravani>();
+  Sdileni::Okoli sdileni;
+  sdileni.doSchranky = [this](const std::string& text) {
+    if (zobrazeni_) zobrazeni_->doSchranky(text);
+  };
+  Sdileni::shared().nastavOkoli(std::move(sdileni));
+
+  // The recorder's neighbours and events. Every event arrives on the main thread; the request to queue a
+  // stopped meeting for cleaning goes to the control, which decides whether the meeting is kept first.
+  Nahravac::Zavislosti zn;
+  zn.zaradCisteni = [this](const fs::path& slozka, bool prednost) {
+    std::weak_ptr<bool> zije = zije_;
+    sys::naHlavnimVlakne([this, zije, slozka, prednost] {
+      if (zije.lock()) rizeni_->cisteniOdNahravace(slozka, prednost);
+    });
+  };
+  zn.movHotov = [this](const fs::path&) { odesilac_->movHned(koren()); };
+  zn.obnoveno = [this] { rizeni_->obnoveno(); };
+  zn.zapisSelhal = [this] { rizeni_->zapisSelhal(); };
+  zn.pryc = [this](const std::string& text) { rizeni_->pryc(text); };
+  zn.zdrojZmenen = [this] { aktualizujKameruVidea(); };
+  zn.zastavit = [this](uint64_t nahravka, const std::string& duvod) {
+    rizeni_->zastavPoChybe(nahravka, [this, duvod](bool ulozeno) {
+      rizeni_->pryc(ulozeno ? duvod + Nahravac::kUlozeno : duvod);
+    });
+  };
+  nahravac_ = std::make_unique<Nahravac>(zapojNahravac(std::move(zn)));
+  nahravacRizeni_ = std::make_unique<NahravacJadra>(*nahravac_);
+  rizeni_ = std::make_unique<RizeniNahravani>(*nahravacRizeni_, static_cast<OkoliRizeni&>(*this), casovace_, panel_);
+  panel_.poZmene = [this](const PanelZprav::Stav& s) {
+    if (zobrazeni_) zobrazeni_->panelZprav(s);
+  };
+
+  Diktovani::Zavislosti zd;
+  zd.jeKamPsat = [this] { return zobrazeni_ && zobrazeni_->jeKamPsat(); };
+  zd.vloz = [this](const std::string& text, bool nechat) {
+    if (zobrazeni_) zobrazeni_->vloz(text, nechat);
+  };
+  zd.upozorni = [this](const std::string& titulek, const std::string& text) { upozorneni(titulek, text); };
+  zd.bublina = [this](bool ukaz, const std::string& titulek, const std::string& druha) {
+    if (zobrazeni_) zobrazeni_->bublinaDiktatu(ukaz, titulek, druha);
+  };
+  zd.aktualizujVelikost = [this] { aktualizujVelikost(); };
+  zd.nahrava = [this] { return nahravac_->rezim().has_value() || nahravac_->uklada(); };
+  zd.nabidniZastaveni = [this] { nabidniZastaveni(2, std::nullopt, false, false); };
+  zd.hlidac = [this](bool nahrava, double limit_s) -> std::function<void()> {
+    auto hlidac = std::make_shared<HlidacZaseknuti>(nahrava, limit_s, ulohy_);
+    return [hlidac] { hlidac->hotovo(); };
+  };
+  diktat_ = std::make_unique<DiktatJadra>(std::move(zd), ulohy_);
+  // The live transcript shares the dictation's engine owner and waits while a dictation is taken or
+  // transcribed.
+  ZivyPrepis::nastavPrepisovac(diktat_->prepisovac());
+  ZivyPrepis::nastavSmiTed([bezi = diktat_->stavBehu()] { return !bezi->load(); });
+
+  // The meeting probes ask the sound server and the X server on their own queue; the recorder's watch of a
+  // recorded window goes with them.
+  SondySchuzky::Otazky otazky;
+  otazky.poKole = [this] { nahravac_->hlidejOkno(); };
+  sondy_ = std::make_unique<SondySchuzky>(std::move(otazky));
+  detekce_ = std::make_unique<DetekceSchuzky>(
+      DetekceSchuzky::Sondy{
+          .mikrofonPouzivan = [this] { return sondy_->posledni().mikrofonPouzivan; },
+          .hovorovaAplikace = [this] { return sondy_->posledni().hovorovaAplikace; },
+          .crmNahrava = [this] { return sondy_->posledni().crmNahrava; },
+          .diktuje = [this] { return diktat(); },
+          .rezim = [this] { return nahravac_->rezim(); },
+          .pozastaveno = [this] { return nahravac_->pozastaveno(); },
+          .zastavitPozdeji = [this] { return rizeni_->zastavitPozdeji(); },
+          .zapnuto = [](const std::string& klic) { return zapnutoVychozi(klic); },
+          .aktualizujVelikost =
+              [this] {
+                if (zobrazeni_) zobrazeni_->drzetKvuliSchuzce(detekce_->drzetKvuliSchuzce());
+                aktualizujVelikost();
+              },
+          .ukazNabidku =
+              [this] {
+                if (zobrazeni_) zobrazeni_->ukazNabidku();
+              },
+          .skryjNabidku = [this] { skryjNabidku(); },
+          .pokracuj = [this] { pokracujVNahravani(); },
+          .nabidniZastaveni =
+              [this](int za, const std::string& zprava, bool pozastavit, bool potichu) {
+                nabidniZastaveni(za, zprava, pozastavit, potichu);
+              },
+      },
+      casovace_);
+  hlidani_ = std::make_unique<HlidaniNahravky>(
+      HlidaniNahravky::Okoli{
+          .rezim = [this] { return nahravac_->rezim(); },
+          .pozastaveno = [this] { return nahravac_->pozastaveno(); },
+          .start = [this] { return sekundy(nahravac_->start()); },
+          .signalMikrofonu = [this] { return sekundy(nahravac_->signalMikrofonu()); },
+          .signalSystemu = [this] { return sekundy(nahravac_->signalSystemu()); },
+          .obnovy = [this] { return nahravac_->obnovy(); },
+          .velikostVidea = [this] { return nahravac_->velikostVidea(); },
+          .slabyMikrofon =
+              [this](double ted) {
+                bool slaby = false;
+                nahravac_->sSlabym([&](HlidacSlabehoMikrofonu& h) { slaby = h.zkontroluj(ted); });
+                return slaby;
+              },
+          .posledniHlas =
+              [this] {
+                double kdy = 0;
+                nahravac_->sSlabym([&](HlidacSlabehoMikrofonu& h) { kdy = h.posledniHlas; });
+                return kdy;
+              },
+          .chybiDruhaStrana = [this] { return nahravac_->chybiDruhaStrana(); },
+          .zachranMikrofon =
+              [this](std::function<void(bool, bool)> hotovo) {
+                std::weak_ptr<bool> zije = zije_;
+                nahravac_->zachranMikrofon([zije, hotovo = std::move(hotovo)](std::pair<bool, bool> v) {
+                  sys::naHlavnimVlakne([zije, hotovo, v] {
+                    if (zije.lock()) hotovo(v.first, v.second);
+                  });
+                });
+              },
+          // A reconnection runs on the repairs' queue; a stop takes the one road of stops.
+          .obnov =
+              [this](std::function<void(bool)> hotovo) {
+                auto napojeno = std::make_shared<bool>(false);
+                std::weak_ptr<bool> zije = zije_;
+                opravy_->async([this, zije, napojeno, hotovo = std::move(hotovo)] {
+                  *napojeno = nahravac_->obnov();
+                  sys::naHlavnimVlakne([zije, napojeno, hotovo] {
+                    if (zije.lock()) hotovo(*napojeno);
+                  });
+                });
+              },
+          .zastav =
+              [this](std::function<void(bool)> hotovo) {
+                rizeni_->zastavPoChybe(std::nullopt, std::move(hotovo));
+              },
+          .pryc = [this](const std::string& text) { rizeni_->pryc(text); },
+          .hovorovaAplikace = [this] { return sondy_->posledni().hovorovaAplikace; },
+          .zastavitPozdeji = [this] { return rizeni_->zastavitPozdeji(); },
+          .zapnuto = [](const std::string& klic) { return zapnutoVychozi(klic); },
+          .ted = [] { return sekundy(std::chrono::system_clock::now()); },
+      },
+      panel_, casovace_);
+  hlidaniDisku_ = std::make_unique<HlidaniDisku>(HlidaniDisku::Okoli{
+      .rezim = [this] { return nahravac_->rezim(); },
+      .velikostVidea = [this] { return nahravac_->velikostVidea(); },
+      .volneMisto = [] { return sys::volneMisto(sys::domovskaSlozka()); },
+      .zastavVideo = [this] { prepni(RezimNahravani::video, 0); },
+      .upozorneni = [this](const std::string& zprava, const std::string& text) { upozorneni(zprava, text); },
+  });
+  uklid_ = std::make_unique<UklidNahravek>(UklidNahravek::Okoli{
+      .proved =
+          [n = nahravac_.get()](std::chrono::system_clock::time_point ted) {
+            // What the recorder writes now stays, also in a run the user starts during a recording.
+            const auto nahravane = [n] {
+              std::vector<fs::path> soubory = n->casti();
+              if (const auto slozka = n->slozka()) soubory.push_back(*slozka);
+              if (const auto mov = n->movSchuzky()) soubory.push_back(*mov);
+              return soubory;
+            };
+            Uklid uklid = UklidNahravek::uklidAplikace(koren(), ted, nahravane);
+            // The run is a job of the core: the program's end stops it at its next recording or video check.
+            uklid.zastaveni = sys::aktualniZastaveni();
+            return uklid.proved().smazane;
+          },
+      .volneMisto = [] { return Uklid::volneMisto(koren()); },
+      .lidsky = &Uklid::lidsky,
+      // The deletion may take long: a job of its own, not the queue of the recording's starts and stops.
+      .naPozadi =
+          [this](std::function<void()> prace, std::function<void()> potom) {
+            std::weak_ptr<bool> zije = zije_;
+            ulohy_.spust("úklid nahrávek", [zije, prace = std::move(prace), potom = std::move(potom)](std::stop_token) {
+              prace();
+              sys::naHlavnimVlakne([zije, potom] {
+                if (zije.lock()) potom();
+              });
+            });
+          },
+      .zverejniBezi =
+          [this](bool bezi) {
+            if (auto* n = z_.sousede.nastaveni()) n->nastavUklidBezi(bezi);
+          },
+      .zverejniHlasku =
+          [this](const std::string& hlaska) {
+            if (auto* n = z_.sousede.nastaveni()) n->nastavUklidHlasku(hlaska);
+          },
+      .zaneprazdneno = [this] { return nahravac_->rezim().has_value() || diktat(); },
+  });
+
+  prepinani_ = std::make_unique<sys::Fronta>("cz.zubrovnik.tyrka.prepinani");
+  opravy_ = std::make_unique<sys::Fronta>("cz.zubrovnik.tyrka.opravy");
+  zotaveni_ = std::make_unique<sys::Fronta>("cz.zubrovnik.tyrka.zotaveni");
+}
+
+Jadro::~Jadro() {
+  *zije_ = false;
+  if (!praceUkoncena_) {
+    // Left without the ordered shutdown (a test, an early return): the same steps, without the event loop.
+    konci_ = true;
+    ulohy_.zastavPrijem();
+    if (!CisteniFronta::ukonci(z_.lhutaUkonceni))
+      zapisDoLogu("čištění zvuku: při ukončení se nezastavilo do " + std::to_string(z_.lhutaUkonceni.count()) + " ms");
+    ulohy_.pozadejZastaveni();
+    for (auto* f : {prepinani_.get(), opravy_.get(), zotaveni_.get()}) f->pozadejZastaveni();
+    ulohy_.pockej(std::chrono::steady_clock::now() + z_.lhutaUkonceni);
+  }
+  zive_->zastav();
+  // The queues first (their work still finds the services), then the services in reverse order.
+  zotaveni_.reset();
+  opravy_.reset();
+  prepinani_.reset();
+  sondy_.reset();
+  ZiveSledovani::naZmenuStavu = nullptr;
+  ZivyPrepis::nastavSmiTed({});
+  ZivyPrepis::nastavPrepisovac(nullptr);
+  Sdileni::shared().nastavOkoli({});
+}
+
+// ---- the ordered shutdown ---------------------------------------------------------------------------------
+
+void Jadro::ukonci(int stav) {
+  if (konci_) return;
+  konci_ = true;
+  zapisDoLogu("ukončení: začíná");
+  // The screen is saved at once; nothing new is started from here on.
+  if (zobrazeni_) zobrazeni_->ulozRamec();
+  ulohy_.zastavPrijem();
+  // A start or stop that runs now finishes first; a recording is then stopped like any other.
+  if (!nahravac_->rezim() && !rizeni_->prepina()) {
+    ukonciPraci(stav);
+    return;
+  }
+  // The recording is saved through the control, as after a click: the bar shows it, the live upload ends,
+  // and the steps after a stop are queued for the next launch's catch-up.
+  panel_.druha = nullptr;
+  panel_.ponechat = nullptr;
+  panel_.ukaz("Ukládám nahrávku…");
+  std::weak_ptr<bool> zije = zije_;
+  auto hotovo = std::make_shared<bool>(false);
+  rizeni_->zastavPoChybe(std::nullopt, [this, zije, hotovo, stav](bool) {
+    if (!zije.lock() || *hotovo) return;
+    *hotovo = true;
+    ukonciPraci(stav);
+  });
+  casovace_.jednou(std::chrono::duration_cast<std::chrono::milliseconds>(z_.lhutaUlozeni), [this, zije, hotovo, stav] {
+    if (!zije.lock() || *hotovo) return;
+    *hotovo = true;
+    zapisDoLogu("ukončení: nahrávka se do " + std::to_string(z_.lhutaUlozeni.count() / 1000) + " s neuložila");
+    ukonciPraci(stav);
+  });
+}
+
+void Jadro::ukonciPraci(int stav) {
+  if (praceUkoncena_) return;
+  praceUkoncena_ = true;
+  const auto termin = std::chrono::steady_clock::now() + z_.lhutaUkonceni;
+  // Stop taking work, then ask the work that runs to stop: a job stopped so counts neither as failed nor
+  // as done, and the next launch takes it again.
+  ulohy_.zastavPrijem();
+  zive_->zastav();
+  const bool cisteni = CisteniFronta::ukonci(z_.lhutaUkonceni);
+  ulohy_.pozadejZastaveni();
+  for (auto* f : {prepinani_.get(), opravy_.get(), zotaveni_.get()}) f->pozadejZastaveni();
+  const bool ulohy = ulohy_.pockej(termin);
+  if (!cisteni || !ulohy) {
+    std::string zbyva = cisteni ? "" : " čištění zvuku";
+    for (const auto& nazev : ulohy_.bezici()) zbyva += " „" + nazev + "“";
+    zapisDoLogu("ukončení: práce se nezastavila do " + std::to_string(z_.lhutaUkonceni.count()) +
+                " ms (" + zbyva + "), program končí bez ní");
+    // What still runs uses the services: the process ends without destroying them. Everything it had
+    // written is in files already, and the next launch takes the rest again.
+    std::fflush(nullptr);
+    std::_Exit(stav);
+  }
+  zapisDoLogu("ukončení: hotovo");
+  z_.ukonciSmycku(stav);
+}
+
+// ---- OkoliRizeni ----------------------------------------------------------------------------------------
+
+void Jadro::naPozadi(std::function<void()> prace, std::function<void(std::exception_ptr)> potom) {
+  std::weak_ptr<bool> zije = zije_;
+  prepinani_->async([zije, prace = std::move(prace), potom = std::move(potom)]() mutable {
+    std::exception_ptr chyba;
+    try {
+      prace();
+    } catch (...) {
+      chyba = std::current_exception();
+    }
+    sys::naHlavnimVlakne([zije, potom = std::move(potom), chyba] {
+      if (zije.lock()) potom(chyba);
+    });
+  });
+}
+
+void Jadro::nastavAktivni(RezimNahravani rezim, bool aktivni) {
+  if (zobrazeni_) zobrazeni_->nastavAktivni(rezim, aktivni);
+}
+
+void Jadro::aktualizujVelikost() {
+  if (zobrazeni_) zobrazeni_->aktualizujVelikost();
+}
+
+void Jadro::skryjNabidku() {
+  if (zobrazeni_) zobrazeni_->skryjNabidku();
+}
+
+bool Jadro::bublinaViditelna() const { return zobrazeni_ && zobrazeni_->bublinaViditelna(); }
+
+void Jadro::bublinaStopky(RezimNahravani rezim) {
+  if (zobrazeni_) zobrazeni_->bublinaStopky(rezim, nahravac_->delka());
+}
+
+void Jadro::nastavPrehrat(bool prehrat) {
+  if (zobrazeni_) zobrazeni_->nastavPrehrat(prehrat);
+}
+
+void Jadro::indikatorPauza(bool pauza) {
+  if (zobrazeni_) zobrazeni_->indikatorPauza(pauza);
+}
+
+void Jadro::poPauze() { detekce_->poPauze(); }
+
+void Jadro::upozorneni(const std::string& zprava, const std::string& informace) {
+  zapisDoLogu("upozornění: " + zprava);
+  if (zobrazeni_) zobrazeni_->upozorneni(zprava, informace);
+}
+
+bool Jadro::kameraVidea() const { return tyrka::kameraVidea(); }
+
+void Jadro::ukazKameru() {
+  if (zobrazeni_) zobrazeni_->ukazKameru();
+}
+
+void Jadro::skryjKameru() {
+  if (zobrazeni_) zobrazeni_->skryjKameru();
+}
+
+bool Jadro::jenNahravani() const { return JenNahravani::aktivni(); }
+
+bool Jadro::oznameni(const std::string& druh) const {
+  if (auto o = Oznameni::z(druh)) return o->zapnuto();
+  return true;
+}
+
+void Jadro::spustZive(const Cesta& kde, const std::optional<std::string>& id, const std::string& zaklad) {
+  zive_->spust(kde, id, zaklad);
+  // Without a login the live upload does not start, and no link is asked for after the stop.
+  ziveVideo_ = zaklad == "/api/video" && zive_->video().has_value();
+}
+
+void Jadro::zastavZive() {
+  ziveVideo_ = false;
+  zive_->zastav();
+}
+
+void Jadro::sdilej(const Cesta& video, const std::string& nazev, int delka,
+                   std::function<void(const std::optional<std::string>&)> hotovo) {
+  Sdileni::shared().sdilej(video, nazev, delka, std::move(hotovo));
+}
+
+void Jadro::nahrajCast(const Cesta& cast, const std::string& nazev) {
+  const auto token = tokenTyrky();
+  if (!token) return;
+  ulohy_.spust("část videa", [cast, nazev, token = *token](std::stop_token) {
+    std::optional<std::int64_t> delka;
+    if (const auto s = media::delkaSouboru(cast); s && std::isfinite(*s)) delka = static_cast<std::int64_t>(*s);
+    const std::string jmeno = cast.filename().string();
+    try {
+      const auto odkaz = KusyVidea::dokonci(cast, nazev, delka, token, {});
+      if (!KusyVidea::ulozOdkaz(cast, odkaz)) throw Sdileni::Chyba::odpoved();
+      zapisDoLogu("video: část " + jmeno + " odeslána");  // the link stays out of the log
+    } catch (const std::exception& e) {
+      zapisDoLogu("video: část " + jmeno + " se neodeslala (" + Sdileni::lidsky(e) +
+                  "), týrka ji zkusí doposlat později");
+    }
+  });
+}
+
+void Jadro::pripravZvukVidea(const Cesta& video) { ZvukVidea::priprav(video); }
+
+void Jadro::dohonOdesilani() { odesilac_->dohon(koren()); }
+
+void Jadro::zaradCisteni(const Cesta& slozka, bool prednost) {
+  CisteniFronta::zarad(CisteniFronta::Polozka::schuzka(slozka), prednost);
+}
+
+void Jadro::doKose(const Cesta& kde) {
+  if (!QFile::moveToTrash(QString::fromStdString(kde.string())))
+    zapisDoLogu("zahození: " + kde.filename().string() + " se do Koše nepřesunulo");
+}
+
+std::optional<std::string> Jadro::druhChyby(const std::string& text) const {
+  if (auto o = Oznameni::proChybu(text)) return std::string(o->surovaHodnota());
+  return std::nullopt;
+}
+
+bool Jadro::maToken() const { return tokenTyrky().has_value(); }
+
+// ---- what the screen calls --------------------------------------------------------------------------------
+
+void Jadro::prepni(RezimNahravani rezim, uint32_t okno) {
+  if (konci_) return;
+  rizeni_->prepni(rezim, okno);
+}
+
+void Jadro::zastavTlacitkem() { rizeni_->zastavTlacitkem(); }
+
+void Jadro::pozastavNeboPokracuj() {
+  if (nahravac_->pozastaveno()) {
+    pokracujVNahravani();
+  } else {
+    pozastavNahravani();
+  }
+}
+
+void Jadro::pozastavNahravani() { rizeni_->pozastavNahravani(); }
+void Jadro::pokracujVNahravani() { rizeni_->pokracujVNahravani(); }
+void Jadro::ukonciPauzu() { rizeni_->ukonciPauzu(); }
+
+void Jadro::nabidniZastaveni(int za_s, const std::optional<std::string>& zprava, bool pozastavit, bool potichu) {
+  rizeni_->nabidniZastaveni(za_s, zprava, pozastavit, potichu);
+}
+
+void Jadro::nahratZNabidky() {
+  skryjNabidku();
+  if (!nahravac_->rezim()) prepni(RezimNahravani::schuzka, 0);
+}
+
+Diktovani& Jadro::diktovani() { return diktat_->diktovani(); }
+bool Jadro::diktuje() const { return diktat_->diktovani().diktuje(); }
+bool Jadro::prepisuje() const { return diktat_->diktovani().prepisuje(); }
+
+void Jadro::tlacitkoDiktatu() { diktat_->diktovani().tlacitko(); }
+void Jadro::zrusDiktat() { diktat_->diktovani().zrus(); }
+void Jadro::dokonciDiktat() { diktat_->diktovani().dokonciDiktat(); }
+
+StavListy Jadro::stavListy() const {
+  StavListy s;
+  s.diktuje = diktuje();
+  s.prepisuje = prepisuje();
+  const auto r = nahravac_->rezim();
+  s.nahrava = r.has_value();
+  s.video = r == RezimNahravani::video;
+  s.pozastaveno = nahravac_->pozastaveno();
+  return s;
+}
+
+int Jadro::delka() const { return nahravac_->delka(); }
+
+float Jadro::uroven() const {
+  if (diktuje()) return diktat_->diktovac().uroven();
+  return std::max({nahravac_->urovenSystem(), nahravac_->urovenMikVidea(), nahravac_->mic().uroven()});
+}
+
+StavMenu Jadro::stavMenu() {
+  StavMenu s;
+  s.jenNahravani = JenNahravani::aktivni();
+  s.diktaty = posledniDiktaty();
+  for (auto& [id, nazev] : z_.sousede.organizace()) s.organizace.push_back({id, nazev});
+  s.aktivniOrg = AktivniOrg::id();
+  s.rezim = nahravac_->rezim();
+  s.jenOkno = nahravac_->jenOkno();
+  if (s.rezim != RezimNahravani::schuzka) s.okna = oknaKNahrani();
+  if (!s.rezim) {
+    for (const auto& o : ObrazovkaVidea::seznam()) s.obrazovky.push_back({o.uuid, o.nazev, o.id});
+    s.obrazovkaVidea = ObrazovkaVidea::displej();
+  }
+  s.kameraVidea = tyrka::kameraVidea();
+  s.verze = verzeTyrky();
+  s.prihlasen = tokenTyrky().has_value();
+  return s;
+}
+
+void Jadro::proved(const PolozkaMenu& p) {
+  using A = PolozkaMenu::Akce;
+  const auto* text = std::get_if<std::string>(&p.data);
+  switch (p.akce) {
+    case A::otevriHovory:
+      JenNahravani::otevri();
+      break;
+    case A::otevriKnihovnu:
+      z_.sousede.ukazObrazovku("knihovna");
+      break;
+    case A::otevriNastaveni:
+      otevriNastaveni();
+      break;
+    case A::kopirujDiktat:
+      if (zobrazeni_ && text) zobrazeni_->doSchranky(*text);
+      break;
+    case A::vyberOrg:
+      if (text) z_.sousede.vyberOrg(*text);
+      break;
+    case A::nahrajOkno:
+      if (const auto* okno = std::get_if<uint32_t>(&p.data)) nahrajOkno(*okno);
+      break;
+    case A::vyberObrazovku:
+      nastavObrazovkaVidea(text ? std::optional<std::string>(*text) : std::nullopt);
+      break;
+    case A::prepniKameru:
+      nastavKameraVidea(!tyrka::kameraVidea());
+      // Unlike the bubble rule, the switch shows the bubble also while one window is recorded.
+      if (tyrka::kameraVidea() && nahravac_->rezim() == RezimNahravani::video) {
+        ukazKameru();
+      } else {
+        skryjKameru();
+      }
+      break;
+    case A::aktualizujTed: {
+      std::weak_ptr<bool> zije = zije_;
+      z_.sousede.aktualizujTed([this, zije](const std::string& veta) {
+        if (zije.lock()) oznamAktualizaci(veta);
+      });
+      break;
+    }
+    case A::prihlas:
+      z_.sousede.nabidniPrihlaseni();
+      break;
+    case A::odhlas:
+      z_.sousede.odhlas();
+      break;
+    case A::ukoncit:
+      ukonci(0);
+      break;
+    case A::zadna:
+    case A::podmenu:
+    case A::oddelovac:
+      break;
+  }
+}
+
+void Jadro::nahrajOkno(uint32_t okno) {
+  const auto rezim = nahravac_->rezim();
+  if (rezim == RezimNahravani::video) {
+    if (okno == nahravac_->jenOkno()) return;
+    std::weak_ptr<bool> zije = zije_;
+    opravy_->async([this, zije, okno] {
+      std::exception_ptr chyba;
+      try {
+        nahravac_->prepniZdroj(okno);
+      } catch (...) {
+        chyba = std::current_exception();
+      }
+      sys::naHlavnimVlakne([this, zije, chyba] {
+        if (!zije.lock()) return;
+        if (chyba) upozorneni("Okno se nepřepnulo", textChyby(chyba, "Neznámá chyba.") + "\n\nNahrávání běží dál beze změny.");
+        aktualizujKameruVidea();
+      });
+    });
+    return;
+  }
+  if (!rezim && okno != 0) prepni(RezimNahravani::video, okno);
+}
+
+void Jadro::znovuOtevreno() {
+  if (JenNahravani::aktivni()) return;
+  z_.sousede.ukazHlavniOkno();
+}
+
+void Jadro::aktivovano() { Ucet::over(false); }
+
+void Jadro::otevriNastaveni() { z_.sousede.ukazObrazovku("nastaveni"); }
+
+void Jadro::otevriNahravky() {
+  std::error_code chyba;
+  fs::create_directories(koren(), chyba);  // a failure shows in the file browser, nothing more to do
+  if (zobrazeni_) zobrazeni_->otevriSlozku(koren());
+}
+
+void Jadro::uklid(bool rucne) { uklid_->uklid(rucne); }
+
+void Jadro::aktualizujKameruVidea() {
+  if (nahravac_->rezim() != RezimNahravani::video) return;
+  if (nahravac_->jenOkno() == 0 && tyrka::kameraVidea()) {
+    ukazKameru();
+  } else {
+    skryjKameru();
+  }
+}
+
+void Jadro::oznamAktualizaci(const std::string& veta) {
+  panel_.ukaz(veta);
+  std::weak_ptr<bool> zije = zije_;
+  casovace_.jednou(6s, [this, zije, veta] {
+    if (zije.lock() && panel_.viditelny() && panel_.text() == veta) panel_.skryj();
+  });
+}
+
+// ---- the launch ---------------------------------------------------------------------------------------------
+
+void Jadro::krok(int cislo, std::string_view nazev) {
+  if (z_.poKroku) z_.poKroku(cislo, nazev);
+}
+
+void Jadro::testZaseknuti() {
+  // The main thread stands still for 6 s under a 2 s watchdog: a fresh instance takes over and this one ends.
+  zapisDoLogu("zaseknutí: test, hlavní vlákno stojí 6 s");
+  HlidacZaseknuti hlidac(false, 2.0, ulohy_);
+  std::this_thread::sleep_for(6s);
+  hlidac.hotovo();
+}
+
+void Jadro::zverejniKlid() {
+  const bool rusno = nahravac_->rezim().has_value() || nahravac_->uklada() || diktat() || rizeni_->zastavitPozdeji();
+  klid_->store(!rusno);
+}
+
+void Jadro::tikMysi() {
+  zverejniKlid();
+  if (zobrazeni_) zobrazeni_->hlidejMys();
+  if (nahravac_->rezim()) nahravac_->zvysSpicku(uroven());
+}
+
+void Jadro::tikSekundy() {
+  // The probes answer on their own queue: this tick reads their last answer and asks for a fresh one, so a
+  // stalled sound or X server never holds the main thread.
+  sondy_->obnov();
+  detekce_->tik([this] { hlidani_->tik(); });
+}
+
+void Jadro::dohonVidea() {
+  if (nahravac_->rezim() == RezimNahravani::video) return;
+  const auto token = tokenTyrky();
+  if (!token) return;
+  // Videos being shared by hand right now are theirs to finish.
+  ulohy_.spustJedinou("dohánění videí", [token = *token, preskoc = Sdileni::shared().sdilenaVidea()](std::stop_token) {
+    DohanecVidei::dohon(koren(), token, preskoc);
+  });
+}
+
+Jadro::Spusteni Jadro::spust(Zobrazeni& zobrazeni) {
+  zobrazeni_ = &zobrazeni;
+  const auto& args = z_.argumenty;
+  zapisDoLogu("spuštění: verze " + std::to_string(verzeTyrky()) + ", služba " + serverTyrky());
+  std::weak_ptr<bool> zije = zije_;
+  // A timer's work while the core exists.
+  const auto dokud = [zije](std::function<void()> prace) {
+    return [zije, prace = std::move(prace)] {
+      if (zije.lock()) prace();
+    };
+  };
+
+  krok(1, "přejmenování");
+  if (z_.sousede.prejmenuj()) return Spusteni::konec;
+
+  krok(2, "soukromeNahravani");
+  odstranSoukromeNahravani();
+
+  krok(3, "nabídka přihlášení");
+  if (!tokenTyrky() && !kodNabidnut() && !potlacujeNabidkuPrihlaseni(args)) {
+    nastavKodNabidnut(true);
+    casovace_.jednou(3s, dokud([this] { z_.sousede.nabidniPrihlaseni(); }));
+  }
+
+  krok(4, "průvodce");
+  if (auto od = pruvodcePokracovat()) {
+    nastavPruvodcePokracovat(std::nullopt);
+    casovace_.jednou(500ms, dokud([this, k = *od] { z_.sousede.otevriPruvodce(k); }));
+  }
+
+  krok(5, "test zaseknutí");
+  if (maVolbu(args, "--test-zaseknuti")) casovace_.jednou(1s, dokud([this] { testZaseknuti(); }));
+
+  krok(6, "samotest po spuštění");
+  if (auto volba = vyberRezimPoSpusteni(args)) {
+    zapisDoLogu("spuštění: samotest " + volba->volba + " místo zbytku spuštění");
+    samotest_ = *volba;
+    return Spusteni::samotest;
+  }
+
+  krok(7, "hlavní menu");
+  zobrazeni.postav();
+
+  krok(8, "hlídání videa");
+  casovace_.opakovane(5s, dokud([this] { hlidaniDisku_->tik(); }));
+
+  krok(9, "pohled lišty");
+  // The bar view and its context menu are built by the screen (step 7).
+
+  krok(10, "hlídání myši");
+  casovace_.opakovane(60ms, dokud([this] { tikMysi(); }));
+
+  krok(11, "hlavní tlačítka");
+  // The bar holds its three main buttons from its making; their actions follow in step 28.
+
+  krok(12, "malá tlačítka a indikátor");
+  // Built with the bar (step 7), each calling the core.
+
+  krok(13, "diktovací klávesa");
+  diktat_->spustKlavesu();
+
+  krok(14, "organizace");
+  if (tokenTyrky()) z_.sousede.nactiOrganizace();
+
+  krok(15, "dohánění odesílání");
+  casovace_.opakovane(600s, dokud([this] {
+                        dohonOdesilani();
+                        dohonVidea();
+                      }));
+
+  krok(16, "brány a živé sledování");
+  ZiveSledovani::naZmenuStavu = [this, zije](bool aktivni) {
+    sys::naHlavnimVlakne([this, zije, aktivni] {
+      if (!zije.lock() || !zobrazeni_) return;
+      zobrazeni_->nastavZive(aktivni && nahravac_->rezim().has_value());
+    });
+  };
+
+  krok(17, "pozorovatelé účtu");
+  odbery_.push_back(sys::Sbernice::sdilena().prihlas(std::string(zmenaPrihlaseni), [](const auto&) { Ucet::over(true); }));
+  odbery_.push_back(sys::Sbernice::sdilena().prihlas(std::string(AktivniOrg::zmena), [](const auto&) { Ucet::over(true); }));
+
+  krok(18, "stav účtu");
+  Ucet::over(true);
+
+  krok(19, "předání odesílání");
+  // The recorder hands finished meeting movies to the uploader (Nahravac::Zavislosti::movHotov).
+
+  krok(20, "dohánění čištění");
+  // The queue asks its gate from its own thread and from a running cleaning: it only reads what the
+  // main thread publishes here, every 60 ms with the mouse watch.
+  zverejniKlid();
+  CisteniFronta::nastavBranu([klid = klid_] { return klid->load(); });
+  CisteniFronta::nastavPoDokonceni([this, zije](const CisteniFronta::Polozka&) {
+    if (zije.lock()) dohonOdesilani();
+  });
+  pozorovatelCisteni_ = sys::UlozisteNastaveni::sdilene().pozoruj([this, zije](const std::string& zmeneny) {
+    if (zmeneny != klic::cisteniZvuku) return;
+    sys::naHlavnimVlakne([this, zije] {
+      if (zije.lock()) z_.sousede.dohonCisteni();
+    });
+  });
+  const auto dohonCisteni = dokud([this] {
+    if (cisteniZvuku()) z_.sousede.dohonCisteni();
+  });
+  casovace_.jednou(90s, dohonCisteni);
+  casovace_.opakovane(3600s, dohonCisteni);
+
+  krok(21, "aktualizace");
+  z_.sousede.spustAktualizace();
+
+  krok(22, "přerušené nahrávky");
+  // On a queue of its own: a long recovery never holds up a recording the user starts meanwhile.
+  casovace_.jednou(30s, dokud([this, zije] {
+                     zotaveni_->async([this, zije] {
+                       nahravac_->dokonciPrerusene();
+                       sys::naHlavnimVlakne([this, zije] {
+                         if (!zije.lock()) return;
+                         dohonOdesilani();
+                         dohonVidea();
+                       });
+                     });
+                   }));
+
+  krok(23, "úklid");
+  casovace_.jednou(300s, dokud([this] { uklid_->uklidKdyzJeCas(); }));
+  casovace_.opakovane(3600s, dokud([this] { uklid_->uklidKdyzJeCas(); }));
+
+  krok(24, "diktovací motor");
+  diktat_->pripravMotor();
+
+  krok(25, "okno lišty");
+  zobrazeni.ukazListu();
+
+  krok(26, "--test-pauza-ui");
+  // Its timed steps run from main (selftest), which starts them after the launch.
+
+  krok(27, "události nahrávače");
+  nahravac_->nastavVyloucitOkno(zobrazeni.oknoListy());
+
+  krok(28, "akce hlavních tlačítek");
+  // The screen's buttons call the core (prepni, tlacitkoDiktatu) since step 7.
+
+  krok(29, "nabídka schůzky");
+  // The offer's "Nahrát" calls nahratZNabidky().
+
+  krok(30, "spuštění při přihlášení");
+  SpusteniPriPrihlaseni::zaregistruj(fs::absolute(QCoreApplication::applicationFilePath().toStdString()));
+
+  krok(31, "hlídač aktualizací");
+  z_.sousede.nainstalujHlidace();
+
+  krok(32, "sbalení a přichycení");
+  zobrazeni.sbalAPrichyt();
+
+  krok(33, "hlídání mikrofonu");
+  casovace_.opakovane(1s, dokud([this] { tikSekundy(); }));
+  sondy_->obnov();
+
+  krok(34, "změna zdroje videa");
+  // The recorder reports a changed video source through Nahravac::Zavislosti::zdrojZmenen.
+
+  zapisDoLogu("spuštění: lišta u hrany " + zobrazeni.hranaListy());
+  return Spusteni::bezi;
+}
+
+}  // namespace tyrka

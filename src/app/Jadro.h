@@ -1,0 +1,272 @@
+#pragma once
+// The application's core: the one owner of the program's services, their wiring, its background work and its
+// shutdown. It links every subsystem core but no widget; the screen is reached only through `Zobrazeni`, which
+// App (src/app/ui) implements. main() makes one Jadro, then the App over it, and hands the App to spust().
+//
+//   Jadro jadro({.argumenty = argumenty, .ukonciSmycku = [](int s) { QCoreApplication::exit(s); }});
+//   App app(jadro);
+//   switch (jadro.spust(app)) { … }              // the launch, steps 1–34
+//   qApp->exec();                                 // until jadro.ukonci(stav) (quit, SIGTERM, session end)
+//
+// ---- How a subsystem plugs in ----------------------------------------------------------------------------
+// A subsystem is one more owned service of the core, not more lambdas elsewhere:
+//  1. Its core library owns its neighbours as one `Zavislosti` (a struct of std::function or interfaces) taken
+//     by its constructor; it never links another subsystem core and keeps no process-wide setter.
+//  2. Jadro holds it as a member (`std::unique_ptr<Sluzba>` in the "services" block of this header, in the
+//     order of what it needs: a service is built after its neighbours and destroyed before them) and builds it
+//     in the constructor (Jadro.cpp, "the services"), where its `Zavislosti` is filled in one place from the
+//     other members. Its link goes into src/app/CMakeLists.txt.
+//  3. Work it does in the background runs on the core's owner of background work: a named job
+//     (`ulohy().spust(nazev, prace)`; the job gets a stop token and, for HTTP requests and child processes
+//     below it, the thread's current stop token) or a named, bounded queue of its own (sys::Fronta, member
+//     here, stopped in ukonciPraci()). Nothing is detached; a blocking query (sound server, X server, disk,
+//     network) never runs on the main thread.
+//  4. Launch steps go into spust() at their number (krok(n, "…")); periodic jobs are timers of `casovace_`
+//     scheduled there, each doing a quick main-thread step that hands anything slow to a job or queue.
+//  5. What it shows grows `Zobrazeni` by a method (a new window or screen), called by the core where it
+//     opens; App implements it. Operations the screen triggers (a button, a menu item) are public members
+//     of Jadro that App calls.
+//  6. Its shutdown: stop taking work in ukonciPraci(), before the jobs are asked to stop. A job stopped at
+//     quit counts neither as failed nor as done: the next launch's catch-up takes it again.
+// Entries of subsystems not built yet are the `Sousede` defaults (app/Sousede.h); a subsystem that lands
+// replaces its entries by its service (or screen) and removes them from there.
+//
+// ---- The road of a meeting, from the click to the uploaded movie ----------------------------------------
+// bar button → prepni() → RizeniNahravani::prepni → the start/stop queue runs Nahravac::spust (folder, movie
+// writer, live transcript with live delivery, live cleaning when wanted, capture, microphone) → the control
+// starts the live upload of the meeting movie (ZiveNahravani) → … → stop (a click, the countdown, the call's
+// end, or a failure asking through Nahravac::Zavislosti::zastavit / the health monitor) → the control ends the
+// live upload and runs Nahravac::zastav on the start/stop queue (tracks, movie record, mix, "metadata.json",
+// live cleaning's finish) → the recorder's movHotov starts Odesilac::movHned (the movie's resumable upload)
+// and its zaradCisteni asks the control, which queues the kept meeting for cleaning (CisteniFronta) and starts
+// Odesilac::dohon; after each cleaned item the queue's poDokonceni starts Odesilac::dohon again.
+//
+// Threads: everything here is main thread only unless a member says otherwise.
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/Casovace.h"
+#include "app/KontextoveMenu.h"
+#include "app/PanelZprav.h"
+#include "app/RizeniNahravani.h"
+#include "app/Sousede.h"
+#include "platform/sys/Sbernice.h"
+#include "platform/sys/UlozisteNastaveni.h"
+#include "platform/sys/Vlakna.h"
+#include "recorder/RezimNahravani.h"
+#include "shell/GeometrieListy.h"
+#include "shell/Volby.h"
+
+namespace tyrka {
+
+class DetekceSchuzky;
+class DiktatJadra;
+class Diktovani;
+class HlidaniDisku;
+class HlidaniNahravky;
+class Nahravac;
+class Zobrazeni;
+class Odesilac;
+class SondySchuzky;
+class UklidNahravek;
+class ZiveNahravani;
+namespace sys {
+class Fronta;
+}
+
+class Jadro final : private OkoliRizeni {
+ public:
+  struct Zavislosti {
+    std::vector<std::string> argumenty;   // the process's arguments (0: the program)
+    // Entries of subsystems not built yet (each default logs its first call).
+    Sousede sousede = Sousede::vychozi();
+    // Called before each launch step with its number (1–34) and name (tests trace the launch).
+    std::function<void(int krok, std::string_view nazev)> poKroku;
+    // Ends the event loop with an exit status, once the ordered shutdown is done. Default:
+    // QCoreApplication::exit.
+    std::function<void(int stav)> ukonciSmycku;
+    // How long the shutdown waits for the background work once asked to stop; past it the process ends
+    // without destroying what the work still uses.
+    std::chrono::milliseconds lhutaUkonceni{5000};
+    // How long the shutdown waits for the recording to be saved (the stop of a long meeting mixes it).
+    std::chrono::milliseconds lhutaUlozeni{120'000};
+  };
+
+  // What the launch did.
+  enum class Spusteni {
+    bezi,       // the bar runs: enter the event loop
+    konec,      // the program ends at once (a rename handed over)
+    samotest,   // a self-test takes over after step 6 (samotestPoSpusteni() says which); enter the event loop
+  };
+
+  // Builds every service (no timer, window, capture or request yet).
+  explicit Jadro(Zavislosti zavislosti);
+  // Finishes the shutdown if ukonci() did not run, then destroys the services in reverse order.
+  ~Jadro() override;
+  Jadro(const Jadro&) = delete;
+  Jadro& operator=(const Jadro&) = delete;
+
+  // The launch in its fixed order (steps 1–34) with the screen it drives from now on.
+  Spusteni spust(Zobrazeni& zobrazeni);
+  // The self-test found on the command line, when spust() handed over to it.
+  const std::optional<VybranyRezimPoSpusteni>& samotestPoSpusteni() const { return samotest_; }
+
+  // The ordered shutdown (the menu's "Ukončit", SIGTERM, the session's end, a self-test's end): the running
+  // recording is stopped through the control and saved (the bar says so), no job is taken any more, the
+  // running ones are asked to stop and waited for up to `lhutaUkonceni`, then the event loop ends with
+  // `stav`. A second call while one runs is ignored. Past the deadline the process ends at once with `stav`
+  // (the work left behind is taken again by the next launch).
+  void ukonci(int stav);
+  bool konci() const { return konci_; }
+
+  // ---- what the screen calls ----
+  // Start or stop a recording: the one road for the bar, the offer, the countdown and the self-tests.
+  void prepni(RezimNahravani rezim, uint32_t okno);
+  void zastavTlacitkem();
+  void pozastavNeboPokracuj();
+  void pozastavNahravani();
+  void pokracujVNahravani();
+  void ukonciPauzu();
+  void nabidniZastaveni(int za_s, const std::optional<std::string>& zprava, bool pozastavit, bool potichu);
+  // The meeting offer's "Nahrát".
+  void nahratZNabidky();
+  // The dictation button, the cancel and the confirm buttons.
+  void tlacitkoDiktatu();
+  void zrusDiktat();
+  void dokonciDiktat();
+  // The context menu: its state now, and a chosen item.
+  StavMenu stavMenu();
+  void proved(const PolozkaMenu& polozka);
+  // A second start of the program: the main window, unless recording-only mode is on.
+  void znovuOtevreno();
+  // The program became the active one (one of its windows was clicked).
+  void aktivovano();
+  // The main menu's "Nastavení…".
+  void otevriNastaveni();
+  // The recordings folder, created when missing, in the file browser.
+  void otevriNahravky();
+  // A cleanup run (`rucne`: the user asked and gets the result).
+  void uklid(bool rucne);
+  // The camera bubble of a video: shown for the whole display with "kameraVidea" on.
+  void aktualizujKameruVidea();
+  // The camera bubble could not start: the user is told.
+  void hlasChybuKamery(const std::string& text) { upozorneni(text, ""); }
+
+  // What the bar shows.
+  StavListy stavListy() const;
+  int delka() const;   // recorded seconds
+  float uroven() const;  // the level the indicator shows
+
+  // ---- the services (tests and self-tests drive them) ----
+  Nahravac& nahravac() { return *nahravac_; }
+  RizeniNahravani& rizeni() { return *rizeni_; }
+  PanelZprav& panelZprav() { return panel_; }
+  DetekceSchuzky& detekce() { return *detekce_; }
+  HlidaniNahravky& hlidani() { return *hlidani_; }
+  Diktovani& diktovani();
+  ZiveNahravani& zive() { return *zive_; }
+  Odesilac& odesilac() { return *odesilac_; }
+  Casovace& casovace() { return casovace_; }
+  // The owner of background work: named jobs with a stop token, stopped and joined at shutdown. Any thread.
+  sys::Vlakna& ulohy() { return ulohy_; }
+  // The screen, from spust() on.
+  Zobrazeni* zobrazeni() { return zobrazeni_; }
+  bool diktuje() const;
+  bool prepisuje() const;
+
+ private:
+  // ---- OkoliRizeni (the control's neighbours) ----
+  void naPozadi(std::function<void()> prace, std::function<void(std::exception_ptr)> potom) override;
+  void nastavAktivni(RezimNahravani rezim, bool aktivni) override;
+  void aktualizujVelikost() override;
+  void skryjNabidku() override;
+  bool bublinaViditelna() const override;
+  void bublinaStopky(RezimNahravani rezim) override;
+  void nastavPrehrat(bool prehrat) override;
+  void indikatorPauza(bool pauza) override;
+  bool diktat() const override { return diktuje() || prepisuje(); }
+  void poPauze() override;
+  void upozorneni(const std::string& zprava, const std::string& informace) override;
+  bool kameraVidea() const override;
+  void ukazKameru() override;
+  void skryjKameru() override;
+  bool jenNahravani() const override;
+  bool oznameni(const std::string& druh) const override;
+  void ukazVKnihovne(const Cesta& kde) override { z_.sousede.ukazVKnihovne(kde); }
+  void spustZive(const Cesta& kde, const std::optional<std::string>& id, const std::string& zaklad) override;
+  void zastavZive() override;
+  bool ziveVideo() const override { return ziveVideo_; }
+  void pripravZvukVidea(const Cesta& video) override;
+  void dohonOdesilani() override;
+  void zaradCisteni(const Cesta& slozka, bool prednost) override;
+  void doKose(const Cesta& kde) override;
+  void sdilej(const Cesta& video, const std::string& nazev, int delka,
+              std::function<void(const std::optional<std::string>&)> hotovo) override;
+  std::optional<std::string> druhChyby(const std::string& text) const override;
+  bool maToken() const override;
+  void nahrajCast(const Cesta& cast, const std::string& nazev) override;
+
+  // ---- the launch and the periodic jobs ----
+  void krok(int cislo, std::string_view nazev);
+  void testZaseknuti();
+  void dohonVidea();
+  void tikMysi();
+  void tikSekundy();
+  void zverejniKlid();
+  void nahrajOkno(uint32_t okno);
+  void oznamAktualizaci(const std::string& veta);
+  // After the recording was saved at quit: the work is stopped and the event loop ends.
+  void ukonciPraci(int stav);
+
+  Zavislosti z_;
+  Zobrazeni* zobrazeni_ = nullptr;
+  std::optional<VybranyRezimPoSpusteni> samotest_;
+  bool konci_ = false;
+  bool praceUkoncena_ = false;
+
+  // ---- background work: declared before the services, so it outlives them; stopped and joined in
+  // ukonciPraci() (or the destructor) before any service goes ----
+  sys::Vlakna ulohy_{"aplikace"};
+
+  // ---- the services, in the order they are built ----
+  CasovaceQt casovace_;
+  PanelZprav panel_;
+  std::unique_ptr<Odesilac> odesilac_;        // outlives the recorder that hands it finished movies
+  std::unique_ptr<ZiveNahravani> zive_;       // the live upload of the movie being written
+  std::unique_ptr<Nahravac> nahravac_;
+  std::unique_ptr<NahravacRizeni> nahravacRizeni_;
+  std::unique_ptr<RizeniNahravani> rizeni_;
+  std::unique_ptr<DiktatJadra> diktat_;       // engine choice, take, hot key and flow
+  std::unique_ptr<SondySchuzky> sondy_;       // the meeting probes, asked on their own queue
+  std::unique_ptr<DetekceSchuzky> detekce_;   // meeting detection and call end, ticked every second
+  std::unique_ptr<HlidaniNahravky> hlidani_;  // the recording-health monitors, inside that tick
+  std::unique_ptr<HlidaniDisku> hlidaniDisku_;  // the 5 s disk and growth watch of a screen video
+  std::unique_ptr<UklidNahravek> uklid_;        // when the cleanup runs and what it reports
+  std::vector<sys::Odber> odbery_;
+  sys::UlozisteNastaveni::Pozorovatel pozorovatelCisteni_;
+  bool ziveVideo_ = false;
+  // Nothing recorded, saved or dictated and no stop countdown: published by the main thread, read by the
+  // cleaning queue's gate from its own thread.
+  std::shared_ptr<std::atomic<bool>> klid_ = std::make_shared<std::atomic<bool>>(false);
+
+  // ---- named queues: destroyed first, so work still queued finishes while the services exist ----
+  // Starts and stops of the recording, and nothing else.
+  std::unique_ptr<sys::Fronta> prepinani_;
+  // Repairs of a running recording asked by its monitors (stream reconnection, window switch).
+  std::unique_ptr<sys::Fronta> opravy_;
+  // Finishing recordings a crash interrupted: may take minutes, never ahead of a start.
+  std::unique_ptr<sys::Fronta> zotaveni_;
+
+  // Lets timers and completions queued to the main thread find out that the core is gone.
+  std::shared_ptr<bool> zije_ = std::make_shared<bool>(true);
+};
+
+}  // namespace tyrka
