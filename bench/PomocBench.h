@@ -1,15 +1,17 @@
 #pragma once
 // What the benchmarks that set our job beside the ffmpeg tool's share: pinning to cores, starting the tool
-// by argument list, the CPU a process has used, the median of the runs.
+// by argument list, the CPU a process has used, the median of the runs, the folder their generated media stay in.
 
 #include <fcntl.h>
 #include <sched.h>
 #include <spawn.h>
 #include <sys/types.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -67,6 +69,29 @@ inline double cpuProcesu(pid_t pid) {
   for (std::string p; z >> p;) pole.push_back(p);
   if (pole.size() < 13) return 0;  // utime and stime, fields 14 and 15, are 11 and 12 after the name
   return static_cast<double>(std::stoll(pole[11]) + std::stoll(pole[12])) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// Runs the ffmpeg tool quietly ("-nostdin -loglevel error -y" before the arguments) and waits for it. True when it
+// ended with status 0.
+inline bool ffmpeg(std::vector<std::string> argumenty) {
+  argumenty.insert(argumenty.begin(), {"ffmpeg", "-nostdin", "-loglevel", "error", "-y"});
+  const pid_t pid = spustProgram(argumenty);
+  if (pid < 0) return false;
+  int stav = 0;
+  while (waitpid(pid, &stav, 0) < 0) {
+  }
+  return WIFEXITED(stav) && WEXITSTATUS(stav) == 0;
+}
+
+// A per-user folder for media the benchmarks make once and reuse between runs: "tyrka-bench" in $XDG_CACHE_HOME,
+// else "tyrka-bench-<uid>" in the temporary folder; 0700.
+inline std::filesystem::path slozkaCache() {
+  const char* xdg = std::getenv("XDG_CACHE_HOME");
+  std::filesystem::path p = xdg && *xdg ? std::filesystem::path(xdg) / "tyrka-bench"
+                                        : std::filesystem::temp_directory_path() / ("tyrka-bench-" + std::to_string(getuid()));
+  std::filesystem::create_directories(p);
+  std::filesystem::permissions(p, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace);
+  return p;
 }
 
 inline double median(std::vector<double> v) {

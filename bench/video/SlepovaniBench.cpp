@@ -15,7 +15,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "platform/sys/Proces.h"
+#include "../PomocBench.h"
 #include "video/Slepovani.h"
 
 namespace fs = std::filesystem;
@@ -23,21 +23,8 @@ using Hodiny = std::chrono::steady_clock;
 
 namespace {
 
-fs::path slozkaCache() {
-  const char* xdg = std::getenv("XDG_CACHE_HOME");
-  fs::path p = xdg && *xdg ? fs::path(xdg) / "tyrka-bench"
-                           : fs::temp_directory_path() / ("tyrka-bench-" + std::to_string(getuid()));
-  fs::create_directories(p);
-  fs::permissions(p, fs::perms::owner_all, fs::perm_options::replace);
-  return p;
-}
-
-bool ffmpeg(std::vector<std::string> argumenty) {
-  argumenty.insert(argumenty.begin(), {"ffmpeg", "-nostdin", "-loglevel", "error", "-y"});
-  tyrka::sys::Prikaz prikaz;
-  prikaz.argumenty = std::move(argumenty);
-  return tyrka::sys::spust(prikaz).uspech();
-}
+using tyrka::bench::ffmpeg;
+using tyrka::bench::slozkaCache;
 
 // Two 10-minute parts: 320×180 HEVC at 24 fps with two mono AAC tracks, as a recording's parts are laid out.
 std::pair<fs::path, fs::path> dveCasti() {

@@ -98,6 +98,14 @@ std::string orizni(std::string_view t) {
   return std::string(t.substr(od, po - od));
 }
 
+std::size_t pocetZnaku(std::string_view text) {
+  const QString q = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+  QTextBoundaryFinder hranice(QTextBoundaryFinder::Grapheme, q);
+  std::size_t znaku = 0;
+  while (hranice.toNextBoundary() >= 0) ++znaku;
+  return znaku;
+}
+
 std::string prvnichZnaku(std::string_view text, std::size_t n) {
   const QString q = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
   QTextBoundaryFinder hranice(QTextBoundaryFinder::Grapheme, q);

@@ -16,6 +16,10 @@ bool jePlatneUtf8(std::string_view text);
 // other Unicode spaces, line and paragraph separators). The text must be UTF-8.
 std::string orizni(std::string_view text);
 
+// How many user-perceived characters (grapheme clusters) UTF-8 text has: "č" written as "c" and a combining caron
+// is one.
+std::size_t pocetZnaku(std::string_view text);
+
 // The first `n` user-perceived characters (grapheme clusters) of UTF-8 text, so a cut never parts a letter from
 // its accent; the whole text when it has no more.
 std::string prvnichZnaku(std::string_view text, std::size_t n);

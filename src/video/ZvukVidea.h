@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -75,6 +76,25 @@ class ZvukVidea final {
   // file (1 channel, 96 kbit/s, at the first input's rate). True when every input was read to its end and
   // every block written. Blocks; any thread.
   static bool smichej(const std::vector<std::filesystem::path>& vstupy, const std::filesystem::path& cil);
+
+  // ---- the video played with its side file's sound ----
+
+  // A movie for the player: the movie's first video stream (with its rotation, at its own start time) and the
+  // audio file's first sound stream (from time zero) copied without re-encoding into a new file in the user's
+  // cache folder ("zrm-tyrka/polozky"), named by both files' identity (path, size, modification time).
+  // Absent when either file lacks such a stream or the copy fails (disk full, unreadable file, `zastavit`):
+  // logged with its reason, and no partial file is left. The caller removes the file with odstranPolozku()
+  // when it no longer plays it. Blocks (a stream copy of both files); never on the main thread.
+  static std::optional<std::filesystem::path> polozka(const std::filesystem::path& video,
+                                                      const std::filesystem::path& zvuk,
+                                                      std::stop_token zastavit = {});
+  // Removes an item that polozka() made; any other path is left alone. Any thread.
+  static void odstranPolozku(const std::filesystem::path& polozka);
+  // Removes every item an earlier run of the program left behind (it was killed while playing). Called once at
+  // launch, before any player exists. Blocks briefly (a folder listing); any thread.
+  static void uklidPolozky();
+  // The folder of the items (made when missing). Throws std::runtime_error when it cannot be made. Any thread.
+  static std::filesystem::path slozkaPolozek();
 
   // The cleaning queue a side file is handed to (the movie, at the front with `prednost`); the application
   // plugs it in at launch. Empty: side files are made but not queued (logged). Any thread.

@@ -7,7 +7,6 @@
 #include "recorder/Nahravac.h"
 
 #include <gtest/gtest.h>
-#include <sys/mount.h>
 #include <sys/file.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -33,6 +32,7 @@
 #include "support/Cekani.h"
 #include "support/DocasnyDomov.h"
 #include "support/FalesneZachytavani.h"
+#include "support/MalyDisk.h"
 #include "support/MediaFixtury.h"
 #include "StopySchuzky.h"
 
@@ -687,42 +687,8 @@ TEST_F(NahravacTest, NeuspesnaObnovaZadaAplikaciOZastaveni) {
 
 // ---- a full disk ------------------------------------------------------------------------------------------
 
-// A small file system of our own (tmpfs) under the recordings root; only root may mount one.
-class MalyDisk final {
- public:
-  explicit MalyDisk(const fs::path& kde) : kde_(kde) {
-    fs::create_directories(kde_);
-    if (::geteuid() != 0) return;
-    pripojeno_ = ::mount("tmpfs", kde_.c_str(), "tmpfs", 0, "size=4m,mode=0700") == 0;
-  }
-  ~MalyDisk() {
-    if (pripojeno_) ::umount2(kde_.c_str(), MNT_DETACH);
-  }
-  bool pripojeno() const { return pripojeno_; }
-  // Fills every byte left.
-  void zaplnit() {
-    const int fd = ::open((kde_ / ".vypln").c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-    ASSERT_GE(fd, 0);
-    std::vector<char> nuly(64 * 1024, 0);
-    while (::write(fd, nuly.data(), nuly.size()) > 0) {
-    }
-    for (size_t n = 4096; n > 0; n /= 2)
-      while (::write(fd, nuly.data(), n) > 0) {
-      }
-    ::close(fd);
-  }
-  void uvolni() {
-    std::error_code ec;
-    fs::remove(kde_ / ".vypln", ec);
-  }
-
- private:
-  fs::path kde_;
-  bool pripojeno_ = false;
-};
-
 TEST_F(NahravacTest, PlnyDiskZastaviNahravaniSeZpravouAZachovaCoSeNahralo) {
-  MalyDisk disk(koren());
+  test::MalyDisk disk(koren());
   if (!disk.pripojeno()) GTEST_SKIP() << "mounting a small file system needs root";
   std::promise<std::string> text;
   std::mutex m;

@@ -56,6 +56,13 @@ class VystupKopie final {
     st->time_base = vzor->time_base;
     av_dict_copy(&st->metadata, vzor->metadata, 0);
     st->disposition = vzor->disposition;
+    // The stream's own side data, the display matrix among it: a turned picture stays turned in the copy.
+    for (int i = 0; i < vzor->nb_side_data; ++i) {
+      const AVPacketSideData& sd = vzor->side_data[i];
+      uint8_t* kam = av_stream_new_side_data(st, sd.type, sd.size);
+      if (!kam) hod("nelze zkopírovat vedlejší data stopy", AVERROR(ENOMEM));
+      std::memcpy(kam, sd.data, sd.size);
+    }
     return st;
   }
 

@@ -4,14 +4,37 @@
 #include <QPainterPath>
 
 #include <array>
+#include <cmath>
 
 namespace tyrka {
 
 namespace {
 
-constexpr std::array kSymboly = {"mic.fill",  "record.circle", "rectangle.dashed.badge.record",
-                                 "checkmark", "xmark",         "pause.fill",
-                                 "stop.fill", "play.fill"};
+constexpr std::array kSymboly = {"mic.fill",
+                                 "record.circle",
+                                 "rectangle.dashed.badge.record",
+                                 "checkmark",
+                                 "xmark",
+                                 "pause.fill",
+                                 "stop.fill",
+                                 "play.fill",
+                                 "arrow.right",
+                                 "checkmark.seal.fill",
+                                 "waveform",
+                                 "arrow.up.left.and.arrow.down.right",
+                                 "arrow.down.right.and.arrow.up.left"};
+
+// A stroke from `od` to `k` with an open arrowhead at `k`, its arms `ramena` long.
+void sipka(QPainter& p, QPointF od, QPointF k, double ramena) {
+  p.drawLine(od, k);
+  const QPointF smer = (k - od) / std::hypot(k.x() - od.x(), k.y() - od.y());
+  const QPointF kolmo(-smer.y(), smer.x());
+  QPainterPath hrot;
+  hrot.moveTo(k - smer * ramena + kolmo * ramena);
+  hrot.lineTo(k);
+  hrot.lineTo(k - smer * ramena - kolmo * ramena);
+  p.drawPath(hrot);
+}
 
 double tloustka(double s, VahaSymbolu v) {
   switch (v) {
@@ -113,6 +136,52 @@ void kresliSymbol(QPainter& p, const QString& nazev, const QRectF& kam, double s
     trojuhelnik.lineTo(c.x() + s * 0.42, c.y());
     trojuhelnik.closeSubpath();
     p.drawPath(trojuhelnik);
+  } else if (nazev == QLatin1String("arrow.right")) {
+    tah();
+    sipka(p, QPointF(c.x() - s * 0.42, c.y()), QPointF(c.x() + s * 0.42, c.y()), s * 0.34);
+  } else if (nazev == QLatin1String("checkmark.seal.fill")) {
+    // A seal with a wavy edge, the check mark cut out of it.
+    QPainterPath pecet;
+    const int vlny = 12;
+    for (int i = 0; i <= vlny * 8; ++i) {
+      const double uhel = 2 * M_PI * i / (vlny * 8);
+      const double r = s * (0.5 + 0.045 * std::cos(uhel * vlny));
+      const QPointF bod(c.x() + r * std::cos(uhel), c.y() + r * std::sin(uhel));
+      if (i == 0)
+        pecet.moveTo(bod);
+      else
+        pecet.lineTo(bod);
+    }
+    pecet.closeSubpath();
+    QPainterPath cara;
+    cara.moveTo(c.x() - s * 0.2, c.y() + s * 0.01);
+    cara.lineTo(c.x() - s * 0.05, c.y() + s * 0.17);
+    cara.lineTo(c.x() + s * 0.22, c.y() - s * 0.15);
+    QPainterPathStroker obrys;
+    obrys.setWidth(s * 0.11);
+    obrys.setCapStyle(Qt::RoundCap);
+    obrys.setJoinStyle(Qt::RoundJoin);
+    vypln();
+    p.drawPath(pecet.subtracted(obrys.createStroke(cara)));
+  } else if (nazev == QLatin1String("waveform")) {
+    // Seven vertical strokes of a sound's outline.
+    tah();
+    const double vysky[] = {0.3, 0.6, 0.95, 0.7, 0.45, 0.8, 0.35};
+    for (int i = 0; i < 7; ++i) {
+      const double x = c.x() + (i - 3) * s * 0.16;
+      const double h = vysky[i] * s * 0.5;
+      p.drawLine(QPointF(x, c.y() - h), QPointF(x, c.y() + h));
+    }
+  } else if (nazev == QLatin1String("arrow.up.left.and.arrow.down.right")) {
+    tah();
+    const double d = s * 0.42, m = s * 0.08;
+    sipka(p, QPointF(c.x() - m, c.y() - m), QPointF(c.x() - d, c.y() - d), s * 0.22);
+    sipka(p, QPointF(c.x() + m, c.y() + m), QPointF(c.x() + d, c.y() + d), s * 0.22);
+  } else if (nazev == QLatin1String("arrow.down.right.and.arrow.up.left")) {
+    tah();
+    const double d = s * 0.46, m = s * 0.06;
+    sipka(p, QPointF(c.x() - d, c.y() - d), QPointF(c.x() - m, c.y() - m), s * 0.22);
+    sipka(p, QPointF(c.x() + d, c.y() + d), QPointF(c.x() + m, c.y() + m), s * 0.22);
   }
   p.restore();
 }

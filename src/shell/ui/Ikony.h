@@ -1,7 +1,8 @@
 #pragma once
-// The bar's symbols, drawn with QPainter: "mic.fill", "record.circle", "rectangle.dashed.badge.record",
-// "checkmark", "xmark", "pause.fill", "stop.fill", "play.fill". A symbol is drawn at a point size (its nominal
-// height) and a weight in one colour, centred in a rectangle. A name not in this list draws nothing.
+// The program's symbols, drawn with QPainter: "mic.fill", "record.circle", "rectangle.dashed.badge.record",
+// "checkmark", "xmark", "pause.fill", "stop.fill", "play.fill", "arrow.right", "checkmark.seal.fill", "waveform",
+// "arrow.up.left.and.arrow.down.right", "arrow.down.right.and.arrow.up.left". A symbol is drawn at a point size
+// (its nominal height) and a weight in one colour, centred in a rectangle. A name not in this list draws nothing.
 
 #include <QColor>
 #include <QRectF>

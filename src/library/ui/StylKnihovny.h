@@ -1,0 +1,31 @@
+#pragma once
+// The library's own colours beside the style kit's (dark value first, light second), the one conversion to a Qt
+// colour and the system font at a size in points (one point one logical pixel) its widgets use.
+
+#include <QColor>
+#include <QFont>
+#include <QGuiApplication>
+
+#include "shell/Styl.h"
+
+namespace tyrka::stylKnihovny {
+
+// The background of selected text in the transcript and the summary cards.
+inline constexpr DvojiBarva vyberTextu = Styl::ns(0x3A3A3A, 0xD6D6D6);
+
+// The waveform's bars: played or not yet, the user (or no speaker) or the other side of a call.
+inline constexpr DvojiBarva prehranoJa = Styl::ns(0xEDEDED, 0x111111);
+inline constexpr DvojiBarva prehranoDruhy = Styl::ns(0xA8A8A8, 0x6B6B6B);
+inline constexpr DvojiBarva zbyvaJa = Styl::ns(0x3A3A3A, 0xC4C4C4);
+inline constexpr DvojiBarva zbyvaDruhy = Styl::ns(0x2A2A2A, 0xD8D8D8);
+
+inline QColor barva(DvojiBarva b, Vzhled v) { return QColor::fromRgb(b.pro(v)); }
+
+inline QFont pismo(int velikost_pt, QFont::Weight vaha = QFont::Normal) {
+  QFont f = QGuiApplication::font();
+  f.setPixelSize(velikost_pt);
+  f.setWeight(vaha);
+  return f;
+}
+
+}  // namespace tyrka::stylKnihovny
