@@ -12,7 +12,7 @@ namespace tyrka {
 std::optional<double> ZvukPrehravac::nahledPozice;
 std::atomic<int> ZvukPrehravac::nahledVln{0};
 
-ZvukPrehravac::ZvukPrehravac(std::unique_ptr<MotorPrehravace> motor, Cesta url, OkoliPrehravace okoli)
+ZvukPrehravac::ZvukPrehravac(std::unique_ptr<MotorPrehravace> motor, QUrl url, OkoliPrehravace okoli)
     : motor_(std::move(motor)), url_(std::move(url)), okoli_(std::move(okoli)) {
   std::weak_ptr<int> zivy = zivot_;
   auto prvniDelka = std::make_shared<bool>(true);
@@ -101,12 +101,12 @@ void ZvukPrehravac::nastavRychlost(float rychlost) {
 }
 
 void ZvukPrehravac::nactiVlnu(bool video) {
-  if (!okoli_.vlna) {
+  if (!okoli_.vlna || !url_.isLocalFile()) {
     ++nahledVln;
     return;
   }
   std::weak_ptr<int> zivy = zivot_;
-  okoli_.vlna(url_, video, [this, zivy](std::optional<Vlna> vlna) {
+  okoli_.vlna(Cesta(url_.toLocalFile().toStdString()), video, [this, zivy](std::optional<Vlna> vlna) {
     if (!zivy.expired() && vlna && (!vlna_ || *vlna_ != *vlna)) {
       vlna_ = std::move(vlna);
       emit zmeneno();
@@ -134,14 +134,14 @@ void ZvukPrehravac::odstran(const Cesta& polozka) {
 void ZvukPrehravac::pouzijZvuk(const std::optional<Cesta>& zvuk) {
   if (!zvuk || zvukVidea_ == zvuk) return;
   zvukVidea_ = *zvuk;
-  if (!okoli_.polozka) return;
+  if (!okoli_.polozka || !url_.isLocalFile()) return;
   // The thread gets copies: it never touches the player, which may be gone when the copy ends.
   auto udelej = okoli_.polozka;
   auto odstranit = okoli_.odstranPolozku;
   std::function<void(std::function<void()>)> naHlavni = okoli_.naHlavnim;
   if (!naHlavni) naHlavni = sys::naHlavnimVlakne;
   std::weak_ptr<int> zivy = zivot_;
-  vymeny_.emplace_back([this, zivy, udelej, odstranit, naHlavni, video = url_, zvuk = *zvuk](std::stop_token stop) {
+  vymeny_.emplace_back([this, zivy, udelej, odstranit, naHlavni, video = Cesta(url_.toLocalFile().toStdString()), zvuk = *zvuk](std::stop_token stop) {
     std::optional<Cesta> polozka;
     try {
       polozka = udelej(video, zvuk, stop);

@@ -1,10 +1,11 @@
 #pragma once
-// The library's player of one recording: a meeting's audio file or a screen video's movie, played through a
+// The library's player of one recording: a meeting's audio file, a screen video's movie or the address of a video
+// known only by its share link, played through a
 // media engine (MotorPrehravace). It publishes position, length, playing state, chosen speed and waveform to the
 // views, seeks exactly, toggles playback, loads the waveform through the waveform queue, and for a screen video
 // switches to the video's levelled sound once that file exists, at the same position and playing state.
 //
-//   auto p = std::make_shared<ZvukPrehravac>(std::make_unique<MotorQt>(film), film, okoli);
+//   auto p = std::make_shared<ZvukPrehravac>(std::make_unique<MotorQt>(url), url, okoli);
 //   p->nactiVlnu(/*video=*/true);
 //   p->pouzijZvuk(ZvukVidea::hotovy(film));
 //   p->prepni();                                  // the play button, a click on the video, the space key
@@ -24,6 +25,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QUrl>
 
 #include "library/MotorPrehravace.h"
 #include "library/Vlna.h"
@@ -59,15 +61,15 @@ class ZvukPrehravac final : public QObject {
   // Finished waveform loads, with or without a waveform (the preview self-test waits for them). Any thread.
   static std::atomic<int> nahledVln;
 
-  // Plays `url` through `motor` (an engine already opened on that file). Main thread.
-  ZvukPrehravac(std::unique_ptr<MotorPrehravace> motor, Cesta url, OkoliPrehravace okoli = {});
+  // Plays `url` (a local file or an http(s) address) through `motor`, an engine already opened on it. Main thread.
+  ZvukPrehravac(std::unique_ptr<MotorPrehravace> motor, QUrl url, OkoliPrehravace okoli = {});
   // Pauses, stops and joins a running swap, removes the swapped file.
   ~ZvukPrehravac() override;
   ZvukPrehravac(const ZvukPrehravac&) = delete;
   ZvukPrehravac& operator=(const ZvukPrehravac&) = delete;
 
   // ---- the published state (zmeneno() after each change) ----
-  const Cesta& url() const { return url_; }
+  const QUrl& url() const { return url_; }
   double cas() const { return cas_; }          // position in seconds
   double delka() const { return delka_; }      // length in seconds; 0 until known
   bool hraje() const { return hraje_; }
@@ -83,9 +85,11 @@ class ZvukPrehravac final : public QObject {
   void skoc(double t);
   // The speed menu: takes effect at once while playing, at the next start while paused.
   void nastavRychlost(float rychlost);
-  // Asks the waveform queue for this file's waveform and publishes it when it differs from the one shown.
+  // Asks the waveform queue for this file's waveform and publishes it when it differs from the one shown (an
+  // address that is no local file has none).
   void nactiVlnu(bool video);
-  // Switches a screen video to its levelled sound `zvuk` (none, or the same file as last time: nothing).
+  // Switches a screen video to its levelled sound `zvuk` (none, or the same file as last time: nothing; a player
+  // of an address that is no local file keeps its sound).
   void pouzijZvuk(const std::optional<Cesta>& zvuk);
   // Dragging on the waveform: `zlomek` of the length (limited to 0 … 1). While dragging only the shown time
   // moves; the end of the drag seeks once.
@@ -112,7 +116,7 @@ class ZvukPrehravac final : public QObject {
   void odstran(const Cesta& polozka);
 
   std::unique_ptr<MotorPrehravace> motor_;
-  Cesta url_;
+  QUrl url_;
   OkoliPrehravace okoli_;
   double cas_ = 0;
   double delka_ = 0;

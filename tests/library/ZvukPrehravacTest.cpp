@@ -15,6 +15,7 @@
 
 #include "library/KresbaVlny.h"
 #include "library/ZvukPrehravac.h"
+#include "FalesnyMotor.h"
 
 namespace tyrka {
 namespace {
@@ -22,35 +23,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-class FalesnyMotor final : public MotorPrehravace {
- public:
-  void nastavUdalosti(Udalosti u) override { udalosti = std::move(u); }
-  double cas_s() const override { return cas; }
-  std::optional<double> delka_s() const override { return delka; }
-  float rychlost() const override { return rate; }
-  void hraj(float r) override { rate = r; }
-  void pauza() override { rate = 0; }
-  void skoc(double t, std::function<void()> hotovo) override {
-    skoky.push_back(t);
-    cas = t;
-    ceka = std::move(hotovo);
-  }
-  void nahrad(const fs::path& soubor, std::function<void()> hotovo) override {
-    nahrady.push_back(soubor);
-    rate = 0;
-    cas = 0;
-    nahrano = std::move(hotovo);
-  }
-
-  Udalosti udalosti;
-  double cas = 0;
-  std::optional<double> delka;
-  float rate = 0;
-  std::vector<double> skoky;
-  std::function<void()> ceka;
-  std::vector<fs::path> nahrady;
-  std::function<void()> nahrano;
-};
+using test::FalesnyMotor;
 
 // The player over a fake engine, with the neighbours a test steers: the main thread is a queue the test drains,
 // and each swapped movie is made only when the test lets it.
@@ -89,7 +62,7 @@ struct Sestava {
       odstraneno.push_back(f);
     };
     okoli.vlna = [this](fs::path, bool, std::function<void(std::optional<Vlna>)> hotovo) { vlna(std::move(hotovo)); };
-    p = std::make_shared<ZvukPrehravac>(std::move(m), "/nahravky/film.mov", okoli);
+    p = std::make_shared<ZvukPrehravac>(std::move(m), QUrl::fromLocalFile("/nahravky/film.mov"), okoli);
     if (delka > 0) p->aktualizuj();
   }
   ~Sestava() {
@@ -433,6 +406,29 @@ TEST(ZvukPrehravacTest, KonecPrehravaceBehemVymenyNenechaSoubor) {
   ASSERT_TRUE(t.spustHlavni());
   std::lock_guard l3(t.zamek);
   EXPECT_EQ(t.odstraneno, std::vector<fs::path>{"/cache/b.mov"});
+}
+
+}  // namespace
+}  // namespace tyrka
+
+namespace tyrka {
+namespace {
+
+TEST(ZvukPrehravacTest, AdresaBezSouboruNemaVlnuAniVymenu) {
+  int vln = 0, polozek = 0;
+  OkoliPrehravace okoli;
+  okoli.vlna = [&](fs::path, bool, std::function<void(std::optional<Vlna>)>) { ++vln; };
+  okoli.polozka = [&](const fs::path&, const fs::path&, std::stop_token) -> std::optional<fs::path> {
+    ++polozek;
+    return std::nullopt;
+  };
+  ZvukPrehravac p(std::make_unique<FalesnyMotor>(), QUrl("http://127.0.0.1:1/video/a.mp4"), okoli);
+  const int pred = ZvukPrehravac::nahledVln.load();
+  p.nactiVlnu(true);
+  p.pouzijZvuk(fs::path("/a.zvuk.m4a"));
+  EXPECT_EQ(vln, 0);
+  EXPECT_EQ(polozek, 0);
+  EXPECT_EQ(ZvukPrehravac::nahledVln.load() - pred, 1) << "a load without a waveform still counts";
 }
 
 }  // namespace

@@ -1,0 +1,123 @@
+#include "library/ui/MotorQt.h"
+
+#include <cmath>
+
+#include <QVideoFrame>
+
+namespace tyrka {
+
+MotorQt::MotorQt(const QUrl& url, QObject* rodic) : QObject(rodic) {
+  player_.setAudioOutput(&vystup_);
+  player_.setVideoSink(&obraz_);
+  connect(&player_, &QMediaPlayer::durationChanged, this, [this](qint64 ms) {
+    if (ms > 0 && udalosti_.delka) udalosti_.delka(static_cast<double>(ms) / 1000.0);
+  });
+  connect(&player_, &QMediaPlayer::mediaStatusChanged, this, &MotorQt::stavMedia);
+  connect(&player_, &QMediaPlayer::playbackStateChanged, this, [this](QMediaPlayer::PlaybackState stav) {
+    if (stav != QMediaPlayer::PlayingState) hraje_ = false;
+  });
+  connect(&player_, &QMediaPlayer::errorOccurred, this, [this](QMediaPlayer::Error chyba, const QString&) {
+    if (chyba == QMediaPlayer::NoError || chyba_) return;
+    chyba_ = true;
+    hraje_ = false;
+    if (udalosti_.konec) udalosti_.konec();
+  });
+  connect(&obraz_, &QVideoSink::videoFrameChanged, this, &MotorQt::snimekPrisel);
+  tik_.setInterval(250);
+  connect(&tik_, &QTimer::timeout, this, [this] {
+    if (udalosti_.tik) udalosti_.tik();
+  });
+  tik_.start();
+  player_.setSource(url);
+}
+
+MotorQt::~MotorQt() {
+  tik_.stop();
+  player_.stop();
+}
+
+void MotorQt::nastavUdalosti(Udalosti udalosti) { udalosti_ = std::move(udalosti); }
+
+void MotorQt::stavMedia(QMediaPlayer::MediaStatus stav) {
+  switch (stav) {
+    case QMediaPlayer::LoadedMedia:
+    case QMediaPlayer::BufferedMedia:
+      if (nahrano_) std::exchange(nahrano_, {})();
+      if (stav == QMediaPlayer::LoadedMedia) ukazSnimek();
+      break;
+    case QMediaPlayer::EndOfMedia:
+      hraje_ = false;
+      break;
+    case QMediaPlayer::InvalidMedia:
+      nahrano_ = {};
+      break;
+    default:
+      break;
+  }
+}
+
+double MotorQt::cas_s() const { return static_cast<double>(player_.position()) / 1000.0; }
+
+std::optional<double> MotorQt::delka_s() const {
+  const qint64 ms = player_.duration();
+  if (ms <= 0) return std::nullopt;
+  return static_cast<double>(ms) / 1000.0;
+}
+
+float MotorQt::rychlost() const { return hraje_ ? static_cast<float>(player_.playbackRate()) : 0.0f; }
+
+void MotorQt::ukazSnimek() {
+  if (hraje_ || chyba_ || !player_.hasVideo()) return;
+  if (!hledaSnimek_) cilSnimku_ms_ = player_.position();
+  hledaSnimek_ = true;
+  vystup_.setMuted(true);
+  player_.play();
+}
+
+void MotorQt::snimekPrisel(const QVideoFrame& snimek) {
+  if (!hledaSnimek_ || !snimek.isValid()) return;
+  hledaSnimek_ = false;
+  if (hraje_) return;  // playback started meanwhile: it goes on, with sound
+  player_.pause();
+  player_.setPosition(cilSnimku_ms_);
+  vystup_.setMuted(false);
+}
+
+void MotorQt::hraj(float rychlost) {
+  if (chyba_) return;
+  hledaSnimek_ = false;
+  vystup_.setMuted(false);
+  player_.setPlaybackRate(rychlost);
+  if (player_.playbackState() != QMediaPlayer::PlayingState) player_.play();
+  hraje_ = true;
+}
+
+void MotorQt::pauza() {
+  hraje_ = false;
+  hledaSnimek_ = false;
+  vystup_.setMuted(false);
+  if (player_.playbackState() == QMediaPlayer::PlayingState) player_.pause();
+}
+
+void MotorQt::skoc(double cas_s, std::function<void()> hotovo) {
+  if (!std::isfinite(cas_s) || cas_s < 0) cas_s = 0;
+  const auto ms = static_cast<qint64>(std::llround(cas_s * 1000.0));
+  player_.setPosition(ms);
+  if (hledaSnimek_) cilSnimku_ms_ = ms;
+  if (!hraje_) {
+    cilSnimku_ms_ = ms;
+    ukazSnimek();
+  }
+  // The media system applies a seek before it plays on; what follows runs after the events already queued.
+  if (hotovo) QMetaObject::invokeMethod(this, std::move(hotovo), Qt::QueuedConnection);
+}
+
+void MotorQt::nahrad(const std::filesystem::path& soubor, std::function<void()> nahrano) {
+  hraje_ = false;
+  hledaSnimek_ = false;
+  chyba_ = false;
+  nahrano_ = std::move(nahrano);
+  player_.setSource(QUrl::fromLocalFile(QString::fromStdString(soubor.string())));
+}
+
+}  // namespace tyrka

@@ -1,0 +1,62 @@
+#pragma once
+// The player's engine on Qt Multimedia: a QMediaPlayer with a QAudioOutput on the default output and a
+// QVideoSink that the video surfaces (ObrazVidea) paint from; its 0.25 s tick is a timer. Seeks go to the
+// exact millisecond. A paused video shows the picture at its position: the media system delivers pictures only
+// while it plays, so after loading and after a seek in pause it plays without sound up to the first picture
+// and stands again at the position asked for. An error of the media system (the file went away, a broken stream) is reported once as
+// the end of the file, without a message.
+//
+//   auto p = std::make_shared<ZvukPrehravac>(std::make_unique<MotorQt>(url), url, okoli);
+//
+// Main thread only.
+
+#include <QAudioOutput>
+#include <QMediaPlayer>
+#include <QObject>
+#include <QTimer>
+#include <QUrl>
+#include <QVideoSink>
+
+#include "library/MotorPrehravace.h"
+
+namespace tyrka {
+
+class MotorQt final : public QObject, public MotorPrehravace {
+  Q_OBJECT
+
+ public:
+  // Opens `url` (a local file or an http(s) address), paused at its start.
+  explicit MotorQt(const QUrl& url, QObject* rodic = nullptr);
+  ~MotorQt() override;
+
+  void nastavUdalosti(Udalosti udalosti) override;
+  double cas_s() const override;
+  std::optional<double> delka_s() const override;
+  float rychlost() const override;
+  void hraj(float rychlost) override;
+  void pauza() override;
+  void skoc(double cas_s, std::function<void()> hotovo) override;
+  void nahrad(const std::filesystem::path& soubor, std::function<void()> nahrano) override;
+
+  // The pictures of a video (its last frame stays there while paused).
+  QVideoSink* obraz() { return &obraz_; }
+  QMediaPlayer& player() { return player_; }
+
+ private:
+  void stavMedia(QMediaPlayer::MediaStatus stav);
+  void ukazSnimek();
+  void snimekPrisel(const QVideoFrame& snimek);
+
+  Udalosti udalosti_;
+  QAudioOutput vystup_;
+  QVideoSink obraz_;
+  QMediaPlayer player_;
+  QTimer tik_;
+  bool hraje_ = false;
+  bool chyba_ = false;
+  bool hledaSnimek_ = false;  // playing without sound up to the next picture
+  qint64 cilSnimku_ms_ = 0;
+  std::function<void()> nahrano_;
+};
+
+}  // namespace tyrka
