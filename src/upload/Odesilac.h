@@ -12,7 +12,9 @@
 #include <exception>
 #include <filesystem>
 #include <functional>
+#include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -161,10 +163,12 @@ class Odesilac final {
   void spustUlohu(std::atomic<bool>& vlajka, Priorita priorita, std::function<void(const std::string& token)> prace,
                   std::function<void()> potom = {});
   // One PUT of a meeting's part ("zvuk", "prepis") with its body, content type and organisation header,
-  // 600 s of inactivity allowed; the reply's body when the service answered 200, else nothing. Blocks.
+  // 600 s of inactivity allowed; the reply's body when the service answered 200, else nothing, with the
+  // reason ("HTTP 500", the transport's text) in `duvod` when given. Blocks.
   static std::optional<std::string> nahrajCast(const std::filesystem::path& slozka, const std::string& cast,
                                                std::string telo, const std::string& typ,
-                                               const std::optional<std::string>& org, const std::string& token);
+                                               const std::optional<std::string>& org, const std::string& token,
+                                               std::string* duvod = nullptr);
 
   // Notes in "metadata.json" (when it exists) which cleaning report the service now holds, so the report
   // catch-up sends only a change. Nothing without the cleaning queue's key. Any thread; blocks on the lock.
@@ -173,6 +177,10 @@ class Odesilac final {
   Zavislosti zavislosti_;
   std::atomic<bool> bezi_{false};
   std::atomic<bool> zvukHnedBezi_{false};
+  // Meetings whose audio-now upload failed and was logged: a failure is logged once per meeting, not at
+  // every run (the loop runs one at a time; guarded all the same).
+  std::mutex zvukHnedZamek_;
+  std::set<std::string> zvukHnedSelhal_;
   std::atomic<bool> movBezi_{false};
 };
 

@@ -80,14 +80,23 @@ void dokonciPresun(const fs::path& slozka) {
 
 std::optional<std::string> Odesilac::nahrajCast(const fs::path& slozka, const std::string& cast, std::string telo,
                                                 const std::string& typ, const std::optional<std::string>& org,
-                                                const std::string& token) {
+                                                const std::string& token, std::string* duvod) {
   auto p = odesilani::pozadavek(net::Metoda::put,
                                 net::spojUrl(serverTyrky(), {"api", "nahravka", slozka.filename().string(), cast}),
                                 token, org, odesilani::kLimitNahrani_s);
   p.nastavHlavicku("Content-Type", typ);
   p.telo = std::move(telo);
-  auto odpoved = odesilani::posli(p);
-  if (!odpoved || odpoved->stav != 200) return std::nullopt;
+  std::optional<net::Odpoved> odpoved;
+  try {
+    odpoved = net::proved(p);
+  } catch (const std::exception& e) {
+    if (duvod) *duvod = e.what();  // names the method and host only, never the path
+    return std::nullopt;
+  }
+  if (odpoved->stav != 200) {
+    if (duvod) *duvod = "HTTP " + std::to_string(odpoved->stav);
+    return std::nullopt;
+  }
   return std::move(odpoved->telo);
 }
 

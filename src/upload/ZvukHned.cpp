@@ -62,15 +62,26 @@ void Odesilac::zvukHnedSmycka(const fs::path& koren, const std::string& token) {
     // Made private while the copy was made: it does not go out.
     if (!precteno || soukroma(slozka)) continue;
     const std::size_t bajtu = data.size();
-    const auto odpoved = nahrajCast(slozka, "zvuk", std::move(data), "audio/mp4", org, token);
-    if (!odpoved) continue;
+    const std::string id = slozka.filename().string();
+    std::string duvod;
+    const auto odpoved = nahrajCast(slozka, "zvuk", std::move(data), "audio/mp4", org, token, &duvod);
+    {
+      // Tried again at every run while the window is open: the failure is worth one line per meeting.
+      std::lock_guard l(zvukHnedZamek_);
+      if (!odpoved) {
+        if (zvukHnedSelhal_.insert(id).second)
+          zapisDoLogu("schůzka " + id + ": zvuk hned se na server nedostal (" + duvod + "), zkusím to znovu");
+        continue;
+      }
+      zvukHnedSelhal_.erase(id);
+    }
 
     srovnejOrg(slozka, OrgNahravky::zOdpovedi(*odpoved), org);
     json pred = meta(slozka).value_or(*m);
     json po = pred;
     po["zvuk_hned"] = casIso(odesilani::ted(zavislosti_.hodiny));
     ulozMeta(slozka, pred, po);
-    zapisDoLogu("schůzka " + slozka.filename().string() + ": zvuk hned na serveru (" + std::to_string(bajtu / 1024) +
+    zapisDoLogu("schůzka " + id + ": zvuk hned na serveru (" + std::to_string(bajtu / 1024) +
                 " kB)");
     posliStavCisteni(slozka, token);
   }

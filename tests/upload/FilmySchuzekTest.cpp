@@ -244,7 +244,10 @@ TEST_F(ZvukHned, Po200ZapiseZvukHnedJednouAKopieZmizi_401NicNezapise) {
   EXPECT_EQ(sluzba.pocet("/api/nahravka/2025-03-02_09-00-00/zvuk"), 1u);
   EXPECT_FALSE(meta(slozka).contains("zvuk_hned"));
   EXPECT_FALSE(fs::exists(slozka / "server-hned.m4a"));
-  EXPECT_TRUE(log.radky().empty());
+  EXPECT_EQ(log.radky(),
+            std::vector<std::string>{"schůzka 2025-03-02_09-00-00: zvuk hned se na server nedostal (HTTP 401), "
+                                     "zkusím to znovu"});
+  log.vymaz();
 
   odesilac->zvukHned(koren());
   const auto z = sluzba.posledni("/api/nahravka/2025-03-02_09-00-00/zvuk");
@@ -259,6 +262,22 @@ TEST_F(ZvukHned, Po200ZapiseZvukHnedJednouAKopieZmizi_401NicNezapise) {
 
   odesilac->zvukHned(koren());
   EXPECT_EQ(sluzba.pocet("/api/nahravka/2025-03-02_09-00-00/zvuk"), 2u);
+}
+
+// A service that answers 500 run after run: the meeting is tried at every run, its failure logged once with
+// the status; once the audio is on the service, a later failure of another meeting is its own line.
+TEST_F(ZvukHned, Chyba500JeVLoguJednouZaSchuzku) {
+  const auto slozka = hotova("2025-03-02_10-00-00");
+  sluzba.nastavPoruchu("PUT", "/api/nahravka/.*/zvuk", {.stav = 500, .kolikrat = 3});
+  for (int i = 0; i < 3; ++i) odesilac->zvukHned(koren());
+  EXPECT_EQ(sluzba.pocet("/api/nahravka/2025-03-02_10-00-00/zvuk"), 3u);
+  EXPECT_FALSE(meta(slozka).contains("zvuk_hned"));
+  EXPECT_EQ(log.radky(),
+            std::vector<std::string>{"schůzka 2025-03-02_10-00-00: zvuk hned se na server nedostal (HTTP 500), "
+                                     "zkusím to znovu"});
+  odesilac->zvukHned(koren());
+  EXPECT_TRUE(meta(slozka).contains("zvuk_hned"));
+  EXPECT_EQ(log.radky().size(), 2u);
 }
 
 }  // namespace
