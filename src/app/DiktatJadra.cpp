@@ -30,6 +30,7 @@ DiktatJadra::DiktatJadra(Diktovani::Zavislosti okoli, sys::Vlakna& ulohy)
   okoli.spustZaznam = [this] { diktovac_->spust(); };
   okoli.zastavZaznam = [this] { return diktovac_->zastav(); };
   okoli.prepis = [this](const std::vector<float>& v) { return prepisovac_->prepisDiktat(v); };
+  okoli.nelzeDiktovat = [this] { return prepisovac_->nelzeDiktovat(); };
   diktovani_ = std::make_unique<Diktovani>(std::move(okoli));
   diktovani_->napojKlavesu(klavesa_);
 }

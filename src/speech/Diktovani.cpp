@@ -41,6 +41,21 @@ Diktovani::~Diktovani() {
 
 void Diktovani::zacniDiktat() {
   if (diktuje_ || prepisuje_) return;
+  if (z_.nelzeDiktovat) {
+    if (const auto proc = z_.nelzeDiktovat()) {
+      // Said at once, before anything is recorded; a bubble, so a key held by habit raises no pile of alerts.
+      zapisDoLogu("diktování: nespuštěno, nemá čím přepsat");
+      if (z_.bublina) {
+        z_.bublina(true, "Diktování teď nejde", *proc);
+        std::weak_ptr<Diktovani*> slaby = ja_;
+        auto bublina = z_.bublina;
+        z_.pozdeji(kBublinaNejde_s, [slaby, bublina] {
+          if (slaby.lock()) bublina(false, {}, {});
+        });
+      }
+      return;
+    }
+  }
   // No accessibility prompt on this desktop: where no accessibility service tells the focus, the text is
   // pasted and also stays on the clipboard.
   const auto oznacHotovo = z_.hlidac ? z_.hlidac(z_.nahrava && z_.nahrava(), 4.0) : std::function<void()>();

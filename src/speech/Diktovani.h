@@ -11,6 +11,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -40,6 +41,9 @@ class Diktovani final {
     std::function<void()> nabidniZastaveni;    // the 2 s stop countdown of the running recording
     // Arms the hang watchdog (a recording runs?, limit in seconds) and returns its "finished" marker.
     std::function<std::function<void()>(bool nahrava, double limit_s)> hlidac;
+    // Why no engine could transcribe now (Czech), nothing when one could: asked before a take starts, so
+    // the user's speech is never recorded only to be lost. Empty: always possible.
+    std::function<std::optional<std::string>()> nelzeDiktovat;
     std::function<bool()> pruvodceCeka;        // the onboarding waits for a test dictation
     std::function<void(const std::string&)> pruvodceHotov;
     std::function<void(double sekund, std::function<void()>)> pozdeji;  // default: a Qt timer
@@ -67,6 +71,7 @@ class Diktovani final {
   static constexpr const char* kZkopirovano = "Zkopírováno do schránky";
   static constexpr const char* kZkopirovanoKlavesa = "Ctrl+V";
   static constexpr double kBublina_s = 3.0;
+  static constexpr double kBublinaNejde_s = 6.0;  // the bubble that says why a dictation does not start
 
  private:
   void hotovo(const std::vector<float>& vzorky, double sekund, const VysledekDiktatu& v);

@@ -24,6 +24,7 @@ class SherpaJakoMotor final : public MotorDiktatu {
   bool maKnihovny() const override { return SherpaDiktat::sdileny().maKnihovnyZde(); }
   void priprav() override { SherpaDiktat::sdileny().priprav(); }
   bool jePripraven() const override { return SherpaDiktat::sdileny().jePripraven(); }
+  bool lzePripravit() const override { return !SherpaDiktat::sdileny().proCoNelzePripravit(); }
   std::string prepis(const std::vector<float>& v) override { return SherpaDiktat::sdileny().prepis(v); }
 };
 
@@ -60,7 +61,7 @@ bool mistniMotorJeSherpa() { return SherpaDiktat::maKnihovny(); }
 
 Prepisovac::Prepisovac() : Prepisovac(Zavislosti{}) {}
 
-Prepisovac::Prepisovac(Zavislosti z) : z_(std::move(z)) {
+Prepisovac::Prepisovac(Zavislosti z) : z_(std::move(z)), vlastniZarizeni_(static_cast<bool>(z_.nactiZarizeni)) {
   if (!z_.sherpa) z_.sherpa = std::make_shared<SherpaJakoMotor>();
   if (!z_.nactiZarizeni)
     z_.nactiZarizeni = []() -> std::shared_ptr<MotorZarizeni> {
@@ -159,6 +160,21 @@ VysledekDiktatu Prepisovac::prepisMistne(const std::vector<float>& vzorky) {
 bool Prepisovac::mistniPripraven() {
   if (z_.sherpa->maKnihovny()) return z_.sherpa->jePripraven();
   return asr_.hotove().has_value();
+}
+
+bool Prepisovac::mistniLzePouzit() {
+  if (vlastniZarizeni_ || z_.sherpa->lzePripravit()) return true;
+  return TestovaciMotor::zProstredi() != nullptr;
+}
+
+std::optional<std::string> Prepisovac::nelzeDiktovat() {
+  if (mistniLzePouzit()) return std::nullopt;
+  const PrepisDiktovani rezim = z_.rezim();
+  const bool server = z_.token().has_value();
+  if (rezim != PrepisDiktovani::pocitac && server) return std::nullopt;
+  if (rezim == PrepisDiktovani::automaticky && z_.systemJdePouzit()) return std::nullopt;
+  if (server) return "Přepis je nastavený jen na tento počítač a ten tu přepisovat neumí. Zvol přepis na serveru.";
+  return "Tento počítač přepisovat neumí a přepis na serveru chce přihlášení. Přihlas se (menu týrky).";
 }
 
 VysledekDiktatu Prepisovac::prepisDiktat(const std::vector<float>& vzorky) {

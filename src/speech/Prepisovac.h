@@ -38,6 +38,8 @@ class MotorDiktatu {
   virtual bool maKnihovny() const = 0;                               // its library file is present
   virtual void priprav() = 0;                                        // loads once; blocking; throws
   virtual bool jePripraven() const = 0;                              // loaded (starts nothing)
+  // A preparation could succeed: its files are present or can be fetched (starts nothing). Any thread.
+  virtual bool lzePripravit() const { return maKnihovny(); }
   virtual std::string prepis(const std::vector<float>& vzorky) = 0;  // trimmed text; blocking; throws
 };
 
@@ -92,6 +94,10 @@ class Prepisovac final {
   VysledekDiktatu prepisMistne(const std::vector<float>& vzorky);
   // The engine choice of one dictation by the setting "prepisDiktovani".
   VysledekDiktatu prepisDiktat(const std::vector<float>& vzorky);
+  // Why no engine could transcribe a dictation now (the local engine cannot be prepared and the service is
+  // out of the mode's reach or without a login), in Czech for the user; nothing when one could. Starts and
+  // loads nothing: a few file tests, quick enough for the main thread. Any thread.
+  std::optional<std::string> nelzeDiktovat();
   // The service's "api/diktat". Throws ChybaDiktatu ("tyrka" 3 without token, 4 for an unusable answer),
   // net::ChybaSite without an answer, nlohmann::json::parse_error for a body that is not JSON.
   std::string prepisCloudem(const std::vector<float>& vzorky);
@@ -109,10 +115,12 @@ class Prepisovac final {
   VysledekDiktatu zavod(const Vzorky& vzorky, double limit_s, bool server);
   std::string prepisCloudem(const std::vector<float>& vzorky, std::stop_token zastaveni);
   bool mistniPripraven();
+  bool mistniLzePouzit();  // the local engine could be prepared (or the caller supplied its own)
   // Runs work on a thread of its own, joined at the latest by the destructor.
   void naPozadi(std::function<void()> prace);
 
   Zavislosti z_;
+  bool vlastniZarizeni_ = false;  // the caller supplied the on-device engine's loader
   rec::JednoNacteni<std::shared_ptr<MotorZarizeni>> asr_;  // the shared on-device engine
   struct Uloha {
     std::thread vlakno;

@@ -100,11 +100,15 @@ void SherpaDiktat::priprav() {
   priprava_.ziskej([this] { return pripravTed(); });
 }
 
-void* SherpaDiktat::pripravTed() {
-  if (!maKnihovnyZde()) throw chybaSherpa("v appce chybí knihovny sherpa-onnx");
+std::optional<std::string> SherpaDiktat::proCoNelzePripravit() const {
+  if (!maKnihovnyZde()) return "v appce chybí knihovny sherpa-onnx";
   if (volby_.tabulka.empty() || volby_.zdrojModelu.empty())
-    throw chybaSherpa("model pro diktování není k dispozici: toto sestavení nemá zadané otisky SHA-256 "
-                      "ani adresu modelu");
+    return "model pro diktování není k dispozici: toto sestavení nemá zadané otisky SHA-256 ani adresu modelu";
+  return std::nullopt;
+}
+
+void* SherpaDiktat::pripravTed() {
+  if (const auto proc = proCoNelzePripravit()) throw chybaSherpa(*proc);
   stahniModel({volby_.slozkaModelu, volby_.zdrojModelu, volby_.tabulka, volby_.cekej});
 
   const auto start = std::chrono::steady_clock::now();

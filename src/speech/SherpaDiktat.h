@@ -63,6 +63,9 @@ class SherpaDiktat final {
 
   // The same test for this engine's own library folder.
   bool maKnihovnyZde() const;
+  // Why priprav() cannot succeed on this computer (no library, the build names no model), as priprav()
+  // would fail; nothing when it may (downloads and loading can still fail). Loads nothing. Any thread.
+  std::optional<std::string> proCoNelzePripravit() const;
   // Loads once; concurrent callers share one preparation; a failed one is forgotten, so the next call
   // tries again. Blocking: a worker thread, never the main thread.
   void priprav();

@@ -184,6 +184,10 @@ TEST_F(AppTest, TlacitkoDiktovaniSpustiAZrusitZrusiDiktat) {
   ASSERT_EQ(a.spust(), Jadro::Spusteni::bezi);
   auto& app = a.app;
   auto& jadro = a.jadro;
+  // No engine on this computer and no login: nothing would transcribe, so nothing is recorded.
+  app.lista().diktovat.akce();
+  EXPECT_FALSE(jadro.diktuje());
+  domov.nastavPromennou("ZRM_TEST_MOTOR", "tony");  // an engine stands in
   app.lista().diktovat.akce();  // the virtual microphone of the test environment
   EXPECT_TRUE(jadro.diktuje());
   EXPECT_FALSE(jadro.prepisuje());

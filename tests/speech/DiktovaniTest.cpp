@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <future>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -28,6 +29,7 @@ class DiktovaniTest : public test::ShellTest {
   std::vector<std::string> deje;
   std::string textMotoru = "mitink v deset";
   bool selzeStart = false, selzePrepis = false, kamPsat = true, nahrava = false, pruvodce = false;
+  std::optional<std::string> nelze;  // why no engine could transcribe
   std::atomic<bool> pustPrepis{true};
   // The flow's clock; each transcription takes 1.25 s of it.
   std::atomic<std::int64_t> hodiny_ms{0};
@@ -69,6 +71,7 @@ class DiktovaniTest : public test::ShellTest {
           zapis("hlidac " + std::to_string(nahr) + " " + std::to_string(static_cast<int>(limit)));
           return std::function<void()>([this] { zapis("hlidac hotov"); });
         },
+        .nelzeDiktovat = [this] { return nelze; },
         .pruvodceCeka = [this] { return pruvodce; },
         .pruvodceHotov = [this](const std::string& t) { zapis("pruvodce[" + t + "]"); },
         .pozdeji = [this](double s, std::function<void()> f) {
@@ -114,6 +117,38 @@ TEST_F(DiktovaniTest, UspesnyDiktatDoPolePoOpraveSMezerou) {
   const auto radky = logy();
   EXPECT_NE(std::find(radky.begin(), radky.end(), "diktát 1.5 s zvuku -> 1.25 s, test"), radky.end())
       << ::testing::PrintToString(radky);
+}
+
+// Nothing could transcribe (no engine on this computer, no login): the key says so at once and records
+// nothing, so no speech is taken only to be lost.
+TEST_F(DiktovaniTest, BezMotoruNicNenahrajeARekneProcHned) {
+  nelze = "Tento počítač přepisovat neumí a přepis na serveru chce přihlášení. Přihlas se (menu týrky).";
+  auto d = novy();
+  naHlavnim([&] {
+    d->zacniDiktat();
+    return 0;
+  });
+  EXPECT_FALSE(d->diktuje());
+  EXPECT_EQ(dejeTed(), (std::vector<std::string>{"bublina Diktování teď nejde / " + *nelze}));
+  std::vector<std::pair<double, std::function<void()>>> kroky;
+  {
+    std::lock_guard l(m);
+    kroky = pozdeji;
+  }
+  ASSERT_EQ(kroky.size(), 1u);
+  EXPECT_EQ(kroky[0].first, Diktovani::kBublinaNejde_s);
+  naHlavnim([&] {
+    kroky[0].second();
+    return 0;
+  });
+  EXPECT_EQ(dejeTed().back(), "bublina pryc");
+  // Once an engine can, the key records again.
+  nelze.reset();
+  naHlavnim([&] {
+    d->zacniDiktat();
+    return 0;
+  });
+  EXPECT_TRUE(d->diktuje());
 }
 
 TEST_F(DiktovaniTest, BezPoleZustaneVeSchranceSBublinouNa3s) {

@@ -394,3 +394,39 @@ TEST_F(PrepisovacTest, SdilenyMotorZarizeniSeNacteJednouAPoChybeZnovu) {
 }
 
 }  // namespace
+
+namespace {
+
+// Whether a dictation could be transcribed at all, asked before it is recorded: the local engine, the
+// service within the mode's reach with a login, the system recogniser as the last resort.
+TEST_F(PrepisovacTest, LzeDiktovatPodleMotoruRezimuAPrihlaseni) {
+  const std::string bezPrihlaseni =
+      "Tento počítač přepisovat neumí a přepis na serveru chce přihlášení. Přihlas se (menu týrky).";
+  const std::string jenPocitac = "Přepis je nastavený jen na tento počítač a ten tu přepisovat neumí. Zvol přepis na serveru.";
+  struct Pripad {
+    PrepisDiktovani rezim;
+    bool mistni, token, system;
+    std::optional<std::string> nelze;
+  };
+  const Pripad pripady[] = {
+      {PrepisDiktovani::automaticky, true, false, false, std::nullopt},
+      {PrepisDiktovani::automaticky, false, true, false, std::nullopt},
+      {PrepisDiktovani::automaticky, false, false, true, std::nullopt},
+      {PrepisDiktovani::automaticky, false, false, false, bezPrihlaseni},
+      {PrepisDiktovani::server, false, true, false, std::nullopt},
+      {PrepisDiktovani::server, false, false, true, bezPrihlaseni},
+      {PrepisDiktovani::pocitac, false, true, true, jenPocitac},
+      {PrepisDiktovani::pocitac, true, false, false, std::nullopt},
+  };
+  for (const auto& p : pripady) {
+    SCOPED_TRACE(static_cast<int>(p.rezim) * 100 + p.mistni * 10 + p.token);
+    auto z = zavislosti(p.rezim, p.token, true);
+    z.nactiZarizeni = nullptr;  // the program's own loader: only the run-time library could serve
+    motor->knihovny = p.mistni;
+    systemJde = p.system;
+    Prepisovac prepisovac(z);
+    EXPECT_EQ(prepisovac.nelzeDiktovat(), p.nelze);
+  }
+}
+
+}  // namespace
