@@ -16,6 +16,7 @@
 #include "app/Zobrazeni.h"
 #include "app/SondySchuzky.h"
 #include "app/SpusteniPriPrihlaseni.h"
+#include "app/StarePracovniSlozky.h"
 #include "app/UklidNahravek.h"
 #include "app/Zapojeni.h"
 #include "base/AktivniOrg.h"
@@ -832,6 +833,7 @@ Jadro::Spusteni Jadro::spust(Zobrazeni& zobrazeni) {
   // On a queue of its own: a long recovery never holds up a recording the user starts meanwhile.
   casovace_.jednou(30s, dokud([this, zije] {
                      zotaveni_->async([this, zije] {
+                       uklidStarePracovniSlozky();
                        nahravac_->dokonciPrerusene();
                        sys::naHlavnimVlakne([this, zije] {
                          if (!zije.lock()) return;

@@ -9,6 +9,7 @@
 #include "platform/media/InfoMedia.h"
 #include "platform/sys/AtomickyZapis.h"
 #include "platform/sys/DocasnaSlozka.h"
+#include "platform/sys/PracovniSlozky.h"
 #include "platform/sys/Log.h"
 #include "platform/sys/SdilenyJson.h"
 
@@ -75,7 +76,11 @@ bool CisteniFronta::maBytCisteno(const fs::path& slozka, const nlohmann::json& m
 
 fs::path CisteniFronta::pracovniSlozka() {
   const std::string uuid = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toStdString();
-  return sys::docasnaSlozkaNa(koren()) / ("zrm-cisteni-" + uuid);
+  const fs::path prac = sys::docasnaSlozkaNa(koren()) / ("zrm-cisteni-" + uuid);
+  // Made here and marked as this process's: a cleaning that is killed leaves it for the next start to remove.
+  std::error_code ec;
+  if (fs::create_directories(prac, ec)) sys::oznacVlastnika(prac);
+  return prac;
 }
 
 void CisteniFronta::vycistiSchuzku(const fs::path& slozka, CisteniZvuku::Hlidac& hlidac) {

@@ -98,9 +98,10 @@ class CisteniFronta final {
   // ("cisteni_chyba"), audio not cleaned away ("zvuk_uklizen"), and "mic.m4a" present.
   static bool maBytCisteno(const std::filesystem::path& slozka, const nlohmann::json& meta);
 
-  // A new work folder "zrm-cisteni-<UUID>" (not created) in the per-user temporary folder of the
-  // recordings' file system, so the work is not held in memory by a RAM-backed /tmp and the finished files
-  // move into place by rename. Any thread.
+  // A new work folder "zrm-cisteni-<UUID>" in the per-user temporary folder of the recordings' file system,
+  // so the work is not held in memory by a RAM-backed /tmp and the finished files move into place by rename.
+  // Created and marked as this process's work (a killed cleaning's folder goes at the next start); the
+  // cleaning removes it. Any thread.
   static std::filesystem::path pracovniSlozka();
 
   // Cleans a meeting whose metadata says it needs it: "mic.m4a" and "system.m4a" (when present) into

@@ -26,6 +26,7 @@
 #include "platform/media/CteckaPcm.h"
 #include "platform/media/ZvukovyBlok.h"
 #include "platform/sys/DocasnaSlozka.h"
+#include "platform/sys/PracovniSlozky.h"
 #include "platform/sys/Fronta.h"
 #include "platform/sys/Log.h"
 
@@ -129,6 +130,7 @@ std::shared_ptr<CisteniZive> CisteniZive::vytvor(const std::string& nazev, Zavis
     prac = slozka / ("zrm-cisteni-zive-" + noveUuid());
     std::shared_ptr<CisteniZive> c(new CisteniZive(nazev, std::move(z), prac));
     fs::create_directories(prac);
+    sys::oznacVlastnika(prac);  // left by a killed process, it is removed at the next start
     for (const fs::path& soubor : c->soubory_)
       c->zapisy_.push_back(std::make_unique<CisteniZvuku::Zapis>(soubor, CisteniZvuku::Zapis::Typ::caf));
     return c;

@@ -1,4 +1,5 @@
 #include "platform/sys/DocasnaSlozka.h"
+#include "platform/sys/PracovniSlozky.h"
 
 #include "platform/sys/Log.h"
 
@@ -103,7 +104,9 @@ std::filesystem::path novaDocasnaSlozka(std::string_view predpona) {
   std::string jmeno(predpona);
   for (char& c : jmeno)
     if (c == '/') c = '_';
-  return vytvorUnikatni(docasnaSlozka() / (jmeno + "XXXXXX"));
+  const auto slozka = vytvorUnikatni(docasnaSlozka() / (jmeno + "XXXXXX"));
+  oznacVlastnika(slozka);  // left by a killed process, it is removed at the next start
+  return slozka;
 }
 
 }  // namespace tyrka::sys

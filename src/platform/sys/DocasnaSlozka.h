@@ -21,8 +21,9 @@ std::filesystem::path docasnaSlozka();
 // cannot be made. Throws as docasnaSlozka() does. Any thread.
 std::filesystem::path docasnaSlozkaNa(const std::filesystem::path& misto);
 
-// A new, unique 0700 folder "<predpona>XXXXXX" inside docasnaSlozka(); the caller removes it.
-// A "/" in the prefix becomes "_". Throws std::runtime_error on failure. Any thread.
+// A new, unique 0700 folder "<predpona>XXXXXX" inside docasnaSlozka(), marked as this process's work
+// (PracovniSlozky.h); the caller removes it. A "/" in the prefix becomes "_". Throws std::runtime_error on
+// failure. Any thread.
 std::filesystem::path novaDocasnaSlozka(std::string_view predpona);
 
 }  // namespace tyrka::sys
