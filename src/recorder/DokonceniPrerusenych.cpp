@@ -8,6 +8,8 @@
 
 #include "base/Cas.h"
 #include "base/MovSchuzky.h"
+#include "platform/sys/AtomickyZapis.h"
+#include "platform/sys/Log.h"
 #include "platform/sys/SdilenyJson.h"
 #include "recorder/SlozkaSchuzky.h"
 #include "recorder/Smichani.h"
@@ -57,6 +59,43 @@ void DokonceniPrerusenych::dokonci(const fs::path& schuzky) const {
     if (zamek < 0) continue;
     if (!fs::exists(slozka / "metadata.json", ec)) dokonciSlozku(slozka, *tyrka::casZNazvu(nazev));
     slozkaSchuzky::odemkni(slozka, zamek);
+  }
+}
+
+void DokonceniPrerusenych::dokonciVidea(const fs::path& videa) const {
+  if (!necinny()) return;
+  std::vector<fs::path> filmy;
+  {
+    std::error_code ec;
+    fs::directory_iterator it(videa, ec);
+    if (ec) return;
+    for (; it != fs::directory_iterator(); it.increment(ec)) {
+      if (ec) break;
+      const fs::path& p = it->path();
+      std::error_code e2;
+      if (p.extension() == ".mov" && it->is_regular_file(e2) && !it->is_symlink(e2)) filmy.push_back(p);
+    }
+  }
+  for (const auto& film : filmy) {
+    std::error_code ec;
+    auto znacka = film;
+    znacka += ".hotovo";
+    if (fs::exists(znacka, ec) || !mladaSlozka(film.stem().string(), ted())) continue;
+    // A video that a running instance still records holds its lock: never touched.
+    const int zamek = slozkaSchuzky::zamkniVideo(film);
+    if (zamek < 0) continue;
+    const auto delka = slozkaSchuzky::delkaMedia(film);
+    if (!fs::exists(znacka, ec) && delka && *delka >= slozkaSchuzky::kMinDelka_s && necinny()) {
+      try {
+        sys::zapisAtomicky(znacka, "");
+        zapisDoLogu("video " + film.filename().string() + ": dokončeno po přerušení (" +
+                    std::to_string(static_cast<int64_t>(std::trunc(*delka))) + " s)");
+        if (napojeni_.videoHotovo) napojeni_.videoHotovo(film);
+      } catch (const std::exception& e) {
+        zapisDoLogu("video " + film.filename().string() + ": značku hotovo nejde zapsat (" + e.what() + ")");
+      }
+    }
+    slozkaSchuzky::odemkniVideo(film, zamek);
   }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
-// The crash recovery of meetings: finishes every meeting folder that a crash (of this program or of the
-// computer) left without its stop. Such a folder has no "metadata.json"; the recovery writes the meeting
+// The crash recovery of meetings and screen videos: finishes every meeting folder that a crash (of this
+// program or of the computer) left without its stop, and gives an interrupted screen video its finished
+// marker so that its audio side file is made as after a stop. Such a folder has no "metadata.json"; the recovery writes the meeting
 // movie's record when the movie is long enough, the mix and "metadata.json" when a track is, and queues the
 // folder for cleaning. Folders older than 3 days, names that are not a meeting's time stamp, and meetings
 // that a running recording holds (their lock, recorder/SlozkaSchuzky.h) are left alone.
@@ -32,6 +33,9 @@ class DokonceniPrerusenych final {
     std::function<void(const Cesta& slozka)> zaradCisteni;
     // The meeting mix of a folder. Empty: tyrka::smichej (recorder/Smichani.h).
     std::function<void(const Cesta& slozka)> smichej;
+    // A screen video was finished after an interruption (its finished marker written): its audio side file
+    // is to be made. Called on the recovery's thread. Empty: nobody is told.
+    std::function<void(const Cesta& film)> videoHotovo;
   };
 
   explicit DokonceniPrerusenych(Napojeni napojeni);
@@ -40,6 +44,13 @@ class DokonceniPrerusenych final {
   // the recorder is not idle. Blocks for as long as the mixes take; never throws. Any thread but the main
   // thread.
   void dokonci(const Cesta& schuzky) const;
+
+  // Finishes every screen video in `videa` (the recordings root's "videa") that an interruption left without
+  // its finished marker: a movie named by its start time, younger than 3 days, at least 3 s long and not held
+  // by a running recording gets the marker "<movie>.hotovo" and is handed to videoHotovo. A movie that does
+  // not load yet is left for the next launch. Nothing when the recorder is not idle. Blocks; never throws.
+  // Any thread but the main thread.
+  void dokonciVidea(const Cesta& videa) const;
 
   // Whether a meeting folder of that name ("yyyy-MM-dd_HH-mm-ss", local time) is young enough for the
   // recovery at `ted`: less than 3 days old, or in the future; false for any other name.

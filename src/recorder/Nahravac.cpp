@@ -77,7 +77,11 @@ Nahravac::Nahravac(Zavislosti zavislosti)
                 if (auto hotovo = zavislosti_.movHotov) naHlavnim([hotovo, slozka] { hotovo(slozka); });
               },
           .zaradCisteni = [this](const Cesta& slozka) { zaradCisteni(slozka); },
-          .smichej = {}}),
+          .smichej = {},
+          .videoHotovo =
+              [this](const Cesta& film) {
+                if (zavislosti_.pripravZvukVidea) zavislosti_.pripravZvukVidea(film);
+              }}),
       urovne_(UrovneZvuku::Prijemci{
                   .signal =
                       [this](TypVystupu typ, system_clock::time_point kdy) {
@@ -386,10 +390,13 @@ void Nahravac::spustSchuzku() {
 
 void Nahravac::spustVideo() {
   const fs::path film = vyberNazevVidea();
+  // Held while the video is recorded: the crash recovery of another instance never finishes it meanwhile.
+  const int zamek = slozkaSchuzky::zamkniVideo(film);
   {
     std::lock_guard z(zamek_);
     slozka_ = film;
     movSchuzky_.reset();
+    zamekSlozky_ = zamek;
   }
   OrgNahravky::zapamatuj(film, AktivniOrg::id());
   vynulujSlaby();
@@ -503,6 +510,7 @@ void Nahravac::uklidPoSelhani(Rezim rezim, const fs::path& kde) {
     auto prepis = kde;
     prepis += ".prepis-zivy.md";
     fs::remove(prepis, ec);
+    slozkaSchuzky::odemkniVideo(kde, zamekSlozky);
     return;
   }
   for (const char* soubor : {"org.txt", "system.m4a", "schuzka.mov", "mic.m4a", "prepis-zivy.md"}) {
@@ -696,6 +704,16 @@ std::optional<fs::path> Nahravac::dokonciVideo(const std::optional<fs::path>& fi
     } catch (const std::exception& e) {
       zapisDoLogu(std::string("video: značku hotovo nejde zapsat (") + e.what() + ")");
     }
+  }
+  int zamek = -1;
+  {
+    std::lock_guard z(zamek_);
+    zamek = std::exchange(zamekSlozky_, -1);
+  }
+  if (film) {
+    slozkaSchuzky::odemkniVideo(*film, zamek);
+  } else if (zamek >= 0) {
+    ::close(zamek);
   }
   uklada_.store(false);
   return film;
@@ -906,6 +924,7 @@ std::string Nahravac::iso8601(system_clock::time_point cas) { return casIso(cas)
 void Nahravac::dokonciPrerusene() {
   if (!necinny()) return;
   prerusene_.dokonci(koren() / "schuzky");
+  prerusene_.dokonciVidea(koren() / "videa");
 }
 
 }  // namespace tyrka

@@ -123,6 +123,9 @@ class Nahravac final {
     // Queues a finished meeting folder for cleaning (at the front with `prednost`); returns at once. Empty:
     // the meeting is not queued.
     std::function<void(const Cesta& slozka, bool prednost)> zaradCisteni;
+    // Prepares a finished screen video's audio side file and queues it for cleaning (the video assembly's
+    // ZvukVidea::priprav); returns at once. Used for videos finished after an interruption. Empty: not made.
+    std::function<void(const Cesta& film)> pripravZvukVidea;
 
     // ---- the recorder's events, each delivered on the main thread; an empty one is not delivered ----
     std::function<void()> obnoveno;                  // the stream was reconnected after an error
@@ -195,7 +198,9 @@ class Nahravac final {
   // ---- finishing meetings a crash interrupted ----
   // Writes the movie record, the mix and "metadata.json" of every meeting folder under "schuzky" that a
   // crash left unfinished (younger than 3 days, no "metadata.json", not held by a running recording) and
-  // queues it for cleaning. Returns at once while a recording runs or stops. Blocks; never throws.
+  // queues it for cleaning; gives every screen video under "videa" that a crash left without its finished
+  // marker the marker and has its audio side file made (pripravZvukVidea). Returns at once while a
+  // recording runs or stops. Blocks; never throws.
   void dokonciPrerusene();
 
   // The meeting mix of a folder: "mic.m4a" and "system.m4a" levelled and summed into "smichano.m4a".

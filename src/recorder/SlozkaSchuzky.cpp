@@ -21,8 +21,10 @@ namespace {
 constexpr const char* kZamek = ".nahravani.zamek";
 }  // namespace
 
-int zamkni(const fs::path& slozka) {
-  const int fd = ::open((slozka / kZamek).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+namespace {
+
+int zamkniSoubor(const fs::path& zamek) {
+  const int fd = ::open(zamek.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) return -1;
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     ::close(fd);
@@ -31,11 +33,25 @@ int zamkni(const fs::path& slozka) {
   return fd;
 }
 
-void odemkni(const fs::path& slozka, int fd) {
+void odemkniSoubor(const fs::path& zamek, int fd) {
   if (fd < 0) return;
-  ::unlink((slozka / kZamek).c_str());
+  ::unlink(zamek.c_str());
   ::close(fd);
 }
+
+}  // namespace
+
+int zamkni(const fs::path& slozka) { return zamkniSoubor(slozka / kZamek); }
+
+void odemkni(const fs::path& slozka, int fd) { odemkniSoubor(slozka / kZamek, fd); }
+
+fs::path zamekVidea(const fs::path& film) {
+  return film.parent_path() / ("." + film.filename().string() + ".nahravani");
+}
+
+int zamkniVideo(const fs::path& film) { return zamkniSoubor(zamekVidea(film)); }
+
+void odemkniVideo(const fs::path& film, int fd) { odemkniSoubor(zamekVidea(film), fd); }
 
 void zapisMetadata(const fs::path& slozka, const nlohmann::json& klice) {
   try {

@@ -27,6 +27,12 @@ int zamkni(const std::filesystem::path& slozka);
 // between. Nothing for -1. Any thread.
 void odemkni(const std::filesystem::path& slozka, int fd);
 
+// The same lock for a screen video, a hidden file beside the movie (".<movie's file name>.nahravani"): held
+// while the video is recorded, taken by the crash recovery before it finishes an interrupted one.
+std::filesystem::path zamekVidea(const std::filesystem::path& film);
+int zamkniVideo(const std::filesystem::path& film);
+void odemkniVideo(const std::filesystem::path& film, int fd);
+
 // Merges `klice` over whatever "metadata.json" of the folder holds (the locked read-modify-write); a
 // failure is logged for the meeting and not thrown. Any thread; blocks.
 void zapisMetadata(const std::filesystem::path& slozka, const nlohmann::json& klice);

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <fstream>
 #include <span>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "base/Cas.h"
 #include "platform/media/ZapisZvuku.h"
 #include "platform/sys/SdilenyJson.h"
+#include "recorder/SlozkaSchuzky.h"
 #include "support/DocasnyDomov.h"
 #include "support/MediaFixtury.h"
 #include "StopySchuzky.h"
@@ -114,6 +116,54 @@ TEST_F(DokonceniPrerusenychTest, BezNapojeniDokonciSlozku) {
   EXPECT_EQ(meta["duration_seconds"], 4);
   EXPECT_EQ(precti(slozka / "mov.json")["stav"], "ok");
   EXPECT_TRUE(fs::exists(slozka / "smichano.m4a"));
+}
+
+}  // namespace
+}  // namespace tyrka
+
+namespace tyrka {
+namespace {
+
+// Screen videos a kill interrupted: a movie without its finished marker gets it and goes to the video audio,
+// once; a movie a running recording holds, one too short, one too old and the parts of a video are left
+// alone.
+TEST_F(DokonceniPrerusenychTest, PrerusenaVidea) {
+  const fs::path videa = domov / "videa";
+  fs::create_directories(videa);
+  const auto ted = std::chrono::system_clock::now();
+  const auto prerusene = test::udelejVideo(videa, casovaZnacka(ted - 600s) + ".mov", {.delka_s = 4.0});
+  const auto hotove = test::udelejVideo(videa, casovaZnacka(ted - 500s) + ".mov", {.delka_s = 4.0});
+  std::ofstream(fs::path(hotove.string() + ".hotovo"));
+  const auto kratke = test::udelejVideo(videa, casovaZnacka(ted - 400s) + ".mov", {.delka_s = 1.0});
+  const auto stare = test::udelejVideo(videa, casovaZnacka(ted - 96h) + ".mov", {.delka_s = 4.0});
+  const auto nahravane = test::udelejVideo(videa, casovaZnacka(ted - 300s) + ".mov", {.delka_s = 4.0});
+  const auto cast = test::udelejVideo(videa, casovaZnacka(ted - 200s) + ".cast1.mov", {.delka_s = 4.0});
+  const int drzeny = slozkaSchuzky::zamkniVideo(nahravane);  // a recording of another instance
+  ASSERT_GE(drzeny, 0);
+
+  std::vector<fs::path> pripravene;
+  DokonceniPrerusenych obnova({.videoHotovo = [&](const fs::path& f) { pripravene.push_back(f); }});
+  obnova.dokonciVidea(videa);
+  EXPECT_EQ(pripravene, std::vector<fs::path>{prerusene});
+  const auto znacka = [](const fs::path& f) { return fs::exists(f.string() + ".hotovo"); };
+  EXPECT_TRUE(znacka(prerusene));
+  for (const auto& f : {kratke, stare, nahravane, cast}) EXPECT_FALSE(znacka(f)) << f;
+  // The recovery's own lock goes with it; the held one stays.
+  EXPECT_FALSE(fs::exists(slozkaSchuzky::zamekVidea(prerusene)));
+  EXPECT_TRUE(fs::exists(slozkaSchuzky::zamekVidea(nahravane)));
+
+  // Once the recording is over (its lock released), the next launch finishes it; nothing is done twice.
+  slozkaSchuzky::odemkniVideo(nahravane, drzeny);
+  pripravene.clear();
+  obnova.dokonciVidea(videa);
+  EXPECT_EQ(pripravene, std::vector<fs::path>{nahravane});
+
+  // Not while the recorder records.
+  const auto dalsi = test::udelejVideo(videa, casovaZnacka(ted - 100s) + ".mov", {.delka_s = 4.0});
+  DokonceniPrerusenych behemNahravani({.necinny = [] { return false; },
+                                       .videoHotovo = [&](const fs::path& f) { pripravene.push_back(f); }});
+  behemNahravani.dokonciVidea(videa);
+  EXPECT_FALSE(znacka(dalsi));
 }
 
 }  // namespace
