@@ -445,8 +445,9 @@ void Jadro::zastavZive() {
 }
 
 void Jadro::sdilej(const Cesta& video, const std::string& nazev, int delka,
-                   std::function<void(const std::optional<std::string>&)> hotovo) {
-  Sdileni::shared().sdilej(video, nazev, delka, std::move(hotovo));
+                   std::function<void(const std::optional<std::string>&)> hotovo,
+                   std::function<void(const std::string&)> potiz) {
+  Sdileni::shared().sdilej(video, nazev, delka, std::move(hotovo), std::move(potiz));
 }
 
 void Jadro::nahrajCast(const Cesta& cast, const std::string& nazev) {

@@ -209,7 +209,8 @@ class Jadro final : private OkoliRizeni {
   void zaradCisteni(const Cesta& slozka, bool prednost) override;
   void doKose(const Cesta& kde) override;
   void sdilej(const Cesta& video, const std::string& nazev, int delka,
-              std::function<void(const std::optional<std::string>&)> hotovo) override;
+              std::function<void(const std::optional<std::string>&)> hotovo,
+              std::function<void(const std::string&)> potiz) override;
   std::optional<std::string> druhChyby(const std::string& text) const override;
   bool maToken() const override;
   void nahrajCast(const Cesta& cast, const std::string& nazev) override;

@@ -428,12 +428,20 @@ void RizeniNahravani::odkazPoNahrani(const Cesta& video, int delka) {
   static const std::string kPripravuji = "Připravuji odkaz na video…";
   if (okoli_.oznameni("video")) panel_.ukaz(kPripravuji);
   std::weak_ptr<bool> zije = zije_;
+  auto potiz = [this, zije](const std::string& text) {
+    if (zije.expired() || !*zije.lock()) return;
+    // Said whatever the notice switches: the link the user waits for is late.
+    panel_.ukaz(text);
+    casovace_.jednou(8s, [this, text] {
+      if (panel_.text() == text) panel_.skryj();
+    });
+  };
   okoli_.sdilej(video, "Video", delka, [this, zije](const std::optional<std::string>& chyba) {
     if (zije.expired() || !*zije.lock()) return;
     std::string text;
     bool zapnuto = true;
     if (!chyba) {
-      text = "Odkaz na video je ve schránce, vlož ho ⌘V";
+      text = "Odkaz na video je ve schránce, vlož ho Ctrl+V";
       zapnuto = okoli_.oznameni("video");
     } else {
       text = "Odkaz se nepovedl: " + *chyba + " Zkus Sdílet odkaz v Knihovně.";
@@ -447,7 +455,7 @@ void RizeniNahravani::odkazPoNahrani(const Cesta& video, int delka) {
     } else if (panel_.text() == kPripravuji) {
       panel_.skryj();
     }
-  });
+  }, potiz);
 }
 
 void RizeniNahravani::posliSamostatneCasti(const std::vector<Cesta>& casti, bool zivy) {

@@ -89,9 +89,10 @@ class OkoliRizeni {
   virtual void dohonOdesilani() {}                       // the uploader's catch-up over the recordings root
   virtual void zaradCisteni(const Cesta&, bool) {}       // the cleaning queue
   virtual void doKose(const Cesta&) {}                   // move to the Trash; errors are ignored
-  // Share link of a finished video: `hotovo` on the main thread with nothing or a Czech error text.
-  virtual void sdilej(const Cesta&, const std::string&, int,
-                      std::function<void(const std::optional<std::string>&)>) {}
+  // Share link of a finished video: `hotovo` on the main thread with nothing or a Czech error text; `potiz`
+  // (main thread, at most once) when the service is in trouble and the upload goes on in the background.
+  virtual void sdilej(const Cesta&, const std::string&, int, std::function<void(const std::optional<std::string>&)>,
+                      std::function<void(const std::string&)>) {}
   virtual std::optional<std::string> druhChyby(const std::string&) const { return std::nullopt; }
   // Uploads one separate part in the background with its title.
   virtual void nahrajCast(const Cesta&, const std::string&) {}

@@ -361,11 +361,14 @@ std::string KusyVidea::popis(const std::exception_ptr& chyba) {
 
 std::string KusyVidea::dorovnej(const std::filesystem::path& soubor, const std::string& id, const std::string& zaklad,
                                 const Dotaz& dotaz, const std::string& token, const Prubeh& prubeh,
-                                std::stop_token stop) {
+                                std::stop_token stop, const Potiz& potiz) {
   const std::string druh = druhSlovo(zaklad);
   const std::string predpona = druh + " " + id + ": ";
   const auto hlas = [&](double x) {
     if (prubeh) prubeh(x);
+  };
+  const auto hlasPotiz = [&](const std::exception& e) {
+    if (potiz) potiz(e);
   };
 
   const std::uintmax_t velikost = std::filesystem::file_size(soubor);  // throws the file system's error
@@ -391,6 +394,7 @@ std::string KusyVidea::dorovnej(const std::filesystem::path& soubor, const std::
         return;
       } catch (const std::exception& e) {
         if (!opakovat(e) || pokus >= cekaniKusu.size() || zastav.stop_requested()) throw;
+        hlasPotiz(e);
         zapisDoLogu(predpona + "kus " + std::to_string(i) + " se neposlal (" + popis(e) + "), pokus " +
                     std::to_string(pokus + 2) + " za " + celeSekundy(cekaniKusu[pokus]) + " s");
       }
@@ -404,8 +408,10 @@ std::string KusyVidea::dorovnej(const std::filesystem::path& soubor, const std::
     std::map<std::int64_t, std::string> drzene;
     try {
       drzene = naServeru(id, token, zaklad, stop);
+    } catch (const std::exception& e) {
+      // Not knowing what the service holds only costs sending everything; it does tell of trouble.
+      if (opakovat(e)) hlasPotiz(e);
     } catch (...) {
-      // Not knowing what the service holds only costs sending everything.
     }
     std::vector<std::int64_t> chybi;
     for (std::size_t i = 0; i < otisky.size(); ++i) {
@@ -475,6 +481,12 @@ std::string KusyVidea::dorovnej(const std::filesystem::path& soubor, const std::
       for (const auto& [i, chyba] : selhani)
         if (!opakovat(chyba)) std::rethrow_exception(chyba);
       posledni = selhani.front().second;
+      try {
+        std::rethrow_exception(posledni);
+      } catch (const std::exception& e) {
+        hlasPotiz(e);
+      } catch (...) {
+      }
     } else {
       std::optional<net::Odpoved> odpoved;
       try {
@@ -482,6 +494,7 @@ std::string KusyVidea::dorovnej(const std::filesystem::path& soubor, const std::
       } catch (const std::exception& e) {
         if (!opakovat(e)) throw;
         posledni = std::current_exception();
+        hlasPotiz(e);
       }
       if (odpoved) {
         if (odpoved->stav == 409) {
@@ -495,6 +508,7 @@ std::string KusyVidea::dorovnej(const std::filesystem::path& soubor, const std::
           } catch (const std::exception& e) {
             if (!opakovat(e)) throw;
             posledni = std::current_exception();
+            hlasPotiz(e);
           }
         }
       }
@@ -524,7 +538,7 @@ std::filesystem::path KusyVidea::souborZnacky(const std::filesystem::path& video
 
 std::string KusyVidea::dokonci(const std::filesystem::path& video, const std::string& nazev,
                                std::optional<std::int64_t> delka, const std::string& token, const Prubeh& prubeh,
-                               std::stop_token stop) {
+                               std::stop_token stop, const Potiz& potiz) {
   const std::string id = idVidea(video);
   Dotaz dotaz{{"nazev", nazev}};
   if (delka) dotaz.emplace_back("delka", std::to_string(*delka));
@@ -537,7 +551,7 @@ std::string KusyVidea::dokonci(const std::filesystem::path& video, const std::st
     if (pripraveno && pripraveno()) dotaz.emplace_back("prepis", "mac");
   }
 
-  const std::string telo = dorovnej(video, id, "/api/video", dotaz, token, prubeh, stop);
+  const std::string telo = dorovnej(video, id, "/api/video", dotaz, token, prubeh, stop, potiz);
 
   const auto json = nlohmann::json::parse(telo, nullptr, false);
   if (!json.is_object()) throw Sdileni::Chyba::odpoved();

@@ -47,6 +47,10 @@ class KusyVidea final {
 
   // Progress of the current round from 0 to 1; called from the uploading thread.
   using Prubeh = std::function<void(double)>;
+  // A failure the upload will try again (a piece, the holdings query or the finishing request): the service
+  // is in trouble now, the upload goes on. Called from the uploading threads, any of them, at each such
+  // failure.
+  using Potiz = std::function<void(const std::exception&)>;
   // Extra query items of the finishing request, sent in this order after "velikost" and "kontrola".
   using Dotaz = std::vector<std::pair<std::string, std::string>>;
 
@@ -124,7 +128,7 @@ class KusyVidea final {
   // upload with Sdileni::Chyba::prevod("soubor se změnil"): the file is not the one being finished.
   static std::string dorovnej(const std::filesystem::path& soubor, const std::string& id, const std::string& zaklad,
                               const Dotaz& dotaz, const std::string& token, const Prubeh& prubeh,
-                              std::stop_token stop = {});
+                              std::stop_token stop = {}, const Potiz& potiz = {});
 
   // A screen video's id: the movie's file name without its last extension.
   static std::string idVidea(const std::filesystem::path& video);
@@ -136,7 +140,7 @@ class KusyVidea final {
   // or not an address Sdileni::odkazPrijatelny accepts).
   static std::string dokonci(const std::filesystem::path& video, const std::string& nazev,
                              std::optional<std::int64_t> delka, const std::string& token, const Prubeh& prubeh,
-                             std::stop_token stop = {});
+                             std::stop_token stop = {}, const Potiz& potiz = {});
 
   // Stores the link beside the movie ("<name>.odkaz", atomically) and only then deletes the upload-pending
   // marker ("<name>.odeslat"). A link Sdileni::odkazPrijatelny refuses (blank included) is not stored.

@@ -3,6 +3,7 @@
 #include "base/Sluzba.h"
 #include "platform/net/Http.h"
 #include "platform/sys/HlavniVlakno.h"
+#include "platform/sys/Log.h"
 #include "video-upload/DohanecVidei.h"
 #include "video-upload/KusyVidea.h"
 #include "video-upload/Rozpracovane.h"
@@ -35,6 +36,16 @@ std::string popisChyby(Sdileni::Chyba::Druh druh, int stav, const std::string& z
       return "Server nevrátil odkaz. Zkus to znovu.";
   }
   return {};
+}
+
+std::string popisProLog(const std::exception_ptr& chyba) {
+  try {
+    if (chyba) std::rethrow_exception(chyba);
+  } catch (const std::exception& e) {
+    return e.what();
+  } catch (...) {
+  }
+  return "neznámá chyba";
 }
 
 bool jePlatneUtf8(const std::string& text) {
@@ -71,17 +82,55 @@ std::string Sdileni::lidsky(const std::exception& chyba) {
     using net::ChybaPrenosu;
     switch (sit->druh()) {
       case ChybaPrenosu::spojeniPreruseno:
-        return "Nejde internet. Zkontroluj připojení a zkus to znovu.";
+        // A connection the service (or the way to it) closed before its answer: the internet itself works.
+        return "Spojení se serverem Uxo se přerušilo dřív, než odpověděl. Zkus to za chvíli.";
       case ChybaPrenosu::casovyLimit:
-        return "Nahrávání trvalo moc dlouho (pomalý internet). Zkus to znovu.";
+        return "Server Uxo neodpověděl včas (pomalý server nebo internet). Zkus to znovu.";
       case ChybaPrenosu::nenalezenServer:
       case ChybaPrenosu::spojeniOdmitnuto:
         return "Server Uxo teď nejde zastihnout. Zkus to za chvíli.";
+      case ChybaPrenosu::tls:
+        return "Zabezpečené spojení se serverem Uxo se nepodařilo navázat. Zkus to za chvíli.";
+      case ChybaPrenosu::zruseno:
+        return "Nahrávání bylo přerušeno.";
       default:
-        return std::string("Nahrávání se nepovedlo (") + sit->what() + ").";
+        // libcurl's own words stay in the program log.
+        return "Nahrávání se nepovedlo (chyba spojení se serverem Uxo).";
     }
   }
   return chyba.what();
+}
+
+std::string Sdileni::textPotize(const std::exception* chyba) {
+  std::string pricina = "odpovídá pomalu";
+  if (const auto* c = dynamic_cast<const Sdileni::Chyba*>(chyba); c && c->druh() == Chyba::Druh::server) {
+    pricina = c->stav() == 429 ? "je přetížený (429)" : "hlásí chybu " + std::to_string(c->stav());
+  } else if (const auto* sit = dynamic_cast<const net::ChybaSite*>(chyba)) {
+    using net::ChybaPrenosu;
+    switch (sit->druh()) {
+      case ChybaPrenosu::spojeniPreruseno:
+        pricina = "přerušil spojení dřív, než odpověděl";
+        break;
+      case ChybaPrenosu::casovyLimit:
+        pricina = "neodpověděl včas";
+        break;
+      case ChybaPrenosu::spojeniOdmitnuto:
+        pricina = "nejde zastihnout";
+        break;
+      case ChybaPrenosu::nenalezenServer:
+        pricina = "nejde najít (není internet?)";
+        break;
+      case ChybaPrenosu::tls:
+        pricina = "nenavázal zabezpečené spojení";
+        break;
+      default:
+        pricina = "má potíže se spojením";
+        break;
+    }
+  } else if (chyba) {
+    pricina = "má potíže";
+  }
+  return "Server Uxo " + pricina + ". Video nahrávám dál na pozadí, odkaz zkopíruji, až projde.";
 }
 
 std::string Sdileni::lidsky(const std::exception_ptr& chyba) {
@@ -136,12 +185,61 @@ bool Sdileni::odkazPrijatelny(std::string_view odkaz) {
 // ---- The share action ---------------------------------------------------------------------------------------
 
 struct Sdileni::Vnitrek {
+  // The trouble watch of one running share (main thread).
+  struct Hlidani {
+    Potiz potiz;
+    std::chrono::steady_clock::time_point posledniPokrok;
+    std::exception_ptr chyba;  // a failure since the last progress
+    bool ohlaseno = false;
+  };
+
   Okoli okoli;
+  std::map<Cesta, Hlidani> hlidani;
   std::map<Cesta, std::string> stav;
   std::map<Cesta, std::string> chyba;
   std::optional<Cesta> zkopirovano;
   std::map<int, std::function<void()>> pozorovatele;
   int dalsiPozorovatel = 1;
+
+  std::chrono::steady_clock::time_point ted() const {
+    return okoli.ted ? okoli.ted() : std::chrono::steady_clock::now();
+  }
+
+  void pozdeji(std::chrono::milliseconds za, std::function<void()> krok) {
+    if (okoli.pozdeji) {
+      okoli.pozdeji(za, std::move(krok));
+    } else if (auto* app = QCoreApplication::instance()) {
+      QTimer::singleShot(za, app, std::move(krok));
+    }
+  }
+
+  // Every kKontrolaPotizi while the share runs: a failure since the last progress, or no progress for that
+  // long, is told once.
+  static void hlidej(const std::shared_ptr<Vnitrek>& v, const Cesta& video) {
+    std::weak_ptr<Vnitrek> slaby = v;
+    v->pozdeji(kKontrolaPotizi, [slaby, video] {
+      auto v = slaby.lock();
+      if (!v) return;
+      auto it = v->hlidani.find(video);
+      if (it == v->hlidani.end() || it->second.ohlaseno) return;
+      auto& h = it->second;
+      const bool stoji = v->ted() - h.posledniPokrok >= kKontrolaPotizi;
+      if (h.chyba || stoji) {
+        h.ohlaseno = true;
+        std::string text = textPotize(nullptr);
+        try {
+          if (h.chyba) std::rethrow_exception(h.chyba);
+        } catch (const std::exception& e) {
+          text = textPotize(&e);
+        } catch (...) {
+        }
+        zapisDoLogu("video " + KusyVidea::idVidea(video) + ": sdílení vázne, nahrávám dál na pozadí");
+        if (h.potiz) h.potiz(text);
+        return;
+      }
+      hlidej(v, video);
+    });
+  }
 
   void oznam() {
     // A copy: an observer may stop observing from inside the call.
@@ -181,7 +279,8 @@ int Sdileni::pozoruj(std::function<void()> pozorovatel) {
 void Sdileni::prestanPozorovat(int id) { v_->pozorovatele.erase(id); }
 
 std::string Sdileni::prevedANahraj(const Cesta& video, const std::string& nazev, std::optional<std::int64_t> delka,
-                                   const std::string& token, const Prubeh& prubeh, std::stop_token stop) {
+                                   const std::string& token, const Prubeh& prubeh, std::stop_token stop,
+                                   const std::function<void(const std::exception&)>& naChybu) {
   if (prubeh) prubeh("Nahrávám 0 %");
   return KusyVidea::dokonci(
       video, nazev, delka, token,
@@ -190,11 +289,11 @@ std::string Sdileni::prevedANahraj(const Cesta& video, const std::string& nazev,
         const int procent = static_cast<int>(std::clamp(p, 0.0, 1.0) * 100.0);
         prubeh("Nahrávám " + std::to_string(procent) + " %");
       },
-      stop);
+      stop, naChybu);
 }
 
 void Sdileni::sdilej(const Cesta& video, const std::string& nazev, std::optional<std::int64_t> delka,
-                     Hotovo hotovo) {
+                     Hotovo hotovo, Potiz potiz) {
   auto v = v_;
   if (v->stav.count(video)) return;
   const auto token = tokenTyrky();
@@ -209,6 +308,10 @@ void Sdileni::sdilej(const Cesta& video, const std::string& nazev, std::optional
   v->stav[video] = "Nahrávám…";
   v->oznam();
   DohanecVidei::oznac(video);
+  if (potiz) {
+    v->hlidani[video] = Vnitrek::Hlidani{std::move(potiz), v->ted(), nullptr, false};
+    Vnitrek::hlidej(v, video);
+  }
 
   std::thread([v, video, nazev, delka, token = *token, hotovo = std::move(hotovo)] {
     const std::string klic = DohanecVidei::klicVidea(video);
@@ -222,14 +325,29 @@ void Sdileni::sdilej(const Cesta& video, const std::string& nazev, std::optional
       if (cekal && ulozeny && !std::filesystem::exists(KusyVidea::souborZnacky(video))) {
         odkaz = *ulozeny;
       } else {
-        odkaz = prevedANahraj(video, nazev, delka, token, [v, video](const std::string& text) {
-          sys::naHlavnimVlakne([v, video, text] {
-            auto it = v->stav.find(video);
-            if (it == v->stav.end()) return;  // the share already ended
-            it->second = text;
-            v->oznam();
-          });
-        });
+        odkaz = prevedANahraj(
+            video, nazev, delka, token,
+            [v, video](const std::string& text) {
+              sys::naHlavnimVlakne([v, video, text] {
+                auto it = v->stav.find(video);
+                if (it == v->stav.end()) return;  // the share already ended
+                if (it->second != text) {
+                  if (auto h = v->hlidani.find(video); h != v->hlidani.end()) {
+                    h->second.posledniPokrok = v->ted();
+                    h->second.chyba = nullptr;
+                  }
+                }
+                it->second = text;
+                v->oznam();
+              });
+            },
+            {},
+            [v, video](const std::exception&) {
+              auto chyba = std::current_exception();
+              sys::naHlavnimVlakne([v, video, chyba] {
+                if (auto h = v->hlidani.find(video); h != v->hlidani.end()) h->second.chyba = chyba;
+              });
+            });
       }
       if (!odkazPrijatelny(*odkaz)) throw Sdileni::Chyba::odpoved();
       if (!KusyVidea::ulozOdkaz(video, *odkaz)) throw Sdileni::Chyba::odpoved();
@@ -237,7 +355,10 @@ void Sdileni::sdilej(const Cesta& video, const std::string& nazev, std::optional
       chyba = std::current_exception();
     }
     if (zabrano) rozpracovane::uvolni(klic);
+    if (chyba) zapisDoLogu("video " + KusyVidea::idVidea(video) + ": odkaz se nepovedl (" + KusyVidea::popis(chyba) +
+                           ", " + popisProLog(chyba) + ")");
     sys::naHlavnimVlakne([v, video, chyba, hotovo] {
+      v->hlidani.erase(video);
       if (!chyba) {
         v->stav.erase(video);
         v->oznam();

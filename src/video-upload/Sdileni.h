@@ -33,14 +33,23 @@ class Sdileni final {
     std::function<void(const std::string&)> doSchranky;
     // Runs `krok` on the main thread after the delay. Unset: a Qt single-shot timer on the application.
     std::function<void(std::chrono::milliseconds, std::function<void()>)> pozdeji;
+    // The clock of the trouble watch. Unset: steady_clock.
+    std::function<std::chrono::steady_clock::time_point()> ted;
   };
 
   // Progress texts arrive from the upload; a text after the share ended is dropped.
   using Prubeh = std::function<void(const std::string&)>;
   // Called once per accepted share on the main thread: nothing on success, the Czech error text on failure.
   using Hotovo = std::function<void(const std::optional<std::string>& chyba)>;
+  // Called at most once per accepted share, on the main thread, when the service is in trouble while the
+  // upload goes on (its retries take minutes): a Czech notice that names the cause and says the upload goes
+  // on in the background. `hotovo` still follows when the share ends.
+  using Potiz = std::function<void(const std::string& text)>;
 
   static constexpr std::chrono::milliseconds kDobaZkopirovano{2000};
+  // How often a running share is checked for trouble: a failure since its last progress, or no progress at
+  // all for this long, is told through Potiz at the next check.
+  static constexpr std::chrono::milliseconds kKontrolaPotizi{15000};
 
   // A fresh instance (tests); the program uses shared(). Main thread only, like every member below.
   Sdileni();
@@ -59,12 +68,20 @@ class Sdileni final {
   // "Přihlas se (menu týrky)." and starts nothing. The video gets its upload-pending marker, so that the
   // catch-up finishes it when this share does not. When the catch-up is finishing the same video right now,
   // the share waits for it and takes the link it stored instead of uploading again.
-  void sdilej(const Cesta& video, const std::string& nazev, std::optional<std::int64_t> delka, Hotovo hotovo = {});
+  // With `potiz`, trouble on the way is told once (see Potiz) while the upload keeps trying.
+  void sdilej(const Cesta& video, const std::string& nazev, std::optional<std::int64_t> delka, Hotovo hotovo = {},
+              Potiz potiz = {});
 
   // The upload step: progress "Nahrávám 0 %", then "Nahrávám N %" as pieces go out; returns the link.
-  // Throws the upload's errors. Blocking; any thread.
+  // `naChybu` gets each failure the upload tries again (any thread). Throws the upload's errors. Blocking;
+  // any thread.
   static std::string prevedANahraj(const Cesta& video, const std::string& nazev, std::optional<std::int64_t> delka,
-                                   const std::string& token, const Prubeh& prubeh, std::stop_token stop = {});
+                                   const std::string& token, const Prubeh& prubeh, std::stop_token stop = {},
+                                   const std::function<void(const std::exception&)>& naChybu = {});
+
+  // The notice of trouble while the upload goes on: the cause (`chyba`; nothing: no progress for a while)
+  // and that the upload goes on in the background. Any thread.
+  static std::string textPotize(const std::exception* chyba);
 
   // Copies the stored link to the clipboard and marks the video as copied for 2 s. Nothing without a stored
   // link, or with one that is not an acceptable address.

@@ -86,7 +86,7 @@ TEST_F(AppSdileni, VideoMaPoStopceOdkazVeSchrance) {
   EXPECT_FALSE(fs::exists(KusyVidea::souborZnacky(*video)));
   EXPECT_EQ(kusy.soubor("/api/video", KusyVidea::idVidea(*video)), obsah(*video));
   EXPECT_EQ(sluzba.posledni("/api/video/" + KusyVidea::idVidea(*video) + "/hotovo")->parametr("nazev"), "Video");
-  EXPECT_TRUE(test::zpracujDokud([&] { return jadro.panelZprav().text() == "Odkaz na video je ve schránce, vlož ho ⌘V"; }, 15s))
+  EXPECT_TRUE(test::zpracujDokud([&] { return jadro.panelZprav().text() == "Odkaz na video je ve schránce, vlož ho Ctrl+V"; }, 15s))
       << jadro.panelZprav().text();
   for (const auto& r : logy()) EXPECT_EQ(r.find("tyrka.example"), std::string::npos) << r;
 }

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 namespace tyrka {
 namespace {
@@ -40,17 +41,20 @@ TEST(ChybyNahravani, OpakovaniPopisALidskyText) {
        "Video se nepodařilo převést (prázdné video)."},
       {jako(Sdileni::Chyba::odpoved()), false, "Server nevrátil odkaz. Zkus to znovu.",
        "Server nevrátil odkaz. Zkus to znovu."},
-      {jako(ChybaSite(ChybaPrenosu::spojeniPreruseno, "x")), true, "síť -1005",
-       "Nejde internet. Zkontroluj připojení a zkus to znovu."},
+      // A connection the service closed is no missing internet; libcurl's English stays in the log.
+      {jako(ChybaSite(ChybaPrenosu::spojeniPreruseno, "PUT 127.0.0.1: Empty reply from server")), true, "síť -1005",
+       "Spojení se serverem Uxo se přerušilo dřív, než odpověděl. Zkus to za chvíli."},
       {jako(ChybaSite(ChybaPrenosu::casovyLimit, "x")), true, "síť -1001",
-       "Nahrávání trvalo moc dlouho (pomalý internet). Zkus to znovu."},
+       "Server Uxo neodpověděl včas (pomalý server nebo internet). Zkus to znovu."},
       {jako(ChybaSite(ChybaPrenosu::spojeniOdmitnuto, "x")), true, "síť -1004",
        "Server Uxo teď nejde zastihnout. Zkus to za chvíli."},
       {jako(ChybaSite(ChybaPrenosu::nenalezenServer, "x")), true, "síť -1003",
        "Server Uxo teď nejde zastihnout. Zkus to za chvíli."},
-      {jako(ChybaSite(ChybaPrenosu::tls, "certifikát")), true, "síť -1200",
-       "Nahrávání se nepovedlo (certifikát)."},
-      {jako(ChybaSite(ChybaPrenosu::zruseno, "zrušeno")), false, "síť -999", "Nahrávání se nepovedlo (zrušeno)."},
+      {jako(ChybaSite(ChybaPrenosu::tls, "SSL certificate problem")), true, "síť -1200",
+       "Zabezpečené spojení se serverem Uxo se nepodařilo navázat. Zkus to za chvíli."},
+      {jako(ChybaSite(ChybaPrenosu::zruseno, "zrušeno")), false, "síť -999", "Nahrávání bylo přerušeno."},
+      {jako(ChybaSite(ChybaPrenosu::jina, "PUT 127.0.0.1: Failure when receiving data from the peer")), true,
+       "síť -1", "Nahrávání se nepovedlo (chyba spojení se serverem Uxo)."},
       {jako(std::filesystem::filesystem_error("nelze číst", std::make_error_code(std::errc::io_error))), false,
        std::filesystem::filesystem_error("nelze číst", std::make_error_code(std::errc::io_error)).what(),
        std::filesystem::filesystem_error("nelze číst", std::make_error_code(std::errc::io_error)).what()},
@@ -60,6 +64,40 @@ TEST(ChybyNahravani, OpakovaniPopisALidskyText) {
     EXPECT_EQ(KusyVidea::opakovat(p.chyba), p.opakovat);
     EXPECT_EQ(KusyVidea::popis(p.chyba), p.popis);
     EXPECT_EQ(Sdileni::lidsky(p.chyba), p.lidsky);
+  }
+}
+
+// The notice of a share whose service is in trouble: the cause, and that the upload goes on.
+TEST(ChybyNahravani, TextPotizeSdileni) {
+  using net::ChybaPrenosu;
+  using net::ChybaSite;
+  const std::string dal = ". Video nahrávám dál na pozadí, odkaz zkopíruji, až projde.";
+  struct Pripad {
+    std::optional<std::exception_ptr> chyba;
+    std::string text;
+  };
+  const Pripad pripady[] = {
+      {std::nullopt, "Server Uxo odpovídá pomalu" + dal},
+      {jako(Sdileni::Chyba::server(500, "")), "Server Uxo hlásí chybu 500" + dal},
+      {jako(Sdileni::Chyba::server(503, "údržba")), "Server Uxo hlásí chybu 503" + dal},
+      {jako(Sdileni::Chyba::server(429, "")), "Server Uxo je přetížený (429)" + dal},
+      {jako(ChybaSite(ChybaPrenosu::spojeniPreruseno, "x")), "Server Uxo přerušil spojení dřív, než odpověděl" + dal},
+      {jako(ChybaSite(ChybaPrenosu::casovyLimit, "x")), "Server Uxo neodpověděl včas" + dal},
+      {jako(ChybaSite(ChybaPrenosu::spojeniOdmitnuto, "x")), "Server Uxo nejde zastihnout" + dal},
+      {jako(ChybaSite(ChybaPrenosu::nenalezenServer, "x")), "Server Uxo nejde najít (není internet?)" + dal},
+      {jako(ChybaSite(ChybaPrenosu::jina, "x")), "Server Uxo má potíže se spojením" + dal},
+  };
+  for (const auto& p : pripady) {
+    SCOPED_TRACE(p.text);
+    if (!p.chyba) {
+      EXPECT_EQ(Sdileni::textPotize(nullptr), p.text);
+      continue;
+    }
+    try {
+      std::rethrow_exception(*p.chyba);
+    } catch (const std::exception& e) {
+      EXPECT_EQ(Sdileni::textPotize(&e), p.text);
+    }
   }
 }
 

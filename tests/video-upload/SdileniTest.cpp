@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 TYRKA_QT_JADRO_TESTU("video_upload_sdileni_test");
@@ -201,6 +203,90 @@ TEST_F(SdileniTest, DohonBehemSdileniVideoNecha) {
   EXPECT_EQ(DohanecVidei::dohon(koren(), "tok", {}), 0);  // the skip set was empty: the video is held
   ASSERT_TRUE(zpracujDokud([&] { return volani == 1; }, std::chrono::seconds(20)));
   EXPECT_EQ(kusy.dokonceno("/api/video", KusyVidea::idVidea(video)), 1);
+}
+
+// A service that answers 500: the upload keeps retrying (its waits held here until the service is well
+// again), the share's check tells of the trouble with its cause and that the upload goes on, once; once the
+// service answers, the video reaches it, the link is stored and copied.
+TEST_F(SdileniTest, Sluzba500_OznameniPriKontroleAVideoDojdeAzOdpovi) {
+  const std::string data = bajtyFilmu(2 * KusyVidea::kVelikostKusu + 5);
+  const auto video = film(casovaZnacka() + ".mov", data);
+  const auto id = KusyVidea::idVidea(video);
+  kusy.porucha("kus", {.stav = 500});
+  std::mutex m;
+  std::condition_variable cv;
+  bool pust = false;
+  int cekalo = 0;
+  KusyVidea::nastavCekani([&](double, std::stop_token stop) {
+    std::unique_lock l(m);
+    ++cekalo;
+    cv.wait(l, [&] { return pust || stop.stop_requested(); });
+    return !stop.stop_requested();
+  });
+  int volani = 0;
+  std::optional<std::string> vysledek;
+  std::vector<std::string> potize;
+  sdileni.sdilej(
+      video, "Video", 20,
+      [&](const std::optional<std::string>& chyba) {
+        ++volani;
+        vysledek = chyba;
+      },
+      [&](const std::string& text) { potize.push_back(text); });
+  ASSERT_EQ(pozdeji.size(), 1u);
+  EXPECT_EQ(pozdeji[0].first, Sdileni::kKontrolaPotizi);
+  EXPECT_LE(Sdileni::kKontrolaPotizi, std::chrono::seconds(30));
+  // A piece failed and waits for its next attempt; its failure reaches the main thread.
+  ASSERT_TRUE(pockejNa([&] {
+    std::lock_guard l(m);
+    return cekalo > 0;
+  }));
+  zpracujPo(std::chrono::milliseconds(100));
+  pozdeji[0].second();
+  ASSERT_EQ(potize.size(), 1u);
+  EXPECT_EQ(potize[0], "Server Uxo hlásí chybu 500. Video nahrávám dál na pozadí, odkaz zkopíruji, až projde.");
+  EXPECT_EQ(volani, 0);
+  EXPECT_EQ(sdileni.stav().count(video), 1u);
+
+  sluzba.zrusPoruchy();
+  {
+    std::lock_guard l(m);
+    pust = true;
+  }
+  cv.notify_all();
+  ASSERT_TRUE(zpracujDokud([&] { return volani > 0; }, std::chrono::seconds(30)));
+  EXPECT_EQ(vysledek, std::nullopt);
+  EXPECT_EQ(kusy.soubor("/api/video", id), data);
+  EXPECT_EQ(schranka, std::vector<std::string>{"https://tyrka.example/v/" + id});
+  EXPECT_EQ(potize.size(), 1u);
+  KusyVidea::nastavCekani({});
+}
+
+// A service that does not answer at all: no failure to name, but no progress either; the check after the
+// interval says it answers slowly. Progress in between puts the watch off.
+TEST_F(SdileniTest, PomalaSluzba_OznameniBezPokroku) {
+  const auto video = film(casovaZnacka() + ".mov", bajtyFilmu(5000));
+  kusy.porucha("kusy", {.zpozdeni = std::chrono::milliseconds(3000), .kolikrat = 1});
+  auto ted = std::chrono::steady_clock::time_point(std::chrono::hours(1));
+  sdileni.nastavOkoli({.doSchranky = [this](const std::string& t) { schranka.push_back(t); },
+                       .pozdeji = [this](std::chrono::milliseconds d, std::function<void()> krok) {
+                         pozdeji.emplace_back(d, std::move(krok));
+                       },
+                       .ted = [&] { return ted; }});
+  int volani = 0;
+  std::vector<std::string> potize;
+  sdileni.sdilej(video, "Video", {}, [&](const auto&) { ++volani; }, [&](const std::string& t) { potize.push_back(t); });
+  ASSERT_EQ(pozdeji.size(), 1u);
+  ted += std::chrono::seconds(5);
+  pozdeji[0].second();  // 5 s without progress: not yet
+  EXPECT_TRUE(potize.empty());
+  ASSERT_EQ(pozdeji.size(), 2u);
+  ted += Sdileni::kKontrolaPotizi;
+  pozdeji[1].second();
+  ASSERT_EQ(potize.size(), 1u);
+  EXPECT_EQ(potize[0], "Server Uxo odpovídá pomalu. Video nahrávám dál na pozadí, odkaz zkopíruji, až projde.");
+  ASSERT_TRUE(zpracujDokud([&] { return volani == 1; }, std::chrono::seconds(20)));
+  EXPECT_EQ(potize.size(), 1u);
 }
 
 }  // namespace
