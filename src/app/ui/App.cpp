@@ -32,7 +32,7 @@ QString q(const std::string& text) { return QString::fromStdString(text); }
 std::string klavesaText() {
   switch (diktovaciKlavesa()) {
     case DiktovaciKlavesa::levyOption:
-      return "⌥";
+      return "Levý Alt";
     case DiktovaciKlavesa::fn:
       return "fn";
     case DiktovaciKlavesa::vypnuto:

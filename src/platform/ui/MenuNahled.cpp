@@ -37,11 +37,9 @@ QFont pismoMenu() {
 QString MenuNahled::textZkratky(const QKeySequence& zkratka) {
   if (zkratka.isEmpty()) return {};
   const QKeyCombination k = zkratka[0];
-  QString text;
-  if (k.keyboardModifiers() & Qt::ShiftModifier) text += QStringLiteral("⇧");
-  if (k.keyboardModifiers() & Qt::ControlModifier) text += QStringLiteral("⌘");
-  text += QKeySequence(k.key()).toString(QKeySequence::PortableText).toUpper();
-  return text;
+  // The key names of this system ("Ctrl+Shift+Q"), as the real menu shows them.
+  const Qt::KeyboardModifiers modifikatory = k.keyboardModifiers() & (Qt::ControlModifier | Qt::ShiftModifier);
+  return QKeySequence(QKeyCombination(modifikatory, k.key())).toString(QKeySequence::PortableText);
 }
 
 MenuNahled::MenuNahled(const QMenu& menu, QWidget* rodic) : QWidget(rodic) {

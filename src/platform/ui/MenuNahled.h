@@ -1,7 +1,7 @@
 #pragma once
 // A picture of a menu without opening it: the items of a QMenu painted on a dark rounded panel, each with its
-// title and, at the right, "›" for a submenu or its shortcut ("⇧⌘Q": Shift sign, the Command sign for Ctrl,
-// the key in capitals; Alt and Meta are not shown). Separators are thin lines. No highlight, check marks or
+// title and, at the right, "›" for a submenu or its shortcut ("Ctrl+Shift+Q": the key names of this
+// system; Alt and Meta are not shown). Separators are thin lines. No highlight, check marks or
 // icons; disabled items look like enabled ones. Self-tests render it with ulozPohled(). Main thread only.
 
 #include <QString>

@@ -94,9 +94,9 @@ TEST(MenuNahled, VelikostOddelovacAZkratky) {
   MenuNahled n(menu);
   EXPECT_EQ(n.size(), QSize(250, 10 + 22 * 3 + 11));  // 87
   ASSERT_EQ(n.polozky().size(), 4u);
-  EXPECT_EQ(n.polozky()[0].vpravo, QStringLiteral("⇧⌘Q"));
+  EXPECT_EQ(n.polozky()[0].vpravo, QStringLiteral("Ctrl+Shift+Q"));
   EXPECT_EQ(n.polozky()[1].titulek, QStringLiteral("Nastavení…"));
-  EXPECT_EQ(n.polozky()[1].vpravo, QStringLiteral("⌘Q"));
+  EXPECT_EQ(n.polozky()[1].vpravo, QStringLiteral("Ctrl+Q"));
   EXPECT_TRUE(n.polozky()[2].oddelovac);
   EXPECT_EQ(n.polozky()[3].vpravo, QStringLiteral("›"));  // a submenu wins over its shortcut
   EXPECT_EQ(MenuNahled::textZkratky(QKeySequence(Qt::ALT | Qt::Key_Q)), QStringLiteral("Q"));
