@@ -110,6 +110,7 @@ Jadro::Jadro(Zavislosti zavislosti) : z_(std::move(zavislosti)) {
   zn.obnoveno = [this] { rizeni_->obnoveno(); };
   zn.zapisSelhal = [this] { rizeni_->zapisSelhal(); };
   zn.pryc = [this](const std::string& text) { rizeni_->pryc(text); };
+  zn.mikrofonVypadl = [this](const std::optional<std::string>& duvod) { rizeni_->mikrofonVypadl(duvod); };
   zn.zdrojZmenen = [this] { aktualizujKameruVidea(); };
   zn.zastavit = [this](uint64_t nahravka, const std::string& duvod) {
     rizeni_->zastavPoChybe(nahravka, [this, duvod](bool ulozeno) {

@@ -131,6 +131,7 @@ void RizeniNahravani::prepniTed(Rezim rezim, uint32_t okno) {
 
 void RizeniNahravani::start(Rezim rezim, uint32_t okno) {
   okoli_.skryjNabidku();
+  bezMikrofonu_ = false;
   nahravac_.nastavJenOkno(rezim == Rezim::video ? okno : 0);
   std::weak_ptr<bool> zije = zije_;
   okoli_.naPozadi([this, rezim] { nahravac_.spust(rezim); },
@@ -395,8 +396,32 @@ void RizeniNahravani::nabidniZastaveni(int za_s, const std::optional<std::string
 void RizeniNahravani::obnoveno() {
   if (nahravac_.pozastaveno()) return;
   if (!okoli_.oznameni("zvuk")) return;
-  panel_.ukaz("Nahrávání se na chvilku přerušilo, pokračuji");
-  casovace_.jednou(3s, [this] { panel_.skryj(); });
+  // With the microphone lost the recording goes on without the user's voice: the notice must not say it
+  // simply goes on.
+  const std::string text = bezMikrofonu_ ? "Nahrávání se na chvilku přerušilo, pokračuji bez mikrofonu"
+                                         : "Nahrávání se na chvilku přerušilo, pokračuji";
+  panel_.ukaz(text);
+  casovace_.jednou(3s, [this, text] {
+    if (panel_.text() == text) panel_.skryj();
+  });
+}
+
+void RizeniNahravani::mikrofonVypadl(const std::optional<std::string>& duvod) {
+  if (!nahravac_.rezim()) return;
+  if (duvod) {
+    bezMikrofonu_ = true;
+    okoli_.upozorneni("Mikrofon přestal nahrávat",
+                      "Mikrofon se po přerušení nepodařilo znovu připojit: " + *duvod +
+                          ".\n\nSchůzka se nahrává dál, ale bez tvého hlasu. Jakmile mikrofon zase půjde, "
+                          "nahrávám ho dál.");
+    return;
+  }
+  bezMikrofonu_ = false;
+  const std::string text = "Mikrofon zase nahrává";
+  panel_.ukaz(text);
+  casovace_.jednou(3s, [this, text] {
+    if (panel_.text() == text) panel_.skryj();
+  });
 }
 
 void RizeniNahravani::zapisSelhal() {

@@ -141,6 +141,9 @@ class RizeniNahravani final {
   void obnoveno();
   void zapisSelhal();
   void pryc(const std::string& text);
+  // The meeting's microphone did not come back after an interruption (`duvod`, in Czech: an alert; the
+  // recording goes on), or came back after that (nothing: a passing notice).
+  void mikrofonVypadl(const std::optional<std::string>& duvod);
 
   // ---- screen videos after the stop ----
   void odkazPoNahrani(const Cesta& video, int delka);
@@ -181,6 +184,8 @@ class RizeniNahravani final {
   PanelZprav& panel_;
 
   bool prepina_ = false;
+  bool zastavenoProgramem_ = false;   // the stop that runs was asked for by the program, not the user
+  bool bezMikrofonu_ = false;         // the running meeting's microphone is lost
   Casovace::Id casovac_ = 0;          // the 1 s recording timer
 
   // The discard offer: its pending discard, its countdown and the recording it is about.

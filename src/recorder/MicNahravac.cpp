@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <system_error>
 
 #include "platform/media/Prevzorkovac.h"
@@ -68,7 +69,9 @@ void MicNahravac::spust(const std::filesystem::path& soubor, system_clock::time_
     naRms_ = naRms;
     naZvuk_ = naZvuk;
     naSelhani_ = naSelhani;
+    naVypadek_ = naVypadek;
     selhani_.reset();
+    obnova_.reset();
     pozastaveno_ = false;
     try {
       napoj();
@@ -100,6 +103,7 @@ void MicNahravac::zastav() {
     konci_ = true;
     if (kontrola_) kontrola_->zrus();
     kontrola_.reset();
+    if (obnova_ && obnova_->dalsi) obnova_->dalsi->zrus();
     konec = pozastaveno_ ? pauzaOd_ : volby_.hodiny.host();
     dobiha = motor_.odeber();
   });
@@ -113,6 +117,8 @@ void MicNahravac::zastav() {
 void MicNahravac::zastavNaFronte(std::optional<steady_clock::time_point> konecZastaveni) {
   if (kontrola_) kontrola_->zrus();
   kontrola_.reset();
+  if (obnova_ && obnova_->dalsi) obnova_->dalsi->zrus();
+  obnova_.reset();
   const auto konec = konecZastaveni ? *konecZastaveni : pozastaveno_ ? pauzaOd_ : volby_.hodiny.host();
   motor_.zastav();
   if (soubor_) {
@@ -151,6 +157,7 @@ void MicNahravac::pozastav() {
     pozastaveno_ = true;
     pauzaOd_ = volby_.hodiny.host();
     if (kontrola_) kontrola_->zrus();
+    if (obnova_ && obnova_->dalsi) obnova_->dalsi->zrus();
     motor_.zastav();
   });
 }
@@ -160,10 +167,7 @@ void MicNahravac::pokracuj() {
     if (!soubor_ || !pozastaveno_ || konci_) return;
     start_ += volby_.hodiny.host() - pauzaOd_;  // the pause adds no silence
     pozastaveno_ = false;
-    try {
-      napoj();
-    } catch (const std::exception&) {
-    }
+    pripojNeboObnov();
   });
 }
 
@@ -173,10 +177,7 @@ bool MicNahravac::prepniKvuliSlabemu() {
     const auto vestaveny = vestavenyMikrofon(zarizeni_);
     if (!vestaveny || motor_.aktualniZarizeni() == vestaveny) return false;
     vynutVestaveny();
-    try {
-      napoj();
-    } catch (const std::exception&) {
-    }
+    pripojNeboObnov();
     return true;
   });
 }
@@ -191,6 +192,10 @@ int64_t MicNahravac::zapsano() {
 
 int MicNahravac::napojeni() {
   return fronta_->syncVrat([this] { return napojeni_; });
+}
+
+bool MicNahravac::pripojeno() {
+  return fronta_->syncVrat([this] { return soubor_ != nullptr && !pozastaveno_ && motor_.bezi(); });
 }
 
 void MicNahravac::vynutVestaveny() {
@@ -246,13 +251,10 @@ void MicNahravac::napoj() {
     });
   };
   // The capture ended on its own (the input went away, the server restarted): connect again.
-  auto naChybu = [this, pokus](const std::string&) {
-    fronta_->async([this, pokus] {
+  auto naChybu = [this, pokus](const std::string& text) {
+    fronta_->async([this, pokus, text] {
       if (pokus != pokus_ || !muzeNapojit()) return;
-      try {
-        napoj();
-      } catch (const std::exception&) {
-      }
+      obnovVstup(text);
     });
   };
 
@@ -260,12 +262,10 @@ void MicNahravac::napoj() {
     motor_.spust(naBlok, naChybu);
   } catch (const std::exception&) {
     if (vynutitVestaveny_ || !vestavenyMikrofon(zarizeni_)) throw;
+    // The built-in microphone takes over; when it cannot start either, the input is reconnected like a lost
+    // one (and reported when it does not come back).
     vynutVestaveny();
-    try {
-      napoj();
-    } catch (const std::exception&) {
-      // Without input until the devices change or the recording resumes.
-    }
+    pripojNeboObnov();
     return;
   }
 
@@ -276,10 +276,7 @@ void MicNahravac::napoj() {
       if (!muzeNapojit() || napojeni_ != cislo || vzorkuOdNapojeni_ > 0 || vynutitVestaveny_) return;
       if (!vestavenyMikrofon(zarizeni_)) return;
       vynutVestaveny();
-      try {
-        napoj();
-      } catch (const std::exception&) {
-      }
+      pripojNeboObnov();
     });
   }
 }
@@ -291,10 +288,7 @@ void MicNahravac::naZmenuVstupu() {
   } catch (const std::exception&) {
     return;  // the server cannot say: the next connection decides
   }
-  try {
-    napoj();  // ends the forcing and records the default input
-  } catch (const std::exception&) {
-  }
+  pripojNeboObnov();  // ends the forcing and records the default input
 }
 
 void MicNahravac::prijmi(uint64_t pokus, const media::ZvukovyBlok& blok, steady_clock::time_point prijato) {
@@ -380,11 +374,81 @@ void MicNahravac::hlidejTicho(const float* vzorky, int64_t pocet) {
   fronta_->async([this] {
     if (!muzeNapojit()) return;
     vynutVestaveny();
-    try {
-      napoj();
-    } catch (const std::exception&) {
-    }
+    pripojNeboObnov();
   });
+}
+
+// ---- a lost input ----------------------------------------------------------------------------------------
+
+bool MicNahravac::napojAOver(std::string& duvod) {
+  try {
+    napoj();
+  } catch (const std::exception& e) {
+    duvod = e.what();
+    return false;
+  }
+  if (motor_.bezi()) return true;
+  if (duvod.empty()) duvod = "žádný vstup zvuku";
+  return false;
+}
+
+void MicNahravac::pripojNeboObnov() {
+  if (obnova_) {
+    // Attempts run already: this connection is one more of them (inside an attempt, that attempt decides).
+    if (!obnova_->probiha) pokusObnovy();
+    return;
+  }
+  std::string duvod;
+  if (!napojAOver(duvod)) obnovVstup(duvod);
+}
+
+void MicNahravac::obnovVstup(const std::string& duvod) {
+  if (!muzeNapojit()) return;
+  if (obnova_) {
+    obnova_->duvod = duvod;
+    return;
+  }
+  obnova_ = Obnova{};
+  obnova_->od = volby_.hodiny.host();
+  obnova_->duvod = duvod;
+  zapisDoLogu("mikrofon: vstup vypadl (" + duvod + "), připojuji znovu");
+  if (kontrola_) kontrola_->zrus();
+  kontrola_.reset();
+  motor_.zastav();
+  // The first attempt after a pause too: a server that has just gone is not back at once.
+  obnova_->dalsi = fronta_->asyncPo(volby_.pauzaObnovy, [this] { pokusObnovy(); });
+}
+
+void MicNahravac::pokusObnovy() {
+  if (!obnova_) return;
+  if (obnova_->dalsi) obnova_->dalsi->zrus();
+  obnova_->dalsi.reset();
+  if (!muzeNapojit()) return;  // paused: the resume connects; stopped: nothing more to do
+  ++obnova_->pokusu;
+  std::string duvod;
+  obnova_->probiha = true;
+  const bool pripojil = napojAOver(duvod);
+  if (!obnova_) return;
+  obnova_->probiha = false;
+  if (pripojil) {
+    const auto trvalo = std::chrono::duration<double>(volby_.hodiny.host() - obnova_->od).count();
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f", trvalo);
+    zapisDoLogu(std::string("mikrofon: znovu připojen po ") + text + " s, díra bude v nahrávce ticho");
+    const bool ohlaseno = obnova_->ohlaseno;
+    obnova_.reset();
+    if (ohlaseno && naVypadek_) naVypadek_(std::nullopt);
+    return;
+  }
+  obnova_->duvod = duvod;
+  if (!obnova_->ohlaseno && obnova_->pokusu >= std::max(1, volby_.pokusuObnovy)) {
+    obnova_->ohlaseno = true;
+    zapisDoLogu("mikrofon: nejde znovu připojit po " + std::to_string(obnova_->pokusu) + " pokusech (" + duvod +
+                "), nahrávám dál bez něj a zkouším to dál");
+    if (naVypadek_) naVypadek_(duvod);
+  }
+  const auto pauza = obnova_->ohlaseno ? volby_.pauzaPoVzdani : volby_.pauzaObnovy;
+  obnova_->dalsi = fronta_->asyncPo(pauza, [this] { pokusObnovy(); });
 }
 
 }  // namespace tyrka

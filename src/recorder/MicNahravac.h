@@ -13,6 +13,12 @@
 // While the built-in microphone is forced, a watch of the devices notices when the user makes another input
 // the default and the recorder follows it (a capture of the default input follows it by itself).
 //
+// An input that goes away while recording (the sound server restarted, the device was unplugged) is connected
+// again as the capture stream is, a second apart; meanwhile the file keeps the meeting's clock
+// and the hole is filled with silence once blocks come again. An input that has not come back after those
+// attempts is reported once (naVypadek, with the platform's reason) and tried again every few seconds for as
+// long as the recording runs; when it comes back after the report, that is reported too.
+//
 // All state lives on the recorder's own serial queue "cz.zubrovnik.tyrka.mic"; the public calls run
 // synchronously on it. The capture's thread only hands blocks over.
 
@@ -75,6 +81,11 @@ class MicNahravac final {
                                       // blocks of about 4,096 frames: shorter ones cost wakeups, not quality
                                       .fragment_ms = std::chrono::milliseconds(85),
                                       .limit_ms = std::chrono::milliseconds(3000)};
+    // Reconnecting an input that went away: the pause between attempts, how many attempts before the loss is
+    // reported, and the pause between the attempts after that.
+    std::chrono::nanoseconds pauzaObnovy = std::chrono::seconds(1);
+    int pokusuObnovy = 5;
+    std::chrono::nanoseconds pauzaPoVzdani = std::chrono::seconds(5);
     Spektrum* spektrum = nullptr;            // nullptr: Spektrum::sdilene()
     ZesileniMikrofonu* zesileni = nullptr;   // nullptr: ZesileniMikrofonu::sdilene()
   };
@@ -96,10 +107,16 @@ class MicNahravac final {
   // listeners, the file keeps what it has.
   using NaSelhani = std::function<void(const SelhaniStopy& selhani)>;
 
+  // The input went away and did not come back within the reconnection attempts: `duvod` is the platform's
+  // reason of the last attempt. Called again with nothing when it comes back after that. Once per loss, on the
+  // recorder's queue, after one log line.
+  using NaVypadek = std::function<void(const std::optional<std::string>& duvod)>;
+
   // Set before spust(); spust() takes them for that recording (later changes wait for the next one).
   NaRms naRms;
   NaZvuk naZvuk;
   NaSelhani naSelhani;
+  NaVypadek naVypadek;
 
   // Creates `soubor` and connects the input; `od` is the meeting's start. Throws the file's error when it
   // cannot be created, or the input's when it cannot start and no built-in microphone can take over (the
@@ -133,6 +150,9 @@ class MicNahravac final {
   int64_t zapsano();
   // Successful connections of the input so far. Any thread but the recorder's queue; blocks.
   int napojeni();
+  // The input is connected now (false while it is lost and being reconnected, and while paused). Any thread
+  // but the recorder's queue; blocks.
+  bool pripojeno();
   // How the file of the current or last recording failed, if it did. Any thread but the recorder's queue;
   // blocks.
   std::optional<SelhaniStopy> selhani();
@@ -154,6 +174,16 @@ class MicNahravac final {
   bool muzeNapojit() const { return soubor_ && !pozastaveno_ && !konci_; }
   // Queue only: the first failure of the file is logged and reported; later ones are not.
   void selhalZapis(const std::exception& e);
+  // Queue only: the input went away (or could not be connected) for `duvod`: attempts to connect it again
+  // start unless they run already.
+  void obnovVstup(const std::string& duvod);
+  void pokusObnovy();                                        // queue only
+  // Queue only: connects the input (napoj) and tells whether a capture runs now; `duvod` gets the reason when
+  // it does not.
+  bool napojAOver(std::string& duvod);
+  // Queue only: connects the input; when no capture runs afterwards, the reconnection starts (or, while it
+  // runs, this counts as one of its attempts).
+  void pripojNeboObnov();
   bool zapisuje() const { return soubor_ && !selhani_; }     // queue only
 
   ZarizeniZvuku& zarizeni_;
@@ -184,6 +214,17 @@ class MicNahravac final {
   bool konci_ = false;  // zastav() runs: the input drains, nothing connects again
   std::chrono::steady_clock::time_point pauzaOd_;
   std::shared_ptr<sys::PracovniPolozka> kontrola_;
+  NaVypadek naVypadek_;
+  // The reconnection of a lost input, while one runs.
+  struct Obnova {
+    std::chrono::steady_clock::time_point od;
+    std::string duvod;   // the platform's reason of the loss, then of the last failed attempt
+    int pokusu = 0;
+    bool ohlaseno = false;  // the loss was reported through naVypadek
+    bool probiha = false;   // an attempt is connecting now
+    std::shared_ptr<sys::PracovniPolozka> dalsi;
+  };
+  std::optional<Obnova> obnova_;
 
   // The watch of the inputs while a recording runs; made and dropped by spust(), zastav() and the
   // destructor (callers' threads, never the queue), always before the queue goes.

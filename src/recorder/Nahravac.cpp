@@ -14,6 +14,7 @@
 #include "base/AktivniOrg.h"
 #include "base/MovSchuzky.h"
 #include "base/OrgNahravky.h"
+#include "platform/audio/PopisChybyZvuku.h"
 #include "platform/media/InfoMedia.h"
 #include "platform/media/ZapisZvuku.h"
 #include "platform/sys/AtomickyZapis.h"
@@ -41,6 +42,21 @@ using std::chrono::system_clock;
 // Below this much free space a recording does not start: its first seconds would already fail.
 constexpr std::uintmax_t kNejmeneMista_B = 1'000'000;
 constexpr float kMinSpicka = 0.25f;
+
+// The end of a recording whose stream could not be reconnected, for the user: the sound layer's English
+// ("Connection terminated") and the capture's log prefix stay in the log, which has the original.
+std::string duvodKonce(const std::string& popis) {
+  std::string pricina;
+  if (popis.rfind("zvuk:", 0) == 0) {
+    pricina = audio::popisChybyZvuku(popis);
+  } else if (popis.rfind("X11: ", 0) == 0) {
+    pricina = popis.substr(5);
+  } else {
+    pricina = popis;
+  }
+  if (!pricina.empty() && pricina[0] >= 'a' && pricina[0] <= 'z') pricina[0] = static_cast<char>(pricina[0] - 'a' + 'A');
+  return pricina + ". Nahrávání se nepodařilo obnovit.";
+}
 
 int64_t naNs(system_clock::time_point t) {
   return std::chrono::duration_cast<nanoseconds>(t.time_since_epoch()).count();
@@ -371,6 +387,12 @@ void Nahravac::spustSchuzku() {
     stream->spust();
     vynulujSlaby();
     mic_->naSelhani = [this](const SelhaniStopy& s) { naSelhaniStopy(s); };
+    mic_->naVypadek = [this](const std::optional<std::string>& duvod) {
+      // The user reads the cause in Czech; the sound server's own words are in the log already.
+      std::optional<std::string> pricina;
+      if (duvod) pricina = audio::popisChybyZvuku(*duvod);
+      if (auto f = zavislosti_.mikrofonVypadl) naHlavnim([f, pricina] { f(pricina); });
+    };
     mic_->naRms = [this](float rms) {
       const double cas = sekundOd1970(ted());
       std::lock_guard z(slabyZamek_);
@@ -841,7 +863,7 @@ void Nahravac::naChybuStreamu(const std::string& popis) {
       naHlavnim(f ? std::function<void()>([f] { f(); }) : nullptr);
       return;
     }
-    ukonciPoSelhani(nahravka, popis);
+    ukonciPoSelhani(nahravka, duvodKonce(popis));
   });
 }
 

@@ -16,7 +16,7 @@
 //   - the capture stream delivers on the queue "cz.zubrovnik.tyrka.audio" (`fronta`); every field the
 //     sample path touches is changed only on it (marked "capture queue");
 //   - the events the application plugs into Zavislosti (obnoveno, pryc, zapisSelhal, zdrojZmenen, movHotov,
-//     stopaSelhala, zastavit) always run on the main thread (sys::naHlavnimVlakne).
+//     stopaSelhala, mikrofonVypadl, zastavit) always run on the main thread (sys::naHlavnimVlakne).
 //
 // A running meeting holds an exclusive lock (flock) on the file ".nahravani.zamek" in its folder, so that
 // the crash recovery (DokonceniPrerusenych, owned here) of another instance of the program never touches a
@@ -136,6 +136,10 @@ class Nahravac final {
     // A meeting's sound track ("system.m4a", "mic.m4a") could not be written any more: logged once, the track
     // keeps what it has. A full disk also ends the recording (see `zastavit`).
     std::function<void(const SelhaniStopy&)> stopaSelhala;
+    // A meeting's microphone went away and did not come back within its reconnection attempts (its cause, a
+    // Czech phrase such as "zvukový server neběží"), or came back after that (nothing). The meeting goes on;
+    // "mic.m4a" keeps its clock with silence.
+    std::function<void(const std::optional<std::string>& duvod)> mikrofonVypadl;
     // A failure that ends the recording `nahravka` (a stream that could not be reconnected, a full disk):
     // the application stops it through its one road of stops, so its live upload ends and what follows a
     // stop runs as after a click, then tells the user `duvod` (with kUlozeno when something was saved).

@@ -76,6 +76,12 @@ class FalesnaZarizeni final : public ZarizeniZvuku {
     std::lock_guard z(s_->m);
     s_->selhavaSeznam = ano;
   }
+  // The sound server is gone (false) or back (true): every question and every start fails meanwhile.
+  void serverBezi(bool ano) {
+    std::lock_guard z(s_->m);
+    s_->selhavaSeznam = !ano;
+    s_->serverPryc = !ano;
+  }
   void nastavHlasitostTestu(const std::string& zdroj, float h) {
     std::lock_guard z(s_->m);
     s_->hlasitosti[zdroj] = h;
@@ -110,14 +116,14 @@ class FalesnaZarizeni final : public ZarizeniZvuku {
     s_->naBlok(blok);
     return true;
   }
-  // The running capture ends on its own (the input went away).
-  bool ukonci() {
+  // The running capture ends on its own (the input went away) with that text.
+  bool ukonci(const std::string& text = "zvuk: záznam skončil") {
     std::lock_guard zz(s_->zachyt);
     if (!s_->naChybu) return false;
     auto naChybu = std::move(s_->naChybu);
     s_->naBlok = nullptr;
     s_->naChybu = nullptr;
-    naChybu("zvuk: záznam skončil");
+    naChybu(text);
     return true;
   }
   std::vector<Pokus> pokusy() {
@@ -173,6 +179,7 @@ class FalesnaZarizeni final : public ZarizeniZvuku {
     std::set<std::string> nejdeSpustit;
     std::map<std::string, float> hlasitosti;
     bool selhavaSeznam = false;
+    bool serverPryc = false;
     std::function<void()> predSpustenim;
     std::function<void()> priDokonceni;
     std::function<void()> naZmenu;  // the last watch's receiver
@@ -214,6 +221,10 @@ class FalesnaZarizeni final : public ZarizeniZvuku {
       std::lock_guard zz(s_->zachyt);
       std::lock_guard z(s_->m);
       Pokus p{zdroj_, zdroj_.value_or(s_->vychozi.value_or("")), false};
+      if (s_->serverPryc) {
+        s_->pokusy.push_back(p);
+        throw audio::ChybaZvuku("zvuk: připojení ke zvukovému serveru: Connection refused");
+      }
       const bool existuje = std::any_of(s_->seznam.begin(), s_->seznam.end(),
                                         [&](const audio::VstupniZarizeni& d) { return d.nazev == p.zdroj; });
       if (!existuje || s_->nejdeSpustit.count(p.zdroj)) {

@@ -19,6 +19,7 @@
 #include "recorder/ZesileniMikrofonu.h"
 #include "support/Cekani.h"
 #include "support/LogZachyt.h"
+#include "support/Signal.h"
 
 namespace tyrka {
 namespace {
@@ -345,10 +346,81 @@ TEST_F(MicNahravacTest, BezVestavenehoJeNespustitelnyVstupChybouStartu) {
 TEST_F(MicNahravacTest, VestavenyKteryTakyNejdeSpustitNechaNahravatBezVstupu) {
   zarizeni_.nejdeSpustit(kUsb.nazev);
   zarizeni_.nejdeSpustit(kVestaveny.nazev);
-  spust();  // no error: the meeting goes on without microphone
+  auto v = volby();
+  v.pauzaObnovy = 24h;  // only the start's own two attempts
+  spust(v);  // no error: the meeting goes on without microphone
   EXPECT_TRUE(mic_->nahrava());
+  EXPECT_FALSE(mic_->pripojeno());
   EXPECT_EQ(mic_->napojeni(), 0);
   EXPECT_EQ(zarizeni_.pokusy().size(), 2u);
+}
+
+// The sound server restarts under a meeting: the capture ends with the server's words, the attempts to
+// connect again fail while it is away, the loss is reported once with the reason of the last attempt, and when
+// the server is back the microphone records again; the time it was away is silence in the file, so the voice
+// that follows lies where it was spoken.
+TEST_F(MicNahravacTest, VstupPoRestartuServeruSeVratiADiraJeTicho) {
+  test::LogZachyt log;
+  std::mutex m;
+  std::vector<std::optional<std::string>> vypadky;
+  auto v = volby();
+  v.pauzaObnovy = 5ms;
+  v.pokusuObnovy = 3;
+  v.pauzaPoVzdani = 20ms;
+  mic_ = std::make_unique<MicNahravac>(zarizeni_, v);
+  mic_->naZvuk = [this](double cas, const float* x, int64_t n) {
+    std::lock_guard z(m_);
+    zvuky_.push_back({cas, n, x[0]});
+  };
+  mic_->naVypadek = [&](const std::optional<std::string>& duvod) {
+    std::lock_guard z(m);
+    vypadky.push_back(duvod);
+  };
+  const auto pocetVypadku = [&] {
+    std::lock_guard z(m);
+    return vypadky.size();
+  };
+  mic_->spust(soubor(), hodiny_.datum());
+  hodiny_.posun(1s);
+  posli(blok(48000, 0.2f));
+
+  zarizeni_.serverBezi(false);
+  ASSERT_TRUE(zarizeni_.ukonci("zvuk: záznam „mikrofon“ skončil: Connection terminated"));
+  ASSERT_TRUE(test::pockejNa([&] { return pocetVypadku() == 1; }, 10s)) << "výpadek nebyl ohlášen";
+  EXPECT_FALSE(mic_->pripojeno());
+  {
+    std::lock_guard z(m);
+    ASSERT_TRUE(vypadky[0]);
+    EXPECT_NE(vypadky[0]->find("Connection refused"), std::string::npos) << *vypadky[0];
+  }
+  // More attempts after the report, none reported again.
+  const auto poOhlaseni = zarizeni_.pokusy().size();
+  ASSERT_TRUE(test::pockejNa([&] { return zarizeni_.pokusy().size() >= poOhlaseni + 2; }, 10s));
+  EXPECT_EQ(pocetVypadku(), 1u);
+
+  hodiny_.posun(19s);  // twenty seconds into the meeting
+  zarizeni_.serverBezi(true);
+  ASSERT_TRUE(test::pockejNa([&] { return pocetVypadku() == 2; }, 10s)) << "návrat nebyl ohlášen";
+  EXPECT_TRUE(mic_->pripojeno());
+  {
+    std::lock_guard z(m);
+    EXPECT_FALSE(vypadky[1]);
+  }
+  EXPECT_EQ(zarizeni_.aktivni(), kUsb.nazev);
+  posli(blok(48000, 0.3f));  // the second that ends now, twenty seconds in
+  const auto z = zvuky();
+  ASSERT_EQ(z.size(), 2u);
+  EXPECT_DOUBLE_EQ(z[0].cas, 0.0);
+  EXPECT_DOUBLE_EQ(z[1].cas, 19.0);  // its place on the meeting's clock, after the silence of the hole
+  EXPECT_EQ(mic_->zapsano(), 20 * 48000);
+  mic_->zastav();
+
+  EXPECT_EQ(log.pocet("mikrofon: nejde znovu připojit"), 1) << log.text();
+  EXPECT_EQ(log.pocet("mikrofon: znovu připojen"), 1) << log.text();
+  const auto x = media::nactiZvuk(soubor());
+  EXPECT_NEAR(x.size() / 48000.0, 20.0, 0.1);
+  EXPECT_LT(test::rmsUseku(x, 1.5, 18.5), 0.001);
+  EXPECT_GT(test::rmsUseku(x, 19.2, 19.8), 0.2);
 }
 
 TEST_F(MicNahravacTest, VstupBezVzorkuPrepneNaVestavenyJednou) {

@@ -643,12 +643,13 @@ TEST_F(NahravacTest, NeuspesnaObnovaZastaviSchuzkuAUlozi) {
   const auto slozka = *n.slozka();
   std::this_thread::sleep_for(700ms);
   zdroje_.selzeSpusteni(1000);
-  zdroje_.vyvolejChybu("zvuk: server zmizel");
+  zdroje_.vyvolejChybu("zvuk: záznam „zvuk počítače“ skončil: Connection terminated");
   auto f = text.get_future();
   ASSERT_EQ(f.wait_for(10s), std::future_status::ready);
   const std::string t = f.get();
-  EXPECT_NE(t.find("zvuk: server zmizel"), std::string::npos) << t;
-  EXPECT_TRUE(t.ends_with("\n\nCo se stihlo nahrát, je uložené.")) << t;
+  // The cause in Czech; the sound server's own words are the log's.
+  EXPECT_EQ(t, "Zvukový server se odpojil (nejspíš se restartoval). Nahrávání se nepodařilo obnovit.\n\nCo se stihlo "
+               "nahrát, je uložené.");
   EXPECT_EQ(obnoveno.load(), 0);
   EXPECT_FALSE(n.rezim());
   EXPECT_FALSE(n.uklada());

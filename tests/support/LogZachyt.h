@@ -30,6 +30,21 @@ class LogZachyt final {
     std::lock_guard l(m_);
     return radky_;
   }
+  // Lines that contain `cast`.
+  int pocet(std::string_view cast) const {
+    std::lock_guard l(m_);
+    int n = 0;
+    for (const auto& r : radky_)
+      if (r.find(cast) != std::string::npos) ++n;
+    return n;
+  }
+  // Every line, one a line (for failure messages).
+  std::string text() const {
+    std::lock_guard l(m_);
+    std::string t;
+    for (const auto& r : radky_) t += r + "\n";
+    return t;
+  }
   void vymaz() {
     std::lock_guard l(m_);
     radky_.clear();

@@ -1,5 +1,8 @@
 #include "support/VlastniZvukovyServer.h"
 
+#include <signal.h>
+#include <sys/types.h>
+
 #include <fstream>
 
 #include "platform/sys/Proces.h"
@@ -23,8 +26,9 @@ bool VlastniServer::spust() {
   std::filesystem::remove(soket(), ec);
   beh_ = std::jthread([this](std::stop_token stop) {
     sys::Prikaz p;
+    // The pid file (in the runtime folder below) lets zabij() find the server.
     p.argumenty = {"pulseaudio",          "-n",          "--daemonize=no",
-                   "--use-pid-file=no",   "--system=no", "--exit-idle-time=-1",
+                   "--use-pid-file=yes",  "--system=no", "--exit-idle-time=-1",
                    "--log-target=stderr", "-F",          (slozka_ / "server.pa").string()};
     p.pridatProstredi = {{"HOME", slozka_.string()},
                          {"XDG_CONFIG_HOME", slozka_.string()},
@@ -43,6 +47,16 @@ bool VlastniServer::spust() {
         return sys::spust(dotaz).uspech();
       },
       10s);
+}
+
+void VlastniServer::zabij() {
+  if (!beh_.joinable()) return;
+  std::ifstream soubor(slozka_ / "run" / "pid");
+  pid_t pid = 0;
+  if (soubor >> pid && pid > 1) ::kill(pid, SIGKILL);
+  beh_.join();  // the run ends with the server
+  std::error_code ec;
+  std::filesystem::remove(slozka_ / "run" / "pid", ec);
 }
 
 void VlastniServer::zastav() {

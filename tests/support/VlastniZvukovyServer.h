@@ -26,6 +26,9 @@ class VlastniServer final {
   bool spust();
   // Ends it (the process is stopped); nothing when it does not run.
   void zastav();
+  // Kills it with SIGKILL, as a crash would: its clients learn only that the connection broke. spust() starts
+  // it again on the same socket with the same devices. Nothing when it does not run.
+  void zabij();
 
  private:
   std::filesystem::path slozka_;
