@@ -236,7 +236,7 @@ Jadro::Jadro(Zavislosti zavislosti) : z_(std::move(zavislosti)) {
       .rezim = [this] { return nahravac_->rezim(); },
       .velikostVidea = [this] { return nahravac_->velikostVidea(); },
       .volneMisto = [] { return sys::volneMisto(sys::domovskaSlozka()); },
-      .zastavVideo = [this] { prepni(RezimNahravani::video, 0); },
+      .zastavVideo = [this] { rizeni_->zastavPoChybe(std::nullopt, {}); },
       .upozorneni = [this](const std::string& zprava, const std::string& text) { upozorneni(zprava, text); },
   });
   uklid_ = std::make_unique<UklidNahravek>(UklidNahravek::Okoli{

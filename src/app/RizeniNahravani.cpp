@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 #include <system_error>
+#include <utility>
 
 #include "base/TextChyby.h"
 #include "platform/sys/Log.h"
@@ -83,6 +84,8 @@ void RizeniNahravani::zastavPoChybe(std::optional<uint64_t> nahravka, std::funct
     return;
   }
   zacniPrepnuti();
+  // Not the user's choice to end it: the recording is kept however short it came out.
+  zastavenoProgramem_ = true;
   stop(*bezi, [this, potom = std::move(potom)](bool ulozeno) {
     okoli_.aktualizujVelikost();
     poPrepnuti();
@@ -138,10 +141,9 @@ void RizeniNahravani::start(Rezim rezim, uint32_t okno) {
                   [this, zije, rezim](std::exception_ptr chyba) {
                     if (zije.expired() || !*zije.lock()) return;
                     if (chyba) {
-                      okoli_.upozorneni("Nahrávání se nespustilo",
-                                        textChyby(chyba) +
-                                            "\n\nZkontroluj v nastavení zvuku, že je vybraný a zapnutý mikrofon "
-                                            "i výstup zvuku.");
+                      // The recorder's text says what is wrong and what to check (a full disk is no
+                      // microphone problem).
+                      okoli_.upozorneni("Nahrávání se nespustilo", textChyby(chyba));
                       poPrepnuti();
                       return;
                     }
@@ -196,8 +198,11 @@ void RizeniNahravani::predej(Rezim rezim, const std::optional<Cesta>& kde, int d
       okoli_.zaradCisteni(c.slozka, c.prednost);
     }
   }
+  const bool programem = std::exchange(zastavenoProgramem_, false);
   if (!kde) return;
-  if (delka < kKratka_s || prazdna) {
+  // A recording the program stopped (a failure, the disk watch, a health monitor) was not the user's choice to
+  // end: it is kept however short it came out.
+  if (!programem && (delka < kKratka_s || prazdna)) {
     nabidniZahozeni(*kde, delka < kKratka_s ? "Moc krátká nahrávka" : "Prázdná nahrávka, nikdo nemluvil");
     return;
   }

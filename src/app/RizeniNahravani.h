@@ -120,7 +120,8 @@ class RizeniNahravani final {
   // A stop nobody clicked (a failure of the recording `nahravka`, a health monitor, the program's end; no
   // number: whatever runs): it takes the same road as a click, so the live upload ends and what follows a stop
   // runs. A switch in progress finishes first; a recording started after the failure is left alone. `potom`
-  // gets whether something was saved (false when nothing ran any more). Never dropped.
+  // gets whether something was saved (false when nothing ran any more). Never dropped. The recording is kept
+  // however short it came out: never offered for discarding.
   void zastavPoChybe(std::optional<uint64_t> nahravka, std::function<void(bool ulozeno)> potom);
 
   // The offer to discard a finished recording (3-2-1, then the Trash; "Ponechat" keeps it).
@@ -184,7 +185,7 @@ class RizeniNahravani final {
   PanelZprav& panel_;
 
   bool prepina_ = false;
-  bool zastavenoProgramem_ = false;   // the stop that runs was asked for by the program, not the user
+  bool zastavenoProgramem_ = false;   // the stop that runs is zastavPoChybe's, not the user's
   bool bezMikrofonu_ = false;         // the running meeting's microphone is lost
   Casovace::Id casovac_ = 0;          // the 1 s recording timer
 

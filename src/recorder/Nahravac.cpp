@@ -21,6 +21,7 @@
 #include "platform/sys/HlavniVlakno.h"
 #include "platform/sys/Log.h"
 #include "platform/sys/SdilenyJson.h"
+#include "recorder/ChybaStartu.h"
 #include "recorder/SlozkaSchuzky.h"
 #include "recorder/Smichani.h"
 #include "recorder/ZapisSchuzky.h"
@@ -263,20 +264,47 @@ PauzyVzorku Nahravac::pauzy() const {
 
 // ---- start -------------------------------------------------------------------------------------------------
 
-void Nahravac::overMisto() const {
+std::optional<std::uintmax_t> Nahravac::volneMisto() const {
+  if (zavislosti_.volneMisto) return zavislosti_.volneMisto(koren());
   // The nearest folder that exists on the way to the recordings root lies on the disk the recording will use.
   std::error_code ec;
   fs::path kde = koren();
   while (!kde.empty() && !fs::exists(kde, ec) && kde != kde.root_path()) kde = kde.parent_path();
   const auto misto = fs::space(kde.empty() ? fs::path("/") : kde, ec);
-  if (ec || misto.available >= kNejmeneMista_B) return;  // unknown: the writes will tell
-  zapisDoLogu("nahrávání: na disku je volných jen " + std::to_string(misto.available / 1000) + " kB, nezačínám");
-  throw ChybaNahravani("Na disku není místo pro nahrávání. Uvolněte místo a zkuste to znovu.");
+  if (ec) return std::nullopt;
+  return misto.available;
+}
+
+void Nahravac::overMisto(Rezim rezim) const {
+  const auto volne = volneMisto();
+  if (!volne) return;  // unknown: the writes will tell
+  if (rezim == Rezim::video && *volne < kMistoNaVideo_B) {
+    // A screen video would be stopped by the disk watch within seconds; better not to start it at all.
+    zapisDoLogu("video: na disku je volných jen " + std::to_string(*volne / 1'000'000) + " MB, nezačínám");
+    throw ChybaNahravani("Na disku zbývá méně než 3 GB, video proto nespouštím. Uvolni místo na disku a zkus to "
+                         "znovu (schůzku nahrát jde, zabere málo místa).");
+  }
+  if (*volne >= kNejmeneMista_B) return;
+  zapisDoLogu("nahrávání: na disku je volných jen " + std::to_string(*volne / 1000) + " kB, nezačínám");
+  throw ChybaNahravani("Na disku není místo pro nahrávání. Uvolni místo a zkus to znovu.");
 }
 
 void Nahravac::spust(Rezim rezim) {
+  try {
+    spustNyni(rezim);
+  } catch (const ChybaNahravani& e) {
+    zapisDoLogu(std::string("nahrávání se nespustilo: ") + e.what());
+    throw;
+  } catch (const std::exception& e) {
+    // The user reads what is wrong and where in Czech; the platform's own words stay here.
+    zapisDoLogu(std::string("nahrávání se nespustilo: ") + e.what());
+    throw ChybaNahravani(textChybyStartu(e, koren()));
+  }
+}
+
+void Nahravac::spustNyni(Rezim rezim) {
   std::lock_guard spousteni(spousteni_);
-  overMisto();
+  overMisto(rezim);
   {
     std::lock_guard z(zamek_);
     if (rezim_ || zastaveni_ || uklada_.load()) throw ChybaNahravani("Nahrávání už běží.");

@@ -110,6 +110,8 @@ class Nahravac final {
     StreamNahravace::Volby stream;             // the capture stream's options (its `zdroje` is set from above)
     Hodiny hodiny;
     Cesta koren;                               // recordings root; empty: koren()
+    // Bytes free on the recordings' disk (nothing: unknown). Empty: the file system's own count.
+    std::function<std::optional<std::uintmax_t>(const Cesta& koren)> volneMisto;
 
     // ---- the neighbours, plugged in by the application; an empty one is not wired and its step is left out
     // (and logged) ----
@@ -162,9 +164,10 @@ class Nahravac final {
 
   // ---- recording ----
 
-  // Starts a recording. Throws ChybaNahravani (also when the disk has no room: "Na disku není místo pro
-  // nahrávání. …"), the file system's or the capture's error; a failed start leaves nothing running and no
-  // empty folder. Any thread but the main thread and the capture queue.
+  // Starts a recording. Throws ChybaNahravani with a Czech text for the user (textChybyStartu: a read-only or
+  // full recordings folder with the folder named, a sound server that does not answer, …; also when the disk
+  // has no room, for a screen video less than 3 GB); the platform's own text goes to the log. A failed start
+  // leaves nothing running and no empty folder. Any thread but the main thread and the capture queue.
   void spust(Rezim rezim);
 
   // Stops the recording and returns where it lies (the meeting folder, or the movie of a video); nothing
@@ -210,6 +213,12 @@ class Nahravac final {
   // The meeting mix of a folder: "mic.m4a" and "system.m4a" levelled and summed into "smichano.m4a".
   // Blocks; any thread.
   static void smichej(const Cesta& slozka);
+
+  // A screen video does not start with less free space than this on the recordings' disk: the disk watch
+  // would stop it at once.
+  static constexpr std::uintmax_t kMistoNaVideo_B = 3'000'000'000;
+  // Bytes free on the disk that holds the recordings root; nothing when it cannot be read. Any thread.
+  std::optional<std::uintmax_t> volneMisto() const;
 
   // ---- state the application reads (any thread) ----
   std::optional<Rezim> rezim() const;
@@ -263,7 +272,10 @@ class Nahravac final {
   std::chrono::system_clock::time_point ted() const { return hodiny_.datum(); }
   std::chrono::nanoseconds host() const { return hodiny_.host().time_since_epoch(); }
   Cesta koren() const;
-  void overMisto() const;        // throws ChybaNahravani when the disk has no room for a recording
+  // Throws ChybaNahravani when the disk has no room for a recording of that mode (a screen video needs
+  // kMistoNaVideo_B, the least the disk watch lets one run with).
+  void overMisto(Rezim rezim) const;
+  void spustNyni(Rezim rezim);
   Cesta vytvorSlozkuSchuzky();   // exclusive; throws
   Cesta vyberNazevVidea();       // a movie name not taken yet; throws
   void spustSchuzku();

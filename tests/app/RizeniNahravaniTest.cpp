@@ -399,6 +399,105 @@ TEST_F(RizeniTest, ObnoveniBehemPauzyNicNeukaze) {
   EXPECT_FALSE(panel.viditelny());
 }
 
+// A microphone that does not come back is an alert of its own, and while it is lost the reconnected stream's
+// notice does not claim that the recording simply goes on; its return is a passing notice.
+TEST_F(RizeniTest, ZtracenyMikrofonMaUpozorneniAObnovaHoNezakryje) {
+  nahravej(Rezim::schuzka);
+  r.mikrofonVypadl(std::string("zvukový server neběží"));
+  EXPECT_EQ(kolikrat("alert Mikrofon přestal nahrávat"), 1);
+  r.obnoveno();
+  EXPECT_EQ(panel.text(), "Nahrávání se na chvilku přerušilo, pokračuji bez mikrofonu");
+  hodiny.posun(3s);
+  EXPECT_FALSE(panel.viditelny());
+  // Back: the stream's notice says it simply goes on; the microphone's return is a notice of its own, which
+  // the earlier notice's timer does not hide.
+  r.obnoveno();
+  EXPECT_EQ(panel.text(), "Nahrávání se na chvilku přerušilo, pokračuji bez mikrofonu");
+  hodiny.posun(2s);
+  r.mikrofonVypadl(std::nullopt);
+  EXPECT_EQ(panel.text(), "Mikrofon zase nahrává");
+  hodiny.posun(1500ms);
+  EXPECT_EQ(panel.text(), "Mikrofon zase nahrává");
+  EXPECT_TRUE(panel.viditelny());
+  hodiny.posun(2s);
+  EXPECT_FALSE(panel.viditelny());
+  r.obnoveno();
+  EXPECT_EQ(panel.text(), "Nahrávání se na chvilku přerušilo, pokračuji");
+  // After the recording nothing is said.
+  n.rezim_.reset();
+  r.mikrofonVypadl(std::string("zvukový server neběží"));
+  EXPECT_EQ(kolikrat("alert Mikrofon přestal nahrávat"), 1);
+}
+
+// The recorder's start failure is shown as it is: a full or read-only disk is no microphone problem.
+TEST_F(RizeniTest, NepovedenyStartUkazeTextNahravaceBezRadyKMikrofonu) {
+  struct Zachyt : FalesneOkoli {
+    std::string text;
+    void upozorneni(const std::string&, const std::string& t) override { text = t; }
+  } okoli;
+  okoli.deni = &deni;
+  struct Vadny : FalesnyNahravac {
+    void spust(Rezim) override {
+      throw std::runtime_error("Složka s nahrávkami je jen pro čtení (/nahravky). Nahrávky potřebují disk, na "
+                               "který jde zapisovat.");
+    }
+  } vadny;
+  vadny.deni = &deni;
+  RizeniNahravani r2{vadny, okoli, hodiny, panel};
+  r2.prepni(Rezim::video, 0);
+  EXPECT_EQ(okoli.text,
+            "Složka s nahrávkami je jen pro čtení (/nahravky). Nahrávky potřebují disk, na který jde zapisovat.");
+}
+
+// A video the program stopped (the disk watch, a failure) is kept however short: never offered for discarding.
+TEST_F(RizeniTest, ZastaveniProgramemKratkouNahravkuNezahodi) {
+  n.delka_ = 2;
+  n.kam = "/nahravky/videa/2026-01-01_10-00-00.mov";
+  nahravej(Rezim::video);
+  bool ulozeno = false;
+  r.zastavPoChybe(std::nullopt, [&](bool u) { ulozeno = u; });
+  EXPECT_TRUE(ulozeno);
+  EXPECT_EQ(kolikrat("zastav"), 1);
+  EXPECT_TRUE(panely.empty());
+  hodiny.posun(10s);
+  EXPECT_FALSE(stalo("kos 2026-01-01_10-00-00.mov"));
+  EXPECT_TRUE(stalo("knihovna 2026-01-01_10-00-00.mov"));
+  // The next short recording the user stops is offered as before.
+  nahravej(Rezim::video);
+  r.zastavTlacitkem();
+  ASSERT_FALSE(panely.empty());
+  EXPECT_EQ(panely.front(), "Moc krátká nahrávka, mažu za 3 s… [Ponechat|]");
+  // Idle: nothing.
+  r.zastavPoChybe(std::nullopt, {});
+  EXPECT_EQ(kolikrat("zastav"), 2);
+}
+
+// The link after a video: a service in trouble replaces "Připravuji odkaz…" with its notice (whatever the
+// notice switches), and the link that comes later is still announced.
+TEST_F(RizeniTest, OdkazSPotizemiServeruUkazeProcAPakOdkaz) {
+  struct SdileniOkoli : FalesneOkoli {
+    std::function<void(const std::optional<std::string>&)> hotovo;
+    std::function<void(const std::string&)> potiz;
+    void sdilej(const Cesta&, const std::string&, int, std::function<void(const std::optional<std::string>&)> h,
+                std::function<void(const std::string&)> p) override {
+      hotovo = std::move(h);
+      potiz = std::move(p);
+    }
+  } okoli;
+  okoli.deni = &deni;
+  RizeniNahravani r2{n, okoli, hodiny, panel};
+  r2.odkazPoNahrani("/nahravky/videa/2026-01-01_10-00-00.mov", 20);
+  EXPECT_EQ(panel.text(), "Připravuji odkaz na video…");
+  ASSERT_TRUE(okoli.potiz);
+  const std::string text = "Server Uxo hlásí chybu 500. Video nahrávám dál na pozadí, odkaz zkopíruji, až projde.";
+  okoli.potiz(text);
+  EXPECT_EQ(panel.text(), text);
+  hodiny.posun(8s);
+  EXPECT_FALSE(panel.viditelny());
+  okoli.hotovo(std::nullopt);
+  EXPECT_EQ(panel.text(), "Odkaz na video je ve schránce, vlož ho Ctrl+V");
+}
+
 TEST_F(RizeniTest, PrycZhasneTlacitkaAUkazeUpozorneni) {
   nahravej(Rezim::video);
   r.pryc("Obrazovka zmizela.");

@@ -550,6 +550,35 @@ INSTANTIATE_TEST_SUITE_P(Tabulka, NeuspesnyStart,
                          ::testing::Values(PripadSelhani{"zachytávání se nespustí", true, false},
                                            PripadSelhani{"mikrofon se nespustí", false, true}));
 
+// Less than 3 GB free: a screen video does not start at all (the disk watch would stop it within seconds and
+// leave a recording too short to keep); nothing is created, and what lies in the folder stays. A meeting
+// needs little and starts.
+TEST_F(NahravacTest, MaloMistaVideoNespustiSchuzkaAno) {
+  auto z = zavislosti();
+  std::uintmax_t volne = 2'999'999'999;
+  z.volneMisto = [&](const fs::path&) { return std::optional(volne); };
+  auto& n = nahravac(std::move(z));
+  fs::create_directories(koren() / "videa");
+  const auto stare = koren() / "videa" / "2026-01-01_10-00-00.mov";
+  std::ofstream(stare) << "film";
+  try {
+    n.spust(Nahravac::Rezim::video);
+    FAIL() << "video se spustilo";
+  } catch (const ChybaNahravani& e) {
+    EXPECT_EQ(std::string(e.what()), "Na disku zbývá méně než 3 GB, video proto nespouštím. Uvolni místo na disku a "
+                                     "zkus to znovu (schůzku nahrát jde, zabere málo místa).");
+  }
+  EXPECT_FALSE(n.rezim());
+  EXPECT_EQ(obsah(koren() / "videa"), std::vector<fs::path>{stare});
+  EXPECT_EQ(zdroje_.bezicich(), 0);
+
+  n.spust(Nahravac::Rezim::schuzka);
+  EXPECT_TRUE(n.zastav());
+  volne = 3'000'000'000;
+  n.spust(Nahravac::Rezim::video);
+  EXPECT_TRUE(n.zastav());
+}
+
 // ---- stream errors ----------------------------------------------------------------------------------------
 
 // A stream error that arrives while the recorder is being destroyed (here: from the clock the stop reads)

@@ -6,7 +6,6 @@
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMenuBar>
-#include <QMessageBox>
 #include <QPointer>
 #include <QUrl>
 
@@ -14,6 +13,7 @@
 #include "app/ui/MenuAplikace.h"
 #include "base/Cas.h"
 #include "base/Nastaveni.h"
+#include "platform/ui/Upozorneni.h"
 #include "recorder/Nahravac.h"
 #include "recorder/Spektrum.h"
 #include "recorder/ui/KameraOkenko.h"
@@ -231,10 +231,8 @@ void App::panelZprav(const PanelZprav::Stav& s) {
 }
 
 void App::upozorneni(const std::string& zprava, const std::string& informace) {
-  QMessageBox okno(QMessageBox::Warning, QStringLiteral("Uxo Týrka"), q(zprava));
-  okno.setInformativeText(q(informace));
-  okno.setWindowFlag(Qt::WindowStaysOnTopHint);
-  okno.exec();
+  // Never modal: a running recording's stop button must work while the alert is open.
+  ui::ukazUpozorneni(q(zprava), q(informace));
 }
 
 void App::ukazKameru() {

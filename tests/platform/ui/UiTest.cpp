@@ -1,6 +1,7 @@
 #include "platform/sys/Proces.h"
 #include "platform/ui/Obrazek.h"
 #include "platform/ui/PlovouciPanel.h"
+#include "platform/ui/Upozorneni.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,9 @@
 #include <QEventLoop>
 #include <QImage>
 #include <QLabel>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
 #include <QVBoxLayout>
 #include <QWidget>
 #include <QWindow>
@@ -168,4 +172,25 @@ TEST(PlovouciPanel, ShowsWithoutTakingFocusFromTheActiveWindow) {
   panel.activateWindow();
   zpracujPo(300ms);
   EXPECT_EQ(QApplication::activeWindow(), okno.get());
+}
+
+// An alert of a running recording blocks nothing: it returns at once, is shown above the others, and no
+// modal window holds the rest of the program (the bar's stop button included) while it is open.
+TEST(Upozorneni, NeblokujeOstatniOkna) {
+  Slozka slozka;
+  auto lista = testovaciOkno();
+  tyrka::ui::nastavPlovouciPanel(*lista);
+  lista->show();
+  ASSERT_TRUE(zpracujDokud([&] { return vykreslene(*lista); }));
+  QPointer<QMessageBox> okno = tyrka::ui::ukazUpozorneni(QStringLiteral("Nenašel jsem kameru."), QString());
+  ASSERT_TRUE(okno);
+  ASSERT_TRUE(zpracujDokud([&] { return okno && vykreslene(*okno); }));
+  EXPECT_FALSE(okno->isModal());
+  EXPECT_EQ(okno->windowModality(), Qt::NonModal);
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  EXPECT_TRUE(okno->windowFlags() & Qt::WindowStaysOnTopHint);
+  tyrka::ui::ulozObrazek(*okno, slozka.cesta() / "upozorneni.png");
+  // Its button closes it and the window goes.
+  okno->button(QMessageBox::Ok)->click();
+  ASSERT_TRUE(zpracujDokud([&] { return okno.isNull(); }));
 }
