@@ -1,7 +1,11 @@
 // The fake service as a program, for tests that run the built application against it:
 //
-//   tyrka_fake_service [--adresa-do SOUBOR] [--odkaz PREDPONA] [--token TOKEN] [--zive] [-- PROGRAM ARGUMENTY…]
+//   tyrka_fake_service [--adresa-do SOUBOR] [--odkaz PREDPONA] [--token TOKEN] [--zive]
+//                      [--porucha METODA VZOR STAV KOLIKRAT]… [-- PROGRAM ARGUMENTY…]
 //
+// --porucha answers the first KOLIKRAT requests of METODA whose path matches the regular expression VZOR with
+// the status STAV (0: the connection is closed without an answer), as a service in trouble would; it may be
+// given more than once.
 // Serves the piece upload routes (SluzbaKusu), with --zive also the live transcript routes (SluzbaZive), on a free loopback port and writes "http://127.0.0.1:<port>"
 // to SOUBOR (atomically). With a program after "--", runs it with "ZRM_SERVER" set to that address, waits for
 // it and exits with its status (128 + signal when it was killed). Without one, serves until SIGINT/SIGTERM.
@@ -42,6 +46,11 @@ int main(int argc, char** argv) {
   tyrka::test::SluzbaKusu::Moznosti moznosti;
   std::vector<std::string> prikaz;
   bool zive = false;
+  struct PoruchaVolby {
+    std::string metoda, vzor;
+    int stav = 0, kolikrat = 0;
+  };
+  std::vector<PoruchaVolby> poruchy;
   for (int k = 1; k < argc; ++k) {
     const std::string a = argv[k];
     if (a == "--") {
@@ -50,6 +59,16 @@ int main(int argc, char** argv) {
     }
     if (a == "--zive") {
       zive = true;
+      continue;
+    }
+    if (a == "--porucha") {
+      if (k + 4 >= argc) return chyba("--porucha chce METODA VZOR STAV KOLIKRAT");
+      try {
+        poruchy.push_back({argv[k + 1], argv[k + 2], std::stoi(argv[k + 3]), std::stoi(argv[k + 4])});
+      } catch (const std::exception&) {
+        return chyba("--porucha: STAV a KOLIKRAT jsou čísla");
+      }
+      k += 4;
       continue;
     }
     if (k + 1 >= argc) return chyba("chybí hodnota k " + a);
@@ -70,6 +89,13 @@ int main(int argc, char** argv) {
   tyrka::test::SluzbaKusu kusy(sluzba, moznosti);
   std::unique_ptr<tyrka::test::SluzbaZive> ziveTrasy;
   if (zive) ziveTrasy = std::make_unique<tyrka::test::SluzbaZive>(sluzba);
+  for (const auto& p : poruchy) {
+    tyrka::test::Porucha porucha;
+    if (p.stav > 0) porucha.stav = p.stav;
+    porucha.zavritSpojeni = p.stav <= 0;
+    porucha.kolikrat = p.kolikrat;
+    sluzba.nastavPoruchu(p.metoda, p.vzor, porucha);
+  }
   const std::string adresa = sluzba.adresa();
 
   if (!souborAdresy.empty()) {
