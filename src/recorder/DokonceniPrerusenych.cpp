@@ -23,6 +23,20 @@ using std::chrono::system_clock;
 
 constexpr auto kStariObnovy = std::chrono::seconds(259200);  // 3 days
 
+// The entries of a folder in the order the listing gives them (taken whole first, since the recovery writes
+// into the folder); a listing that fails gives what it read, an unreadable folder nothing.
+std::vector<fs::directory_entry> vypis(const fs::path& slozka) {
+  std::vector<fs::directory_entry> polozky;
+  std::error_code ec;
+  fs::directory_iterator it(slozka, ec);
+  if (ec) return polozky;
+  for (; it != fs::directory_iterator(); it.increment(ec)) {
+    if (ec) break;
+    polozky.push_back(*it);
+  }
+  return polozky;
+}
+
 }  // namespace
 
 DokonceniPrerusenych::DokonceniPrerusenych(Napojeni napojeni) : napojeni_(std::move(napojeni)) {}
@@ -38,17 +52,7 @@ bool DokonceniPrerusenych::mladaSlozka(const std::string& nazev, system_clock::t
 
 void DokonceniPrerusenych::dokonci(const fs::path& schuzky) const {
   if (!necinny()) return;
-  std::vector<fs::directory_entry> polozky;
-  {
-    std::error_code ec;
-    fs::directory_iterator it(schuzky, ec);
-    if (ec) return;
-    for (; it != fs::directory_iterator(); it.increment(ec)) {
-      if (ec) break;
-      polozky.push_back(*it);
-    }
-  }
-  for (const auto& polozka : polozky) {
+  for (const auto& polozka : vypis(schuzky)) {
     std::error_code ec;
     const fs::path slozka = polozka.path();
     const std::string nazev = slozka.filename().string();
@@ -64,20 +68,10 @@ void DokonceniPrerusenych::dokonci(const fs::path& schuzky) const {
 
 void DokonceniPrerusenych::dokonciVidea(const fs::path& videa) const {
   if (!necinny()) return;
-  std::vector<fs::path> filmy;
-  {
+  for (const auto& polozka : vypis(videa)) {
     std::error_code ec;
-    fs::directory_iterator it(videa, ec);
-    if (ec) return;
-    for (; it != fs::directory_iterator(); it.increment(ec)) {
-      if (ec) break;
-      const fs::path& p = it->path();
-      std::error_code e2;
-      if (p.extension() == ".mov" && it->is_regular_file(e2) && !it->is_symlink(e2)) filmy.push_back(p);
-    }
-  }
-  for (const auto& film : filmy) {
-    std::error_code ec;
+    const fs::path film = polozka.path();
+    if (film.extension() != ".mov" || !polozka.is_regular_file(ec) || polozka.is_symlink(ec)) continue;
     auto znacka = film;
     znacka += ".hotovo";
     if (fs::exists(znacka, ec) || !mladaSlozka(film.stem().string(), ted())) continue;

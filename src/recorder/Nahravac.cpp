@@ -20,6 +20,7 @@
 #include "platform/sys/AtomickyZapis.h"
 #include "platform/sys/HlavniVlakno.h"
 #include "platform/sys/Log.h"
+#include "platform/sys/MistoNaDisku.h"
 #include "platform/sys/SdilenyJson.h"
 #include "recorder/ChybaStartu.h"
 #include "recorder/SlozkaSchuzky.h"
@@ -266,13 +267,10 @@ PauzyVzorku Nahravac::pauzy() const {
 
 std::optional<std::uintmax_t> Nahravac::volneMisto() const {
   if (zavislosti_.volneMisto) return zavislosti_.volneMisto(koren());
-  // The nearest folder that exists on the way to the recordings root lies on the disk the recording will use.
-  std::error_code ec;
-  fs::path kde = koren();
-  while (!kde.empty() && !fs::exists(kde, ec) && kde != kde.root_path()) kde = kde.parent_path();
-  const auto misto = fs::space(kde.empty() ? fs::path("/") : kde, ec);
-  if (ec) return std::nullopt;
-  return misto.available;
+  // The root's nearest existing folder lies on the disk the recording will use.
+  const auto volne = sys::volneMisto(koren());
+  if (!volne || *volne < 0) return std::nullopt;
+  return static_cast<std::uintmax_t>(*volne);
 }
 
 void Nahravac::overMisto(Rezim rezim) const {

@@ -1,6 +1,7 @@
 #include "video-upload/Sdileni.h"
 
 #include "base/Sluzba.h"
+#include "base/TextChyby.h"
 #include "platform/net/Http.h"
 #include "platform/sys/HlavniVlakno.h"
 #include "platform/sys/Log.h"
@@ -36,16 +37,6 @@ std::string popisChyby(Sdileni::Chyba::Druh druh, int stav, const std::string& z
       return "Server nevrátil odkaz. Zkus to znovu.";
   }
   return {};
-}
-
-std::string popisProLog(const std::exception_ptr& chyba) {
-  try {
-    if (chyba) std::rethrow_exception(chyba);
-  } catch (const std::exception& e) {
-    return e.what();
-  } catch (...) {
-  }
-  return "neznámá chyba";
 }
 
 bool jePlatneUtf8(const std::string& text) {
@@ -356,7 +347,7 @@ void Sdileni::sdilej(const Cesta& video, const std::string& nazev, std::optional
     }
     if (zabrano) rozpracovane::uvolni(klic);
     if (chyba) zapisDoLogu("video " + KusyVidea::idVidea(video) + ": odkaz se nepovedl (" + KusyVidea::popis(chyba) +
-                           ", " + popisProLog(chyba) + ")");
+                           ", " + textChyby(chyba) + ")");
     sys::naHlavnimVlakne([v, video, chyba, hotovo] {
       v->hlidani.erase(video);
       if (!chyba) {

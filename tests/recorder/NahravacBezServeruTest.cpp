@@ -33,16 +33,19 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using Hodiny = std::chrono::steady_clock;
 
+// The private server's devices: an output for the computer sound and a microphone fed by its own sink.
+const std::vector<std::string> kZarizeniServeru = {
+    "load-module module-null-sink sink_name=tyrka_ven rate=48000",
+    "load-module module-null-sink sink_name=tyrka_mic_vstup rate=48000",
+    "load-module module-remap-source master=tyrka_mic_vstup.monitor source_name=tyrka_mic",
+    "set-default-sink tyrka_ven", "set-default-source tyrka_mic"};
+
 TEST(NahravacBezServeru, ServerZmizelBehemVidea_VideoZustaneAKonecPrijdeJednouSDuvodem) {
   if (!test::vProstrediTestu()) GTEST_SKIP() << "potřebuje displej a zvukový server scripts/test-env";
   test::DocasnyDomov domov;
   test::LogZachyt log;
   sys::UlozisteNastaveni::nahradSdilene(nullptr);  // the store of this test's home
-  test::VlastniServer server(domov.tmp() / "server",
-                             {"load-module module-null-sink sink_name=tyrka_ven rate=48000",
-                              "load-module module-null-sink sink_name=tyrka_mic_vstup rate=48000",
-                              "load-module module-remap-source master=tyrka_mic_vstup.monitor source_name=tyrka_mic",
-                              "set-default-sink tyrka_ven", "set-default-source tyrka_mic"});
+  test::VlastniServer server(domov.tmp() / "server", kZarizeniServeru);
   ASSERT_TRUE(server.spust()) << "vlastní zvukový server nenaběhl";
   // Before this program's first connection: the whole recording talks to this server only.
   domov.nastavPromennou("PULSE_SERVER", "unix:" + server.soket());
@@ -105,11 +108,7 @@ TEST(NahravacBezServeru, ServerSeBehemSchuzkyRestartoval_MikrofonSeVratiARecJeNa
   test::DocasnyDomov domov;
   test::LogZachyt log;
   sys::UlozisteNastaveni::nahradSdilene(nullptr);
-  test::VlastniServer server(domov.tmp() / "server-schuzky",
-                             {"load-module module-null-sink sink_name=tyrka_ven rate=48000",
-                              "load-module module-null-sink sink_name=tyrka_mic_vstup rate=48000",
-                              "load-module module-remap-source master=tyrka_mic_vstup.monitor source_name=tyrka_mic",
-                              "set-default-sink tyrka_ven", "set-default-source tyrka_mic"});
+  test::VlastniServer server(domov.tmp() / "server-schuzky", kZarizeniServeru);
   ASSERT_TRUE(server.spust()) << "vlastní zvukový server nenaběhl";
   domov.nastavPromennou("PULSE_SERVER", "unix:" + server.soket());
   const auto rec = test::udelejRec(domov.tmp(), "rec.wav",
