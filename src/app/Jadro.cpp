@@ -107,6 +107,8 @@ Jadro::Jadro(Zavislosti zavislosti) : z_(std::move(zavislosti)) {
     });
   };
   zn.movHotov = [this](const fs::path&) { odesilac_->movHned(koren()); };
+  // A screen video finished after an interruption gets its sound side file as a stopped one does.
+  zn.pripravZvukVidea = [](const fs::path& film) { ZvukVidea::priprav(film); };
   zn.obnoveno = [this] { rizeni_->obnoveno(); };
   zn.zapisSelhal = [this] { rizeni_->zapisSelhal(); };
   zn.pryc = [this](const std::string& text) { rizeni_->pryc(text); };

@@ -60,7 +60,6 @@ Nahravac::Zavislosti zapojNahravac(Nahravac::Zavislosti z) {
       return slepCasti(casti, start);
     };
   }
-  if (!z.pripravZvukVidea) z.pripravZvukVidea = [](const fs::path& film) { ZvukVidea::priprav(film); };
   return z;
 }
 

@@ -116,18 +116,19 @@ TEST(NahravacBezServeru, ServerSeBehemSchuzkyRestartoval_MikrofonSeVratiARecJeNa
   const auto vRecu = prvniZvuk(media::nactiZvuk(rec), 0.0);
   ASSERT_TRUE(vRecu);
 
-  Nahravac n(test::zavislostiVidea(domov / "Movies/zrm-nahravky"));
   std::mutex zamek;
   std::vector<std::string> konce;
   std::vector<std::optional<std::string>> vypadky;
-  n.pryc = [&](const std::string& text) {
+  auto z = test::zavislostiVidea(domov / "Movies/zrm-nahravky");
+  z.pryc = [&](const std::string& text) {
     std::lock_guard l(zamek);
     konce.push_back(text);
   };
-  n.mikrofonVypadl = [&](const std::optional<std::string>& duvod) {
+  z.mikrofonVypadl = [&](const std::optional<std::string>& duvod) {
     std::lock_guard l(zamek);
     vypadky.push_back(duvod);
   };
+  Nahravac n(std::move(z));
 
   const auto t0 = Hodiny::now();
   n.spust(Nahravac::Rezim::schuzka);

@@ -709,7 +709,8 @@ TEST_F(NahravacTest, NeuspesnaObnovaZadaAplikaciOZastaveni) {
   ASSERT_EQ(f.wait_for(10s), std::future_status::ready);
   const auto [kdo, duvod] = f.get();
   EXPECT_EQ(kdo, nahravka);
-  EXPECT_NE(duvod.find("zvuk: server zmizel"), std::string::npos) << duvod;
+  // In Czech: the sound layer's own words are the log's.
+  EXPECT_EQ(duvod, "Zvukový server ohlásil chybu. Nahrávání se nepodařilo obnovit.");
   EXPECT_EQ(n.rezim(), Nahravac::Rezim::schuzka);  // still recording: the application stops it
   EXPECT_TRUE(n.zastav());
   EXPECT_EQ(pryc.load(), 0);
