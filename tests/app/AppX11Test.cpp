@@ -424,3 +424,51 @@ TEST_F(AppTest, HlavniMenuSPolozkamiAKlavesami) {
 
 }  // namespace
 }  // namespace tyrka
+
+#include <QApplication>
+#include <QCursor>
+#include <QMessageBox>
+
+namespace tyrka {
+namespace {
+
+// A screen video with the camera on and no camera: "Nenašel jsem kameru." opens while the video runs, and a
+// real click (XTest) on the bar's stop button stops the video with the alert still open.
+TEST_F(AppTest, UpozorneniKameryNedrziStopku) {
+  nastavKameraVidea(true);
+  Aplikace a(zavislosti({"ZRMTyrka"}));
+  ASSERT_EQ(a.spust(), Jadro::Spusteni::bezi);
+  auto& app = a.app;
+  auto& jadro = a.jadro;
+  app.lista().video.akce();
+  ASSERT_TRUE(test::zpracujDokud([&] { return jadro.nahravac().rezim().has_value() && !jadro.rizeni().prepina(); }, 30s));
+  const auto upozorneni = [] () -> QMessageBox* {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* m = qobject_cast<QMessageBox*>(w); m && m->isVisible() && m->text() == "Nenašel jsem kameru.") return m;
+    return nullptr;
+  };
+  ASSERT_TRUE(test::zpracujDokud([&] { return upozorneni() != nullptr; }, 20s)) << "upozornění kamery se neukázalo";
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+
+  const fs::path slozka = fs::path(TYRKA_OBRAZKY_APP);
+  fs::create_directories(slozka);
+  test::zpracujPo(500ms);
+  const QPixmap snimek = QGuiApplication::primaryScreen()->grabWindow(0);
+  EXPECT_TRUE(snimek.save(QString::fromStdString((slozka / "upozorneni-kamery-nad-videem.png").string())));
+
+  auto& stopka = app.lista().stopka;
+  ASSERT_TRUE(stopka.isVisible());
+  const QPoint kam = stopka.mapToGlobal(stopka.rect().center());
+  sys::Prikaz p;
+  p.argumenty = {"xdotool", "mousemove", "--sync", std::to_string(kam.x()), std::to_string(kam.y()), "click", "1"};
+  p.limit = 10s;
+  const auto v = sys::spust(p);
+  ASSERT_TRUE(v.uspech()) << v.chyby;
+  EXPECT_TRUE(test::zpracujDokud([&] { return !jadro.nahravac().rezim() && !jadro.rizeni().prepina(); }, 60s))
+      << "stopka lišty video nezastavila";
+  EXPECT_NE(upozorneni(), nullptr);  // the alert stays for the user to read
+  if (auto* m = upozorneni()) m->button(QMessageBox::Ok)->click();
+}
+
+}  // namespace
+}  // namespace tyrka
