@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "base/TextSouboru.h"
+
 namespace tyrka {
 
 std::filesystem::path bocniSoubor(const std::filesystem::path& film, std::string_view pripona) {
@@ -24,6 +26,10 @@ std::optional<std::filesystem::path> hotovyZvukVidea(const std::filesystem::path
   const bool neniStarsi = a.tv_sec > b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec >= b.tv_nsec);
   if (!neniStarsi) return std::nullopt;
   return vedlejsi;
+}
+
+std::optional<std::string> odkazVidea(const std::filesystem::path& film) {
+  return prectiOrezanyText(bocniSoubor(film, "odkaz"));
 }
 
 }  // namespace tyrka

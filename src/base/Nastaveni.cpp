@@ -191,6 +191,11 @@ void nastavPruvodcePokracovat(const std::optional<std::int64_t>& krok) {
 std::optional<std::string> ramecOkna() { return uloziste().text(k(klic::ramecOkna)); }
 void nastavRamecOkna(const std::optional<std::string>& ramec) { nastavText(klic::ramecOkna, ramec); }
 
+std::optional<std::string> ramecKnihovny() { return uloziste().text(k(klic::ramecKnihovny)); }
+void nastavRamecKnihovny(const std::string& ramec) { uloziste().nastav(k(klic::ramecKnihovny), ramec); }
+bool puvodniKnihovna() { return logickaVypnuto(klic::puvodniKnihovna); }
+bool pruvodceUkazan() { return logickaVypnuto(klic::pruvodceUkazan); }
+
 void odstranSoukromeNahravani() { uloziste().odstran(k(klic::soukromeNahravani)); }
 
 }  // namespace tyrka

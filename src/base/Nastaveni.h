@@ -40,7 +40,16 @@ inline constexpr std::string_view kodNabidnut = "kodNabidnut";              // B
 inline constexpr std::string_view pruvodcePokracovat = "pruvodcePokracovat";  // integer, none
 inline constexpr std::string_view soukromeNahravani = "soukromeNahravani";  // Boolean, removed at launch
 inline constexpr std::string_view ramecOkna = "NSWindow Frame ZRMTyrka";    // string, no saved frame
+inline constexpr std::string_view ramecKnihovny = "ZRMKnihovna";            // string, no saved frame
+inline constexpr std::string_view puvodniKnihovna = "puvodniKnihovna";      // Boolean, off
+inline constexpr std::string_view pruvodceUkazan = "pruvodceUkazan";        // Boolean, off
 }  // namespace klic
+
+// The notice posted (on the main thread) whenever recording-only mode may have changed (the calls page address
+// stored or removed); the main window and its library listen to it.
+inline constexpr std::string_view zmenaJenNahravani = "cz.zubrovnik.tyrka.jenNahravani";
+// The notice posted when the user chose between the native and the web library ("puvodniKnihovna").
+inline constexpr std::string_view zmenaPuvodniKnihovny = "cz.zubrovnik.tyrka.puvodniKnihovna";
 
 // Reads a Boolean switch that is on until the user turns it off: the stored Boolean, else true.
 bool zapnutoVychozi(std::string_view klic);
@@ -139,6 +148,11 @@ std::optional<std::int64_t> pruvodcePokracovat();   // nothing to resume
 void nastavPruvodcePokracovat(const std::optional<std::int64_t>& krok);
 std::optional<std::string> ramecOkna();             // no saved frame
 void nastavRamecOkna(const std::optional<std::string>& ramec);
+// The main window's saved geometry (Qt's own form, Base64); nothing when none was saved.
+std::optional<std::string> ramecKnihovny();
+void nastavRamecKnihovny(const std::string& ramec);
+bool puvodniKnihovna();                             // off: the web library is preferred
+bool pruvodceUkazan();                              // off: the onboarding was never shown
 // The launch removes "soukromeNahravani" every time.
 void odstranSoukromeNahravani();
 

@@ -140,6 +140,7 @@ std::chrono::system_clock::time_point KnihovnaData::ted() const {
 
 void KnihovnaData::nastavVybrat(std::optional<Cesta> vybrat) {
   vybrat_ = std::move(vybrat);
+  emit vybratZmeneno();
   emit zmeneno();
 }
 

@@ -85,6 +85,8 @@ class KnihovnaData final : public QObject {
  signals:
   // After a scan was published or `vybrat` changed.
   void zmeneno();
+  // After `vybrat` was set (to any value, also the same or none), before zmeneno().
+  void vybratZmeneno();
 
  private:
   struct Delka {

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/Nastaveni.h"
+
 namespace tyrka {
 
 class Ucet final {
@@ -56,7 +58,7 @@ class NovaCesta final {
 class JenNahravani final {
  public:
   // The notice posted (on the main thread) whenever the stored calls address changes.
-  static constexpr std::string_view zmena = "cz.zubrovnik.tyrka.jenNahravani";
+  static constexpr std::string_view zmena = zmenaJenNahravani;
 
   // Stores the calls address, or removes it for nothing or an address that does not begin with
   // "https://"; logs and posts `zmena` only when the stored value changes. Any thread.

@@ -1,5 +1,6 @@
 #include "video-upload/Sdileni.h"
 
+#include "base/BocniSoubory.h"
 #include "base/Sluzba.h"
 #include "base/TextChyby.h"
 #include "platform/net/Http.h"
@@ -14,7 +15,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <iterator>
 #include <thread>
 #include <vector>
@@ -37,24 +37,6 @@ std::string popisChyby(Sdileni::Chyba::Druh druh, int stav, const std::string& z
       return "Server nevrátil odkaz. Zkus to znovu.";
   }
   return {};
-}
-
-bool jePlatneUtf8(const std::string& text) {
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    std::size_t delka = 0;
-    if (c < 0x80) delka = 1;
-    else if ((c & 0xE0) == 0xC0 && c >= 0xC2) delka = 2;
-    else if ((c & 0xF0) == 0xE0) delka = 3;
-    else if ((c & 0xF8) == 0xF0 && c <= 0xF4) delka = 4;
-    else return false;
-    if (i + delka > text.size()) return false;
-    for (std::size_t k = 1; k < delka; ++k)
-      if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
-    i += delka;
-  }
-  return true;
 }
 
 }  // namespace
@@ -140,22 +122,7 @@ std::filesystem::path Sdileni::souborOdkazu(const std::filesystem::path& video) 
   return cesta;
 }
 
-std::optional<std::string> Sdileni::odkaz(const std::filesystem::path& video) {
-  std::string obsah;
-  try {
-    std::ifstream vstup(souborOdkazu(video), std::ios::binary);
-    if (!vstup) return std::nullopt;
-    obsah.assign(std::istreambuf_iterator<char>(vstup), std::istreambuf_iterator<char>());
-    if (vstup.bad()) return std::nullopt;
-  } catch (const std::exception&) {
-    return std::nullopt;  // a folder in its place, a read error
-  }
-  if (!jePlatneUtf8(obsah)) return std::nullopt;
-  const char* bile = " \t\n\r\v\f";
-  const auto od = obsah.find_first_not_of(bile);
-  if (od == std::string::npos) return std::nullopt;
-  return obsah.substr(od, obsah.find_last_not_of(bile) - od + 1);
-}
+std::optional<std::string> Sdileni::odkaz(const std::filesystem::path& video) { return odkazVidea(video); }
 
 bool Sdileni::odkazPrijatelny(std::string_view odkaz) {
   for (const unsigned char c : odkaz)

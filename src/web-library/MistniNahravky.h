@@ -1,8 +1,8 @@
 #pragma once
 // What the web library's page learns of the recordings on this computer: an opaque local id for every file
 // or folder under the recordings root (the page names local files only by it), the list of recordings still
-// waiting to reach the service and of local media of those already there, a fingerprint that changes whenever
-// something in the recordings folders changes, and named copies of a recording's file for pasting elsewhere.
+// waiting to reach the service and of local media of those already there, and a fingerprint that changes
+// whenever something in the recordings folders changes (named copies for pasting: library/PojmenovanaKopie.h).
 // It keeps a library list of its own, so scans made for the page never disturb the native list.
 //
 //   MistniNahravky mistni({.nahravaSe = …, .knihovna = …});   // the application fills the neighbours
@@ -83,18 +83,6 @@ class MistniNahravky final {
   // Whether a recording is on the service: a video with a share link, a meeting whose "metadata.json" says
   // "server": "odeslano". Any thread.
   static bool odeslano(const Nahravka& n);
-
-  // A file name made from a title: "/", ":", "\" and zero bytes become "-", blanks and tabs at both ends go,
-  // at most 120 characters; "Nahrávka" when nothing is left.
-  static std::string jmenoSouboru(std::string_view nazev);
-
-  // A copy of `soubor` named after the title, in the sub-folder `slozka` of "zrm-sdileni" in the per-user
-  // temporary folder: a hard link, else a copy (written under a temporary name, with the source's times). An
-  // existing copy of the same file (same inode, or same size and time) is returned untouched; otherwise the
-  // sub-folder is emptied (never following a link out of it) and the copy made anew, so a new title replaces
-  // the old copy. `slozka` must be one plain name. Falls back to `soubor` itself when no copy can be made.
-  // Any thread; blocks on the disk.
-  static Cesta pojmenovany(const Cesta& soubor, std::string_view nazev, std::string_view slozka);
 
  private:
   std::set<Cesta> nahravaSe() const;

@@ -1,6 +1,5 @@
 // What the web page gets of the local recordings: ids that lead only into the recordings root, the list of a
-// generated root against the expected JSON file, the status rules, the fingerprint, file names from titles and
-// named copies in the per-user temporary folder.
+// generated root against the expected JSON file, the status rules and the fingerprint.
 
 #include <gtest/gtest.h>
 
@@ -13,7 +12,6 @@
 #include <fstream>
 
 #include "base/Cas.h"
-#include "platform/sys/DocasnaSlozka.h"
 #include "platform/sys/UlozisteNastaveni.h"
 #include "support/DocasnyDomov.h"
 #include "web-library/MistniNahravky.h"
@@ -320,68 +318,6 @@ TEST_F(Mistni, OdeslanoPodleOdkazuAMetadat) {
   EXPECT_FALSE(MistniNahravky::odeslano(s("b")));
   EXPECT_FALSE(MistniNahravky::odeslano(s("c")));
   EXPECT_FALSE(MistniNahravky::odeslano(s("nic")));
-}
-
-TEST(MistniJmena, JmenoSouboruZNadpisu) {
-  const std::pair<std::string, std::string> pripady[] = {
-      {"jedna/dva:tři\\čtyři", "jedna-dva-tři-čtyři"},
-      {"   ", "Nahrávka"},
-      {"", "Nahrávka"},
-      {" \t Porada \t", "Porada"},
-      {"//", "--"},
-      {"a\nb\n", "a\nb\n"},
-      {std::string("a\0b", 3), "a-b"},
-  };
-  for (const auto& [nazev, jmeno] : pripady) EXPECT_EQ(MistniNahravky::jmenoSouboru(nazev), jmeno) << nazev;
-  std::string dlouhy;
-  for (int i = 0; i < 200; ++i) dlouhy += "ž";
-  std::string ocekavany;
-  for (int i = 0; i < 120; ++i) ocekavany += "ž";
-  EXPECT_EQ(MistniNahravky::jmenoSouboru(dlouhy), ocekavany) << "120 characters, not bytes";
-  EXPECT_EQ(MistniNahravky::jmenoSouboru(std::string(200, 'a')), std::string(120, 'a'));
-}
-
-TEST_F(Mistni, PojmenovanaKopie) {
-  const fs::path zdroj = koren / "schuzky" / "2025-03-14_10-00-00" / "smichano.m4a";
-  zapis(zdroj, "zvuk");
-  const fs::path slozka = sys::docasnaSlozka() / "zrm-sdileni" / "2025-03-14_10-00-00";
-
-  const fs::path prvni = MistniNahravky::pojmenovany(zdroj, "Porada: plán", "2025-03-14_10-00-00");
-  EXPECT_EQ(prvni, slozka / "Porada- plán.m4a");
-  struct stat a {}, b {};
-  ASSERT_EQ(::stat(prvni.c_str(), &a), 0);
-  ASSERT_EQ(::stat(zdroj.c_str(), &b), 0);
-  EXPECT_EQ(a.st_ino, b.st_ino) << "a hard link on the same file system";
-  EXPECT_EQ(MistniNahravky::pojmenovany(zdroj, "Porada: plán", "2025-03-14_10-00-00"), prvni);
-
-  const fs::path druhy = MistniNahravky::pojmenovany(zdroj, "Jiný název", "2025-03-14_10-00-00");
-  EXPECT_EQ(druhy, slozka / "Jiný název.m4a");
-  std::vector<fs::path> obsah;
-  for (const auto& e : fs::directory_iterator(slozka)) obsah.push_back(e.path());
-  EXPECT_EQ(obsah, std::vector<fs::path>{druhy}) << "a new title replaces the earlier copy";
-
-  // The cleaning replaced the audio (a new file under the same name): the copy is made again.
-  fs::remove(zdroj);
-  zapis(zdroj, "vyčištěný zvuk");
-  const fs::path treti = MistniNahravky::pojmenovany(zdroj, "Jiný název", "2025-03-14_10-00-00");
-  EXPECT_EQ(treti, druhy);
-  std::ifstream f(treti);
-  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(f), {}), "vyčištěný zvuk");
-
-  // Clearing the sub-folder removes a link in it, never what the link points to.
-  fs::create_directories(domov / "cizi");
-  zapis(domov / "cizi" / "dulezite.txt", "x");
-  fs::create_directory_symlink(domov / "cizi", slozka / "odkaz");
-  MistniNahravky::pojmenovany(zdroj, "Třetí", "2025-03-14_10-00-00");
-  EXPECT_TRUE(fs::exists(domov / "cizi" / "dulezite.txt"));
-  EXPECT_FALSE(fs::exists(fs::symlink_status(slozka / "odkaz")));
-
-  // A sub-folder name that is no plain name: no copy, the file itself.
-  for (const char* jmeno : {"..", ".", "", "a/b", "../../etc"})
-    EXPECT_EQ(MistniNahravky::pojmenovany(zdroj, "X", jmeno), zdroj) << jmeno;
-  EXPECT_TRUE(fs::exists(sys::docasnaSlozka() / "zrm-sdileni" / "2025-03-14_10-00-00")) << "left alone";
-  // Nothing to copy: the file itself.
-  EXPECT_EQ(MistniNahravky::pojmenovany(domov / "nic.m4a", "X", "y"), domov / "nic.m4a");
 }
 
 }  // namespace

@@ -1,0 +1,173 @@
+#pragma once
+// The main window's state, without widgets: which of its four screens is shown (the recordings library, the
+// settings, the corrections dictionary, the onboarding wizard), whether the login form is open, which player fills
+// the window and which one the window's keys drive, and the native library's data. It also makes the window
+// controller's decisions: what a request to show the window does (ukaz), what a key does (klavesa), when
+// recording-only mode closes the window. The widgets (src/main-window/ui) draw it and call it.
+//
+// The settings model, the dictionary, the wizard, the login form and the web library belong to other subsystems;
+// the state reaches them through `Sousede`, which the application fills (an empty member does nothing). The web
+// library is reached through `WebKnihovnaOkna`, made on first need by `Sousede::vytvorWeb`; without it the library
+// screen is the native list.
+//
+//   HlavniStav stav({.nactiNastaveni = …, .nactiSlovnik = …, .jenNahravani = …});
+//   if (stav.ukaz(std::nullopt, slozkaSchuzky)) /* show, raise and activate the window */;
+//
+// Main thread only.
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include <QObject>
+
+#include "library/KnihovnaData.h"
+#include "library/OvladanyPrehravac.h"
+#include "platform/sys/Sbernice.h"
+
+namespace tyrka {
+
+// What the main window asks of the web library host; the web library implements it.
+class WebKnihovnaOkna {
+ public:
+  virtual ~WebKnihovnaOkna() = default;
+  // The page is loaded and usable (its settings are then shown inside it).
+  virtual bool ok() const = 0;
+  // Marks the page as showing settings (true exactly while the dictionary screen is open).
+  virtual void oznacNastaveni(bool zobrazeno) = 0;
+  // Asks the page to show its own settings.
+  virtual void ukazNastaveni() = 0;
+  // Asks the page to open a recording (reacts only once the page is loaded).
+  virtual void ukaz(const std::filesystem::path& nahravka) = 0;
+};
+
+class HlavniStav final : public QObject {
+  Q_OBJECT
+
+ public:
+  using Cesta = std::filesystem::path;
+
+  enum class Obrazovka { knihovna, nastaveni, slovnik, pruvodce };
+  enum class Klavesa { vlevo, vpravo, mezernik, escape, jina };
+
+  struct Sousede {
+    // The neighbours of the native library's data (cleaning states, clock, durations); its bus (nullptr: the
+    // program's) also brings the state its notices (recording-only mode, the native-library choice).
+    KnihovnaData::Sousede knihovna;
+    // The settings model reloads every field from the settings store.
+    std::function<void()> nactiNastaveni;
+    // The dictionary screen reloads the rules and the newest dictation.
+    std::function<void()> nactiSlovnik;
+    // The wizard starts at a step (nothing: its first step not yet granted), marks itself shown and starts its
+    // permission poll.
+    std::function<void(std::optional<int> od)> spustPruvodce;
+    // The wizard's permission poll stops and its dictation-key step stops listening.
+    std::function<void()> zastavPruvodce;
+    // A fresh login form whose `hotovo` runs once after a successful sign-in, after the token was stored.
+    std::function<void(std::function<void()> hotovo)> novePrihlaseni;
+    // Recording-only mode: signed in and the calls page set (the library is then the service's).
+    std::function<bool()> jenNahravani;
+    // Opens the calls page in the browser (recording-only mode).
+    std::function<void()> otevriHovory;
+    // Makes the web library host; nothing when the program has none.
+    std::function<std::unique_ptr<WebKnihovnaOkna>()> vytvorWeb;
+  };
+
+  explicit HlavniStav(Sousede sousede = {}, QObject* rodic = nullptr);
+  ~HlavniStav() override;
+  HlavniStav(const HlavniStav&) = delete;
+  HlavniStav& operator=(const HlavniStav&) = delete;
+
+  // ---- the state ----
+  Obrazovka obrazovka() const { return obrazovka_; }
+  // The login form is open: the not-logged-in view shows it instead of its sign-in button.
+  bool prihlasovani() const { return prihlasovani_; }
+  // Counts the fresh login forms: the view builds a new form when it changes.
+  int cisloPrihlaseni() const { return cisloPrihlaseni_; }
+  // The player whose video fills the window; none: no full-window video.
+  const std::shared_ptr<OvladanyPrehravac>& celeVideo() const { return celeVideo_; }
+  void nastavCeleVideo(std::shared_ptr<OvladanyPrehravac> p);
+  // The player shown in the library, which the keys drive (held weakly: a player gone is never driven).
+  std::shared_ptr<OvladanyPrehravac> prehravac() const { return prehravac_.lock(); }
+  void nastavPrehravac(const std::shared_ptr<OvladanyPrehravac>& p);
+  // A pane going away clears the registration only when it is still its own player.
+  void uvolniPrehravac(const OvladanyPrehravac* p);
+  KnihovnaData& knihovna() { return *knihovna_; }
+  const KnihovnaData& knihovna() const { return *knihovna_; }
+
+  // The web library host, made on the first call; nullptr when the program has none.
+  WebKnihovnaOkna* webKnihovna();
+  bool webVytvorena() const { return web_ != nullptr; }
+
+  // Runs after a successful sign-in (after the library and the settings reloaded).
+  std::function<void()> poPrihlaseni = [] {};
+  // Closes the main window; the window controller sets it.
+  std::function<void()> zavritOkno = [] {};
+
+  // Recording-only mode now.
+  bool jenNahravani() const { return s_.jenNahravani && s_.jenNahravani(); }
+
+  // Settings are shown inside the web page: the native library is not preferred, recording-only mode is off,
+  // signed in, the web library exists and its page is usable. Never creates the web library.
+  bool nastaveniVKnihovne() const;
+  // The window has no library to show: recording-only mode, signed in, no login form open.
+  bool bezKnihovny() const;
+
+  // ---- what the screens and the application ask ----
+  // Switches to a screen. Settings go into the web page while it shows them; the library in recording-only mode
+  // closes the window; every switch but the return to the library closes a full-window video.
+  void otevri(Obrazovka cil);
+  // The onboarding wizard from a step (nothing: the first missing permission).
+  void otevriPruvodce(std::optional<int> od);
+  // A fresh login form on the library screen.
+  void zacniPrihlaseni();
+  // The login form closed from outside (after a sign-out).
+  void nastavPrihlasovani(bool prihlasovani);
+
+  // ---- the window controller's decisions ----
+  // A request to show the window, with an optional screen and an optional recording to select (the recording
+  // wins: the screen becomes the library, the native list selects it, the web page is asked to open it).
+  // Returns whether the window is to be shown, raised and activated. In recording-only mode a request for the
+  // library or a recording shows no window (for the library alone the calls page opens in the browser).
+  bool ukaz(std::optional<Obrazovka> obrazovka = std::nullopt, std::optional<Cesta> vyber = std::nullopt);
+  // A key pressed in the window with no Control, Alt or Meta held (the caller passes other keys on). `upravuje`:
+  // the focus is in an editable text field. Returns whether the key was used (then it goes no further).
+  bool klavesa(Klavesa k, bool shift, bool upravuje);
+  // After recording-only mode changed: whether the window, visible or not, is to be closed (it shows the library,
+  // which the service now keeps).
+  bool zavritPoZmeneJenNahravani(bool viditelne) const;
+  // The window closes: the full-window video goes; screen and login form stay for the next show.
+  void zavreno();
+
+  // How far the arrows seek.
+  static constexpr double kKrok_s = 5;
+  static constexpr double kKrokShift_s = 15;
+
+ signals:
+  // After a change of the screen, the login form, the full-window video, the web library's existence, or after
+  // the notice that recording-only mode or the native-library choice may have changed.
+  void zmeneno();
+  // After the notice that recording-only mode may have changed (the window controller may close the window).
+  void jenNahravaniZmeneno();
+
+ private:
+  void zastavPruvodce();
+  void poPrihlaseniHotovo();
+
+  Sousede s_;
+  std::unique_ptr<KnihovnaData> knihovna_;
+  Obrazovka obrazovka_ = Obrazovka::knihovna;
+  bool prihlasovani_ = false;
+  int cisloPrihlaseni_ = 0;
+  std::shared_ptr<OvladanyPrehravac> celeVideo_;
+  std::weak_ptr<OvladanyPrehravac> prehravac_;
+  std::unique_ptr<WebKnihovnaOkna> web_;
+  bool webNedostupna_ = false;
+  // Lets a login completion find out that the state is gone.
+  std::shared_ptr<bool> zije_ = std::make_shared<bool>(true);
+  sys::Odber odberJenNahravani_;
+  sys::Odber odberPuvodni_;
+};
+
+}  // namespace tyrka
