@@ -1,7 +1,6 @@
 #include "app/Jadro.h"
 
 #include <QCoreApplication>
-#include <QFile>
 
 #include <algorithm>
 #include <cmath>
@@ -29,6 +28,7 @@
 #include "platform/sys/Cesty.h"
 #include "platform/sys/Fronta.h"
 #include "platform/sys/HlavniVlakno.h"
+#include "platform/sys/Kos.h"
 #include "platform/sys/Log.h"
 #include "platform/sys/MistoNaDisku.h"
 #include "recorder/Nahravac.h"
@@ -480,8 +480,11 @@ void Jadro::zaradCisteni(const Cesta& slozka, bool prednost) {
 }
 
 void Jadro::doKose(const Cesta& kde) {
-  if (!QFile::moveToTrash(QString::fromStdString(kde.string())))
-    zapisDoLogu("zahození: " + kde.filename().string() + " se do Koše nepřesunulo");
+  try {
+    sys::doKose(kde);
+  } catch (const std::exception& e) {
+    zapisDoLogu(std::string("zahození: ") + e.what());
+  }
 }
 
 std::optional<std::string> Jadro::druhChyby(const std::string& text) const {

@@ -1,6 +1,5 @@
 #include "selftest/SamotestyPoSpusteni.h"
 
-#include <QFile>
 #include <QString>
 
 #include <chrono>
@@ -12,6 +11,7 @@
 #include "app/Zobrazeni.h"
 #include "app/SamotestyNahravani.h"
 #include "platform/sys/HlavniVlakno.h"
+#include "platform/sys/Kos.h"
 #include "platform/sys/Log.h"
 #include "recorder/Nahravac.h"
 #include "selftest/Samotest.h"
@@ -65,7 +65,13 @@ void spustTestPauzyUi(Jadro& jadro, const std::string& slovo) {
     // The stop takes the control's road; the recording is thrown away once it is saved.
     const std::optional<fs::path> kde = jadro.nahravac().slozka();
     jadro.rizeni().zastavPoChybe(std::nullopt, [&jadro, kde](bool ulozeno) {
-      if (ulozeno && kde) QFile::moveToTrash(QString::fromStdString(kde->string()));
+      if (ulozeno && kde) {
+        try {
+          sys::doKose(*kde);
+        } catch (const std::exception& e) {
+          zapisDoLogu(std::string("samotest: ") + e.what());
+        }
+      }
       jadro.ukonci(0);
     });
   });
