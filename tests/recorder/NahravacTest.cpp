@@ -154,15 +154,15 @@ TEST_F(NahravacTest, SchuzkaZapiseSlozkuAZaznamyVPoradiKrokuZastaveni) {
   EXPECT_EQ(slozka.parent_path(), schuzky());
   EXPECT_EQ(n.movSchuzky(), slozka / "schuzka.mov");
   EXPECT_TRUE(fs::exists(slozka / ".nahravani.zamek"));
-  const auto zacatek = std::chrono::steady_clock::now();
   for (int i = 0; i < 50; ++i) {
     zarizeni_.posli(blokMikrofonu(960, 0.3f));
     std::this_thread::sleep_for(20ms);
   }
   n.zvysSpicku(0.5f);
 
-  // The tracks last as long as the meeting ran, which on a loaded machine may be longer than the 1 s slept.
-  const double trvani = std::chrono::duration<double>(std::chrono::steady_clock::now() - zacatek).count();
+  // The tracks last as long as the meeting ran, from its start inside spust() (which on a loaded machine may
+  // itself take a while) to the stop; on a loaded machine that is longer than the 1 s slept.
+  const double trvani = std::chrono::duration<double>(std::chrono::system_clock::now() - n.start()).count();
   const auto vysledek = n.zastav();
   ASSERT_EQ(vysledek, slozka);
   EXPECT_FALSE(n.uklada());
@@ -363,15 +363,20 @@ TEST_F(NahravacTest, PauzaChybiVeStopeAVDelce) {
   auto& n = nahravac();
   n.spust(Nahravac::Rezim::schuzka);
   std::this_thread::sleep_for(1200ms);
+  const auto pauza = std::chrono::system_clock::now();
   n.pozastav();
   EXPECT_TRUE(n.pozastaveno());
   std::this_thread::sleep_for(1000ms);
   n.pokracuj();
+  const auto pokracovano = std::chrono::system_clock::now();
   std::this_thread::sleep_for(1200ms);
+  // What ran outside the pause, as the clock saw it (a loaded machine stretches the sleeps).
+  const double nahrano = std::chrono::duration<double>((pauza - n.start()) +
+                                                       (std::chrono::system_clock::now() - pokracovano)).count();
   const auto slozka = n.zastav();
   ASSERT_TRUE(slozka);
-  // 2.4 s recorded of 3.4 s: the paused second is neither sound nor silence in the track.
-  EXPECT_NEAR(delka(*slozka / "system.m4a"), 2.4, 0.25);
+  // About 2.4 s recorded of 3.4 s: the paused second is neither sound nor silence in the track.
+  EXPECT_NEAR(delka(*slozka / "system.m4a"), nahrano, 0.25);
   EXPECT_EQ(precti(*slozka / "metadata.json")["duration_seconds"], 2);
   EXPECT_EQ(precti(*slozka / "mov.json")["delka"], 2);
 }
