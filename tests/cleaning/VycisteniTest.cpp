@@ -4,6 +4,7 @@
 #include "cleaning/Vycisteni.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <fstream>
 #include <iostream>
@@ -130,13 +131,23 @@ TEST_F(Vycisteni, ChybyAPreruseniNechajiVystupJakBylABezPracovniSlozky) {
     EXPECT_FALSE(fs::exists(prac())) << p.jmeno;
   }
 
-  // An interruption: our tool, a watchdog that says no after the first question.
-  domov.nastavPromennou("ZRM_DEEP_FILTER", test::skutecnyDeepFilter().string());
-  int dotazu = 0;
-  Hlidac h([&] { return ++dotazu < 2; });
+  // An interruption while the tool runs. The watchdog's clock moves on by a whole interval at each check, so every
+  // check asks; the answer turns to "no" once the tool has said it runs, and the tool then waits to be stopped.
+  // Nothing here depends on how fast the machine gets through the steps before the tool.
+  const fs::path bezi = domov.tmp() / "bezi";
+  domov.nastavPromennou("ZRM_DEEP_FILTER",
+                        test::falesnyNastroj(domov.tmp() / "nastroje", "df",
+                                             "echo $$ > '" + bezi.string() + ".tmp' && mv '" + bezi.string() +
+                                                 ".tmp' '" + bezi.string() + "'; exec sleep 300")
+                            .string());
+  auto cas = std::chrono::steady_clock::time_point{};
+  Hlidac h([&] { return !fs::exists(bezi); }, [&] { return cas += Hlidac::kInterval; });
   EXPECT_THROW(CisteniZvuku::vycisti(s.slozka / "mic.m4a", s.slozka / "system.m4a", ven() / "smichano.m4a", prac(), h,
                                      std::nullopt),
                CisteniZvuku::Preruseno);
+  ASSERT_TRUE(fs::exists(bezi));
+  const pid_t nastroj = std::stoi(obsah(bezi));
+  EXPECT_NE(::kill(nastroj, 0), 0) << "the stopped tool still runs";
   EXPECT_EQ(obsah(ven() / "smichano.m4a"), "předchozí");
   EXPECT_FALSE(fs::exists(prac()));
 }
