@@ -428,7 +428,7 @@ TEST_F(MicNahravacTest, VstupBezVzorkuPrepneNaVestavenyJednou) {
   v.kontrolaVstupu = 30ms;
   spust(v);
   ASSERT_TRUE(test::pockejNa([&] { return zarizeni_.aktivni() == kVestaveny.nazev; }, 5s));
-  // While forced there is no further check: one switch per forcing.
+  // While forced there is no further check: one switch per forcing. A look of five check intervals.
   std::this_thread::sleep_for(150ms);
   EXPECT_EQ(zarizeni_.pokusy().size(), 2u);
   EXPECT_EQ(mic_->napojeni(), 2);
@@ -436,10 +436,11 @@ TEST_F(MicNahravacTest, VstupBezVzorkuPrepneNaVestavenyJednou) {
 
 TEST_F(MicNahravacTest, VstupSeVzorkyNeprepina) {
   auto v = volby();
-  v.kontrolaVstupu = 30ms;
+  // The block must come before the check: a second is more than a busy machine takes between the two calls.
+  v.kontrolaVstupu = 1s;
   spust(v);
   posli(blok(480));
-  std::this_thread::sleep_for(150ms);
+  std::this_thread::sleep_for(1300ms);  // past the check
   mic_->zapsano();
   EXPECT_EQ(zarizeni_.aktivni(), kUsb.nazev);
   EXPECT_EQ(zarizeni_.pokusy().size(), 1u);

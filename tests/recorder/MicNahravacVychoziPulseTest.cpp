@@ -6,9 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cmath>
 #include <cstdlib>
 #include <limits>
-#include <thread>
 
 #include "PulseTestPomoc.h"
 #include "FalesnaZarizeni.h"
@@ -18,6 +19,7 @@
 #include "recorder/Spektrum.h"
 #include "recorder/VstupniZarizeni.h"
 #include "recorder/ZesileniMikrofonu.h"
+#include "support/Cekani.h"
 #include "support/MediaFixtury.h"
 #include "support/Prehravani.h"
 #include "support/Signal.h"
@@ -55,29 +57,42 @@ TEST(MicNahravacVychozi, ZmenaVychozihoVstupuBehemVynuceniVestavenehoJdeZaNim) {
   v.zesileni = &zesileni;
   v.hlidaneSnimky = std::numeric_limits<int64_t>::max();  // only the forcing below switches inputs
   v.kontrolaVstupu = 24h;
-  const auto ton = test::udelejTon(slozka.cesta(), "ton.wav", {.frekvence_hz = 880, .delka_s = 15});
+  const auto ton = test::udelejTon(slozka.cesta(), "ton.wav", {.frekvence_hz = 880, .delka_s = 60});
   test::Prehravani prehravani(ton, "tyrka_novy_vstup");
 
   const auto soubor = slozka.cesta() / "mic.m4a";
   MicNahravac mic(zarizeni, v);
-  const auto t0 = std::chrono::steady_clock::now();
+  // Where in the file the tone first comes: each step below waits for what the file holds, not for the clock,
+  // so a busy machine that delivers late only makes the test take longer.
+  std::atomic<double> tonOd{-1.0};
+  mic.naZvuk = [&](double cas, const float* vzorky, int64_t pocet) {
+    double s = 0;
+    for (int64_t i = 0; i < pocet; ++i) s += static_cast<double>(vzorky[i]) * vzorky[i];
+    if (tonOd.load() < 0 && pocet > 0 && std::sqrt(s / static_cast<double>(pocet)) > 0.05) tonOd = cas;
+  };
+  auto maSekund = [&](double sekund) {
+    return test::pockejNa([&] { return mic.zapsano() >= static_cast<int64_t>(sekund * 48000); }, 30s);
+  };
   mic.spust(soubor, std::chrono::system_clock::now());
-  std::this_thread::sleep_until(t0 + 1s);
+  ASSERT_TRUE(maSekund(1.0));
   ASSERT_TRUE(mic.prepniKvuliSlabemu());  // the weak-microphone rescue forces the built-in one
-  std::this_thread::sleep_until(t0 + 2s);
+  ASSERT_TRUE(maSekund(2.0));
   const auto zmena = audio::test::spustNastroj({"pactl", server.prepinac(), "set-default-source", "tyrka_novy"});
   ASSERT_TRUE(zmena.uspech()) << zmena.chyby;
   // No pause, no resume: only the server's change event can bring the tone in.
-  std::this_thread::sleep_until(t0 + 6s);
+  ASSERT_TRUE(test::pockejNa([&] { return tonOd.load() >= 0; }, 30s)) << "the new default input never came";
+  const double od = tonOd.load();
+  ASSERT_TRUE(maSekund(od + 2.0));
   mic.zastav();
   prehravani.zastav();
   server.zastav();
 
   const auto x = media::nactiZvuk(soubor);
-  EXPECT_NEAR(x.size() / 48000.0, 6.0, 0.4);
+  EXPECT_GE(x.size() / 48000.0, od + 2.0 - 0.1);
+  EXPECT_GE(od, 1.9) << "the tone before the change";
   EXPECT_LT(test::rmsUseku(x, 0.5, 1.8), 0.001);  // the silent default, then the silent built-in one
-  EXPECT_GT(test::rmsUseku(x, 4.0, 5.5), 0.1);    // the new default input with its tone
-  EXPECT_NEAR(test::frekvenceUseku(x, 4.0, 5.5), 880.0, 3.0);
+  EXPECT_GT(test::rmsUseku(x, od + 0.3, od + 1.8), 0.1);  // the new default input with its tone
+  EXPECT_NEAR(test::frekvenceUseku(x, od + 0.3, od + 1.8), 880.0, 3.0);
 }
 
 }  // namespace

@@ -141,12 +141,16 @@ TEST_F(NahravacTest, SchuzkaZapiseSlozkuAZaznamyVPoradiKrokuZastaveni) {
   };
   std::vector<Stav> kroky;
   fs::path slozka;
+  // When the capture ended: the tracks cannot be longer than from before the start to here.
+  std::chrono::steady_clock::time_point zastaveno;
   n.poKroku = [&](Krok k) {
+    if (k == Krok::mikrofonZastaven) zastaveno = std::chrono::steady_clock::now();
     kroky.push_back({k, n.uklada(), n.rezim().has_value(), fs::exists(slozka / "mov.json"),
                      fs::exists(slozka / "smichano.m4a"), fs::exists(slozka / "metadata.json"),
                      !sousede_.zadosti().empty()});
   };
 
+  const auto predStartem = std::chrono::steady_clock::now();
   n.spust(Nahravac::Rezim::schuzka);
   ASSERT_EQ(n.rezim(), Nahravac::Rezim::schuzka);
   ASSERT_TRUE(n.slozka());
@@ -160,10 +164,11 @@ TEST_F(NahravacTest, SchuzkaZapiseSlozkuAZaznamyVPoradiKrokuZastaveni) {
   }
   n.zvysSpicku(0.5f);
 
-  // The tracks last as long as the meeting ran, from its start inside spust() (which on a loaded machine may
-  // itself take a while) to the stop; on a loaded machine that is longer than the 1 s slept.
-  const double trvani = std::chrono::duration<double>(std::chrono::system_clock::now() - n.start()).count();
+  // The tracks last as long as the meeting ran, which on a loaded machine may be longer than the 1 s slept: at
+  // least from its start inside spust() to the stop's call, at most from before spust() to the capture's end.
+  const double nejmene = std::chrono::duration<double>(std::chrono::system_clock::now() - n.start()).count();
   const auto vysledek = n.zastav();
+  const double nejvice = std::chrono::duration<double>(zastaveno - predStartem).count();
   ASSERT_EQ(vysledek, slozka);
   EXPECT_FALSE(n.uklada());
   EXPECT_FALSE(n.rezim());
@@ -195,8 +200,10 @@ TEST_F(NahravacTest, SchuzkaZapiseSlozkuAZaznamyVPoradiKrokuZastaveni) {
   // The folder: the organisation stamp, both tracks, the movie with its record, the mix, the meeting record.
   std::ifstream org(slozka / "org.txt");
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(org), {}), "org-7");
-  EXPECT_NEAR(delka(slozka / "system.m4a"), trvani, 0.3);
-  EXPECT_NEAR(delka(slozka / "mic.m4a"), trvani, 0.3);
+  for (const char* stopa : {"system.m4a", "mic.m4a"}) {
+    EXPECT_GE(delka(slozka / stopa), nejmene - 0.3) << stopa;
+    EXPECT_LE(delka(slozka / stopa), nejvice + 0.3) << stopa;
+  }
   EXPECT_GT(delka(slozka / "schuzka.mov"), 0.5);
   EXPECT_GT(delka(slozka / "smichano.m4a"), 0.5);
   EXPECT_FALSE(fs::exists(slozka / "mic-vyrovnany.caf"));
@@ -206,13 +213,14 @@ TEST_F(NahravacTest, SchuzkaZapiseSlozkuAZaznamyVPoradiKrokuZastaveni) {
   const auto mov = precti(slozka / "mov.json");
   EXPECT_EQ(klice(mov), (std::vector<std::string>{"delka", "stav", "zacatek"}));
   EXPECT_EQ(mov["stav"], "ok");
-  EXPECT_EQ(mov["delka"], 1);
+  EXPECT_GE(mov["delka"].get<int>(), static_cast<int>(nejmene));
+  EXPECT_LE(mov["delka"].get<int>(), static_cast<int>(nejvice));
   EXPECT_EQ(mov["zacatek"], start);
   const auto meta = precti(slozka / "metadata.json");
   EXPECT_EQ(klice(meta), (std::vector<std::string>{"created_at", "duration_seconds", "status", "zdroj"}));
   EXPECT_EQ(meta["status"], "completed");
   EXPECT_EQ(meta["created_at"], start);
-  EXPECT_EQ(meta["duration_seconds"], 1);
+  EXPECT_EQ(meta["duration_seconds"], mov["delka"]);
   EXPECT_EQ(meta["zdroj"], "zrm-tyrka");
   EXPECT_EQ(sousede_.zadosti(),
             (std::vector<test::FalesniSousede::Zadost>{{slozka, true}}));
@@ -361,24 +369,35 @@ TEST_F(NahravacTest, ZesilenyMikrofonVideaSeVZastaveniVrati) {
 TEST_F(NahravacTest, PauzaChybiVeStopeAVDelce) {
   nastav("novaCestaSchuzek", true);
   auto& n = nahravac();
+  using Cas = std::chrono::steady_clock;
+  auto sekund = [](Cas::duration d) { return std::chrono::duration<double>(d).count(); };
+  // The recorded stretches last as long as the machine took between the calls: each is measured from outside
+  // (at most) and from inside (at least) the calls that bound it.
+  const auto t0 = Cas::now();
   n.spust(Nahravac::Rezim::schuzka);
-  std::this_thread::sleep_for(1200ms);
-  const auto pauza = std::chrono::system_clock::now();
+  const auto t1 = Cas::now();
+  std::this_thread::sleep_for(1200ms);  // recording
+  const auto t2 = Cas::now();
   n.pozastav();
+  const auto t3 = Cas::now();
   EXPECT_TRUE(n.pozastaveno());
-  std::this_thread::sleep_for(1000ms);
+  std::this_thread::sleep_for(1000ms);  // paused
+  const auto t4 = Cas::now();
   n.pokracuj();
-  const auto pokracovano = std::chrono::system_clock::now();
-  std::this_thread::sleep_for(1200ms);
-  // What ran outside the pause, as the clock saw it (a loaded machine stretches the sleeps).
-  const double nahrano = std::chrono::duration<double>((pauza - n.start()) +
-                                                       (std::chrono::system_clock::now() - pokracovano)).count();
+  const auto t5 = Cas::now();
+  std::this_thread::sleep_for(1200ms);  // recording again
+  const auto t6 = Cas::now();
   const auto slozka = n.zastav();
+  const auto t7 = Cas::now();
   ASSERT_TRUE(slozka);
   // About 2.4 s recorded of 3.4 s: the paused second is neither sound nor silence in the track.
-  EXPECT_NEAR(delka(*slozka / "system.m4a"), nahrano, 0.25);
-  EXPECT_EQ(precti(*slozka / "metadata.json")["duration_seconds"], 2);
-  EXPECT_EQ(precti(*slozka / "mov.json")["delka"], 2);
+  const double nejmene = sekund(t2 - t1) + sekund(t6 - t5), nejvice = sekund(t3 - t0) + sekund(t7 - t4);
+  EXPECT_GE(delka(*slozka / "system.m4a"), nejmene - 0.25);
+  EXPECT_LE(delka(*slozka / "system.m4a"), nejvice + 0.25);
+  const int trvani = precti(*slozka / "metadata.json")["duration_seconds"].get<int>();
+  EXPECT_GE(trvani, static_cast<int>(nejmene));
+  EXPECT_LE(trvani, static_cast<int>(nejvice));
+  EXPECT_EQ(precti(*slozka / "mov.json")["delka"], trvani);
 }
 
 TEST_F(NahravacTest, CasovaOsaPauz) {
@@ -649,18 +668,25 @@ TEST_F(NahravacTest, ChybaStreamuSePripojiZnovuASchuzkaBeziDal) {
   };
   z.pryc = [&](const std::string&) { ++pryc; };
   auto& n = nahravac(std::move(z));
+  const auto predStartem = std::chrono::steady_clock::now();
   n.spust(Nahravac::Rezim::schuzka);
-  std::this_thread::sleep_for(700ms);
+  const auto poStartu = std::chrono::steady_clock::now();
+  std::this_thread::sleep_for(700ms);  // some sound of the first stream
   zdroje_.vyvolejChybu("zvuk: server zmizel");
   ASSERT_TRUE(test::pockejNa([&] { return obnoveno.load() == 1; }));
   EXPECT_EQ(n.rezim(), Nahravac::Rezim::schuzka);
   EXPECT_EQ(n.obnovy(), 1);
-  std::this_thread::sleep_for(700ms);
+  std::this_thread::sleep_for(700ms);  // some sound of the new stream
+  const auto predStopem = std::chrono::steady_clock::now();
   const auto slozka = n.zastav();
+  const auto poStopu = std::chrono::steady_clock::now();
   ASSERT_TRUE(slozka);
   EXPECT_EQ(pryc.load(), 0);
-  // The samples of the new stream went on into the same file; the reconnection's gap is silence.
-  EXPECT_NEAR(delka(*slozka / "system.m4a"), 1.4, 0.35);
+  // The samples of the new stream went on into the same file; the reconnection's gap is silence: the track
+  // lasts as long as the meeting did (about 1.4 s, more on a busy machine).
+  const double d = delka(*slozka / "system.m4a");
+  EXPECT_GE(d, std::chrono::duration<double>(predStopem - poStartu).count() - 0.35);
+  EXPECT_LE(d, std::chrono::duration<double>(poStopu - predStartem).count() + 0.35);
 }
 
 TEST_F(NahravacTest, NeuspesnaObnovaZastaviSchuzkuAUlozi) {
@@ -673,13 +699,17 @@ TEST_F(NahravacTest, NeuspesnaObnovaZastaviSchuzkuAUlozi) {
   };
   z.obnoveno = [&] { ++obnoveno; };
   auto& n = nahravac(std::move(z));
+  const auto predStartem = std::chrono::steady_clock::now();
   n.spust(Nahravac::Rezim::schuzka);
+  const auto poStartu = std::chrono::steady_clock::now();
   const auto slozka = *n.slozka();
-  std::this_thread::sleep_for(700ms);
+  std::this_thread::sleep_for(700ms);  // some sound before the stream fails
   zdroje_.selzeSpusteni(1000);
+  const auto predChybou = std::chrono::steady_clock::now();
   zdroje_.vyvolejChybu("zvuk: záznam „zvuk počítače“ skončil: Connection terminated");
   auto f = text.get_future();
   ASSERT_EQ(f.wait_for(10s), std::future_status::ready);
+  const auto poZastaveni = std::chrono::steady_clock::now();
   const std::string t = f.get();
   // The cause in Czech; the sound server's own words are the log's.
   EXPECT_EQ(t, "Zvukový server se odpojil (nejspíš se restartoval). Nahrávání se nepodařilo obnovit.\n\nCo se stihlo "
@@ -687,8 +717,10 @@ TEST_F(NahravacTest, NeuspesnaObnovaZastaviSchuzkuAUlozi) {
   EXPECT_EQ(obnoveno.load(), 0);
   EXPECT_FALSE(n.rezim());
   EXPECT_FALSE(n.uklada());
-  // What was recorded is kept and finished.
-  EXPECT_NEAR(delka(slozka / "system.m4a"), 0.7, 0.3);
+  // What was recorded is kept and finished: about 0.7 s, more on a busy machine.
+  const double d = delka(slozka / "system.m4a");
+  EXPECT_GE(d, std::chrono::duration<double>(predChybou - poStartu).count() - 0.3);
+  EXPECT_LE(d, std::chrono::duration<double>(poZastaveni - predStartem).count() + 0.3);
   EXPECT_EQ(precti(slozka / "metadata.json")["status"], "completed");
   EXPECT_EQ(sousede_.zadosti().size(), 1u);
 }
@@ -868,6 +900,8 @@ TEST_P(ObnovaPoPreruseni, VyberSlozek) {
   } else {
     EXPECT_FALSE(fs::exists(slozka / "mov.json")) << p.popis;
   }
+  // No second report (nor one where none is due): a stray one would be posted right after the finish, and a
+  // short look catches it on most runs; a missed one cannot make the test fail wrongly.
   std::this_thread::sleep_for(50ms);
   EXPECT_EQ(movHotov.load(), p.zapiseFilm ? 1 : 0);
 }

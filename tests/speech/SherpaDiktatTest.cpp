@@ -19,6 +19,7 @@
 #include <atomic>
 #include <fstream>
 #include <mutex>
+#include <regex>
 #include <sstream>
 #include <thread>
 
@@ -116,7 +117,9 @@ TEST_F(SherpaDiktatTest, StahneModelZapiseZnackuANacteRozpoznavac) {
   EXPECT_NE(falesna.konfigurace().find("num_threads=4"), std::string::npos) << "at most 4 threads";
   const auto l = logy();
   ASSERT_EQ(l.size(), 2u);
-  EXPECT_EQ(l[0], "diktování: model Parakeet (sherpa) připraven za 0 s");
+  // The download's wall-clock length in whole seconds: its form, whatever the machine's speed.
+  EXPECT_TRUE(std::regex_match(l[0], std::regex("diktování: model Parakeet \\(sherpa\\) připraven za [0-9]+ s")))
+      << l[0];
   EXPECT_TRUE(l[1].starts_with("diktování: sherpa-onnx načten za ")) << l[1];
   EXPECT_TRUE(l[1].ends_with(" s (4 vlákna)")) << l[1];
 

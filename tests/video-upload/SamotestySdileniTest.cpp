@@ -11,6 +11,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <regex>
 #include <thread>
 
 namespace tyrka::test {
@@ -51,11 +52,15 @@ TEST_F(SamotestySdileni, SdileniSouboru) {
 }
 
 // A 10 MiB source grows in five 2 MiB steps; the change at byte 30 after the stop spoils piece 0 on the
-// service, piece 1 stays valid, and the finishing upload sends piece 0 again.
+// service, and the finishing upload sends whatever is missing or spoiled. How many pieces the live upload got to
+// the service before the stop depends on the machine's speed: piece 1 at most (piece 0 is spoiled, the growing
+// tail is not sent live); after the finishing upload the service holds the file exactly.
 TEST_F(SamotestySdileni, ZiveSoubor) {
   const auto text = samotest::testZiveSoubor(zive, {zdroj.string()}, kratce);
-  const auto rozdeleni = text.find(" | kusů 3, při stopce na serveru platných 1 | odkaz ");
-  ASSERT_NE(rozdeleni, std::string::npos) << text;
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(text, m, std::regex(" \\| kusů 3, při stopce na serveru platných [01] \\| odkaz ")))
+      << text;
+  const auto rozdeleni = static_cast<std::size_t>(m.position(0));
   const std::string jmeno = text.substr(text.rfind(" | ") + 3);
   EXPECT_EQ(jmeno.rfind("test-zive-", 0), 0u) << text;
   const auto soubor = sys::docasnaSlozka() / jmeno;

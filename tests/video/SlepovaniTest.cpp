@@ -202,6 +202,9 @@ TEST_F(SlepovaniMedia, LimitZastaviMetoduADalsiPokusZacinaZnovu) {
                        std::ofstream(cil) << "rozepsáno";
                        while (!t.stop_requested()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
                        zastavena = true;
+                       // The next attempt gets a limit of real seconds again: 120 ms would cut the real join
+                       // short on a busy machine. Read once this attempt's thread has ended.
+                       volby.sekundaLimitu = std::chrono::seconds(1);
                        throw std::runtime_error("zrušeno");
                      }};
   const double d = Slepovani::slep({a(), c()}, cil(), log_.sink(), volby);

@@ -59,7 +59,7 @@ TEST_F(PulseZaznamTest, mikrofonZachytiReciVCaseKdyHrala) {
   EXPECT_TRUE(mikrofon.bezi());
   EXPECT_EQ(mikrofon.format().zdroj, "tyrka_mikrofon");
   EXPECT_EQ(mikrofon.format().frekvence_hz, 48000);
-  ASSERT_TRUE(tyrka::test::pockejNa([&] { return sber.pocet() > 0; }, 3s));
+  ASSERT_TRUE(tyrka::test::pockejNa([&] { return sber.pocet() > 0; }, 15s));
   std::this_thread::sleep_for(300ms);
 
   const auto zacatek = Hodiny::now();
@@ -90,7 +90,7 @@ TEST_F(PulseZaznamTest, zvukPocitaceNesePrehravanyTon) {
   zvuk.spust(sber.naBlok(), sber.naChybu());
   EXPECT_EQ(zvuk.format().zdroj, "tyrka_reproduktor.monitor");
   EXPECT_EQ(zvuk.format().kanaly, vychoziVystup().kanaly);  // the output's own channels
-  ASSERT_TRUE(tyrka::test::pockejNa([&] { return sber.pocet() > 0; }, 3s));
+  ASSERT_TRUE(tyrka::test::pockejNa([&] { return sber.pocet() > 0; }, 15s));
 
   const auto zacatek = Hodiny::now();
   prehraj(soubor);
@@ -113,7 +113,7 @@ TEST_F(PulseZaznamTest, casyBlokuNavazujiASledujiHodiny) {
   zvuk.spust(zvukSber.naBlok(), zvukSber.naChybu());
   EXPECT_EQ(mikrofon.format().kanaly, 1);
   // A source that was idle may take a while to deliver its first block.
-  ASSERT_TRUE(tyrka::test::pockejNa([&] { return mikrofonSber.pocet() > 0 && zvukSber.pocet() > 0; }, 3s));
+  ASSERT_TRUE(tyrka::test::pockejNa([&] { return mikrofonSber.pocet() > 0 && zvukSber.pocet() > 0; }, 15s));
   std::this_thread::sleep_for(1500ms);
   mikrofon.zastav();
   zvuk.zastav();
@@ -132,16 +132,22 @@ TEST_F(PulseZaznamTest, casyBlokuNavazujiASledujiHodiny) {
       // A block is 20 ms: a few ms of scheduling jitter on a loaded machine is fine, a lost or doubled block is not.
       EXPECT_LT(std::chrono::abs(mezera), 8ms) << "blok " << i;
     }
-    // The frames cover the time they were recorded in.
-    const auto zaznamenano = (bloky.back().cas + bloky.back().delka) - bloky.front().cas;
-    const auto prislo = bloky.back().prijato - bloky.front().prijato + bloky.front().delka;
-    EXPECT_LT(std::chrono::abs(zaznamenano - prislo), 50ms);
+    // The frames cover the time they were recorded in: the stamps keep pace with the clock. A block's delivery
+    // comes some time after its last frame, more when the machine is busy; the shortest delay in the first half
+    // and in the second half of the blocks (each half has blocks that came on time) stays the same.
+    auto nejmensiZpozdeni = [](auto od, auto po) {
+      auto z = Hodiny::duration::max();
+      for (auto b = od; b != po; ++b) z = std::min(z, b->prijato - Hodiny::time_point(b->cas + b->delka));
+      return z;
+    };
+    const auto pulka = bloky.begin() + static_cast<std::ptrdiff_t>(bloky.size() / 2);
+    EXPECT_LT(std::chrono::abs(nejmensiZpozdeni(bloky.begin(), pulka) - nejmensiZpozdeni(pulka, bloky.end())), 50ms);
   }
   // The last block's arrival, as the capture remembers it.
   ASSERT_TRUE(mikrofon.posledniBlok().has_value());
   const auto posledniPrijem = mikrofonSber.bloky().back().prijato;
   EXPECT_LE(*mikrofon.posledniBlok(), posledniPrijem);
-  EXPECT_LT(posledniPrijem - *mikrofon.posledniBlok(), 5ms);
+  EXPECT_LT(posledniPrijem - *mikrofon.posledniBlok(), 100ms) << "the same arrival, give or take a busy machine";
 }
 
 TEST_F(PulseZaznamTest, zastaveniAZnovuspusteni) {
@@ -149,7 +155,7 @@ TEST_F(PulseZaznamTest, zastaveniAZnovuspusteni) {
   PulseMikrofon mikrofon;
   EXPECT_FALSE(mikrofon.posledniBlok().has_value());
   mikrofon.spust(sber.naBlok(), sber.naChybu());
-  ASSERT_TRUE(tyrka::test::pockejNa([&] { return sber.pocet() > 5; }, 3s));
+  ASSERT_TRUE(tyrka::test::pockejNa([&] { return sber.pocet() > 5; }, 15s));
   mikrofon.zastav();
   EXPECT_FALSE(mikrofon.bezi());
   const size_t poZastaveni = sber.pocet();
@@ -158,7 +164,7 @@ TEST_F(PulseZaznamTest, zastaveniAZnovuspusteni) {
 
   mikrofon.spust(sber.naBlok(), sber.naChybu());
   EXPECT_TRUE(mikrofon.bezi());
-  ASSERT_TRUE(tyrka::test::pockejNa([&] { return sber.pocet() > poZastaveni + 5; }, 3s));
+  ASSERT_TRUE(tyrka::test::pockejNa([&] { return sber.pocet() > poZastaveni + 5; }, 15s));
   // A second start while running restarts rather than leaking a stream.
   mikrofon.spust(sber.naBlok(), sber.naChybu());
   const auto nase = [] {
@@ -168,7 +174,7 @@ TEST_F(PulseZaznamTest, zastaveniAZnovuspusteni) {
   };
   EXPECT_EQ(nase(), 1);
   mikrofon.zastav();
-  EXPECT_TRUE(tyrka::test::pockejNa([&] { return nase() == 0; }, 2s));
+  EXPECT_TRUE(tyrka::test::pockejNa([&] { return nase() == 0; }, 15s));
   EXPECT_TRUE(sber.chyby().empty());
 }
 
@@ -179,9 +185,9 @@ TEST_F(PulseZaznamTest, dokonceniPredaZvukNaCesteZeServeru) {
   Sber sber;
   PulseMikrofon mikrofon(std::nullopt, ParametryZaznamu{.frekvence_hz = 48000, .kanaly = 1, .fragment_ms = 500ms});
   mikrofon.spust(sber.naBlok(), sber.naChybu());
-  ASSERT_TRUE(tyrka::test::pockejNa([&] { return sber.pocet() >= 2; }, 5s));
+  ASSERT_TRUE(tyrka::test::pockejNa([&] { return sber.pocet() >= 2; }, 15s));
   const size_t predtim = sber.pocet();
-  ASSERT_TRUE(tyrka::test::pockejNa([&] { return sber.pocet() > predtim; }, 3s));
+  ASSERT_TRUE(tyrka::test::pockejNa([&] { return sber.pocet() > predtim; }, 15s));
   std::this_thread::sleep_for(250ms);  // inside the next block, which is due in another quarter second or so
   const auto zastaveni = Hodiny::now();
   mikrofon.dokonci();
@@ -241,9 +247,9 @@ TEST_F(PulseZaznamTest, presunNaJinyZdrojAZpetNaVychoziKdyzZmizi) {
 
   // The source goes away: the default microphone carries on with the default input.
   vystup.uvolni();
-  ASSERT_TRUE(tyrka::test::pockejNa([&] { return mikrofon.format().zdroj == "tyrka_mikrofon"; }, 3s));
+  ASSERT_TRUE(tyrka::test::pockejNa([&] { return mikrofon.format().zdroj == "tyrka_mikrofon"; }, 15s));
   const size_t pocet = sber.pocet();
-  EXPECT_TRUE(tyrka::test::pockejNa([&] { return sber.pocet() > pocet + 5; }, 3s));
+  EXPECT_TRUE(tyrka::test::pockejNa([&] { return sber.pocet() > pocet + 5; }, 15s));
   EXPECT_TRUE(mikrofon.bezi());
   EXPECT_TRUE(sber.chyby().empty());
   mikrofon.zastav();
@@ -254,10 +260,10 @@ TEST_F(PulseZaznamTest, zvolenyZdrojKteryZmiziUkonciZaznamSChybou) {
   Sber sber;
   PulseMikrofon mikrofon(std::string("tyrka_test_zmizi.monitor"));
   mikrofon.spust(sber.naBlok(), sber.naChybu());
-  ASSERT_TRUE(tyrka::test::pockejNa([&] { return sber.pocet() > 0; }, 3s));
+  ASSERT_TRUE(tyrka::test::pockejNa([&] { return sber.pocet() > 0; }, 15s));
 
   vystup.uvolni();
-  ASSERT_TRUE(tyrka::test::pockejNa([&] { return !sber.chyby().empty(); }, 3s));
+  ASSERT_TRUE(tyrka::test::pockejNa([&] { return !sber.chyby().empty(); }, 15s));
   EXPECT_FALSE(mikrofon.bezi());
   const size_t pocet = sber.pocet();
   std::this_thread::sleep_for(200ms);

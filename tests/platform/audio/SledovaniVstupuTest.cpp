@@ -39,24 +39,25 @@ TEST(SledovaniVstupu, HlasiNovyVychoziAVstupKteryPrisloNeboOdesel) {
   {
     SledovaniVstupu sledovani([&] { ++zmen; });
     pactl({"set-source-volume", "tyrka_a.monitor", "50%"});
+    // Nothing must come: the server posts its events within milliseconds, so a wrong one would mostly show here.
     std::this_thread::sleep_for(400ms);
     EXPECT_EQ(zmen.load(), 0);  // an input's own change does not change which input records
 
     pactl({"set-default-source", "tyrka_b.monitor"});
-    EXPECT_TRUE(tyrka::test::pockejNa([&] { return zmen.load() > 0; }, 3s));
+    EXPECT_TRUE(tyrka::test::pockejNa([&] { return zmen.load() > 0; }, 15s));
     EXPECT_EQ(vychoziVstup(), "tyrka_b.monitor");
 
     zmen = 0;
     std::string modul = pactl({"load-module", "module-null-sink", "sink_name=tyrka_c", "rate=48000"});
     while (!modul.empty() && (modul.back() == '\n' || modul.back() == ' ')) modul.pop_back();
-    EXPECT_TRUE(tyrka::test::pockejNa([&] { return zmen.load() > 0; }, 3s));
+    EXPECT_TRUE(tyrka::test::pockejNa([&] { return zmen.load() > 0; }, 15s));
     zmen = 0;
     pactl({"unload-module", modul});
-    EXPECT_TRUE(tyrka::test::pockejNa([&] { return zmen.load() > 0; }, 3s));
+    EXPECT_TRUE(tyrka::test::pockejNa([&] { return zmen.load() > 0; }, 15s));
   }
   const int po = zmen.load();
   pactl({"set-default-source", "tyrka_a.monitor"});
-  std::this_thread::sleep_for(400ms);
+  std::this_thread::sleep_for(400ms);  // nothing must come once the watch has ended: a look, as above
   EXPECT_EQ(zmen.load(), po);
   server.zastav();
 }

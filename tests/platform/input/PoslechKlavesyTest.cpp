@@ -11,7 +11,6 @@
 #include <chrono>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace tyrka::input {
@@ -23,17 +22,19 @@ TEST(PoslechKlavesyTest, PropustiJenZvolenouKlavesuAJinouJenKdyzJeDrzena) {
   std::mutex m;
   std::string udalosti;
   std::atomic<bool> zvoleno{true};
+  std::atomic<int> dotazu{0};  // the listener asks for the chosen key once for each key event it reads
   PoslechKlavesy poslech(
       [&]() -> std::optional<Modifikator> {
-        if (!zvoleno) return std::nullopt;
+        const bool je = zvoleno;
+        ++dotazu;
+        if (!je) return std::nullopt;
         return Modifikator::levyAlt;
       },
       [&](UdalostKlavesy u) {
         std::lock_guard l(m);
         udalosti += u.druh == UdalostKlavesy::Druh::stisk ? 'S' : u.druh == UdalostKlavesy::Druh::pusteni ? 'P' : 'J';
       });
-  ASSERT_TRUE(poslech.spust());
-  std::this_thread::sleep_for(200ms);  // the selection reaches the server
+  ASSERT_TRUE(poslech.spust());  // the selection has reached the display server when it returns
   auto ted = [&] {
     std::lock_guard l(m);
     return udalosti;
@@ -45,12 +46,13 @@ TEST(PoslechKlavesyTest, PropustiJenZvolenouKlavesuAJinouJenKdyzJeDrzena) {
   EXPECT_TRUE(test::pockejNa([&] { return ted() == "SJP"; }, 5s)) << ted();
   // No key chosen: the same presses pass nothing.
   zvoleno = false;
+  int precteno = dotazu.load();
   ASSERT_TRUE(posliStisky({{Klaves::levyAlt, true}, {Klaves::v, true}, {Klaves::v, false}, {Klaves::levyAlt, false}}));
-  std::this_thread::sleep_for(500ms);  // the listener has read them (generous)
+  EXPECT_TRUE(test::pockejNa([&] { return dotazu.load() >= precteno + 4; }, 10s)) << "the listener read them";
   zvoleno = true;
+  precteno = dotazu.load();
   ASSERT_TRUE(posliStisky({{Klaves::levyAlt, true}, {Klaves::levyAlt, false}}));
-  EXPECT_TRUE(test::pockejNa([&] { return ted().size() >= 5; }, 5s)) << ted();
-  std::this_thread::sleep_for(200ms);
+  EXPECT_TRUE(test::pockejNa([&] { return dotazu.load() >= precteno + 2 && ted().size() >= 5; }, 10s)) << ted();
   EXPECT_EQ(ted(), "SJPSP");
 }
 

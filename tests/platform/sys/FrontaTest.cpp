@@ -54,7 +54,7 @@ TEST(Fronta, DelayedWorkRunsLaterAndCanBeCancelled) {
   p2->zrus();
   EXPECT_EQ(a.load(), 0);
   ASSERT_TRUE(tyrka::test::pockejNa([&] { return a.load() == 1; }));
-  std::this_thread::sleep_for(60ms);
+  std::this_thread::sleep_for(60ms);  // the cancelled one was due with the first: a look that it never runs
   EXPECT_EQ(b.load(), 0);
 }
 
@@ -66,7 +66,7 @@ TEST(Fronta, RepeatingTimerTicksUntilCancelled) {
   t->zrus();
   f.pockej();
   const int po = n.load();
-  std::this_thread::sleep_for(40ms);
+  std::this_thread::sleep_for(40ms);  // eight intervals: a look that the cancelled timer stays still
   EXPECT_LE(n.load(), po + 1);
 }
 
