@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <future>
@@ -299,11 +300,18 @@ TEST_F(ZachytavaciStreamTest, ABusyQueueLosesFramesButNoSound) {
 
   // A frame is stamped when it is taken and queued a little later: one stamped just before the queue was let
   // go can arrive after it and pass, so both ends of the window keep a margin.
+  auto vOkne = [&](std::chrono::nanoseconds cas) {
+    return cas > od.time_since_epoch() + 50ms && cas < po.time_since_epoch() - 50ms;
+  };
   size_t snimkuBehem = 0;
   for (const auto& f : sber.typu(TypVystupu::obraz))
-    if (f.cas > od.time_since_epoch() + 50ms && f.cas < po.time_since_epoch() - 50ms) ++snimkuBehem;
+    if (vOkne(f.cas)) ++snimkuBehem;
   EXPECT_LE(snimkuBehem, size_t(ZachytavaciStream::kNejvicSnimkuVeFronte));
-  EXPECT_GE(snimkuBehem, 4u);
+  // The first frames made while the queue was held still got onto it. How many the source made in that time
+  // depends on the machine (a busy one starves the source's thread too): up to four of them at least.
+  const auto casy = zdroje.casySnimku();
+  const auto udelano = static_cast<size_t>(std::count_if(casy.begin(), casy.end(), vOkne));
+  EXPECT_GE(snimkuBehem, std::min<size_t>(udelano, 4)) << udelano << " made";
   // Sound: every block, back to back.
   const auto bloky = sber.typu(TypVystupu::zvuk);
   ASSERT_GE(bloky.size(), 50u);

@@ -148,6 +148,11 @@ class FalesneZdroje final : public ZdrojeZachytavani {
   int bezicich() const { return sdilene_->bezicich.load(); }
   // Failures the sources have reported so far (their naChybu has returned).
   int hlasenychChyb() const { return sdilene_->hlasenychChyb.load(); }
+  // The time stamps of every frame the picture sources have made so far, in order per source.
+  std::vector<std::chrono::nanoseconds> casySnimku() const {
+    std::lock_guard l(sdilene_->m);
+    return sdilene_->casySnimku;
+  }
 
   // ---- ZdrojeZachytavani ----
   std::vector<capture::Displej> displeje() override {
@@ -208,6 +213,7 @@ class FalesneZdroje final : public ZdrojeZachytavani {
     uint64_t generaceChyby = 0;
     std::function<void(const Spusteni&)> priSpusteni;
     std::vector<Spusteni> spusteni;
+    std::vector<std::chrono::nanoseconds> casySnimku;
     std::atomic<int> bezicich{0};
     std::atomic<int> hlasenychChyb{0};
 
@@ -285,6 +291,10 @@ class FalesneZdroje final : public ZdrojeZachytavani {
         ++cislo_;
         f.pixely = std::move(px);
         f.cas = std::chrono::steady_clock::now().time_since_epoch();
+        {
+          std::lock_guard l(s_->m);
+          s_->casySnimku.push_back(f.cas);
+        }
         if (naSnimek_) naSnimek_(f);
         return true;
       });
