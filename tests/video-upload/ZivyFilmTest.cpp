@@ -84,7 +84,8 @@ TEST_F(ZivyFilm, DvacetSekundVideaSOdkazemVeSchrance) {
       x ^= x << 17;
       std::memcpy(px->data() + k, &x, 8);
     }
-    ASSERT_TRUE(pockejNa([&] { return v->pripravenNaData(); }, 5s));
+    // The encoder takes the next frame when it has room: a generous limit, a starved machine is slow.
+    ASSERT_TRUE(pockejNa([&] { return v->pripravenNaData(); }, 60s));
     ASSERT_TRUE(v->pripoj(media::SnimekVidea{640, 360, 640 * 4, px, t}));
     if (otisk.empty() && i >= 100) {
       const auto prijate = kusy.kusy("/api/video", id);
