@@ -401,7 +401,9 @@ void overHlavicku(const Hlavicka& h) {
   if (!dobra) throw ChybaSite(ChybaPrenosu::jina, "neplatná hlavička požadavku: " + h.nazev);
 }
 
-bool nesePoTele(Metoda m) { return m == Metoda::post || m == Metoda::put || m == Metoda::delete_; }
+bool nesePoTele(Metoda m) {
+  return m == Metoda::post || m == Metoda::put || m == Metoda::patch || m == Metoda::delete_;
+}
 
 // A temporary file next to the download target; removed unless moved into place.
 class DocasnyCil final {
@@ -540,6 +542,12 @@ VysledekHopu provedHop(const RozlozenaUrl& adresa, const Hop& hop, Zdroj& zdroj,
       nastav(e, CURLOPT_POST, 1L, "POST");
       nastav(e, CURLOPT_POSTFIELDSIZE_LARGE, delkaTela, "POSTFIELDSIZE_LARGE");
       break;
+    case Metoda::patch:
+      // Sent like a POST (the body from the read callback), under its own name.
+      nastav(e, CURLOPT_POST, 1L, "POST");
+      nastav(e, CURLOPT_POSTFIELDSIZE_LARGE, delkaTela, "POSTFIELDSIZE_LARGE");
+      nastav(e, CURLOPT_CUSTOMREQUEST, "PATCH", "CUSTOMREQUEST");
+      break;
     case Metoda::delete_:
       if (hop.sTelem) {
         nastav(e, CURLOPT_POST, 1L, "POST");
@@ -669,6 +677,7 @@ const char* nazevMetody(Metoda metoda) {
     case Metoda::get: return "GET";
     case Metoda::post: return "POST";
     case Metoda::put: return "PUT";
+    case Metoda::patch: return "PATCH";
     case Metoda::head: return "HEAD";
     case Metoda::delete_: return "DELETE";
   }

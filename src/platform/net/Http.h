@@ -19,9 +19,9 @@
 namespace tyrka::net {
 
 // Lower-case names: system headers define macros such as DELETE.
-enum class Metoda { get, post, put, head, delete_ };
+enum class Metoda { get, post, put, patch, head, delete_ };
 
-// "GET", "POST", …
+// "GET", "POST", "PATCH", …
 const char* nazevMetody(Metoda metoda);
 
 struct Hlavicka {

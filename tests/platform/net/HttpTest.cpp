@@ -118,6 +118,7 @@ TEST_F(Http, BodiesFromMemoryAndFilesArriveIntact) {
   sluzba.nastav("POST", "/prijem", [](const ZaznamPozadavku&) { return ok(); });
   sluzba.nastav("PUT", "/prijem", [](const ZaznamPozadavku&) { return ok(); });
   sluzba.nastav("DELETE", "/prijem", [](const ZaznamPozadavku&) { return ok(); });
+  sluzba.nastav("PATCH", "/prijem", [](const ZaznamPozadavku&) { return ok(); });
 
   struct Pripad {
     Metoda metoda;
@@ -128,6 +129,8 @@ TEST_F(Http, BodiesFromMemoryAndFilesArriveIntact) {
       {Metoda::post, data, data},
       {Metoda::put, data, data},
       {Metoda::delete_, std::string("{}"), "{}"},
+      {Metoda::patch, std::string(R"({"role":"admin"})"), R"({"role":"admin"})"},
+      {Metoda::patch, std::monostate{}, ""},
       {Metoda::put, TeloZeSouboru{soubor}, data},
       {Metoda::post, TeloZeSouboru{soubor, 1000, 65537}, data.substr(1000, 65537)},
       {Metoda::put, TeloZeSouboru{soubor, 299'000, std::nullopt}, data.substr(299'000)},
