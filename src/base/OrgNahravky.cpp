@@ -4,6 +4,7 @@
 #include "base/Koren.h"
 #include "platform/net/Http.h"
 #include "platform/sys/AtomickyZapis.h"
+#include "platform/sys/Utf8.h"
 
 #include <nlohmann/json.hpp>
 
@@ -15,25 +16,6 @@
 namespace tyrka {
 
 namespace {
-
-bool jePlatneUtf8(const std::string& text) {
-  size_t i = 0;
-  while (i < text.size()) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    int delka = 0;
-    if (c < 0x80) delka = 1;
-    else if ((c & 0xE0) == 0xC0 && c >= 0xC2) delka = 2;
-    else if ((c & 0xF0) == 0xE0) delka = 3;
-    else if ((c & 0xF8) == 0xF0 && c <= 0xF4) delka = 4;
-    else return false;
-    if (i + static_cast<size_t>(delka) > text.size()) return false;
-    for (int k = 1; k < delka; ++k) {
-      if ((static_cast<unsigned char>(text[i + static_cast<size_t>(k)]) & 0xC0) != 0x80) return false;
-    }
-    i += static_cast<size_t>(delka);
-  }
-  return true;
-}
 
 std::string orizni(const std::string& text) {
   const char* bile = " \t\n\r\v\f";
@@ -71,7 +53,7 @@ std::optional<std::string> OrgNahravky::org(const std::filesystem::path& nahravk
   } catch (const std::exception&) {
     return std::nullopt;  // a folder in its place, a read error
   }
-  if (!jePlatneUtf8(obsah)) return std::nullopt;
+  if (!sys::jePlatneUtf8(obsah)) return std::nullopt;
   return orizni(obsah);
 }
 

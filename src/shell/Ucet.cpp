@@ -3,13 +3,11 @@
 #include "base/AktivniOrg.h"
 #include "platform/net/Http.h"
 #include "platform/sys/Log.h"
-#include "platform/sys/Prohlizec.h"
 #include "platform/sys/Sbernice.h"
 #include "platform/sys/UlozisteNastaveni.h"
 #include "base/Nastaveni.h"
 #include "base/Sluzba.h"
 
-#include <QUrl>
 
 #include <nlohmann/json.hpp>
 
@@ -55,8 +53,6 @@ void nastavPrepinac(std::string_view klic, std::string_view popisek, bool zapnut
   u.nastav(k, zapnuto);
   zapisDoLogu(std::string(popisek) + (zapnuto ? "zapnuto" : "vypnuto") + " (server /api/ja)");
 }
-
-bool zacinaHttps(std::string_view adresa) { return adresa.substr(0, 8) == "https://"; }
 
 }  // namespace
 
@@ -142,44 +138,6 @@ void NovaCesta::nastavCisteniZive(bool zapnuto) {
 
 void NovaCesta::nastavJedenZaznam(bool zapnuto) {
   nastavPrepinac(klic::jedenZaznamKnihovny, "Knihovna jen ze serveru: ", zapnuto);
-}
-
-void JenNahravani::nastav(const std::optional<std::string>& adresa) {
-  static std::mutex mutex;
-  std::optional<std::string> nova;
-  if (adresa && zacinaHttps(*adresa)) nova = adresa;
-  {
-    std::lock_guard l(mutex);
-    auto& u = sys::UlozisteNastaveni::sdilene();
-    const std::string k(klic::hovoryUrl);
-    if (!nova) {
-      if (!u.obsahuje(k)) return;
-      u.odstran(k);
-      zapisDoLogu("jen nahrávání: vypnuto, plná Týrka");
-    } else {
-      if (u.text(k) == nova) return;
-      u.nastav(k, *nova);
-      zapisDoLogu("jen nahrávání: Hovory " + *nova);
-    }
-  }
-  sys::Sbernice::sdilena().posli(std::string(zmena));
-}
-
-std::optional<std::string> JenNahravani::hovory() {
-  if (!tokenTyrky()) return std::nullopt;
-  auto ulozena = ulozenaAdresaHovoru();
-  if (!ulozena || !zacinaHttps(*ulozena)) return std::nullopt;
-  const QUrl url(QString::fromStdString(*ulozena), QUrl::StrictMode);
-  if (!url.isValid() || url.host().isEmpty()) return std::nullopt;
-  return ulozena;
-}
-
-bool JenNahravani::aktivni() { return hovory().has_value(); }
-
-void JenNahravani::otevri() {
-  auto adresa = hovory();
-  if (!adresa) return;
-  sys::otevriVProhlizeci(*adresa);
 }
 
 }  // namespace tyrka

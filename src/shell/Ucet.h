@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "base/Nastaveni.h"
+#include "base/JenNahravani.h"  // the recording-only mode these switches turn on
 
 namespace tyrka {
 
@@ -52,28 +53,6 @@ class NovaCesta final {
   static void nastavCisteniZive(bool zapnuto);   // "cisteniZiveSchuzek"
   static void nastavJedenZaznam(bool zapnuto);   // "jedenZaznamKnihovny"
   NovaCesta() = delete;
-};
-
-// Recording-only mode: on while signed in and a calls page address is stored.
-class JenNahravani final {
- public:
-  // The notice posted (on the main thread) whenever the stored calls address changes.
-  static constexpr std::string_view zmena = zmenaJenNahravani;
-
-  // Stores the calls address, or removes it for nothing or an address that does not begin with
-  // "https://"; logs and posts `zmena` only when the stored value changes. Any thread.
-  static void nastav(const std::optional<std::string>& adresa);
-
-  // The calls page: the stored address while a login token exists and the address is a valid https
-  // address; nothing otherwise. Any thread.
-  static std::optional<std::string> hovory();
-  static bool aktivni();
-
-  // Opens the calls page in the default browser (sys::otevriVProhlizeci: never blocks, time-limited);
-  // does nothing without one. Any thread.
-  static void otevri();
-
-  JenNahravani() = delete;
 };
 
 }  // namespace tyrka

@@ -8,6 +8,7 @@
 #include <iterator>
 
 #include "base/Cas.h"
+#include "base/OrgApi.h"
 #include "base/OrgNahravky.h"
 #include "base/Sluzba.h"
 #include "platform/net/Http.h"
@@ -56,12 +57,14 @@ struct Metadata {
 };
 
 // Moves the uploaded meeting to `org` on the service, acting for the active organisation; true on 200.
-bool presunOrg(const fs::path& slozka, const std::string& org, const std::string& token) {
-  auto p = odesilani::pozadavek(net::Metoda::post, net::spojUrl(serverTyrky(), {"api", "org", "presun"}), token,
-                                std::nullopt, kCasovyLimitPresunu_s);
-  p.celkovyLimit_s = kCasovyLimitPresunu_s;
-  if (!odesilani::jsonTelo(p, {{"typ", "nahravka"}, {"id", slozka.filename().string()}, {"org", org}})) return false;
-  return odesilani::stav(p) == 200;
+bool presunOrg(const fs::path& slozka, const std::string& org) {
+  OrgApi::Volby volby;
+  volby.casovyLimit_s = kCasovyLimitPresunu_s;
+  volby.celkovyLimit_s = kCasovyLimitPresunu_s;
+  return OrgApi::zavolej(net::Metoda::post, {"api", "org", "presun"},
+                         nlohmann::json{{"typ", "nahravka"}, {"id", slozka.filename().string()}, {"org", org}}, {},
+                         volby)
+      .jeUspech();
 }
 
 // A move an earlier pass owed, made now to where the side file says the meeting belongs (the user may have
@@ -70,10 +73,9 @@ void dokonciPresun(const fs::path& slozka) {
   const fs::path znacka = slozka / kZnackaPresunu;
   std::error_code chyba;
   if (!fs::exists(znacka, chyba)) return;
-  const auto token = tokenTyrky();
-  if (!token) return;
+  if (!tokenTyrky()) return;
   const auto org = OrgNahravky::org(slozka);
-  if (!org || org->empty() || presunOrg(slozka, *org, *token)) fs::remove(znacka, chyba);
+  if (!org || org->empty() || presunOrg(slozka, *org)) fs::remove(znacka, chyba);
 }
 
 }  // namespace
@@ -220,7 +222,7 @@ void Odesilac::odesli(const fs::path& slozka) {
   const std::string naServeru = orgPrepisu ? *orgPrepisu : konecna.value_or("");
   if (bocni && !bocni->empty() && *bocni != naServeru) {
     odesilani::zapisZnacku(slozka / kZnackaPresunu, *bocni);
-    if (presunOrg(slozka, *bocni, *token)) fs::remove(slozka / kZnackaPresunu, chyba);
+    if (presunOrg(slozka, *bocni)) fs::remove(slozka / kZnackaPresunu, chyba);
   }
 }
 

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "base/Cas.h"
+#include "base/OrgApi.h"
 #include "base/OrgNahravky.h"
-#include "base/Sluzba.h"
 #include "upload/Odesilac.h"
 #include "upload/VedleNahravky.h"
 
@@ -65,13 +65,12 @@ void Odesilac::srovnejOrgZeServeru(const std::vector<fs::path>& slozky) {
   }
   if (vybrane.empty()) return;
 
-  const auto token = tokenTyrky();
-  if (!token) return;
-  // The active organisation asks.
-  const auto odpoved = odesilani::posli(odesilani::pozadavek(
-      net::Metoda::get, net::spojUrl(serverTyrky(), {"api", "org", "moje"}), *token, std::nullopt, kLimitOrg_s));
-  if (!odpoved || odpoved->stav != 200) return;
-  const auto mapa = orgPodleSluzby(odpoved->telo);
+  // The active organisation asks (nothing is sent without a login).
+  OrgApi::Volby volby;
+  volby.casovyLimit_s = kLimitOrg_s;
+  const auto odpoved = OrgApi::zavolej(net::Metoda::get, {"api", "org", "moje"}, std::nullopt, {}, volby);
+  if (!odpoved.jeUspech()) return;
+  const auto mapa = orgPodleSluzby(odpoved.telo());
   if (!mapa) return;
 
   for (const auto& slozka : vybrane) {

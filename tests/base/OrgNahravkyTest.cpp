@@ -3,6 +3,7 @@
 
 #include "base/OrgNahravky.h"
 
+#include "base/KliceNahravky.h"
 #include "base/Koren.h"
 #include "platform/net/Http.h"
 #include "platform/sys/UlozisteNastaveni.h"
@@ -129,5 +130,22 @@ TEST_F(OrgHlavickaTest, OrganizaceZOdpovedi) {
 }
 
 }  // namespace hlavicka
+
+TEST(KliceNahravky, KliceSchuzkyAVidea) {
+  struct Pripad {
+    fs::path cesta;
+    bool video;
+    std::vector<std::string> klice;
+  };
+  const Pripad pripady[] = {
+      {"/k/schuzky/2025-01-02_10-00-00", false, {"nahravka/2025-01-02_10-00-00"}},
+      {"/k/schuzky/2025-01-02_10-00-00/", false, {"nahravka/2025-01-02_10-00-00"}},
+      {"/k/videa/2025-01-02_10-00-00.mov", true, {"video/2025-01-02_10-00-00", "nahravka/video-2025-01-02_10-00-00"}},
+      {"/k/videa/2025-01-02_10-00-00.mp4", true, {"video/2025-01-02_10-00-00", "nahravka/video-2025-01-02_10-00-00"}},
+      {"/k/videa/T.cast1.mov", true, {"video/T.cast1", "nahravka/video-T.cast1"}},
+  };
+  for (const auto& p : pripady) EXPECT_EQ(kliceNahravky(p.video, p.cesta), p.klice) << p.cesta;
+}
+
 }  // namespace
 }  // namespace tyrka
