@@ -6,13 +6,17 @@
 // --porucha answers the first KOLIKRAT requests of METODA whose path matches the regular expression VZOR with
 // the status STAV (0: the connection is closed without an answer), as a service in trouble would; it may be
 // given more than once.
-// Serves the piece upload routes (SluzbaKusu), with --zive also the live transcript routes (SluzbaZive), on a free loopback port and writes "http://127.0.0.1:<port>"
+// Serves the piece upload routes (SluzbaKusu), the organisation routes (SluzbaOrg: the user's two organisations
+// "Osobní" and "Firma s.r.o.") and the account routes (SluzbaUctu: sign-in code "123456", sign-out), with --zive
+// also the live transcript routes (SluzbaZive), on a free loopback port and writes "http://127.0.0.1:<port>"
 // to SOUBOR (atomically). With a program after "--", runs it with "ZRM_SERVER" set to that address, waits for
 // it and exits with its status (128 + signal when it was killed). Without one, serves until SIGINT/SIGTERM.
 // New routes for other tests belong beside SluzbaKusu here.
 
 #include "support/FakeService.h"
 #include "support/SluzbaKusu.h"
+#include "support/SluzbaOrg.h"
+#include "support/SluzbaUctu.h"
 #include "support/SluzbaZive.h"
 
 #include <signal.h>
@@ -87,6 +91,10 @@ int main(int argc, char** argv) {
 
   tyrka::test::FakeService sluzba;
   tyrka::test::SluzbaKusu kusy(sluzba, moznosti);
+  tyrka::test::SluzbaOrg::Moznosti moznostiOrg;
+  moznostiOrg.token = moznosti.token;
+  tyrka::test::SluzbaOrg organizace(sluzba, moznostiOrg);
+  tyrka::test::SluzbaUctu ucet(sluzba);
   std::unique_ptr<tyrka::test::SluzbaZive> ziveTrasy;
   if (zive) ziveTrasy = std::make_unique<tyrka::test::SluzbaZive>(sluzba);
   for (const auto& p : poruchy) {

@@ -1,0 +1,63 @@
+#pragma once
+// The service's organisation routes on a FakeService, over a small model: the signed-in user's
+// organisations (the first is the default), their members, and the organisation each of the user's own
+// recordings sits in.
+//
+//   FakeService sluzba;  SluzbaOrg org(sluzba);   // "Osobní" (o-osobni) and "Firma s.r.o." (o-firma)
+//   GET  /api/org        the state of the organisation named by "x-uxo-org", without the header of the default
+//                        one: {"org": {"id", "nazev", "plan", "osobni"}, "ja": {"id", "role"}, "clenove": […],
+//                        "organizace": [{"id", "nazev", "role", "plan"}…], "mcp"?}; an organisation the user is
+//                        not in → 403 {"chyba": "do této organizace nepatříte"}
+//   GET  /api/org/moje   [{"typ", "id", "org"}…] of the user's recordings
+//   POST /api/org/presun {"typ", "id", "org"} texts → 200 {"ok": true}, the recording now sits in "org";
+//                        another organisation than the user's → 403 as above; a malformed body → 400
+// Every request must carry "X-Uxo-Klient: mac/<n>" (else 400) and "Authorization: Bearer <token>" (else
+// 401; with `token` set, exactly that token). Faults go through FakeService::nastavPoruchu. Member
+// administration routes belong here as well when they are needed.
+
+#include "support/FakeService.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tyrka::test {
+
+class SluzbaOrg final {
+ public:
+  struct Organizace {
+    std::string id;
+    std::string nazev;
+    std::string role = "vlastnik";  // the user's role in it
+    std::string plan = "business";
+    std::optional<bool> osobni;
+    std::optional<std::string> mcp;
+    nlohmann::json clenove = nlohmann::json::array();  // empty: the user alone, as "ja"
+  };
+  struct Moznosti {
+    std::optional<std::string> token;  // when set, only this token is accepted
+  };
+
+  // Installs the routes with the two default organisations. The FakeService must outlive this object's use
+  // by its routes. Any thread.
+  explicit SluzbaOrg(FakeService& sluzba);
+  SluzbaOrg(FakeService& sluzba, Moznosti moznosti);
+
+  // Replaces the user's organisations; the first is the default. Any thread.
+  void nastavOrganizace(std::vector<Organizace> organizace);
+  // Replaces the list of the user's recordings, [{"typ", "id", "org"}…] as "/api/org/moje" answers it.
+  void nastavMoje(nlohmann::json moje);
+  // The list as it stands (moves included).
+  nlohmann::json moje() const;
+  // Accepted moves as "<typ>/<id> → <org>", in order.
+  std::vector<std::string> presuny() const;
+  // The state "/api/org" answers for an organisation id (nothing: the default). Any thread.
+  nlohmann::json stav(const std::optional<std::string>& org = std::nullopt) const;
+
+ private:
+  struct Stav;
+  std::shared_ptr<Stav> stav_;
+};
+
+}  // namespace tyrka::test
