@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "account/PrihlaseniAPI.h"
 #include "app/DetekceSchuzky.h"
 #include "app/DiktatJadra.h"
 #include "app/HlidacZaseknuti.h"
@@ -24,6 +25,7 @@
 #include "base/Sluzba.h"
 #include "base/TextChyby.h"
 #include "cleaning/CisteniFronta.h"
+#include "organizations/OrgVyber.h"
 #include "platform/media/InfoMedia.h"
 #include "platform/sys/Cesty.h"
 #include "platform/sys/Fronta.h"
@@ -279,6 +281,12 @@ Jadro::Jadro(Zavislosti zavislosti) : z_(std::move(zavislosti)) {
           },
       .zaneprazdneno = [this] { return nahravac_->rezim().has_value() || diktat(); },
   });
+
+  OrgVyber::Zavislosti zo;
+  zo.naPozadi = [this](std::string nazev, std::function<void(std::stop_token)> prace) {
+    return ulohy_.spust(std::move(nazev), std::move(prace));
+  };
+  orgVyber_ = std::make_unique<OrgVyber>(std::move(zo));
 
   prepinani_ = std::make_unique<sys::Fronta>("cz.zubrovnik.tyrka.prepinani");
   opravy_ = std::make_unique<sys::Fronta>("cz.zubrovnik.tyrka.opravy");
@@ -554,8 +562,10 @@ StavMenu Jadro::stavMenu() {
   StavMenu s;
   s.jenNahravani = JenNahravani::aktivni();
   s.diktaty = posledniDiktaty();
-  for (auto& [id, nazev] : z_.sousede.organizace()) s.organizace.push_back({id, nazev});
-  s.aktivniOrg = AktivniOrg::id();
+  // A stale list reloads in the background; this menu shows it as it is now, the next one the reload.
+  orgVyber_->nacti(false);
+  for (const auto& o : orgVyber_->organizace()) s.organizace.push_back({o.id, o.nazev});
+  s.aktivniOrg = orgVyber_->aktivni();
   s.rezim = nahravac_->rezim();
   s.jenOkno = nahravac_->jenOkno();
   if (s.rezim != RezimNahravani::schuzka) s.okna = oknaKNahrani();
@@ -586,7 +596,13 @@ void Jadro::proved(const PolozkaMenu& p) {
       if (zobrazeni_ && text) zobrazeni_->doSchranky(*text);
       break;
     case A::vyberOrg:
-      if (text) z_.sousede.vyberOrg(*text);
+      if (text) {
+        for (const auto& o : orgVyber_->organizace()) {
+          if (o.id != *text) continue;
+          orgVyber_->vyber(o);
+          break;
+        }
+      }
       break;
     case A::nahrajOkno:
       if (const auto* okno = std::get_if<uint32_t>(&p.data)) nahrajOkno(*okno);
@@ -614,7 +630,7 @@ void Jadro::proved(const PolozkaMenu& p) {
       z_.sousede.nabidniPrihlaseni();
       break;
     case A::odhlas:
-      z_.sousede.odhlas();
+      odhlas();
       break;
     case A::ukoncit:
       ukonci(0);
@@ -657,6 +673,20 @@ void Jadro::znovuOtevreno() {
 void Jadro::aktivovano() { Ucet::over(false); }
 
 void Jadro::otevriNastaveni() { z_.sousede.ukazObrazovku("nastaveni"); }
+
+void Jadro::odhlas() {
+  std::weak_ptr<bool> zije = zije_;
+  // The token, the e-mail and recording-only mode go at the job's start; a quit during the request (up to
+  // 20 s) stops only the message to the service.
+  ulohy_.spust("odhlášení", [this, zije](std::stop_token stop) {
+    PrihlaseniAPI::odhlas(stop);
+    sys::naHlavnimVlakne([this, zije] {
+      if (!zije.lock()) return;
+      if (auto* n = z_.sousede.nastaveni()) n->nacti();
+      z_.sousede.ukazObrazovku("knihovna");
+    });
+  });
+}
 
 void Jadro::otevriNahravky() {
   std::error_code chyba;
@@ -787,7 +817,7 @@ Jadro::Spusteni Jadro::spust(Zobrazeni& zobrazeni) {
   diktat_->spustKlavesu();
 
   krok(14, "organizace");
-  if (tokenTyrky()) z_.sousede.nactiOrganizace();
+  if (tokenTyrky()) orgVyber_->nacti(true);
 
   krok(15, "dohánění odesílání");
   casovace_.opakovane(600s, dokud([this] {

@@ -75,6 +75,7 @@ class HlidaniNahravky;
 class Nahravac;
 class Zobrazeni;
 class Odesilac;
+class OrgVyber;
 class SondySchuzky;
 class UklidNahravek;
 class ZiveNahravani;
@@ -149,6 +150,9 @@ class Jadro final : private OkoliRizeni {
   void znovuOtevreno();
   // The program became the active one (one of its windows was clicked).
   void aktivovano();
+  // The menu's "Odhlásit": the sign-out as a job (the local state goes at once, then the service is told),
+  // then the settings model reloaded and the main window on the library.
+  void odhlas();
   // The main menu's "Nastavení…".
   void otevriNastaveni();
   // The recordings folder, created when missing, in the file browser.
@@ -175,6 +179,9 @@ class Jadro final : private OkoliRizeni {
   ZiveNahravani& zive() { return *zive_; }
   Odesilac& odesilac() { return *odesilac_; }
   Casovace& casovace() { return casovace_; }
+  // The organisation chooser: the user's organisations and the active one (the bar's menu, later the
+  // organisation views).
+  OrgVyber& orgVyber() { return *orgVyber_; }
   // The owner of background work: named jobs with a stop token, stopped and joined at shutdown. Any thread.
   sys::Vlakna& ulohy() { return ulohy_; }
   // The screen, from spust() on.
@@ -251,6 +258,7 @@ class Jadro final : private OkoliRizeni {
   std::unique_ptr<HlidaniNahravky> hlidani_;  // the recording-health monitors, inside that tick
   std::unique_ptr<HlidaniDisku> hlidaniDisku_;  // the 5 s disk and growth watch of a screen video
   std::unique_ptr<UklidNahravek> uklid_;        // when the cleanup runs and what it reports
+  std::unique_ptr<OrgVyber> orgVyber_;          // the user's organisations; its requests are jobs of ulohy_
   std::vector<sys::Odber> odbery_;
   sys::UlozisteNastaveni::Pozorovatel pozorovatelCisteni_;
   bool ziveVideo_ = false;

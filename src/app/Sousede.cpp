@@ -36,7 +36,6 @@ Sousede Sousede::vychozi(std::function<void(std::string_view)> zaznam) {
   };
   s.nabidniPrihlaseni = nic("HlavniOkno.prihlaseni");
   s.otevriPruvodce = [z](int64_t) { (*z)("HlavniOkno.pruvodce"); };
-  s.nactiOrganizace = nic("OrgVyber.nacti");
   s.dohonCisteni = [] { CisteniFronta::dohon(); };
   s.spustAktualizace = nic("Aktualizace.spust");
   s.nastaveni = [z]() -> NastaveniData* {
@@ -47,13 +46,7 @@ Sousede Sousede::vychozi(std::function<void(std::string_view)> zaznam) {
   s.ukazVKnihovne = [z](const Cesta&) { (*z)("HlavniOkno.ukaz"); };
   s.ukazHlavniOkno = nic("HlavniOkno.ukaz");
   s.ukazObrazovku = [z](std::string_view) { (*z)("HlavniOkno.ukaz"); };
-  s.organizace = [z] {
-    (*z)("OrgVyber.organizace");
-    return std::vector<std::pair<std::string, std::string>>{};
-  };
-  s.vyberOrg = [z](const std::string&) { (*z)("OrgVyber.vyber"); };
   s.aktualizujTed = [z](std::function<void(const std::string&)>) { (*z)("Aktualizace.zkontrolujTed"); };
-  s.odhlas = nic("PrihlaseniAPI.odhlas");
   return s;
 }
 

@@ -1,10 +1,9 @@
 #pragma once
 // Entry points of the components the application's core calls at launch and while it runs that live in
-// subsystems still to come (the main window and its settings model, the updater, the cleaning catch-up,
-// organisations, the logout). Each default records its call in the log (once per entry point,
-// so the periodic ones do not flood it) and through `zaznam`, so the launch can be traced. A subsystem that
-// lands becomes an owned service of the core (or a screen of Zobrazeni) and its entries leave this struct
-// (see app/Jadro.h). Main thread only.
+// subsystems still to come (the main window and its settings model, the updater, the cleaning catch-up).
+// Each default records its call in the log (once per entry point, so the periodic ones do not flood it) and
+// through `zaznam`, so the launch can be traced. A subsystem that lands becomes an owned service of the core
+// (or a screen of Zobrazeni) and its entries leave this struct (see app/Jadro.h). Main thread only.
 
 #include <chrono>
 #include <cstdint>
@@ -30,7 +29,6 @@ struct Sousede {
   std::function<bool()> prejmenuj;                     // bundle rename; true: the application quits
   std::function<void()> nabidniPrihlaseni;             // main window with the login
   std::function<void(int64_t)> otevriPruvodce;         // main window with the onboarding at a step
-  std::function<void()> nactiOrganizace;
   std::function<void()> dohonCisteni;                  // the cleaning catch-up
   std::function<void()> spustAktualizace;              // the update schedule
   std::function<NastaveniData*()> nastaveni;           // the main window's settings model, made on first use
@@ -38,12 +36,8 @@ struct Sousede {
   std::function<void(const Cesta&)> ukazVKnihovne;     // main window with a recording selected
   std::function<void()> ukazHlavniOkno;                // main window (a second start of the program)
   std::function<void(std::string_view)> ukazObrazovku; // main window on "knihovna", "nastaveni" or "slovnik"
-  // The user's organisations (id, name) as last loaded; a stale list reloads itself in the background.
-  std::function<std::vector<std::pair<std::string, std::string>>()> organizace;
-  std::function<void(const std::string&)> vyberOrg;    // make an organisation of that list the active one
   // The update check now; the answer (one sentence) comes back on the main thread.
   std::function<void(std::function<void(const std::string&)>)> aktualizujTed;
-  std::function<void()> odhlas;                        // the logout, then the main window on the library
 
   // Every entry point set to its recording default.
   static Sousede vychozi(std::function<void(std::string_view)> zaznam = {});

@@ -8,7 +8,7 @@ namespace tyrka {
 
 std::optional<std::string> AktivniOrg::id() {
   auto id = sys::UlozisteNastaveni::sdilene().text("aktivniOrg");
-  if (!id || id->empty()) return std::nullopt;
+  if (!id || !jePlatneId(*id)) return std::nullopt;
   return id;
 }
 

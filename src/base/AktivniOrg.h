@@ -13,7 +13,8 @@ class AktivniOrg final {
   // The notice posted (with no data) whenever the active organisation changes.
   static constexpr std::string_view zmena = "aktivniOrgZmena";
 
-  // The id stored under "aktivniOrg"; nothing when the key is absent, holds empty text or another type.
+  // The id stored under "aktivniOrg"; nothing when the key is absent, holds empty text or another type, or
+  // an id that fails jePlatneId (it counts as none everywhere: in headers, in new recordings' side files).
   // Any thread.
   static std::optional<std::string> id();
 

@@ -33,7 +33,8 @@ std::optional<std::map<std::string, std::string>> mojeZOdpovedi(const std::strin
 
 OrgVyber::OrgVyber() : OrgVyber(Zavislosti{}) {}
 
-OrgVyber::OrgVyber(Zavislosti zavislosti) : z_(std::move(zavislosti)) {
+OrgVyber::OrgVyber(Zavislosti zavislosti)
+    : z_(std::move(zavislosti)), ulohy_("organizace", z_.naPozadi) {
   if (!z_.zavolej) {
     z_.zavolej = [](net::Metoda metoda, const std::vector<std::string>& cesta,
                     const std::optional<nlohmann::json>& telo, std::stop_token stop) {

@@ -11,8 +11,8 @@
 //   connect(&vyber, &OrgVyber::zmeneno, …);
 //   vyber.vyber(vyber.organizace()[1]);   // stores "aktivniOrg", posts "aktivniOrgZmena"
 //
-// Everything here is main thread only. Requests run on threads of the chooser's own (sys::UlohyNaPozadi)
-// and their results are applied on the main thread. Loads are numbered: a reply that arrives after a newer
+// Everything here is main thread only. Requests run as background jobs (sys::UlohyNaPozadi, on the
+// application's owner of background work) and their results are applied on the main thread. Loads are numbered: a reply that arrives after a newer
 // load started, or after the user chose an organisation, changes nothing. Destroying the chooser stops the
 // requests in flight.
 
@@ -55,6 +55,9 @@ class OrgVyber final : public QObject {
     Volani zavolej;                      // OrgApi::zavolej
     Hodiny hodiny;                       // the steady clock: a clock set back never silences the throttle
     sys::Sbernice* sbernice = nullptr;   // the program's bus ("aktivniOrgZmena", "orgPresunuto")
+    // Where the requests run: the application's owner of background work, so its shutdown stops them; a
+    // thread owner of the chooser's own without one.
+    sys::UlohyNaPozadi::Spoustec naPozadi;
   };
 
   // Posted with no data after a recording was moved.
@@ -138,7 +141,7 @@ class OrgVyber final : public QObject {
   std::map<std::string, std::string> moje_;
   std::optional<std::chrono::steady_clock::time_point> posledni_;  // none: the first load is never throttled
   std::uint64_t cisloNacteni_ = 0;  // the newest load; a choice moves it too
-  sys::UlohyNaPozadi ulohy_{"org-vyber"};  // last: destroyed first, so no result reaches a half-gone chooser
+  sys::UlohyNaPozadi ulohy_;  // last: destroyed first, so no result reaches a half-gone chooser
 };
 
 }  // namespace tyrka

@@ -15,14 +15,19 @@
 #include "app/DetekceSchuzky.h"
 #include "app/Jadro.h"
 #include "app/ui/App.h"
+#include "base/OrgNahravky.h"
+#include "organizations/OrgVyber.h"
 #include "base/Nastaveni.h"
 #include "base/Sluzba.h"
 #include "shell/Ucet.h"
 #include "recorder/Nahravac.h"
 #include "shell/ui/Lista.h"
 #include "shell/ui/Zahozeni.h"
+#include "support/FakeService.h"
 #include "support/NastaveniTestPomoc.h"
 #include "support/QtAplikaceTestu.h"
+#include "support/SluzbaOrg.h"
+#include "support/SluzbaUctu.h"
 
 TYRKA_QT_APLIKACE_TESTU("app_x11_test");
 
@@ -468,6 +473,82 @@ TEST_F(AppTest, UpozorneniKameryNedrziStopku) {
       << "stopka lišty video nezastavila";
   EXPECT_NE(upozorneni(), nullptr);  // the alert stays for the user to read
   if (auto* m = upozorneni()) m->button(QMessageBox::Ok)->click();
+}
+
+}  // namespace
+}  // namespace tyrka
+
+namespace tyrka {
+namespace {
+
+// The submenu of that title in a built menu; nothing when it is not there.
+const PolozkaMenu* najdi(const std::vector<PolozkaMenu>& menu, const std::string& titulek) {
+  for (const auto& p : menu)
+    if (p.titulek == titulek) return &p;
+  return nullptr;
+}
+
+// A signed-in start against the service: the organisations load at launch, the bar's menu lists both with the
+// active one checked, a choice is stored and the next meeting goes there, and "Odhlásit" signs out.
+TEST_F(AppTest, OrganizaceVMenuVolbaSchuzkaAOdhlaseni) {
+  test::FakeService sluzba;
+  test::SluzbaOrg org(sluzba);
+  test::SluzbaUctu ucet(sluzba);
+  auto z = zavislosti({"ZRMTyrka"});
+  domov.nastavServer(sluzba.adresa());
+  domov.ulozToken("tajny-token");
+  Aplikace a(std::move(z));
+  ASSERT_EQ(a.spust(), Jadro::Spusteni::bezi);
+  auto& jadro = a.jadro;
+  ASSERT_TRUE(test::zpracujDokud([&] { return jadro.orgVyber().organizace().size() == 2; }));
+  EXPECT_FALSE(sluzba.posledni("/api/org")->hlavicka("x-uxo-org"));
+
+  auto menu = sestavMenu(jadro.stavMenu());
+  const auto* organizace = najdi(menu, "Organizace");
+  ASSERT_TRUE(organizace);
+  ASSERT_EQ(organizace->podmenu.size(), 2u);
+  EXPECT_EQ(organizace->podmenu[0].titulek, "Osobní");
+  EXPECT_TRUE(organizace->podmenu[0].zaskrtnuto);
+  EXPECT_EQ(organizace->podmenu[1].titulek, "Firma s.r.o.");
+  EXPECT_FALSE(organizace->podmenu[1].zaskrtnuto);
+  // Building the menu again within the minute sends nothing more.
+  const auto nacteni = sluzba.pocet("/api/org");
+  sestavMenu(jadro.stavMenu());
+  test::zpracujPo(100ms);
+  EXPECT_EQ(sluzba.pocet("/api/org"), nacteni);
+
+  jadro.proved(organizace->podmenu[1]);
+  EXPECT_EQ(sys::UlozisteNastaveni::sdilene().text("aktivniOrg"), "o-firma");
+  menu = sestavMenu(jadro.stavMenu());
+  organizace = najdi(menu, "Organizace");
+  ASSERT_TRUE(organizace);
+  EXPECT_FALSE(organizace->podmenu[0].zaskrtnuto);
+  EXPECT_TRUE(organizace->podmenu[1].zaskrtnuto);
+
+  // The next meeting is stamped with the chosen organisation.
+  jadro.prepni(RezimNahravani::schuzka, 0);
+  ASSERT_TRUE(test::zpracujDokud([&] { return jadro.nahravac().rezim().has_value() && !jadro.rizeni().prepina(); }, 20s));
+  const auto slozka = jadro.nahravac().slozka();
+  ASSERT_TRUE(slozka);
+  EXPECT_EQ(OrgNahravky::org(*slozka), "o-firma");
+  jadro.prepni(RezimNahravani::schuzka, 0);
+  ASSERT_TRUE(test::zpracujDokud([&] { return !jadro.nahravac().rezim() && !jadro.rizeni().prepina(); }, 30s));
+
+  // "Odhlásit": signed out here at once, the service told with the token, the menu offers "Přihlásit…".
+  const auto* odhlasit = najdi(menu, "Odhlásit");
+  ASSERT_TRUE(odhlasit);
+  stopa.clear();
+  jadro.proved(*odhlasit);
+  // The follow-up: the settings model reloaded, the main window on the library (both still to come).
+  const auto ukazano = [&] { return std::find(stopa.begin(), stopa.end(), "HlavniOkno.ukaz") != stopa.end(); };
+  ASSERT_TRUE(test::zpracujDokud(ukazano));
+  EXPECT_NE(std::find(stopa.begin(), stopa.end(), "HlavniOkno.nastaveni"), stopa.end());
+  EXPECT_FALSE(tokenTyrky());
+  EXPECT_EQ(ucet.odhlasene(), std::vector<std::string>{"tajny-token"});
+  menu = sestavMenu(jadro.stavMenu());
+  EXPECT_TRUE(najdi(menu, "Přihlásit…"));
+  EXPECT_FALSE(najdi(menu, "Odhlásit"));
+  for (const auto& r : logy()) EXPECT_EQ(r.find("tajny-token"), std::string::npos) << r;
 }
 
 }  // namespace

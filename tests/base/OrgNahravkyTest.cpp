@@ -3,6 +3,7 @@
 
 #include "base/OrgNahravky.h"
 
+#include "base/AktivniOrg.h"
 #include "base/KliceNahravky.h"
 #include "base/Koren.h"
 #include "platform/net/Http.h"
@@ -127,6 +128,18 @@ TEST_F(OrgHlavickaTest, OrganizaceZOdpovedi) {
     SCOPED_TRACE(p.telo);
     EXPECT_EQ(OrgNahravky::zOdpovedi(p.telo), p.org);
   }
+}
+
+TEST_F(OrgHlavickaTest, AktivniOrganizaceJenPlatna) {
+  auto& u = sys::UlozisteNastaveni::sdilene();
+  for (const char* spatna : {"", "a\r\nX-Y: z", "zlé id", "a b"}) {
+    u.nastav("aktivniOrg", spatna);
+    EXPECT_EQ(AktivniOrg::id(), std::nullopt) << spatna;
+  }
+  u.nastav("aktivniOrg", 7);
+  EXPECT_EQ(AktivniOrg::id(), std::nullopt);
+  u.nastav("aktivniOrg", "o-firma:2");
+  EXPECT_EQ(AktivniOrg::id(), "o-firma:2");
 }
 
 }  // namespace hlavicka

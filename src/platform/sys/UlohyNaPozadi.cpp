@@ -1,47 +1,37 @@
 #include "platform/sys/UlohyNaPozadi.h"
 
 #include "platform/sys/HlavniVlakno.h"
-#include "platform/sys/Log.h"
-
-#include <pthread.h>
-
-#include <exception>
+#include "platform/sys/Vlakna.h"
 
 namespace tyrka::sys {
 
-UlohyNaPozadi::UlohyNaPozadi(std::string stitek) : stitek_(std::move(stitek)) {}
+UlohyNaPozadi::UlohyNaPozadi(std::string nazev, Spoustec spoustec)
+    : nazev_(std::move(nazev)), spoustec_(std::move(spoustec)) {
+  if (!spoustec_) {
+    vlastni_ = std::make_unique<Vlakna>(nazev_);
+    spoustec_ = [v = vlastni_.get()](std::string n, std::function<void(std::stop_token)> p) {
+      return v->spust(std::move(n), std::move(p));
+    };
+  }
+}
 
 UlohyNaPozadi::~UlohyNaPozadi() {
   *zivy_ = false;
-  for (auto& [id, vlakno] : vlakna_) vlakno.request_stop();
-  vlakna_.clear();  // each jthread joins as it goes
+  vlastni_.reset();  // stops and joins the own jobs
 }
 
 void UlohyNaPozadi::spustObecne(std::function<std::function<void()>(std::stop_token)> prace) {
-  const auto id = ++dalsi_;
-  vlakna_.emplace(id, std::jthread([this, id, zivy = zivy_, jmeno = stitek_.substr(0, 15), stitek = stitek_,
-                                    prace = std::move(prace)](std::stop_token st) mutable {
-    pthread_setname_np(pthread_self(), jmeno.c_str());
-    std::function<void()> potom;
-    try {
-      potom = prace(st);
-    } catch (const std::exception& e) {
-      zapisDoLogu(stitek + ": úloha selhala: " + e.what());
-    } catch (...) {
-      zapisDoLogu(stitek + ": úloha selhala");
-    }
-    // `this` is touched only on the main thread, and only while the owner lives.
-    naHlavnimVlakne([this, id, zivy, potom = std::move(potom)] {
+  ++*bezi_;
+  const bool prijato = spoustec_(nazev_, [zivy = zivy_, bezi = bezi_, prace = std::move(prace)](std::stop_token st) mutable {
+    auto potom = prace(st);  // an exception ends the job here; Vlakna logs it
+    // The owner is touched only on the main thread, and only while it lives.
+    naHlavnimVlakne([zivy, bezi, potom = std::move(potom)] {
       if (!*zivy) return;
-      dokonceno(id);
-      if (potom) potom();
+      --*bezi;
+      potom();
     });
-  }));
-}
-
-void UlohyNaPozadi::dokonceno(std::uint64_t id) {
-  // The thread has handed back its result; it ends right after, so this join is short.
-  vlakna_.erase(id);
+  });
+  if (!prijato) --*bezi_;  // the owner takes no more jobs: nothing will come back
 }
 
 }  // namespace tyrka::sys

@@ -4,6 +4,7 @@
 #include "platform/sys/UlohyNaPozadi.h"
 
 #include "platform/sys/HlavniVlakno.h"
+#include "platform/sys/Vlakna.h"
 
 #include "QtAplikace.h"
 #include "support/LogZachyt.h"
@@ -95,7 +96,30 @@ TEST(UlohyNaPozadi, VyjimkaSeZapiseAVysledekNeprijde) {
   bool prislo = false;
   ulohy.spust<int>([](std::stop_token) -> int { throw std::runtime_error("nejde to"); },
                    [&](int) { prislo = true; });
-  ASSERT_TRUE(tyrka::test::zpracujDokud([&] { return ulohy.bezi() == 0; }));
+  ASSERT_TRUE(tyrka::test::zpracujDokud([&] { return !log.radky().empty(); }));
+  EXPECT_EQ(log.radky(), (std::vector<std::string>{"test-ulohy: úloha test-ulohy skončila chybou: nejde to"}));
+  tyrka::test::zpracujPo(std::chrono::milliseconds(50));
   EXPECT_FALSE(prislo);
-  EXPECT_EQ(log.radky(), (std::vector<std::string>{"test-ulohy: úloha selhala: nejde to"}));
+}
+
+TEST(UlohyNaPozadi, UlohyBeziUVlastnikaPraceAplikace) {
+  // The application's owner of background work runs the jobs; results still come back here.
+  tyrka::sys::Vlakna vlakna("aplikace");
+  std::vector<std::string> nazvy;
+  UlohyNaPozadi ulohy("organizace", [&](std::string nazev, std::function<void(std::stop_token)> prace) {
+    nazvy.push_back(nazev);
+    return vlakna.spust(std::move(nazev), std::move(prace));
+  });
+  std::optional<int> vysledek;
+  ulohy.spust<int>([](std::stop_token) { return 7; }, [&](int v) { vysledek = v; });
+  ASSERT_TRUE(tyrka::test::zpracujDokud([&] { return vysledek.has_value(); }));
+  EXPECT_EQ(*vysledek, 7);
+  EXPECT_EQ(nazvy, std::vector<std::string>{"organizace"});
+  // A launcher that takes no more jobs (the application is ending): nothing runs, nothing arrives.
+  vlakna.zastavPrijem();
+  vysledek.reset();
+  ulohy.spust<int>([](std::stop_token) { return 8; }, [&](int v) { vysledek = v; });
+  EXPECT_EQ(ulohy.bezi(), 0u);
+  tyrka::test::zpracujPo(std::chrono::milliseconds(50));
+  EXPECT_FALSE(vysledek);
 }
