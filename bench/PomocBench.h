@@ -5,11 +5,13 @@
 #include <fcntl.h>
 #include <sched.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -78,7 +80,8 @@ inline bool ffmpeg(std::vector<std::string> argumenty) {
   const pid_t pid = spustProgram(argumenty);
   if (pid < 0) return false;
   int stav = 0;
-  while (waitpid(pid, &stav, 0) < 0) {
+  while (::waitpid(pid, &stav, 0) < 0) {
+    if (errno != EINTR) return false;
   }
   return WIFEXITED(stav) && WEXITSTATUS(stav) == 0;
 }

@@ -108,5 +108,3 @@ void BM_PolozkaVidea30Minut(benchmark::State& state) {
 BENCHMARK(BM_PolozkaVidea30Minut)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 }  // namespace
-
-BENCHMARK_MAIN();

@@ -1,7 +1,5 @@
 #include "base/BocniSoubory.h"
 
-#include <sys/stat.h>
-
 #include <string>
 
 #include "base/TextSouboru.h"
@@ -21,15 +19,16 @@ std::optional<std::filesystem::path> hotovyZvukVidea(const std::filesystem::path
   auto vedlejsi = zvukVidea(film);
   struct stat z {}, f {};
   if (::stat(vedlejsi.c_str(), &z) != 0 || ::stat(film.c_str(), &f) != 0) return std::nullopt;
-  const auto& a = z.st_mtim;
-  const auto& b = f.st_mtim;
-  const bool neniStarsi = a.tv_sec > b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec >= b.tv_nsec);
-  if (!neniStarsi) return std::nullopt;
+  if (!zvukVideaAktualni(z.st_mtim, f.st_mtim)) return std::nullopt;
   return vedlejsi;
 }
 
 std::optional<std::string> odkazVidea(const std::filesystem::path& film) {
   return prectiOrezanyText(bocniSoubor(film, "odkaz"));
+}
+
+bool zvukVideaAktualni(const struct timespec& zvuk, const struct timespec& film) {
+  return zvuk.tv_sec > film.tv_sec || (zvuk.tv_sec == film.tv_sec && zvuk.tv_nsec >= film.tv_nsec);
 }
 
 }  // namespace tyrka

@@ -2,6 +2,8 @@
 // The side files of a screen video: named by the movie's full file name with one more extension appended
 // ("a.mov.odkaz", "a.mov.zvuk.m4a", "a.mov.vlna.json"). Any thread; what reads the disk says so.
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -22,5 +24,9 @@ std::optional<std::filesystem::path> hotovyZvukVidea(const std::filesystem::path
 // The share link stored beside a video ("<movie>.odkaz"), trimmed of white space; nothing when the file is missing,
 // unreadable, not UTF-8 or blank. A video with a link counts as being on the service. Reads the disk.
 std::optional<std::string> odkazVidea(const std::filesystem::path& film);
+
+// The side file's modification time `zvuk` is not earlier than the movie's `film`: the rule of hotovyZvukVidea
+// for times already read.
+bool zvukVideaAktualni(const struct timespec& zvuk, const struct timespec& film);
 
 }  // namespace tyrka

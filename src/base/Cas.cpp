@@ -28,9 +28,22 @@ std::optional<std::chrono::system_clock::time_point> casZNazvu(const std::string
   std::tm mistni{};
   const char* konec = strptime(nazev.c_str(), "%Y-%m-%d_%H-%M-%S", &mistni);
   if (!konec || *konec != '\0' || nazev.size() != 19) return std::nullopt;
-  mistni.tm_isdst = -1;
-  const std::time_t t = std::mktime(&mistni);
-  if (t == static_cast<std::time_t>(-1)) return std::nullopt;
+  // The fields read as UTC, then moved by the zone's offset at that moment (asked again where the offset there
+  // differs: a time next to a change of summer time). Not mktime: it looks at the zone file again on every call,
+  // and the library names hundreds of recordings on every rescan.
+  const std::time_t jakoUtc = timegm(&mistni);
+  if (jakoUtc == static_cast<std::time_t>(-1)) return std::nullopt;
+  const auto posun = [](std::time_t t) -> std::optional<long> {
+    std::tm tm{};
+    if (!localtime_r(&t, &tm)) return std::nullopt;
+    return tm.tm_gmtoff;
+  };
+  const auto prvni = posun(jakoUtc);
+  if (!prvni) return std::nullopt;
+  std::time_t t = jakoUtc - *prvni;
+  const auto druhy = posun(t);
+  if (!druhy) return std::nullopt;
+  if (*druhy != *prvni) t = jakoUtc - *druhy;
   return std::chrono::system_clock::from_time_t(t);
 }
 

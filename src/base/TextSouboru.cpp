@@ -115,27 +115,35 @@ std::string prvnichZnaku(std::string_view text, std::size_t n) {
   return q.left(static_cast<qsizetype>(hranice.position())).toStdString();
 }
 
-std::optional<std::string> prectiText(const std::filesystem::path& soubor) {
+std::optional<std::string> prectiText(const std::filesystem::path& soubor) { return prectiText(AT_FDCWD, soubor); }
+
+std::optional<std::string> prectiText(int slozka, const std::filesystem::path& soubor) {
   // Non-blocking open: a pipe put in a side file's place must not hold the reader up.
-  const int fd = ::open(soubor.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  const int fd = ::openat(slozka, soubor.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) return std::nullopt;
   struct stat st {};
   std::optional<std::string> vysledek;
   if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-    std::string obsah;
-    obsah.reserve(static_cast<std::size_t>(st.st_size));
-    char buf[16384];
+    // The size the file has now is read (a file of size 0 is read to its end: some report none).
+    const std::size_t velikost = static_cast<std::size_t>(st.st_size);
+    std::string obsah(velikost > 0 ? velikost : 4096, '\0');
+    std::size_t precteno = 0;
     bool chyba = false;
     for (;;) {
-      const ssize_t n = ::read(fd, buf, sizeof buf);
+      if (precteno == obsah.size()) {
+        if (velikost > 0) break;
+        obsah.resize(obsah.size() * 2);
+      }
+      const ssize_t n = ::read(fd, obsah.data() + precteno, obsah.size() - precteno);
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) {
         chyba = true;
         break;
       }
       if (n == 0) break;
-      obsah.append(buf, static_cast<std::size_t>(n));
+      precteno += static_cast<std::size_t>(n);
     }
+    obsah.resize(precteno);
     if (!chyba && jePlatneUtf8(obsah)) vysledek = std::move(obsah);
   }
   ::close(fd);

@@ -27,6 +27,9 @@ std::string prvnichZnaku(std::string_view text, std::size_t n);
 // The whole content of a regular file when it is valid UTF-8; nothing when the file is missing, is no regular
 // file (a folder, a pipe: never waited on), cannot be read or is not UTF-8.
 std::optional<std::string> prectiText(const std::filesystem::path& soubor);
+// The same for a path relative to an open folder (openat(2)): a scan that opened the folder once looks each name
+// up there instead of walking the whole path again.
+std::optional<std::string> prectiText(int slozka, const std::filesystem::path& soubor);
 
 // The same, trimmed; nothing also when nothing is left.
 std::optional<std::string> prectiOrezanyText(const std::filesystem::path& soubor);

@@ -63,21 +63,26 @@ std::optional<StavCisteni> CisteniFronta::stav(const fs::path& slozka, const std
   if (!jeText(*meta, "status", "completed")) return std::nullopt;
   if (meta->contains("zvuk_uklizen")) return std::nullopt;
   if (meta->contains("cisteni")) return StavCisteni::vycisteno;
-  if (!cisteniZvuku() || !maNastroj()) return StavCisteni::puvodni;
-  if (maBytCisteno(slozka, *meta) && std::chrono::system_clock::now() - datum < kStariCisteni) return StavCisteni::cisti;
-  return StavCisteni::puvodni;
+  // The recording's own files first: the library asks this for every meeting on every rescan, and the setting
+  // and the tool lookup cost more than the rest.
+  if (std::chrono::system_clock::now() - datum >= kStariCisteni || !maBytCisteno(slozka, *meta))
+    return StavCisteni::puvodni;
+  return cisteniZvuku() && maNastroj() ? StavCisteni::cisti : StavCisteni::puvodni;
 }
 
 std::optional<StavCisteni> CisteniFronta::stavVidea(const fs::path& film) {
   const ZvukFilmu zvuk = pripojenyZvukFilmu();
-  const bool rozpracovano = cisteniZvuku() && maNastroj() &&
-                            ((zvuk.rozpracovano && zvuk.rozpracovano(film)) || jeVeFronte(Polozka::video(film)));
+  // Asked only where the side file and its mark leave it open; the setting and the tool last.
+  const auto rozpracovano = [&] {
+    return ((zvuk.rozpracovano && zvuk.rozpracovano(film)) || jeVeFronte(Polozka::video(film))) && cisteniZvuku() &&
+           maNastroj();
+  };
   if (!zvuk.hotovy || !zvuk.hotovy(film)) {
-    if (rozpracovano) return StavCisteni::cisti;
+    if (rozpracovano()) return StavCisteni::cisti;
     return std::nullopt;
   }
   const auto znacka = zvuk.hodnotaCisteni ? zvuk.hodnotaCisteni(film) : std::nullopt;
-  if (!znacka) return rozpracovano ? StavCisteni::cisti : StavCisteni::puvodni;
+  if (!znacka) return rozpracovano() ? StavCisteni::cisti : StavCisteni::puvodni;
   return *znacka == "1" ? StavCisteni::vycisteno : StavCisteni::puvodni;
 }
 

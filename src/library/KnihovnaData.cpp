@@ -1,11 +1,17 @@
 #include "library/KnihovnaData.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <string>
 #include <system_error>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "base/BocniSoubory.h"
@@ -14,7 +20,6 @@
 #include "base/Sluzba.h"
 #include "base/TextSouboru.h"
 #include "platform/media/InfoMedia.h"
-#include "platform/sys/SdilenyJson.h"
 
 namespace tyrka {
 
@@ -23,6 +28,7 @@ namespace {
 namespace fs = std::filesystem;
 using Cesta = fs::path;
 using Datum = Nahravka::Datum;
+using Hodiny = std::chrono::system_clock;
 
 // A meeting folder without metadata counts as being recorded this long after its start; older ones are left
 // out (a recording that never finished).
@@ -30,33 +36,95 @@ constexpr std::chrono::seconds kBezMetadat{6 * 3600};
 // A movie without its finished marker counts as being written while it changed this recently.
 constexpr std::chrono::seconds kPsaniFilmu{60};
 
-struct Polozka {
-  std::string jmeno;
-  fs::directory_entry zaznam;
+// A folder opened once: its entries are listed from it and its files looked up by name in it, so a scan of a
+// thousand recordings does not walk the whole path again for every side file.
+class Slozka {
+ public:
+  explicit Slozka(const Cesta& cesta) : fd_(::open(cesta.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}
+  ~Slozka() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Slozka(const Slozka&) = delete;
+  Slozka& operator=(const Slozka&) = delete;
+
+  // The names of its entries, hidden ones included, sorted; with each whether it is (or leads to) a folder.
+  // An unreadable folder is empty.
+  std::vector<std::pair<std::string, bool>> vypis() const {
+    std::vector<std::pair<std::string, bool>> v;
+    if (fd_ < 0) return v;
+    const int kopie = ::openat(fd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (kopie < 0) return v;
+    DIR* d = ::fdopendir(kopie);
+    if (!d) {
+      ::close(kopie);
+      return v;
+    }
+    while (const dirent* e = ::readdir(d)) {
+      const std::string_view jmeno = e->d_name;
+      if (jmeno == "." || jmeno == "..") continue;
+      bool slozka = e->d_type == DT_DIR;
+      if (e->d_type == DT_LNK || e->d_type == DT_UNKNOWN) {
+        struct stat st {};
+        slozka = ::fstatat(fd_, e->d_name, &st, 0) == 0 && S_ISDIR(st.st_mode);
+      }
+      v.emplace_back(std::string(jmeno), slozka);
+    }
+    ::closedir(d);
+    std::sort(v.begin(), v.end());
+    return v;
+  }
+
+  // The attributes of an entry (links followed); false when there is none.
+  bool atributy(const std::string& jmeno, struct stat& st) const {
+    return fd_ >= 0 && ::fstatat(fd_, jmeno.c_str(), &st, 0) == 0;
+  }
+
+  // Something of that name is there (links followed).
+  bool existuje(const std::string& jmeno) const {
+    return fd_ >= 0 && ::faccessat(fd_, jmeno.c_str(), F_OK, 0) == 0;
+  }
+
+  // A small JSON object file ("metadata.json"), in one read when it fits the buffer: a short read of a regular
+  // file is its end. Anything that does not read so as a whole object (a larger file, a read cut short on a
+  // network file system, a damaged file) is read again as any text file, to its end; a folder or a pipe in its
+  // place gives an error or nothing. Nothing unless the text is a JSON object.
+  std::optional<nlohmann::json> objekt(const std::string& jmeno) const {
+    if (fd_ < 0) return std::nullopt;
+    const int fd = ::openat(fd_, jmeno.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return std::nullopt;
+    char buf[32768];
+    ssize_t n;
+    do n = ::read(fd, buf, sizeof buf);
+    while (n < 0 && errno == EINTR);
+    ::close(fd);
+    if (n < 0) return std::nullopt;
+    const std::string_view rychle(buf, static_cast<std::size_t>(n));
+    if (rychle.size() < sizeof buf && jePlatneUtf8(rychle)) {
+      auto j = nlohmann::json::parse(rychle, nullptr, false);
+      if (!j.is_discarded() && j.is_object()) return j;
+    }
+    const auto cely = text(jmeno);
+    if (!cely) return std::nullopt;
+    auto j = nlohmann::json::parse(*cely, nullptr, false);
+    if (j.is_discarded() || !j.is_object()) return std::nullopt;
+    return j;
+  }
+
+  std::optional<std::string> text(const std::string& jmeno) const {
+    if (fd_ < 0) return std::nullopt;
+    return prectiText(fd_, jmeno);
+  }
+
+ private:
+  int fd_;
 };
 
-// The entries of a folder sorted by name, hidden ones included; an unreadable folder is empty.
-std::vector<Polozka> vypis(const Cesta& slozka) {
-  std::vector<Polozka> v;
-  std::error_code ec;
-  fs::directory_iterator it(slozka, ec);
-  if (ec) return v;
-  for (; it != fs::directory_iterator(); it.increment(ec)) {
-    if (ec) break;
-    v.push_back({it->path().filename().string(), *it});
-  }
-  std::sort(v.begin(), v.end(), [](const Polozka& a, const Polozka& b) { return a.jmeno < b.jmeno; });
-  return v;
-}
-
-bool existuje(const Cesta& p) {
-  struct stat st {};
-  return ::stat(p.c_str(), &st) == 0;
-}
-
-std::optional<Cesta> existujici(const Cesta& p) {
-  if (existuje(p)) return p;
-  return std::nullopt;
+// The names of a listing, for lookups (views into the listing, which must outlive it).
+std::unordered_set<std::string_view> jmenaVypisu(const std::vector<std::pair<std::string, bool>>& vypis) {
+  std::unordered_set<std::string_view> jmena;
+  jmena.reserve(vypis.size());
+  for (const auto& [jmeno, slozka] : vypis) jmena.insert(jmeno);
+  return jmena;
 }
 
 // A whole number: an integer, or a floating value without a fractional part that fits 64 bits.
@@ -87,16 +155,21 @@ std::optional<Datum> datumZNazvu(const std::string& nazev) {
   return std::nullopt;
 }
 
-// The transcript file a side file names: an absolute path of a regular ".md" file (so a rename rewrites a
-// Markdown heading and the web page reads a text, never some other file the side file points at).
-std::optional<Cesta> prepisZeSouboru(const Cesta& odkaz) {
-  const auto text = prectiOrezanyText(odkaz);
-  if (!text) return std::nullopt;
-  const Cesta soubor(*text);
+// The transcript file a side file's text names: an absolute path of a regular ".md" file (so a rename rewrites
+// a Markdown heading and the web page reads a text, never some other file the side file points at).
+std::optional<Cesta> prepisZTextu(const std::optional<std::string>& obsah) {
+  if (!obsah) return std::nullopt;
+  const std::string text = orizni(*obsah);
+  if (text.empty()) return std::nullopt;
+  const Cesta soubor(text);
   if (!soubor.is_absolute() || soubor.extension() != ".md") return std::nullopt;
   std::error_code ec;
   if (!fs::is_regular_file(soubor, ec)) return std::nullopt;
   return soubor;
+}
+
+std::optional<Cesta> prepisZeSouboru(const Slozka& slozka, const std::string& odkaz) {
+  return prepisZTextu(slozka.text(odkaz));
 }
 
 // The date a cleaning rule compares with; the distant past (which the wall clock type cannot hold) as 1970.
@@ -157,61 +230,101 @@ void KnihovnaData::nacti(const std::optional<Cesta>& jina) {
   emit zmeneno();
 }
 
-std::optional<std::int64_t> KnihovnaData::delkaFilmu(const Cesta& film, const Cesta& koren,
-                                                      std::map<Cesta, Delka>& pouzite) const {
-  struct stat st {};
-  if (::stat(film.c_str(), &st) != 0) return std::nullopt;
+std::optional<std::int64_t> KnihovnaData::delkaFilmu(const Cesta& film, const struct stat& st,
+                                                      const std::unordered_map<std::string, Delka>& zname,
+                                                      std::unordered_map<std::string, Delka>& pouzite) const {
   const std::int64_t zmena = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
   const auto velikost = static_cast<std::uintmax_t>(st.st_size);
-  {
-    std::lock_guard zamek(delkyZamek_);
-    const auto k = delky_.find(koren);
-    if (k != delky_.end()) {
-      const auto d = k->second.find(film);
-      if (d != k->second.end() && d->second.velikost == velikost && d->second.zmena_ns == zmena) {
-        pouzite[film] = d->second;
-        return d->second.sekund;
-      }
-    }
+  std::string klic = film.filename().string();
+  const auto d = zname.find(klic);
+  if (d != zname.end() && d->second.velikost == velikost && d->second.zmena_ns == zmena) {
+    pouzite.emplace(std::move(klic), d->second);
+    return d->second.sekund;
   }
-  // New or changed: ask the media layer (opens the file; no lock held meanwhile).
+  // New or changed: ask the media layer (opens the file).
   const std::optional<double> s = sousede_.delkaFilmu ? sousede_.delkaFilmu(film) : media::delkaSouboru(film);
-  Delka d{velikost, zmena, std::nullopt};
-  if (s && std::isfinite(*s) && std::fabs(*s) < 9.2e18) d.sekund = static_cast<std::int64_t>(std::trunc(*s));
-  pouzite[film] = d;
-  return d.sekund;
+  Delka nova{velikost, zmena, std::nullopt};
+  if (s && std::isfinite(*s) && std::fabs(*s) < 9.2e18) nova.sekund = static_cast<std::int64_t>(std::trunc(*s));
+  pouzite.emplace(std::move(klic), nova);
+  return nova.sekund;
 }
 
 std::vector<Nahravka> KnihovnaData::skenuj(const Cesta& koren) const {
   const auto tedCas = ted();
   std::vector<Nahravka> v;
+  v.reserve(1024);
 
-  for (const auto& p : vypis(koren / "schuzky")) {
-    std::error_code ec;
-    if (!p.zaznam.is_directory(ec)) continue;
-    const Cesta slozka = p.zaznam.path();
+  const Slozka schuzky(koren / "schuzky");
+  const std::string cestaSchuzek = (koren / "schuzky").string() + "/";
+  // What the last scan found in each meeting folder, taken out for this one.
+  std::unordered_map<std::string, ObsahSchuzky> znameSlozky, pouziteSlozky;
+  {
+    std::lock_guard zamek(pametZamek_);
+    if (const auto k = slozky_.find(koren); k != slozky_.end()) {
+      znameSlozky = std::move(k->second);
+      slozky_.erase(k);
+    }
+  }
+  // A folder changed within this margin may change again without its time moving (file systems keep time in
+  // ticks): what it holds is read afresh.
+  const auto jisteStarsi = Hodiny::now() - std::chrono::seconds(2);
+  std::string soubor;  // "<name>/<file>", looked up from the open "schuzky"
+  for (const auto& [jmeno, jeSlozka] : schuzky.vypis()) {
+    struct stat st {};
+    if (!jeSlozka || !schuzky.atributy(jmeno, st) || !S_ISDIR(st.st_mode)) continue;
+    const auto vSlozce = [&](const char* s) -> const std::string& {
+      soubor.assign(jmeno).append("/").append(s);
+      return soubor;
+    };
+    const std::string cesta = cestaSchuzek + jmeno;
     Nahravka n;
-    n.id = slozka;
+    n.id = cesta;
     n.druh = Nahravka::Druh::schuzka;
-    const std::optional<nlohmann::json> meta = sys::SdilenyJson::precti(slozka / "metadata.json");
+
+    // Which files the folder holds can change only with the folder's own time: an unchanged folder is not
+    // asked again. (Files are added, removed and replaced by rename, never rewritten in place.)
+    const ObsahSchuzky* obsah = nullptr;
+    if (const auto z = znameSlozky.find(jmeno); z != znameSlozky.end() && z->second.ino == st.st_ino &&
+                                                 z->second.zmena.tv_sec == st.st_mtim.tv_sec &&
+                                                 z->second.zmena.tv_nsec == st.st_mtim.tv_nsec) {
+      obsah = &(pouziteSlozky[jmeno] = std::move(z->second));
+    } else {
+      ObsahSchuzky o;
+      o.ino = st.st_ino;
+      o.zmena = st.st_mtim;
+      for (const char* s : {"smichano.m4a", "mic.m4a", "system.m4a"}) {
+        if (schuzky.existuje(vSlozce(s))) {
+          o.audio = s;
+          break;
+        }
+      }
+      o.bezReci = schuzky.existuje(vSlozce("bez-reci"));
+      o.zivyPrepis = schuzky.existuje(vSlozce("prepis-zivy.md"));
+      o.hovory = schuzky.text(vSlozce("hovory-soubor.txt"));
+      const auto zmena = Hodiny::time_point{std::chrono::duration_cast<Hodiny::duration>(
+          std::chrono::seconds{st.st_mtim.tv_sec} + std::chrono::nanoseconds{st.st_mtim.tv_nsec})};
+      if (zmena < jisteStarsi)
+        obsah = &(pouziteSlozky[jmeno] = std::move(o));
+      else
+        obsah = &(pouziteSlozky[jmeno + "/"] = std::move(o));  // kept for this scan only (no name ends in "/")
+    }
+
+    const std::optional<nlohmann::json> meta = schuzky.objekt(vSlozce("metadata.json"));
 
     std::optional<Datum> datum;
     if (meta) {
       if (const auto it = meta->find("created_at"); it != meta->end() && it->is_string())
         if (auto t = casZIso(it->get_ref<const std::string&>())) datum = naSekundy(*t);
     }
-    if (!datum) datum = datumZNazvu(p.jmeno);
+    if (!datum) datum = datumZNazvu(jmeno);
     n.datum = datum.value_or(Nahravka::kDalekaMinulost);
     if (!meta && (!datum || naSekundy(tedCas) - *datum > kBezMetadat)) continue;
 
-    std::optional<Cesta> audio;
-    for (const char* jmeno : {"smichano.m4a", "mic.m4a", "system.m4a"}) {
-      if ((audio = existujici(slozka / jmeno))) break;
-    }
-    if (audio) n.audio = QUrl::fromLocalFile(QString::fromStdString(audio->string()));
-    n.vaultSoubor = prepisZeSouboru(slozka / "hovory-soubor.txt");
+    const std::optional<std::string>& audio = obsah->audio;
+    if (audio) n.audio = QUrl::fromLocalFile(QString::fromStdString(cesta + "/" + *audio));
+    n.vaultSoubor = prepisZTextu(obsah->hovory);
     if (meta) n.delka = celeCislo(*meta, "duration_seconds");
-    n.bezReci = existuje(slozka / "bez-reci");
+    n.bezReci = obsah->bezReci;
     if (meta) {
       const auto s = meta->find("soukroma");
       n.soukroma = s != meta->end() && s->is_boolean() && s->get<bool>() && !jeText(*meta, "server", "odeslano");
@@ -219,62 +332,91 @@ std::vector<Nahravka> KnihovnaData::skenuj(const Cesta& koren) const {
     n.rozpracovana = !meta;
     n.uklizeno = !audio && meta && meta->contains("zvuk_uklizen");
     if (meta) n.uklizenoPoDnech = celeCislo(*meta, "zvuk_uklizen_po_dnech");
-    if (!n.vaultSoubor) n.zivyPrepis = existujici(slozka / "prepis-zivy.md");
-    if (audio && audio->filename() == "smichano.m4a" && sousede_.stavSchuzky)
-      n.cisteni = sousede_.stavSchuzky(slozka, meta, proPravidlo(n.datum));
+    if (!n.vaultSoubor && obsah->zivyPrepis) n.zivyPrepis = cesta + "/prepis-zivy.md";
+    if (audio == "smichano.m4a" && sousede_.stavSchuzky)
+      n.cisteni = sousede_.stavSchuzky(n.id, meta, proPravidlo(n.datum));
     v.push_back(std::move(n));
   }
+  for (auto it = pouziteSlozky.begin(); it != pouziteSlozky.end();)
+    it = it->first.ends_with('/') ? pouziteSlozky.erase(it) : std::next(it);
+  {
+    std::lock_guard zamek(pametZamek_);
+    slozky_[koren] = std::move(pouziteSlozky);
+  }
 
-  const auto videa = vypis(koren / "videa");
-  std::map<Cesta, Delka> pouzite;
-  for (const auto& p : videa) {
-    const Cesta film = p.zaznam.path();
-    if (film.extension() != ".mov" || p.jmeno.starts_with('.') || p.jmeno.find(".cast") != std::string::npos)
-      continue;
+  const Slozka videa(koren / "videa");
+  const std::string cestaVidei = (koren / "videa").string() + "/";
+  const auto vypisVidei = videa.vypis();
+  const auto jmenaVidei = jmenaVypisu(vypisVidei);
+  const auto ma = [&jmenaVidei](const std::string& jmeno) { return jmenaVidei.count(jmeno) > 0; };
+  // The durations the last scan of this root learnt, taken out for this scan (a scan of the same root running
+  // meanwhile on another thread finds none and reads the movies itself).
+  std::unordered_map<std::string, Delka> zname, pouzite;
+  {
+    std::lock_guard zamek(pametZamek_);
+    const auto k = delky_.find(koren);
+    if (k != delky_.end()) {
+      zname = std::move(k->second);
+      delky_.erase(k);
+    }
+  }
+  std::string bocniJmeno;
+  for (const auto& [jmeno, jeSlozka] : vypisVidei) {
+    if (!jmeno.ends_with(".mov") || jmeno.starts_with('.') || jmeno.find(".cast") != std::string::npos) continue;
+    const std::string film = cestaVidei + jmeno;
+    const auto bocni = [&](const char* pripona) -> const std::string& {
+      bocniJmeno.assign(jmeno).append(".").append(pripona);
+      return bocniJmeno;
+    };
+    struct stat st {};
+    const bool maAtributy = videa.atributy(jmeno, st);
     Nahravka n;
     n.id = film;
     n.druh = Nahravka::Druh::video;
-    n.datum = datumZNazvu(film.stem().string()).value_or(Nahravka::kDalekaMinulost);
-    n.delka = delkaFilmu(film, koren, pouzite);
-    n.vaultSoubor = prepisZeSouboru(bocniSoubor(film, "hovory"));
-    n.rozpracovana = false;
-    if (!existuje(bocniSoubor(film, "hotovo"))) {
-      struct stat st {};
-      if (::stat(film.c_str(), &st) == 0) {
-        const auto zmena = std::chrono::system_clock::time_point{std::chrono::duration_cast<std::chrono::system_clock::duration>(
-            std::chrono::seconds{st.st_mtim.tv_sec} + std::chrono::nanoseconds{st.st_mtim.tv_nsec})};
-        n.rozpracovana = tedCas - zmena < kPsaniFilmu;
-      }
+    n.datum = datumZNazvu(jmeno.substr(0, jmeno.size() - 4)).value_or(Nahravka::kDalekaMinulost);
+    if (maAtributy) n.delka = delkaFilmu(n.id, st, zname, pouzite);
+    if (ma(bocni("hovory"))) n.vaultSoubor = prepisZeSouboru(videa, bocni("hovory"));
+    if (!ma(bocni("hotovo")) && maAtributy) {
+      const auto zmena = Hodiny::time_point{std::chrono::duration_cast<Hodiny::duration>(
+          std::chrono::seconds{st.st_mtim.tv_sec} + std::chrono::nanoseconds{st.st_mtim.tv_nsec})};
+      n.rozpracovana = tedCas - zmena < kPsaniFilmu;
     }
-    n.audio = QUrl::fromLocalFile(QString::fromStdString(film.string()));
-    n.bezReci = existuje(bocniSoubor(film, "bez-reci"));
-    n.zvuk = hotovyZvukVidea(film);
-    if (!n.vaultSoubor) n.zivyPrepis = existujici(bocniSoubor(film, "prepis-zivy.md"));
-    if (!n.rozpracovana && sousede_.stavVidea) n.cisteni = sousede_.stavVidea(film);
+    n.audio = QUrl::fromLocalFile(QString::fromStdString(film));
+    n.bezReci = ma(bocni("bez-reci"));
+    struct stat zvuk {};
+    if (maAtributy && ma(bocni("zvuk.m4a")) && videa.atributy(bocni("zvuk.m4a"), zvuk) &&
+        zvukVideaAktualni(zvuk.st_mtim, st.st_mtim))
+      n.zvuk = film + ".zvuk.m4a";
+    if (!n.vaultSoubor && ma(bocni("prepis-zivy.md"))) n.zivyPrepis = film + ".prepis-zivy.md";
+    if (!n.rozpracovana && sousede_.stavVidea) n.cisteni = sousede_.stavVidea(n.id);
     v.push_back(std::move(n));
   }
   {
-    std::lock_guard zamek(delkyZamek_);
+    std::lock_guard zamek(pametZamek_);
     delky_[koren] = std::move(pouzite);
   }
 
   // Videos whose movie is gone but whose share link remains.
-  for (const auto& p : videa) {
-    const Cesta odkaz = p.zaznam.path();
-    if (odkaz.extension() != ".odkaz") continue;
-    Cesta film = odkaz;
-    film.replace_extension();
-    if (film.extension() != ".mov") continue;
-    if (existuje(film)) continue;
-    const auto adresa = prectiOrezanyText(odkaz);
-    if (!adresa) continue;
+  for (const auto& [jmeno, jeSlozka] : vypisVidei) {
+    if (!jmeno.ends_with(".mov.odkaz")) continue;
+    const std::string nazevFilmu = jmeno.substr(0, jmeno.size() - 6);
+    if (ma(nazevFilmu)) continue;
+    const auto obsah = videa.text(jmeno);
+    if (!obsah) continue;
+    const std::string adresa = orizni(*obsah);
+    if (adresa.empty()) continue;
+    const auto bocni = [&](const char* pripona) -> const std::string& {
+      bocniJmeno.assign(nazevFilmu).append(".").append(pripona);
+      return bocniJmeno;
+    };
+    const std::string film = cestaVidei + nazevFilmu;
     Nahravka n;
     n.id = film;
     n.druh = Nahravka::Druh::video;
-    n.datum = datumZNazvu(film.stem().string()).value_or(Nahravka::kDalekaMinulost);
-    n.audio = adresaFilmu(*adresa);
-    n.vaultSoubor = prepisZeSouboru(bocniSoubor(film, "hovory"));
-    n.bezReci = existuje(bocniSoubor(film, "bez-reci"));
+    n.datum = datumZNazvu(nazevFilmu.substr(0, nazevFilmu.size() - 4)).value_or(Nahravka::kDalekaMinulost);
+    n.audio = adresaFilmu(adresa);
+    if (ma(bocni("hovory"))) n.vaultSoubor = prepisZeSouboru(videa, bocni("hovory"));
+    n.bezReci = ma(bocni("bez-reci"));
     n.uklizeno = true;
     v.push_back(std::move(n));
   }

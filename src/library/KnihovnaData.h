@@ -1,9 +1,10 @@
 #pragma once
 // The library's list of local recordings: a scan of the recordings root (meeting folders under "schuzky",
 // screen videos and link-only videos under "videa"), newest first, and whether the library is shown as signed
-// in. The scan only reads: it never creates, renames or deletes a file, reports no error (an unreadable folder
-// is empty, a damaged file absent) and keeps only the movies' durations between scans, remembered per path,
-// size and modification time, so a rescan opens no unchanged movie again.
+// in. The scan only reads: it never creates, renames or deletes a file and reports no error (an unreadable folder
+// is empty, a damaged file absent). Between scans it remembers only what cannot have changed: a movie's duration
+// while the movie keeps its size and modification time (a rescan opens no unchanged movie), and which files a
+// meeting folder holds while the folder keeps its modification time (not trusted within 2 s of a change).
 //
 //   KnihovnaData data({.stavSchuzky = …, .stavVidea = …});   // the application fills the neighbours
 //   data.nacti();                                            // main thread; then data.nahravky()
@@ -15,7 +16,10 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <unordered_map>
 #include <vector>
+
+#include <sys/stat.h>
 
 #include <QObject>
 #include <nlohmann/json.hpp>
@@ -94,7 +98,9 @@ class KnihovnaData final : public QObject {
     std::int64_t zmena_ns = 0;
     std::optional<std::int64_t> sekund;
   };
-  std::optional<std::int64_t> delkaFilmu(const Cesta& film, const Cesta& koren, std::map<Cesta, Delka>& pouzite) const;
+  std::optional<std::int64_t> delkaFilmu(const Cesta& film, const struct stat& st,
+                                         const std::unordered_map<std::string, Delka>& zname,
+                                         std::unordered_map<std::string, Delka>& pouzite) const;
   std::chrono::system_clock::time_point ted() const;
 
   Sousede sousede_;
@@ -105,9 +111,22 @@ class KnihovnaData final : public QObject {
   bool nahledOdhlaseno_ = false;
   sys::Odber prihlaseni_;
 
-  // Durations of the movies seen by the last scan of each root, under the lock (scans may run on any thread).
-  mutable std::mutex delkyZamek_;
-  mutable std::map<Cesta, std::map<Cesta, Delka>> delky_;
+  // What a meeting folder held when its modification time was the one noted.
+  struct ObsahSchuzky {
+    ino_t ino = 0;
+    struct timespec zmena {};
+    std::optional<std::string> audio;   // "smichano.m4a", "mic.m4a" or "system.m4a"
+    bool bezReci = false;
+    bool zivyPrepis = false;            // "prepis-zivy.md" is there
+    std::optional<std::string> hovory;  // the text of "hovory-soubor.txt"
+  };
+
+  // Per root, what the last scan learnt: the movies' durations by file name, the meeting folders' files by
+  // folder name. Under the lock (scans may run on any thread); each scan takes its root's out and puts back what
+  // it saw, so nothing of a removed recording stays.
+  mutable std::mutex pametZamek_;
+  mutable std::map<Cesta, std::unordered_map<std::string, Delka>> delky_;
+  mutable std::map<Cesta, std::unordered_map<std::string, ObsahSchuzky>> slozky_;
 };
 
 }  // namespace tyrka

@@ -59,6 +59,28 @@ TEST(CasovaZnacka, MistniCasVeTvaruJmenaNahravky) {
   EXPECT_EQ(tyrka::casovaZnacka(utc + milliseconds{999}), tyrka::casovaZnacka(utc));
 }
 
+TEST(CasZNazvu, MistniCasZpetVcetneLetnihoCasu) {
+  for (const char* zona : {"UTC0", "Europe/Prague", "America/New_York", "Australia/Lord_Howe"}) {
+    PevneTZ tz(zona);
+    // Every half hour of a year, summer time changes included: the name of a moment reads back as it.
+    for (auto t = sys_days{year{2025} / 1 / 1} + minutes{7}; t < sys_days{year{2026} / 1 / 1}; t += minutes{30}) {
+      const std::string nazev = tyrka::casovaZnacka(t);
+      const auto zpet = tyrka::casZNazvu(nazev);
+      ASSERT_TRUE(zpet) << zona << " " << nazev;
+      // An hour that a change to winter time repeats names two moments: either counts.
+      const auto rozdil = *zpet - t;
+      EXPECT_TRUE(rozdil == minutes{0} || tyrka::casovaZnacka(*zpet) == nazev) << zona << " " << nazev;
+    }
+  }
+  PevneTZ tz("Europe/Prague");
+  EXPECT_EQ(tyrka::casZNazvu("2025-03-14_09-05-07"), sys_days{year{2025} / 3 / 14} + hours{8} + minutes{5} + seconds{7});
+  // The hour skipped in spring still names a moment, an hour on.
+  EXPECT_EQ(tyrka::casZNazvu("2025-03-30_02-30-00"), sys_days{year{2025} / 3 / 30} + hours{1} + minutes{30});
+  for (const char* spatny : {"2025-03-14_09-05", "2025-03-14 09-05-07", "2025-03-14_09-05-07x", "schuzka", "",
+                             "2025-13-14_09-05-07", "2025-03-14_25-05-07"})
+    EXPECT_FALSE(tyrka::casZNazvu(spatny)) << spatny;
+}
+
 TEST(CasovaZnacka, TedMaSpravnyTvar) {
   EXPECT_TRUE(std::regex_match(tyrka::casovaZnacka(), std::regex(R"(\d{4}-\d\d-\d\d_\d\d-\d\d-\d\d)")));
 }

@@ -351,6 +351,40 @@ TEST_F(Sken, NezmenenyFilmSeZnovuNeotevira) {
   EXPECT_EQ(otevreno["2025-03-14_10-05-00.mov"], 2);
 }
 
+TEST_F(Sken, SlozkaSchuzkySeProhledaZnovuJenPoSveZmene) {
+  const std::string jmeno = "2025-03-14_08-00-00";
+  meta(jmeno, {{"status", "completed"}});
+  zapis(schuzka(jmeno) / "mic.m4a");
+  const auto davno = Hodiny::now() - std::chrono::hours(1);
+  nastavCas(schuzka(jmeno), davno);
+  KnihovnaData d(sousede);
+  auto v = d.skenuj(koren);
+  ASSERT_EQ(v.size(), 1u);
+  EXPECT_FALSE(v[0].bezReci);
+
+  // A file appears while the folder's time stays as it was: what the folder holds is not asked again.
+  zapis(schuzka(jmeno) / "bez-reci");
+  nastavCas(schuzka(jmeno), davno);
+  EXPECT_FALSE(d.skenuj(koren)[0].bezReci);
+  // Its time moves with any file added, removed or replaced: read afresh.
+  nastavCas(schuzka(jmeno), davno + 1s);
+  v = d.skenuj(koren);
+  EXPECT_TRUE(v[0].bezReci);
+  // The mix replaces the microphone as what plays.
+  zapis(schuzka(jmeno) / "smichano.m4a");
+  v = d.skenuj(koren);
+  EXPECT_EQ(v[0].audio, QUrl::fromLocalFile(QString::fromStdString((schuzka(jmeno) / "smichano.m4a").string())))
+      << "a folder changed just now is never taken from memory";
+  // The metadata is read on every scan.
+  meta(jmeno, {{"status", "completed"}, {"duration_seconds", 42}});
+  nastavCas(schuzka(jmeno), davno + 2s);
+  EXPECT_EQ(d.skenuj(koren)[0].delka, 42);
+  nastavCas(schuzka(jmeno), davno + 2s);
+  meta(jmeno, {{"status", "completed"}, {"duration_seconds", 43}});
+  nastavCas(schuzka(jmeno), davno + 2s);
+  EXPECT_EQ(d.skenuj(koren)[0].delka, 43);
+}
+
 TEST_F(Sken, PrihlaseniPodleSlozkyANahledu) {
   domov.smazToken();
   KnihovnaData d(sousede);
