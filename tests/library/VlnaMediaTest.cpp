@@ -123,8 +123,16 @@ TEST_F(VlnaSouboru, DveStranySchuzkyAJejichCache) {
   ASSERT_EQ(::utimensat(AT_FDCWD, mic.c_str(), casy, 0), 0);
   EXPECT_EQ(VlnaVypocet::ziskej(slozka / "smichano.m4a", false), v);
 
-  // Touched: computed again, now from the microphone that no longer reads: the other side alone.
-  const struct timespec pozdeji[2] = {st.st_atim, {st.st_mtim.tv_sec + 10, 0}};
+  // Touched: computed again, now from the microphone that no longer reads: the other side alone. (The
+  // fingerprint holds the latest time of the files, so the touch lands after all three: on a loaded machine
+  // the mix may be written well after the microphone.)
+  std::int64_t posledni = 0;
+  for (const char* s : {"mic.m4a", "system.m4a", "smichano.m4a"}) {
+    struct stat o {};
+    ASSERT_EQ(::stat((slozka / s).c_str(), &o), 0);
+    posledni = std::max<std::int64_t>(posledni, o.st_mtim.tv_sec);
+  }
+  const struct timespec pozdeji[2] = {st.st_atim, {static_cast<time_t>(posledni + 10), 0}};
   ASSERT_EQ(::utimensat(AT_FDCWD, mic.c_str(), pozdeji, 0), 0);
   const auto jen = VlnaVypocet::ziskej(slozka / "smichano.m4a", false);
   ASSERT_TRUE(jen);
