@@ -23,7 +23,7 @@ fs::path doKose(const fs::path& cesta) {
   if (::lstat(cesta.c_str(), &st) != 0)
     throw std::runtime_error("Koš: " + cesta.string() + " nejde přesunout: " + std::strerror(errno));
   // Qt does not create a missing data folder: it then moves the item into "files" below the process's current
-  // folder and reports success. The folder is made first (0700 as the base-directory specification asks).
+  // folder and reports success. The folder is made first (0700, as XDG base directories are kept).
   const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
   if (data.isEmpty() || !QFileInfo(data).isAbsolute())
     throw std::runtime_error("Koš: " + cesta.string() + " nejde přesunout: složka dat uživatele není známa");

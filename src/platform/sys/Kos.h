@@ -1,5 +1,5 @@
 #pragma once
-// The user's Trash, as the freedesktop Trash specification keeps it: an item on the home folder's disk goes to the
+// The user's Trash, kept the freedesktop way: an item on the home folder's disk goes to the
 // home Trash below the user's data folder ($XDG_DATA_HOME/Trash, "files" and "info" with its ".trashinfo"), an item
 // on another disk to that disk's ".Trash-<uid>" at its top. The desktop's file manager shows both and can put an
 // item back.
