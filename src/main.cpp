@@ -21,6 +21,8 @@
 #include "selftest/ZivyPrepisTesty.h"
 #include "speech/PrepisSouboru.h"
 #include "shell/ui/JedinaInstance.h"
+#include "update/HlidacAktualizaci.h"
+#include "update/OdmitnutiAktualizace.h"
 
 #include <QApplication>
 #include <QSocketNotifier>
@@ -119,8 +121,9 @@ namespace {
     case Rezim::testPruvodceUi:
     case Rezim::testPrihlaseniUi:
     case Rezim::testNastaveniUi:
-    case Rezim::hlidac:
       rezimNeniKDispozici(volba);
+    case Rezim::hlidac:
+      konec(tyrka::HlidacAktualizaci::spust());
   }
   rezimNeniKDispozici(volba);
 }
@@ -174,6 +177,7 @@ int main(int argc, char** argv) {
   const std::vector<std::string> argumenty = tyrka::argumentyProcesu(argc, argv);
   // Read (and removed) first, so that nothing this process starts inherits it.
   const auto poZaseknuti = tyrka::HlidacZaseknuti::poZaseknuti();
+  tyrka::prevezmiNezdarAktualizace();
   if (auto volba = tyrka::vyberRezim(argumenty)) {
     // The one-shot modes reach the speech and cleaning pieces the way the application wires them.
     tyrka::zapojSubsystemy();

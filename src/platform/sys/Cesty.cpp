@@ -36,4 +36,11 @@ std::filesystem::path slozkaMezipameti(std::string_view podslozka) {
   return slozka;
 }
 
+std::filesystem::path vlastniProgram() {
+  std::error_code chyba;
+  auto cesta = std::filesystem::read_symlink("/proc/self/exe", chyba);
+  if (chyba) return {};
+  return cesta;
+}
+
 }  // namespace tyrka::sys

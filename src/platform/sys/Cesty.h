@@ -14,4 +14,7 @@ std::filesystem::path domovskaSlozka();
 // 0700. Throws std::runtime_error naming the folder and the reason when it cannot be made. Any thread.
 std::filesystem::path slozkaMezipameti(std::string_view podslozka);
 
+// This program's executable file (/proc/self/exe, links resolved); empty when it cannot be read. Any thread.
+std::filesystem::path vlastniProgram();
+
 }  // namespace tyrka::sys

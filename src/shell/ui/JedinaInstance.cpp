@@ -2,13 +2,10 @@
 
 #include "platform/sys/DocasnaSlozka.h"
 #include "platform/sys/Log.h"
+#include "platform/sys/ZamekAplikace.h"
 
 #include <QLocalServer>
 #include <QLocalSocket>
-
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <thread>
@@ -28,28 +25,26 @@ JedinaInstance::JedinaInstance(std::string slozka, QObject* rodic) : QObject(rod
       return;
     }
   }
-  zamek_ = slozka + "/aplikace.zamek";
   soket_ = slozka + "/aplikace.soket";
-  fd_ = ::open(zamek_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  if (fd_ < 0) {
+  zamek_ = std::make_unique<sys::ZamekAplikace>(sys::souborZamkuAplikace(slozka));
+  if (!zamek_->otevreny()) {
     zapisDoLogu("spuštění: zámek jedné instance nejde otevřít, běží bez něj");
     prvni_ = true;
     return;
   }
   // The lock lives as long as the process: the kernel drops it when we end, even after a crash.
-  prvni_ = ::flock(fd_, LOCK_EX | LOCK_NB) == 0;
+  prvni_ = zamek_->zkus();
 }
 
 JedinaInstance::~JedinaInstance() {
   if (server_) server_->close();
-  if (fd_ >= 0) ::close(fd_);
 }
 
 bool JedinaInstance::pockejNaZamek(std::chrono::milliseconds limit) {
-  if (prvni_ || fd_ < 0) return prvni_;
+  if (prvni_ || !zamek_ || !zamek_->otevreny()) return prvni_;
   const auto konec = std::chrono::steady_clock::now() + limit;
   for (;;) {
-    if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) return prvni_ = true;
+    if (zamek_->zkus()) return prvni_ = true;
     if (std::chrono::steady_clock::now() >= konec) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }

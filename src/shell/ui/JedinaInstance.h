@@ -12,6 +12,10 @@
 
 class QLocalServer;
 
+namespace tyrka::sys {
+class ZamekAplikace;
+}
+
 namespace tyrka {
 
 class JedinaInstance final : public QObject {
@@ -41,9 +45,8 @@ class JedinaInstance final : public QObject {
   bool predejPrvni();
 
  private:
-  std::string zamek_;
   std::string soket_;
-  int fd_ = -1;
+  std::unique_ptr<sys::ZamekAplikace> zamek_;
   bool prvni_ = false;
   std::unique_ptr<QLocalServer> server_;
   std::function<void()> naPredani_;

@@ -1,0 +1,65 @@
+#include "app/SluzbaAktualizaci.h"
+
+#include "app/Casovace.h"
+#include "platform/session/ProbuzeniPocitace.h"
+#include "platform/sys/HlavniVlakno.h"
+#include "platform/sys/Log.h"
+#include "update/Aktualizace.h"
+#include "update/Balicek.h"
+#include "update/HlidacAktualizaci.h"
+#include "update/Prejmenovani.h"
+
+#include <sys/resource.h>
+
+namespace tyrka {
+
+SluzbaAktualizaci::SluzbaAktualizaci(Okoli o) : o_(std::move(o)) {
+  if (auto b = balicekAplikace()) balicek_ = b->string();
+  auto z = Aktualizace::skutecne(balicek_.value_or(std::string()));
+  z.jednou = [this](std::chrono::milliseconds za, Aktualizace::Prace p) { o_.casovace->jednou(za, std::move(p)); };
+  z.opakovane = [this](std::chrono::milliseconds k, Aktualizace::Prace p) { o_.casovace->opakovane(k, std::move(p)); };
+  z.priProbuzeni = [this](Aktualizace::Prace p) { probuzeni_ = std::make_unique<ProbuzeniPocitace>(std::move(p)); };
+  z.naHlavnim = [](Aktualizace::Prace p) { sys::naHlavnimVlakne(std::move(p)); };
+  z.ukonci = [this] { o_.ukonci(); };
+  if (!balicek_) {
+    // A program outside a bundle (a development run) has nothing to swap.
+    z.stahni = [](const std::string&, std::stop_token) { return VysledekStazeni{}; };
+  }
+  aktualizace_ = std::make_unique<Aktualizace>(std::move(z));
+  aktualizace_->muzeTed = [this] { return o_.muzeTed ? o_.muzeTed() : true; };
+}
+
+SluzbaAktualizaci::~SluzbaAktualizaci() {
+  for (auto& t : prace_) t.request_stop();
+  prace_.clear();  // joins
+}
+
+void SluzbaAktualizaci::naPozadi(std::function<void()> prace) {
+  prace_.emplace_back([prace = std::move(prace)] {
+    ::setpriority(PRIO_PROCESS, 0, 10);  // utility work: this thread only
+    prace();
+  });
+}
+
+bool SluzbaAktualizaci::prejmenuj(const std::vector<std::string>& argumenty) {
+  std::vector<std::string> bezProgramu(argumenty.empty() ? argumenty.begin() : argumenty.begin() + 1, argumenty.end());
+  return Prejmenovani::zkus(Prejmenovani::skutecne(std::move(bezProgramu)));
+}
+
+void SluzbaAktualizaci::spust() { aktualizace_->spust(); }
+
+void SluzbaAktualizaci::poZobrazeniListy() {
+  if (!balicek_) return;
+  naPozadi([b = *balicek_] { uklidVedleBalicku(b); });
+}
+
+void SluzbaAktualizaci::nainstalujHlidace() {
+  if (!balicek_) return;
+  naPozadi([b = *balicek_] { HlidacAktualizaci::nainstaluj(b); });
+}
+
+void SluzbaAktualizaci::zkontrolujTed(std::function<void(const std::string&)> odpoved) {
+  aktualizace_->zkontrolujTed(std::move(odpoved));
+}
+
+}  // namespace tyrka
