@@ -34,10 +34,10 @@ SluzbaAktualizaci::~SluzbaAktualizaci() {
   prace_.clear();  // joins
 }
 
-void SluzbaAktualizaci::naPozadi(std::function<void()> prace) {
-  prace_.emplace_back([prace = std::move(prace)] {
-    ::setpriority(PRIO_PROCESS, 0, 10);  // utility work: this thread only
-    prace();
+void SluzbaAktualizaci::naPozadi(std::function<void(std::stop_token)> prace) {
+  prace_.emplace_back([prace = std::move(prace)](std::stop_token stop) {
+    ::setpriority(PRIO_PROCESS, 0, 10);  // utility work: this thread only (Linux keeps nice per thread)
+    prace(stop);
   });
 }
 
@@ -50,12 +50,14 @@ void SluzbaAktualizaci::spust() { aktualizace_->spust(); }
 
 void SluzbaAktualizaci::poZobrazeniListy() {
   if (!balicek_) return;
-  naPozadi([b = *balicek_] { uklidVedleBalicku(b); });
+  naPozadi([b = *balicek_](std::stop_token) { uklidVedleBalicku(b); });
 }
 
 void SluzbaAktualizaci::nainstalujHlidace() {
   if (!balicek_) return;
-  naPozadi([b = *balicek_] { HlidacAktualizaci::nainstaluj(b); });
+  naPozadi([b = *balicek_](std::stop_token stop) {
+    HlidacAktualizaci::nainstaluj(b, [stop](const std::vector<std::string>& a) { return HlidacAktualizaci::systemctl(a, stop); });
+  });
 }
 
 void SluzbaAktualizaci::zkontrolujTed(std::function<void(const std::string&)> odpoved) {

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <thread>
 #include <vector>
@@ -45,7 +46,7 @@ class SluzbaAktualizaci final {
   void zkontrolujTed(std::function<void(const std::string&)> odpoved);
 
  private:
-  void naPozadi(std::function<void()> prace);
+  void naPozadi(std::function<void(std::stop_token)> prace);
 
   Okoli o_;
   std::optional<std::string> balicek_;

@@ -118,14 +118,14 @@ bool HlidacAktualizaci::patriSem(const fs::path& balicek) {
   return !fs::exists(balicek.parent_path() / "CMakeCache.txt", chyba);
 }
 
-int HlidacAktualizaci::systemctl(const std::vector<std::string>& argumenty) {
+int HlidacAktualizaci::systemctl(const std::vector<std::string>& argumenty, std::stop_token stop) {
   sys::Prikaz p;
   p.argumenty = {"systemctl"};
   p.argumenty.insert(p.argumenty.end(), argumenty.begin(), argumenty.end());
   p.limit = 30s;
   try {
-    const auto r = sys::spust(p);
-    return r.signal == 0 && !r.vyprselo ? r.kod : -1;
+    const auto r = sys::spust(p, stop);
+    return r.signal == 0 && !r.vyprselo && !r.zruseno ? r.kod : -1;
   } catch (const std::exception&) {
     return -1;
   }

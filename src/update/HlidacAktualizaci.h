@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,12 +36,13 @@ class HlidacAktualizaci final {
   // "CMakeCache.txt" beside it (a development build).
   static bool patriSem(const std::filesystem::path& balicek);
 
-  // The real runner: "systemctl" through PATH, 30 s at most.
-  static int systemctl(const std::vector<std::string>& argumenty);
+  // The real runner: "systemctl" through PATH, 30 s at most, ended early by a stop request.
+  static int systemctl(const std::vector<std::string>& argumenty, std::stop_token stop = {});
 
   // Writes or refreshes the unit files and loads them. Unchanged files that are enabled: only the
   // "is-enabled" query runs. Reports nothing; failures end it silently. Blocking.
-  static void nainstaluj(const std::filesystem::path& balicek, const Systemctl& systemctl = &HlidacAktualizaci::systemctl);
+  static void nainstaluj(const std::filesystem::path& balicek,
+                         const Systemctl& systemctl = [](const std::vector<std::string>& a) { return HlidacAktualizaci::systemctl(a); });
 
   // The "--hlidac" mode: returns the process's exit status (0, or 1 when a swap failed).
   static int spust();

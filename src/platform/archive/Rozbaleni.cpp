@@ -66,6 +66,15 @@ Cteni otevri(const std::filesystem::path& archiv) {
   return a;
 }
 
+// The next entry's header; null at the end. Throws for a damaged archive.
+struct archive_entry* dalsiPolozka(struct archive* a) {
+  struct archive_entry* e = nullptr;
+  const int r = archive_read_next_header(a, &e);
+  if (r == ARCHIVE_EOF) return nullptr;
+  if (r != ARCHIVE_OK && r != ARCHIVE_WARN) poskozeny(a, "archiv nejde přečíst");
+  return e;
+}
+
 Polozka popis(struct archive_entry* e) {
   Polozka p;
   const char* nazev = archive_entry_pathname(e);
@@ -110,11 +119,7 @@ void rozbal(const std::filesystem::path& archiv, const std::filesystem::path& ci
   // First pass: every entry's header, nothing written.
   {
     Cteni a = otevri(archiv);
-    struct archive_entry* e = nullptr;
-    for (;;) {
-      const int r = archive_read_next_header(a.get(), &e);
-      if (r == ARCHIVE_EOF) break;
-      if (r != ARCHIVE_OK && r != ARCHIVE_WARN) poskozeny(a.get(), "archiv nejde přečíst");
+    while (struct archive_entry* e = dalsiPolozka(a.get())) {
       const Polozka p = popis(e);
       if (auto duvod = overPolozku(p)) {
         const std::string text = *duvod == DuvodOdmitnuti::cestaMimoSlozku ? "cesta mimo složku: " : "nepovolená položka: ";
@@ -139,11 +144,7 @@ void rozbal(const std::filesystem::path& archiv, const std::filesystem::path& ci
   const auto skutecny = std::filesystem::canonical(cil, chyba);
   if (chyba) throw ChybaArchivu(DuvodOdmitnuti::poskozeny, {}, "rozbalení do \"" + cil.string() + "\": " + chyba.message());
   const std::string koren = skutecny.string() + "/";
-  struct archive_entry* e = nullptr;
-  for (;;) {
-    const int r = archive_read_next_header(a.get(), &e);
-    if (r == ARCHIVE_EOF) break;
-    if (r != ARCHIVE_OK && r != ARCHIVE_WARN) poskozeny(a.get(), "archiv nejde přečíst");
+  while (struct archive_entry* e = dalsiPolozka(a.get())) {
     const Polozka p = popis(e);
     if (overPolozku(p)) throw ChybaArchivu(DuvodOdmitnuti::poskozeny, p.nazev, "archiv se mezi čteními změnil");
     archive_entry_set_pathname(e, (koren + p.nazev).c_str());
