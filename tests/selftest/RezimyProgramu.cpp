@@ -124,7 +124,8 @@ const std::vector<Radek>& tabulka() {
       pred({"--test-motor"}, 0, {"^arch [a-z0-9_]+, v Macu: [^,]+, přepis diktování: [a-z]+, teď: parakeet\n$"}),
       pred({"--test-diktat", "<schuzka>/mic.m4a"}, 0, {"^auto: "}),
       pred({"--test-diry-zvuku", "<vystup>"}, 0, {"VŠE OK\n$"}),
-      chybi({"--hlidac"}),
+      // No one signed in: the watcher ends without a word and without asking the service.
+      pred({"--hlidac"}, 0, {"^$"}),
 
       // --- the options of the started application, in the order its launch looks for them ---
       // The main thread stands still: a fresh instance takes over (ended by the test) and this one ends.
