@@ -2,6 +2,7 @@
 // a user systemd), and the rename's choice at launch.
 
 #include "update/HlidacAktualizaci.h"
+#include "update/OdmitnutiAktualizace.h"
 #include "update/Prejmenovani.h"
 
 #include <gtest/gtest.h>
@@ -168,6 +169,30 @@ TEST_F(PrejmenovaniTest, NicKdyzJmenoSedíNeboBeziRezimNeboPomocnikNejde) {
   EXPECT_FALSE(Prejmenovani::zkus(o));
   EXPECT_EQ(log.radky().size(), 1u);  // the line is written before the start
   EXPECT_TRUE(spusteno.empty());
+}
+
+}  // namespace
+}  // namespace tyrka
+
+namespace tyrka {
+namespace {
+
+TEST(NezdarAktualizace, StaraVerzeSpustenaPoNezdaruToZapiseJednouAVerzeDenCeka) {
+  test::DocasnyDomov domov;
+  test::LogZachyt log;
+  domov.nastavPromennou("ZRM_AKTUALIZACE_NESPUSTILA", "9");
+  prevezmiNezdarAktualizace();
+  EXPECT_EQ(std::getenv("ZRM_AKTUALIZACE_NESPUSTILA"), nullptr);
+  EXPECT_EQ(log.radky(), std::vector<std::string>{"aktualizace odmítnuta: nová verze se nespustila"});
+  const auto ted = std::chrono::system_clock::now();
+  OdmitnutiAktualizace odmitnuti;
+  EXPECT_TRUE(odmitnuti.ceka(9, ted));
+  EXPECT_FALSE(odmitnuti.ceka(10, ted));
+  EXPECT_FALSE(odmitnuti.ceka(9, ted + std::chrono::hours(25)));
+  // The same again (a second failed start of that build the same day) is not logged twice.
+  domov.nastavPromennou("ZRM_AKTUALIZACE_NESPUSTILA", "9");
+  prevezmiNezdarAktualizace();
+  EXPECT_EQ(log.radky().size(), 1u);
 }
 
 }  // namespace
