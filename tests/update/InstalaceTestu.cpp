@@ -30,11 +30,6 @@ void propoj(const fs::path& z, const fs::path& kam) {
 
 }  // namespace
 
-std::string prectiSoubor(const fs::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(f), {});
-}
-
 std::string infoPlist(long verze) {
   return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
          "\t<key>CFBundleIdentifier</key>\n\t<string>cz.zubrovnik.tyrka</string>\n"

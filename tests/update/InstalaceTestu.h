@@ -6,6 +6,8 @@
 //     packed as tar.gz and signed with a key made at test time;
 //   - a fingerprint of a whole folder, to show a bundle byte-identical after a refusal.
 
+#include "support/Soubory.h"
+
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -36,9 +38,6 @@ std::map<std::string, std::string> otisk(const std::filesystem::path& slozka);
 
 // Names in `slozka` (not recursive), sorted.
 std::vector<std::string> obsahSlozky(const std::filesystem::path& slozka);
-
-// A file's bytes; empty when it cannot be read.
-std::string prectiSoubor(const std::filesystem::path& p);
 
 // The built helper and program (from TYRKA_BUNDLE / TYRKA_EXE).
 std::filesystem::path pomocnikTestu();
