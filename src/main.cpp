@@ -208,7 +208,7 @@ int main(int argc, char** argv) {
     tyrka::zapisDoLogu("spuštění: instance " + std::to_string(::getpid()) + " převzala po zaseknuté instanci " +
                        std::to_string(*poZaseknuti));
 
-  tyrka::Jadro jadro({.argumenty = argumenty});
+  tyrka::Jadro jadro({.argumenty = argumenty, .aktualizace = true});
   tyrka::App aplikace(jadro);
   const auto signaly = hlidejSignaly(jadro);
   // The session manager ends the session: the recording is saved and the work stopped as at a quit.

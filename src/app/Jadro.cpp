@@ -16,6 +16,7 @@
 #include "app/Zobrazeni.h"
 #include "app/SondySchuzky.h"
 #include "app/SpusteniPriPrihlaseni.h"
+#include "app/SluzbaAktualizaci.h"
 #include "app/StarePracovniSlozky.h"
 #include "app/UklidNahravek.h"
 #include "app/Zapojeni.h"
@@ -89,6 +90,19 @@ double sekundy(std::chrono::system_clock::time_point kdy) {
 
 Jadro::Jadro(Zavislosti zavislosti) : z_(std::move(zavislosti)) {
   if (!z_.ukonciSmycku) z_.ukonciSmycku = [](int stav) { QCoreApplication::exit(stav); };
+  if (z_.aktualizace) {
+    aktualizace_ = std::make_unique<SluzbaAktualizaci>(SluzbaAktualizaci::Okoli{
+        .casovace = &casovace_,
+        .muzeTed = [klid = klid_] { return klid->load(); },
+        .ukonci = [this] { ukonci(0); },
+    });
+    z_.sousede.prejmenuj = [this] { return aktualizace_->prejmenuj(z_.argumenty); };
+    z_.sousede.spustAktualizace = [this] { aktualizace_->spust(); };
+    z_.sousede.nainstalujHlidace = [this] { aktualizace_->nainstalujHlidace(); };
+    z_.sousede.aktualizujTed = [this](std::function<void(const std::string&)> odpoved) {
+      aktualizace_->zkontrolujTed(std::move(odpoved));
+    };
+  }
   zapojSubsystemy();
 
   odesilac_ = std::make_unique<Odesilac>(zapojOdesilac({}));
@@ -889,6 +903,7 @@ Jadro::Spusteni Jadro::spust(Zobrazeni& zobrazeni) {
 
   krok(25, "okno lišty");
   zobrazeni.ukazListu();
+  if (aktualizace_) aktualizace_->poZobrazeniListy();
 
   krok(26, "--test-pauza-ui");
   // Its timed steps run from main (selftest), which starts them after the launch.

@@ -67,6 +67,7 @@
 
 namespace tyrka {
 
+class SluzbaAktualizaci;
 class DetekceSchuzky;
 class DiktatJadra;
 class Diktovani;
@@ -99,6 +100,9 @@ class Jadro final : private OkoliRizeni {
     std::chrono::milliseconds lhutaUkonceni{5000};
     // How long the shutdown waits for the recording to be saved (the stop of a long meeting mixes it).
     std::chrono::milliseconds lhutaUlozeni{120'000};
+    // The real self-update (rename, schedule, watcher, the check from the menu) in place of the entries of
+    // `sousede`; the program sets it, tests that trace the launch keep their recorded entries.
+    bool aktualizace = false;
   };
 
   // What the launch did.
@@ -259,6 +263,7 @@ class Jadro final : private OkoliRizeni {
   std::unique_ptr<HlidaniDisku> hlidaniDisku_;  // the 5 s disk and growth watch of a screen video
   std::unique_ptr<UklidNahravek> uklid_;        // when the cleanup runs and what it reports
   std::unique_ptr<OrgVyber> orgVyber_;          // the user's organisations; its requests are jobs of ulohy_
+  std::unique_ptr<SluzbaAktualizaci> aktualizace_;  // the self-update, when the program asked for it
   std::vector<sys::Odber> odbery_;
   sys::UlozisteNastaveni::Pozorovatel pozorovatelCisteni_;
   bool ziveVideo_ = false;
