@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include <benchmark/benchmark.h>
+
 extern char** environ;
 
 namespace tyrka::bench {
@@ -107,6 +109,14 @@ inline double zatizeni() {
   double z[3] = {0, 0, 0};
   getloadavg(z, 3);
   return z[0];
+}
+
+// The three counters every run beside the ffmpeg tool reports: our seconds, the tool's, and their ratio
+// (0 when the tool took no measurable time).
+inline void zapisPomer(benchmark::State& stav, double nase, double ff) {
+  stav.counters["nase_s"] = nase;
+  stav.counters["ffmpeg_s"] = ff;
+  stav.counters["pomer"] = ff > 0 ? nase / ff : 0;
 }
 
 }  // namespace tyrka::bench

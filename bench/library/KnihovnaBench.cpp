@@ -113,9 +113,7 @@ void Vlna60Minut(benchmark::State& stav) {
     }
     stav.SetIterationTime(nase);
   }
-  stav.counters["nase_s"] = nase;
-  stav.counters["ffmpeg_s"] = ff;
-  stav.counters["pomer"] = ff > 0 ? nase / ff : 0;
+  tyrka::bench::zapisPomer(stav, nase, ff);
   stav.counters["nase_cpu_s"] = naseCpu;
   stav.counters["ffmpeg_cpu_s"] = ffCpu;
   stav.counters["pomer_cpu"] = ffCpu > 0 ? naseCpu / ffCpu : 0;

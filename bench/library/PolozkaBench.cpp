@@ -101,9 +101,7 @@ void BM_PolozkaVidea30Minut(benchmark::State& state) {
   }
   std::error_code ec;
   fs::remove(jejich, ec);
-  state.counters["nase_s"] = nase;
-  state.counters["ffmpeg_s"] = ff;
-  state.counters["pomer"] = ff > 0 ? nase / ff : 0;
+  tyrka::bench::zapisPomer(state, nase, ff);
 }
 BENCHMARK(BM_PolozkaVidea30Minut)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 

@@ -82,9 +82,7 @@ void BM_Cteni60MinutAac(benchmark::State& state) {
     ffmpeg = std::chrono::duration<double>(t2 - t1).count();
     state.SetIterationTime(nase);
   }
-  state.counters["nase_s"] = nase;
-  state.counters["ffmpeg_s"] = ffmpeg;
-  state.counters["pomer"] = ffmpeg > 0 ? nase / ffmpeg : 0;
+  tyrka::bench::zapisPomer(state, nase, ffmpeg);
   state.counters["minut"] = static_cast<double>(snimku) / 48000 / 60;
 }
 BENCHMARK(BM_Cteni60MinutAac)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);

@@ -85,9 +85,7 @@ void BM_Slepeni2x10Minut(benchmark::State& state) {
   std::error_code ec;
   fs::remove(nas, ec);
   fs::remove(jejich, ec);
-  state.counters["nase_s"] = nase;
-  state.counters["ffmpeg_s"] = ff;
-  state.counters["pomer"] = ff > 0 ? nase / ff : 0;
+  tyrka::bench::zapisPomer(state, nase, ff);
   state.counters["minut"] = delka / 60;
 }
 BENCHMARK(BM_Slepeni2x10Minut)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
