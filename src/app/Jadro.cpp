@@ -26,6 +26,7 @@
 #include "base/Sluzba.h"
 #include "base/TextChyby.h"
 #include "cleaning/CisteniFronta.h"
+#include "library/FrontaVln.h"
 #include "organizations/OrgVyber.h"
 #include "platform/media/InfoMedia.h"
 #include "platform/sys/Cesty.h"
@@ -302,6 +303,8 @@ Jadro::Jadro(Zavislosti zavislosti) : z_(std::move(zavislosti)) {
   };
   orgVyber_ = std::make_unique<OrgVyber>(std::move(zo));
 
+  vlny_ = std::make_unique<FrontaVln>();
+
   prepinani_ = std::make_unique<sys::Fronta>("cz.zubrovnik.tyrka.prepinani");
   opravy_ = std::make_unique<sys::Fronta>("cz.zubrovnik.tyrka.opravy");
   zotaveni_ = std::make_unique<sys::Fronta>("cz.zubrovnik.tyrka.zotaveni");
@@ -376,6 +379,8 @@ void Jadro::ukonciPraci(int stav) {
   const bool cisteni = CisteniFronta::ukonci(z_.lhutaUkonceni);
   ulohy_.pozadejZastaveni();
   for (auto* f : {prepinani_.get(), opravy_.get(), zotaveni_.get()}) f->pozadejZastaveni();
+  // Waveforms: waiting requests dropped, running ones interrupted (no cache written), workers joined.
+  vlny_.reset();
   const bool ulohy = ulohy_.pockej(termin);
   if (!cisteni || !ulohy) {
     std::string zbyva = cisteni ? "" : " čištění zvuku";
@@ -389,6 +394,10 @@ void Jadro::ukonciPraci(int stav) {
   }
   zapisDoLogu("ukončení: hotovo");
   z_.ukonciSmycku(stav);
+}
+
+void Jadro::vlna(const Cesta& audio, bool video, std::function<void(std::optional<Vlna>)> hotovo) {
+  if (vlny_) vlny_->ziskej(audio, video, std::move(hotovo));
 }
 
 // ---- OkoliRizeni ----------------------------------------------------------------------------------------

@@ -58,6 +58,7 @@
 #include "app/PanelZprav.h"
 #include "app/RizeniNahravani.h"
 #include "app/Sousede.h"
+#include "library/Vlna.h"
 #include "platform/sys/Sbernice.h"
 #include "platform/sys/UlozisteNastaveni.h"
 #include "platform/sys/Vlakna.h"
@@ -70,6 +71,7 @@ namespace tyrka {
 class SluzbaAktualizaci;
 class DetekceSchuzky;
 class DiktatJadra;
+class FrontaVln;
 class Diktovani;
 class HlidaniDisku;
 class HlidaniNahravky;
@@ -131,6 +133,11 @@ class Jadro final : private OkoliRizeni {
   // (the work left behind is taken again by the next launch).
   void ukonci(int stav);
   bool konci() const { return konci_; }
+
+  // The waveform of a recording (a meeting's chosen audio file, or a screen video's movie), computed or read
+  // from its cache on the core's waveform workers at lowered priority; `hotovo` runs on the main thread with
+  // the waveform or none, never once the work has stopped. The player's waveform neighbour.
+  void vlna(const Cesta& audio, bool video, std::function<void(std::optional<Vlna>)> hotovo);
 
   // ---- what the screen calls ----
   // Start or stop a recording: the one road for the bar, the offer, the countdown and the self-tests.
@@ -264,6 +271,7 @@ class Jadro final : private OkoliRizeni {
   std::unique_ptr<UklidNahravek> uklid_;        // when the cleanup runs and what it reports
   std::unique_ptr<OrgVyber> orgVyber_;          // the user's organisations; its requests are jobs of ulohy_
   std::unique_ptr<SluzbaAktualizaci> aktualizace_;  // the self-update, when the program asked for it
+  std::unique_ptr<FrontaVln> vlny_;             // waveform work; stopped with the other work
   std::vector<sys::Odber> odbery_;
   sys::UlozisteNastaveni::Pozorovatel pozorovatelCisteni_;
   bool ziveVideo_ = false;

@@ -12,6 +12,7 @@
 #include "upload/Odesilac.h"
 #include "upload/ZiveSledovani.h"
 #include "video-upload/KusyVidea.h"
+#include "video-upload/Sdileni.h"
 #include "video/SlepeniCasti.h"
 #include "video/ZvukVidea.h"
 
@@ -94,6 +95,23 @@ Odesilac::Zavislosti zapojOdesilac(Odesilac::Zavislosti z) {
     };
   }
   if (!z.popisChyby) z.popisChyby = [](const std::exception_ptr& chyba) { return KusyVidea::popis(chyba); };
+  return z;
+}
+
+KnihovnaData::Sousede zapojKnihovnu(KnihovnaData::Sousede z) {
+  if (!z.stavSchuzky) z.stavSchuzky = &CisteniFronta::stav;
+  if (!z.stavVidea) z.stavVidea = &CisteniFronta::stavVidea;
+  return z;
+}
+
+MistniNahravky::Sousede zapojMistniNahravky(MistniNahravky::Sousede z) {
+  if (!z.nahravaSe)
+    z.nahravaSe = [] {
+      std::vector<fs::path> videa;
+      for (const auto& [video, text] : Sdileni::shared().stav()) videa.push_back(video);
+      return videa;
+    };
+  z.knihovna = zapojKnihovnu(std::move(z.knihovna));
   return z;
 }
 

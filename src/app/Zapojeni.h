@@ -11,8 +11,10 @@
 #include <functional>
 #include <memory>
 
+#include "library/KnihovnaData.h"
 #include "recorder/Nahravac.h"
 #include "upload/Odesilac.h"
+#include "web-library/MistniNahravky.h"
 
 namespace tyrka {
 
@@ -46,6 +48,16 @@ Nahravac::Zavislosti zapojNahravac(Nahravac::Zavislosti z);
 // transcription on the process's shared on-device engine, and the piece upload of the meeting movie with its
 // error texts. Members already set stay.
 Odesilac::Zavislosti zapojOdesilac(Odesilac::Zavislosti z);
+
+// The library scan's neighbours that `z` leaves empty: the cleaning queue's state of a meeting and of a
+// finished screen video, so every list of recordings (the native library, the web page's local list) shows
+// the same badges. Members already set stay.
+KnihovnaData::Sousede zapojKnihovnu(KnihovnaData::Sousede z);
+
+// The web library's local list's neighbours that `z` leaves empty: the screen videos whose share-link upload
+// runs now (the share service's progress table) and its own library scan's neighbours (zapojKnihovnu).
+// Members already set stay. Main thread (the share service lives there).
+MistniNahravky::Sousede zapojMistniNahravky(MistniNahravky::Sousede z);
 
 // A finished meeting movie goes to the meeting uploader's movie loop over the recordings root. The uploader
 // must outlive the recorder that calls this.

@@ -18,6 +18,7 @@
 #include "upload/Odesilac.h"
 #include "upload/ZiveSledovani.h"
 #include "video/ZvukVidea.h"
+#include "web-library/MistniNahravky.h"
 
 namespace tyrka {
 namespace {
@@ -165,6 +166,45 @@ TEST(Zapojeni, OdesilacPrepisujeNaSdilenemMotoru) {
   EXPECT_THROW(z.prepisSoubor(domov / "neni.m4a"), std::exception);
   EXPECT_EQ(z.popisChyby(std::make_exception_ptr(std::runtime_error("x"))), "x");
   ZivyPrepis::nastavPrepisovac(nullptr);
+}
+
+// The library scan and the web page's local list show the cleaning queue's state: the same badge in both.
+TEST(Zapojeni, KnihovnaAMistniSeznamUkazujiStavCisteni) {
+  test::DocasnyDomov domov;
+  const fs::path koren = domov / "zrm";
+  const auto schuzka = [&](const std::string& jmeno, nlohmann::json meta) {
+    const fs::path s = koren / "schuzky" / jmeno;
+    fs::create_directories(s);
+    std::ofstream(s / "smichano.m4a") << "x";
+    std::ofstream(s / "metadata.json") << meta.dump();
+    return s;
+  };
+  const fs::path vycistena =
+      schuzka("2024-03-14_10-00-00", {{"status", "completed"}, {"cisteni", true}, {"created_at", "2024-03-14T09:00:00Z"}});
+  const fs::path stara = schuzka("2024-03-13_10-00-00", {{"status", "completed"}, {"created_at", "2024-03-13T09:00:00Z"}});
+
+  KnihovnaData zapojena(zapojKnihovnu({}));
+  const auto v = zapojena.skenuj(koren);
+  ASSERT_EQ(v.size(), 2u);
+  EXPECT_EQ(v[0].id, vycistena);
+  EXPECT_EQ(v[0].cisteni, StavCisteni::vycisteno);
+  EXPECT_EQ(v[1].cisteni, StavCisteni::puvodni) << "older than 30 days and never cleaned";
+  EXPECT_FALSE(KnihovnaData().skenuj(koren)[0].cisteni) << "without the wiring no state at all";
+
+  // A neighbour the caller set stays.
+  KnihovnaData::Sousede vlastni;
+  vlastni.stavSchuzky = [](const fs::path&, const std::optional<nlohmann::json>&, std::chrono::system_clock::time_point) {
+    return std::optional(StavCisteni::cisti);
+  };
+  EXPECT_EQ(KnihovnaData(zapojKnihovnu(vlastni)).skenuj(koren)[1].cisteni, StavCisteni::cisti);
+
+  MistniNahravky mistni(zapojMistniNahravky({}), koren);
+  EXPECT_TRUE(mistni.data().nahravky().empty());
+  const auto seznam = mistni.seznam();
+  ASSERT_EQ(seznam["cekajici"].size(), 2u) << seznam.dump();
+  EXPECT_EQ(seznam["cekajici"][0]["vycisteno"], true);
+  EXPECT_EQ(seznam["cekajici"][1]["vycisteno"], false);
+  EXPECT_TRUE(mistni.otisk().ends_with("#")) << "no share-link upload runs";
 }
 
 }  // namespace
