@@ -107,6 +107,8 @@ Jadro::Jadro(Zavislosti zavislosti) : z_(std::move(zavislosti)) {
   zapojSubsystemy();
 
   odesilac_ = std::make_unique<Odesilac>(zapojOdesilac({}));
+  // Movies an earlier run made for its players and left behind when it was killed.
+  ulohy_.spust("uklid polozek prehravace", [](std::stop_token) { ZvukVidea::uklidPolozky(); });
   zive_ = std::make_unique<ZiveNahravani>();
   Sdileni::Okoli sdileni;
   sdileni.doSchranky = [this](const std::string& text) {
@@ -503,6 +505,18 @@ void Jadro::nahrajCast(const Cesta& cast, const std::string& nazev) {
 }
 
 void Jadro::pripravZvukVidea(const Cesta& video) { ZvukVidea::priprav(video); }
+
+OkoliPrehravace Jadro::okoliPrehravace() {
+  OkoliPrehravace okoli;
+  okoli.vlna = [vlny = vlny_.get()](fs::path audio, bool video, std::function<void(std::optional<Vlna>)> hotovo) {
+    vlny->ziskej(std::move(audio), video, std::move(hotovo));
+  };
+  okoli.polozka = [](const fs::path& video, const fs::path& zvuk, std::stop_token stop) {
+    return ZvukVidea::polozka(video, zvuk, stop);
+  };
+  okoli.odstranPolozku = [](const fs::path& polozka) { ZvukVidea::odstranPolozku(polozka); };
+  return okoli;
+}
 
 void Jadro::dohonOdesilani() { odesilac_->dohon(koren()); }
 

@@ -59,6 +59,7 @@
 #include "app/RizeniNahravani.h"
 #include "app/Sousede.h"
 #include "library/Vlna.h"
+#include "library/ZvukPrehravac.h"
 #include "platform/sys/Sbernice.h"
 #include "platform/sys/UlozisteNastaveni.h"
 #include "platform/sys/Vlakna.h"
@@ -197,6 +198,9 @@ class Jadro final : private OkoliRizeni {
   sys::Vlakna& ulohy() { return ulohy_; }
   // The screen, from spust() on.
   Zobrazeni* zobrazeni() { return zobrazeni_; }
+  // The neighbours of the library's players (ZvukView, VideoView): the waveform queue and a screen video's
+  // levelled sound. Valid while the core lives.
+  OkoliPrehravace okoliPrehravace();
   bool diktuje() const;
   bool prepisuje() const;
 

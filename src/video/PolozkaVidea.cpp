@@ -102,8 +102,11 @@ void ZvukVidea::uklidPolozky() {
   } catch (const std::exception&) {
     return;
   }
+  // This run's own items (named with its process id) may already play.
+  const std::string vlastni = "-" + std::to_string(::getpid()) + "-";
   for (const auto& e : fs::directory_iterator(slozka, ec)) {
     std::error_code ec2;
+    if (e.path().filename().string().find(vlastni) != std::string::npos) continue;
     if (e.is_regular_file(ec2)) fs::remove(e.path(), ec2);
   }
 }

@@ -90,8 +90,8 @@ class ZvukVidea final {
                                                       std::stop_token zastavit = {});
   // Removes an item that polozka() made; any other path is left alone. Any thread.
   static void odstranPolozku(const std::filesystem::path& polozka);
-  // Removes every item an earlier run of the program left behind (it was killed while playing). Called once at
-  // launch, before any player exists. Blocks briefly (a folder listing); any thread.
+  // Removes every item an earlier run of the program left behind (it was killed while playing); this run's own
+  // items stay. Called once at launch. Blocks briefly (a folder listing); any thread.
   static void uklidPolozky();
   // The folder of the items (made when missing). Throws std::runtime_error when it cannot be made. Any thread.
   static std::filesystem::path slozkaPolozek();

@@ -99,8 +99,14 @@ TEST_F(PolozkaVideaTest, ObrazFilmuSeZvukemVedlejsihoSouboruVMezipameti) {
   ASSERT_TRUE(treti);
   EXPECT_NE(treti->filename().string().substr(0, 16), druha->filename().string().substr(0, 16));
 
-  // What an earlier run left behind goes at the next launch.
+  // What an earlier run (another process) left behind goes at the next launch; this run's own items may be
+  // playing and stay.
+  const fs::path cizi = druha->parent_path() / "0123456789abcdef-1-0.mov";
+  fs::rename(*druha, cizi);
   ZvukVidea::uklidPolozky();
+  EXPECT_FALSE(fs::exists(cizi));
+  EXPECT_TRUE(fs::exists(*treti));
+  ZvukVidea::odstranPolozku(*treti);
   EXPECT_TRUE(polozky().empty());
 }
 
