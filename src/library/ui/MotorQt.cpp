@@ -43,7 +43,7 @@ void MotorQt::stavMedia(QMediaPlayer::MediaStatus stav) {
     case QMediaPlayer::LoadedMedia:
     case QMediaPlayer::BufferedMedia:
       if (nahrano_) std::exchange(nahrano_, {})();
-      if (stav == QMediaPlayer::LoadedMedia) ukazSnimek();
+      if (stav == QMediaPlayer::LoadedMedia && !skokHotovo_) ukazSnimek();
       break;
     case QMediaPlayer::EndOfMedia:
       hraje_ = false;
@@ -104,12 +104,29 @@ void MotorQt::skoc(double cas_s, std::function<void()> hotovo) {
   const auto ms = static_cast<qint64>(std::llround(cas_s * 1000.0));
   player_.setPosition(ms);
   if (hledaSnimek_) cilSnimku_ms_ = ms;
-  if (!hraje_) {
+  if (!hraje_ && !hotovo) {
     cilSnimku_ms_ = ms;
     ukazSnimek();
   }
-  // The media system applies a seek before it plays on; what follows runs after the events already queued.
-  if (hotovo) QMetaObject::invokeMethod(this, std::move(hotovo), Qt::QueuedConnection);
+  // What follows the seek waits until the media system stands there (a seek made while a new file is still
+  // settling can be dropped: it is asked once more), at most 3 s.
+  skokHotovo_ = std::move(hotovo);
+  cilSkoku_ms_ = ms;
+  pokusySkoku_ = 0;
+  if (skokHotovo_) QMetaObject::invokeMethod(this, &MotorQt::zkontrolujSkok, Qt::QueuedConnection);
+}
+
+void MotorQt::zkontrolujSkok() {
+  if (!skokHotovo_) return;
+  const bool tam = std::llabs(player_.position() - cilSkoku_ms_) <= 300;
+  if (!tam && ++pokusySkoku_ < 30) {
+    if (pokusySkoku_ % 5 == 0) player_.setPosition(cilSkoku_ms_);
+    QTimer::singleShot(100, this, &MotorQt::zkontrolujSkok);
+    return;
+  }
+  std::exchange(skokHotovo_, {})();
+  // Still paused after what followed the seek: show the picture there.
+  if (!hraje_) ukazSnimek();
 }
 
 void MotorQt::nahrad(const std::filesystem::path& soubor, std::function<void()> nahrano) {

@@ -45,6 +45,7 @@ class MotorQt final : public QObject, public MotorPrehravace {
  private:
   void stavMedia(QMediaPlayer::MediaStatus stav);
   void ukazSnimek();
+  void zkontrolujSkok();
   void snimekPrisel(const QVideoFrame& snimek);
 
   Udalosti udalosti_;
@@ -57,6 +58,9 @@ class MotorQt final : public QObject, public MotorPrehravace {
   bool hledaSnimek_ = false;  // playing without sound up to the next picture
   qint64 cilSnimku_ms_ = 0;
   std::function<void()> nahrano_;
+  std::function<void()> skokHotovo_;  // runs once the position reached cilSkoku_ms_
+  qint64 cilSkoku_ms_ = 0;
+  int pokusySkoku_ = 0;
 };
 
 }  // namespace tyrka
