@@ -28,6 +28,7 @@
 #include <QUrl>
 
 #include "library/MotorPrehravace.h"
+#include "library/OvladanyPrehravac.h"
 #include "library/Vlna.h"
 
 namespace tyrka {
@@ -47,7 +48,7 @@ struct OkoliPrehravace {
   std::function<void(std::function<void()>)> naHlavnim;
 };
 
-class ZvukPrehravac final : public QObject {
+class ZvukPrehravac final : public QObject, public OvladanyPrehravac {
   Q_OBJECT
 
  public:
@@ -70,7 +71,7 @@ class ZvukPrehravac final : public QObject {
 
   // ---- the published state (zmeneno() after each change) ----
   const QUrl& url() const { return url_; }
-  double cas() const { return cas_; }          // position in seconds
+  double cas() const override { return cas_; }  // position in seconds
   double delka() const { return delka_; }      // length in seconds; 0 until known
   bool hraje() const { return hraje_; }
   float rychlost() const { return rychlost_; }  // the chosen speed
@@ -80,9 +81,9 @@ class ZvukPrehravac final : public QObject {
 
   // ---- operations ----
   // Pauses when playing; otherwise starts at `rychlost`, first going back to 0 within 0.5 s of the end.
-  void prepni();
+  void prepni() override;
   // Moves to `t` seconds, limited to 0 … `delka` (only to 0 while the length is unknown); NaN goes to 0.
-  void skoc(double t);
+  void skoc(double t) override;
   // The speed menu: takes effect at once while playing, at the next start while paused.
   void nastavRychlost(float rychlost);
   // Asks the waveform queue for this file's waveform and publishes it when it differs from the one shown (an

@@ -189,11 +189,14 @@ TEST(PrehravacX11Test, TlacitkoRychlostACelaObrazovka) {
 
 class FalesnyHlavniStav final : public HlavniStavPrehravace {
  public:
-  std::shared_ptr<ZvukPrehravac> prehravac() const override { return prehravac_.lock(); }
-  void nastavPrehravac(std::weak_ptr<ZvukPrehravac> p) override { prehravac_ = std::move(p); }
-  void nastavCeleVideo(std::shared_ptr<ZvukPrehravac> p) override { celeVideo = std::move(p); }
-  std::weak_ptr<ZvukPrehravac> prehravac_;
-  std::shared_ptr<ZvukPrehravac> celeVideo;
+  std::shared_ptr<OvladanyPrehravac> prehravac() const override { return prehravac_.lock(); }
+  void nastavPrehravac(const std::shared_ptr<OvladanyPrehravac>& p) override { prehravac_ = p; }
+  void uvolniPrehravac(const OvladanyPrehravac* p) override {
+    if (prehravac_.lock().get() == p) prehravac_.reset();
+  }
+  void nastavCeleVideo(std::shared_ptr<OvladanyPrehravac> p) override { celeVideo = std::move(p); }
+  std::weak_ptr<OvladanyPrehravac> prehravac_;
+  std::shared_ptr<OvladanyPrehravac> celeVideo;
 };
 
 TEST(PrehravacX11Test, KlavesyDrziPrehravacPanuNaObrazovce) {
@@ -202,11 +205,11 @@ TEST(PrehravacX11Test, KlavesyDrziPrehravacPanuNaObrazovce) {
   new KlavesyPrehravace(a.w.get(), a.p, &stav);
   new KlavesyPrehravace(b.w.get(), b.p, &stav);
   a.w->show();
-  EXPECT_EQ(stav.prehravac(), a.p);
+  EXPECT_EQ(stav.prehravac(), std::shared_ptr<OvladanyPrehravac>(a.p));
   b.w->show();
-  EXPECT_EQ(stav.prehravac(), b.p);
+  EXPECT_EQ(stav.prehravac(), std::shared_ptr<OvladanyPrehravac>(b.p));
   a.w->hide();  // the old pane leaves after the new one came: the new registration stays
-  EXPECT_EQ(stav.prehravac(), b.p);
+  EXPECT_EQ(stav.prehravac(), std::shared_ptr<OvladanyPrehravac>(b.p));
   b.w->hide();
   EXPECT_EQ(stav.prehravac(), nullptr);
 
@@ -216,20 +219,6 @@ TEST(PrehravacX11Test, KlavesyDrziPrehravacPanuNaObrazovce) {
   c.w->show();
   EXPECT_EQ(stav.prehravac(), nullptr);
 
-  // The window's keys: space toggles, arrows step 5 s, 15 s with Shift.
-  ZvukPrehravac& p = *a.p;
-  p.skoc(50);
-  EXPECT_TRUE(KlavesyPrehravace::klavesa(p, Qt::Key_Right, false));
-  EXPECT_EQ(p.cas(), 55);
-  KlavesyPrehravace::klavesa(p, Qt::Key_Left, true);
-  EXPECT_EQ(p.cas(), 40);
-  KlavesyPrehravace::klavesa(p, Qt::Key_Left, true);
-  KlavesyPrehravace::klavesa(p, Qt::Key_Left, true);
-  KlavesyPrehravace::klavesa(p, Qt::Key_Left, true);
-  EXPECT_EQ(p.cas(), 0);
-  EXPECT_TRUE(KlavesyPrehravace::klavesa(p, Qt::Key_Space, false));
-  EXPECT_TRUE(p.hraje());
-  EXPECT_FALSE(KlavesyPrehravace::klavesa(p, Qt::Key_A, false));
 }
 
 TEST(PrehravacX11Test, VideoPozastaveneVPulceUkazujeObraz) {
@@ -247,9 +236,9 @@ TEST(PrehravacX11Test, VideoPozastaveneVPulceUkazujeObraz) {
     pozadi.show();
     EXPECT_EQ(pane.ovladani()->tlacitkoCeleObrazovky() != nullptr, sHlavnim);
     if (!sHlavnim) continue;
-    EXPECT_EQ(stav.prehravac(), pane.prehravac());
+    EXPECT_EQ(stav.prehravac(), std::shared_ptr<OvladanyPrehravac>(pane.prehravac()));
     pane.ovladani()->tlacitkoCeleObrazovky()->click();
-    EXPECT_EQ(stav.celeVideo, pane.prehravac());
+    EXPECT_EQ(stav.celeVideo, std::shared_ptr<OvladanyPrehravac>(pane.prehravac()));
     stav.celeVideo.reset();
 
     auto& p = *pane.prehravac();

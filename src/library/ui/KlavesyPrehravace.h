@@ -2,7 +2,7 @@
 // Registers a pane's player with the main window's state while the pane is on screen, so the window's keys
 // drive it: when the pane is shown it becomes the state's player; when it is hidden or destroyed the
 // registration is cleared, but only while it still names this player (a pane shown in the meantime keeps its
-// own). It handles no keys itself; the window's key handling calls klavesa().
+// own). It handles no keys itself: the window's key handling drives the registered player.
 //
 //   new KlavesyPrehravace(pane, player, hlavni);   // a child of the pane; nothing happens without `hlavni`
 //
@@ -17,6 +17,7 @@ class QWidget;
 namespace tyrka {
 
 class HlavniStavPrehravace;
+class OvladanyPrehravac;
 class ZvukPrehravac;
 
 class KlavesyPrehravace final : public QObject {
@@ -25,10 +26,6 @@ class KlavesyPrehravace final : public QObject {
  public:
   KlavesyPrehravace(QWidget* pohled, std::shared_ptr<ZvukPrehravac> prehravac, HlavniStavPrehravace* hlavni);
   ~KlavesyPrehravace() override;
-
-  // A key for a player: space toggles playback, left and right arrows move 5 s back or forward (15 s with
-  // `shift`). True when the key was one of these.
-  static bool klavesa(ZvukPrehravac& prehravac, int klic, bool shift);
 
  protected:
   bool eventFilter(QObject* objekt, QEvent* udalost) override;
@@ -39,6 +36,7 @@ class KlavesyPrehravace final : public QObject {
   QWidget* pohled_;
   std::weak_ptr<ZvukPrehravac> prehravac_;
   HlavniStavPrehravace* hlavni_;
+  const OvladanyPrehravac* identita_;  // compared only, never used
 };
 
 }  // namespace tyrka
