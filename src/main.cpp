@@ -14,7 +14,6 @@
 #include "selftest/ZvukoveTesty.h"
 #include "app/HlidacZaseknuti.h"
 #include "app/Jadro.h"
-#include "app/Zapojeni.h"
 #include "app/ui/App.h"
 #include "selftest/SamotestyPoSpusteni.h"
 #include "platform/capture/X11Spojeni.h"
@@ -38,6 +37,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -178,11 +178,7 @@ int main(int argc, char** argv) {
   // Read (and removed) first, so that nothing this process starts inherits it.
   const auto poZaseknuti = tyrka::HlidacZaseknuti::poZaseknuti();
   tyrka::prevezmiNezdarAktualizace();
-  if (auto volba = tyrka::vyberRezim(argumenty)) {
-    // The one-shot modes reach the speech and cleaning pieces the way the application wires them.
-    tyrka::zapojSubsystemy();
-    spustRezim(*volba);
-  }
+  if (auto volba = tyrka::vyberRezim(argumenty)) spustRezim(*volba);
 
   if (!displejDostupny()) {
     const char* displej = std::getenv("DISPLAY");
@@ -208,7 +204,10 @@ int main(int argc, char** argv) {
     tyrka::zapisDoLogu("spuštění: instance " + std::to_string(::getpid()) + " převzala po zaseknuté instanci " +
                        std::to_string(*poZaseknuti));
 
-  tyrka::Jadro jadro({.argumenty = argumenty, .aktualizace = true});
+  tyrka::Jadro::Zavislosti zavislostiJadra;
+  zavislostiJadra.argumenty = argumenty;
+  zavislostiJadra.aktualizace = true;
+  tyrka::Jadro jadro(std::move(zavislostiJadra));
   tyrka::App aplikace(jadro);
   const auto signaly = hlidejSignaly(jadro);
   // The session manager ends the session: the recording is saved and the work stopped as at a quit.

@@ -19,7 +19,8 @@
 #include "app/SluzbaAktualizaci.h"
 #include "app/StarePracovniSlozky.h"
 #include "app/UklidNahravek.h"
-#include "app/Zapojeni.h"
+#include "app/Sousedstvi.h"
+#include "app/ZivyPrepisSDorucenim.h"
 #include "base/AktivniOrg.h"
 #include "base/Koren.h"
 #include "base/Nastaveni.h"
@@ -40,6 +41,7 @@
 #include "shell/NastaveniData.h"
 #include "shell/Ucet.h"
 #include "speech/ZivyPrepis.h"
+#include "upload/ClaudeShrnuti.h"
 #include "upload/Odesilac.h"
 #include "upload/ZiveSledovani.h"
 #include "video-upload/DohanecVidei.h"
@@ -47,6 +49,7 @@
 #include "video-upload/Sdileni.h"
 #include "update/Uklid.h"
 #include "video-upload/ZiveNahravani.h"
+#include "video/SlepeniCasti.h"
 #include "video/ZvukVidea.h"
 
 namespace tyrka {
@@ -81,6 +84,10 @@ class NahravacJadra final : public NahravacRizeni {
   Nahravac& n_;
 };
 
+// Whether the summary tool will write a video's summary ("prepis"="mac" when a video upload is finished):
+// found and signed in, from its cached answer. Blocking (it may run the tool); a worker thread.
+bool shrnutiPripraveno() { return ClaudeShrnuti::zjisti(false).druh == ClaudeShrnuti::Stav::nalezen; }
+
 double sekundy(std::chrono::system_clock::time_point kdy) {
   return std::chrono::duration<double>(kdy.time_since_epoch()).count();
 }
@@ -91,6 +98,7 @@ double sekundy(std::chrono::system_clock::time_point kdy) {
 
 Jadro::Jadro(Zavislosti zavislosti) : z_(std::move(zavislosti)) {
   if (!z_.ukonciSmycku) z_.ukonciSmycku = [](int stav) { QCoreApplication::exit(stav); };
+  std::weak_ptr<bool> zije = zije_;
   if (z_.aktualizace) {
     aktualizace_ = std::make_unique<SluzbaAktualizaci>(SluzbaAktualizaci::Okoli{
         .casovace = &casovace_,
@@ -104,47 +112,8 @@ Jadro::Jadro(Zavislosti zavislosti) : z_(std::move(zavislosti)) {
       aktualizace_->zkontrolujTed(std::move(odpoved));
     };
   }
-  zapojSubsystemy();
 
-  odesilac_ = std::make_unique<Odesilac>(zapojOdesilac({}));
-  // Movies an earlier run made for its players and left behind when it was killed.
-  ulohy_.spust("uklid polozek prehravace", [](std::stop_token) { ZvukVidea::uklidPolozky(); });
-  zive_ = std::make_unique<ZiveNahravani>();
-  Sdileni::Okoli sdileni;
-  sdileni.doSchranky = [this](const std::string& text) {
-    if (zobrazeni_) zobrazeni_->doSchranky(text);
-  };
-  Sdileni::shared().nastavOkoli(std::move(sdileni));
-
-  // The recorder's neighbours and events. Every event arrives on the main thread; the request to queue a
-  // stopped meeting for cleaning goes to the control, which decides whether the meeting is kept first.
-  Nahravac::Zavislosti zn;
-  zn.zaradCisteni = [this](const fs::path& slozka, bool prednost) {
-    std::weak_ptr<bool> zije = zije_;
-    sys::naHlavnimVlakne([this, zije, slozka, prednost] {
-      if (zije.lock()) rizeni_->cisteniOdNahravace(slozka, prednost);
-    });
-  };
-  zn.movHotov = [this](const fs::path&) { odesilac_->movHned(koren()); };
-  // A screen video finished after an interruption gets its sound side file as a stopped one does.
-  zn.pripravZvukVidea = [](const fs::path& film) { ZvukVidea::priprav(film); };
-  zn.obnoveno = [this] { rizeni_->obnoveno(); };
-  zn.zapisSelhal = [this] { rizeni_->zapisSelhal(); };
-  zn.pryc = [this](const std::string& text) { rizeni_->pryc(text); };
-  zn.mikrofonVypadl = [this](const std::optional<std::string>& duvod) { rizeni_->mikrofonVypadl(duvod); };
-  zn.zdrojZmenen = [this] { aktualizujKameruVidea(); };
-  zn.zastavit = [this](uint64_t nahravka, const std::string& duvod) {
-    rizeni_->zastavPoChybe(nahravka, [this, duvod](bool ulozeno) {
-      rizeni_->pryc(ulozeno ? duvod + Nahravac::kUlozeno : duvod);
-    });
-  };
-  nahravac_ = std::make_unique<Nahravac>(zapojNahravac(std::move(zn)));
-  nahravacRizeni_ = std::make_unique<NahravacJadra>(*nahravac_);
-  rizeni_ = std::make_unique<RizeniNahravani>(*nahravacRizeni_, static_cast<OkoliRizeni&>(*this), casovace_, panel_);
-  panel_.poZmene = [this](const PanelZprav::Stav& s) {
-    if (zobrazeni_) zobrazeni_->panelZprav(s);
-  };
-
+  // The dictation: the engine owner every transcription of the process shares is made here, first.
   Diktovani::Zavislosti zd;
   zd.jeKamPsat = [this] { return zobrazeni_ && zobrazeni_->jeKamPsat(); };
   zd.vloz = [this](const std::string& text, bool nechat) {
@@ -162,10 +131,96 @@ Jadro::Jadro(Zavislosti zavislosti) : z_(std::move(zavislosti)) {
     return [hlidac] { hlidac->hotovo(); };
   };
   diktat_ = std::make_unique<DiktatJadra>(std::move(zd), ulohy_);
-  // The live transcript shares the dictation's engine owner and waits while a dictation is taken or
-  // transcribed.
-  ZivyPrepis::nastavPrepisovac(diktat_->prepisovac());
-  ZivyPrepis::nastavSmiTed([bezi = diktat_->stavBehu()] { return !bezi->load(); });
+
+  // The cleaning queue and the video side files, which hand work to each other.
+  zvukVidea_ = std::make_unique<ZvukVidea::Priprava>(
+      [this](const fs::path& film, bool prednost) {
+        cisteni_->zarad(CisteniFronta::Polozka::video(film), prednost);
+      },
+      ulohy_);
+  CisteniFronta::Zavislosti zc = z_.cisteni;
+  // The queue asks its gate from its own thread and from a running cleaning: it only reads what the main
+  // thread publishes (every 60 ms with the mouse watch, from launch step 20 on).
+  if (!zc.smiTed) zc.smiTed = [klid = klid_] { return klid->load(); };
+  zc.poDokonceni = [this, zije](const CisteniFronta::Polozka&) {
+    if (zije.lock()) dohonOdesilani();
+  };
+  zc.zvukFilmu = zvukFilmu(zvukVidea_.get());
+  cisteni_ = std::make_unique<CisteniFronta>(std::move(zc));
+
+  Odesilac::Zavislosti zo;
+  zo.naPozadi = Odesilac::naPozadiV(ulohy_);
+  odesilac_ = std::make_unique<Odesilac>(zavislostiOdesilace(std::move(zo), cisteni_.get(), zvukVidea_.get(), diktat_->prepisovac()));
+
+  Sdileni::Okoli so;
+  so.doSchranky = [this](const std::string& text) {
+    if (zobrazeni_) zobrazeni_->doSchranky(text);
+  };
+  so.ulohy = &ulohy_;
+  so.shrnutiPripraveno = &shrnutiPripraveno;
+  sdileni_ = std::make_unique<Sdileni>(std::move(so));
+  zive_ = std::make_unique<ZiveNahravani>();
+  // Movies an earlier run made for its players and left behind when it was killed.
+  ulohy_.spust("uklid polozek prehravace", [](std::stop_token) { ZvukVidea::uklidPolozky(); });
+
+  // The recorder's neighbours and events. Every event arrives on the main thread; the request to queue a
+  // stopped meeting for cleaning goes to the control, which decides whether the meeting is kept first.
+  Nahravac::Zavislosti zn;
+  zn.zivyPrepis = [this, zije](const ZacatekZivehoPrepisu& zacatek) -> std::shared_ptr<ZivyPrepisNahravky> {
+    return novyZivyPrepis(zacatek);
+  };
+  zn.zaradCisteni = [this, zije](const fs::path& slozka, bool prednost) {
+    sys::naHlavnimVlakne([this, zije, slozka, prednost] {
+      if (zije.lock()) rizeni_->cisteniOdNahravace(slozka, prednost);
+    });
+  };
+  zn.slepCasti = [](const std::vector<fs::path>& casti, std::chrono::system_clock::time_point start) {
+    return slepCasti(casti, start);
+  };
+  zn.movHotov = [this](const fs::path&) { odesilac_->movHned(koren()); };
+  // A screen video finished after an interruption gets its sound side file as a stopped one does.
+  zn.pripravZvukVidea = [this](const fs::path& film) { zvukVidea_->priprav(film); };
+  zn.obnoveno = [this] { rizeni_->obnoveno(); };
+  zn.zapisSelhal = [this] { rizeni_->zapisSelhal(); };
+  zn.pryc = [this](const std::string& text) { rizeni_->pryc(text); };
+  zn.mikrofonVypadl = [this](const std::optional<std::string>& duvod) { rizeni_->mikrofonVypadl(duvod); };
+  zn.zdrojZmenen = [this] { aktualizujKameruVidea(); };
+  zn.zastavit = [this](uint64_t nahravka, const std::string& duvod) {
+    rizeni_->zastavPoChybe(nahravka, [this, duvod](bool ulozeno) {
+      rizeni_->pryc(ulozeno ? duvod + Nahravac::kUlozeno : duvod);
+    });
+  };
+  nahravac_ = std::make_unique<Nahravac>(std::move(zn));
+  nahravacRizeni_ = std::make_unique<NahravacJadra>(*nahravac_);
+  rizeni_ = std::make_unique<RizeniNahravani>(*nahravacRizeni_, static_cast<OkoliRizeni&>(*this), casovace_, panel_);
+  panel_.poZmene = [this](const PanelZprav::Stav& s) {
+    if (zobrazeni_) zobrazeni_->panelZprav(s);
+  };
+
+  // The settings model the settings screen, the onboarding and the web library show; its summary switch and
+  // probe are the summary tool's.
+  nastaveni_ = std::make_unique<NastaveniData>(NastaveniData::Zavislosti{
+      .prepinacClaude = [](bool zapnuto) { ClaudeShrnuti::nastavZapnuto(zapnuto); },
+      .sondaClaude =
+          [](bool znovu) {
+            switch (ClaudeShrnuti::zjisti(znovu).druh) {
+              case ClaudeShrnuti::Stav::nalezen:
+                return NastaveniData::StavClaude::nalezen;
+              case ClaudeShrnuti::Stav::neprihlasen:
+                return NastaveniData::StavClaude::neprihlasen;
+              case ClaudeShrnuti::Stav::nenalezen:
+                break;
+            }
+            return NastaveniData::StavClaude::nenalezen;
+          },
+  });
+  nastaveni_->poZmeneMotoru = [this] { diktat_->pripravMotor(); };
+  nastaveni_->poZmeneCisteni = [this](bool zapnuto) {
+    if (zapnuto && cisteniZvuku()) cisteni_->dohon();
+  };
+  nastaveni_->uvolniMisto = [this] { uklid(true); };
+  nastaveni_->otevriFinder = [this] { otevriNahravky(); };
+  nastaveni_->odhlas = [this] { odhlas(); };
 
   // The meeting probes ask the sound server and the X server on their own queue; the recorder's watch of a
   // recorded window goes with them.
@@ -262,7 +317,7 @@ Jadro::Jadro(Zavislosti zavislosti) : z_(std::move(zavislosti)) {
   });
   uklid_ = std::make_unique<UklidNahravek>(UklidNahravek::Okoli{
       .proved =
-          [n = nahravac_.get()](std::chrono::system_clock::time_point ted) {
+          [n = nahravac_.get(), c = cisteni_.get()](std::chrono::system_clock::time_point ted) {
             // What the recorder writes now stays, also in a run the user starts during a recording.
             const auto nahravane = [n] {
               std::vector<fs::path> soubory = n->casti();
@@ -270,7 +325,7 @@ Jadro::Jadro(Zavislosti zavislosti) : z_(std::move(zavislosti)) {
               if (const auto mov = n->movSchuzky()) soubory.push_back(*mov);
               return soubory;
             };
-            Uklid uklid = UklidNahravek::uklidAplikace(koren(), ted, nahravane);
+            Uklid uklid = UklidNahravek::uklidAplikace(koren(), ted, nahravane, c);
             // The run is a job of the core: the program's end stops it at its next recording or video check.
             uklid.zastaveni = sys::aktualniZastaveni();
             return uklid.proved().smazane;
@@ -288,22 +343,16 @@ Jadro::Jadro(Zavislosti zavislosti) : z_(std::move(zavislosti)) {
               });
             });
           },
-      .zverejniBezi =
-          [this](bool bezi) {
-            if (auto* n = z_.sousede.nastaveni()) n->nastavUklidBezi(bezi);
-          },
-      .zverejniHlasku =
-          [this](const std::string& hlaska) {
-            if (auto* n = z_.sousede.nastaveni()) n->nastavUklidHlasku(hlaska);
-          },
+      .zverejniBezi = [this](bool bezi) { nastaveni_->nastavUklidBezi(bezi); },
+      .zverejniHlasku = [this](const std::string& hlaska) { nastaveni_->nastavUklidHlasku(hlaska); },
       .zaneprazdneno = [this] { return nahravac_->rezim().has_value() || diktat(); },
   });
 
-  OrgVyber::Zavislosti zo;
-  zo.naPozadi = [this](std::string nazev, std::function<void(std::stop_token)> prace) {
+  OrgVyber::Zavislosti zov;
+  zov.naPozadi = [this](std::string nazev, std::function<void(std::stop_token)> prace) {
     return ulohy_.spust(std::move(nazev), std::move(prace));
   };
-  orgVyber_ = std::make_unique<OrgVyber>(std::move(zo));
+  orgVyber_ = std::make_unique<OrgVyber>(std::move(zov));
 
   vlny_ = std::make_unique<FrontaVln>();
 
@@ -318,7 +367,7 @@ Jadro::~Jadro() {
     // Left without the ordered shutdown (a test, an early return): the same steps, without the event loop.
     konci_ = true;
     ulohy_.zastavPrijem();
-    if (!CisteniFronta::ukonci(z_.lhutaUkonceni))
+    if (!cisteni_->ukonci(z_.lhutaUkonceni))
       zapisDoLogu("čištění zvuku: při ukončení se nezastavilo do " + std::to_string(z_.lhutaUkonceni.count()) + " ms");
     ulohy_.pozadejZastaveni();
     for (auto* f : {prepinani_.get(), opravy_.get(), zotaveni_.get()}) f->pozadejZastaveni();
@@ -330,10 +379,29 @@ Jadro::~Jadro() {
   opravy_.reset();
   prepinani_.reset();
   sondy_.reset();
-  ZiveSledovani::naZmenuStavu = nullptr;
-  ZivyPrepis::nastavSmiTed({});
-  ZivyPrepis::nastavPrepisovac(nullptr);
-  Sdileni::shared().nastavOkoli({});
+  // The live transcripts still delivering end here, before the recorder and the services they report to.
+  {
+    std::lock_guard l(dobihajiciZamek_);
+    dobihajici_.clear();
+  }
+}
+
+std::shared_ptr<ZivyPrepisNahravky> Jadro::novyZivyPrepis(const ZacatekZivehoPrepisu& zacatek) {
+  ZivyPrepisSDorucenim::Zavislosti z;
+  z.prepis.prepisovac = diktat_->prepisovac();
+  // The transcript waits while a dictation is taken or transcribed.
+  z.prepis.smiTed = [bezi = diktat_->stavBehu()] { return !bezi->load(); };
+  std::weak_ptr<bool> zije = zije_;
+  z.sledovani.naZmenuStavu = [this, zije](bool aktivni) {
+    sys::naHlavnimVlakne([this, zije, aktivni] {
+      if (!zije.lock() || !zobrazeni_) return;
+      zobrazeni_->nastavZive(aktivni && nahravac_->rezim().has_value());
+    });
+  };
+  auto zivy = std::make_shared<ZivyPrepisSDorucenim>(zacatek, std::move(z));
+  std::lock_guard l(dobihajiciZamek_);
+  dobihajici_.push_back(zivy);
+  return zivy;
 }
 
 // ---- the ordered shutdown ---------------------------------------------------------------------------------
@@ -378,7 +446,7 @@ void Jadro::ukonciPraci(int stav) {
   // as done, and the next launch takes it again.
   ulohy_.zastavPrijem();
   zive_->zastav();
-  const bool cisteni = CisteniFronta::ukonci(z_.lhutaUkonceni);
+  const bool cisteni = cisteni_->ukonci(z_.lhutaUkonceni);
   ulohy_.pozadejZastaveni();
   for (auto* f : {prepinani_.get(), opravy_.get(), zotaveni_.get()}) f->pozadejZastaveni();
   // Waveforms: waiting requests dropped, running ones interrupted (no cache written), workers joined.
@@ -483,7 +551,7 @@ void Jadro::zastavZive() {
 void Jadro::sdilej(const Cesta& video, const std::string& nazev, int delka,
                    std::function<void(const std::optional<std::string>&)> hotovo,
                    std::function<void(const std::string&)> potiz) {
-  Sdileni::shared().sdilej(video, nazev, delka, std::move(hotovo), std::move(potiz));
+  sdileni_->sdilej(video, nazev, delka, std::move(hotovo), std::move(potiz));
 }
 
 void Jadro::nahrajCast(const Cesta& cast, const std::string& nazev) {
@@ -494,7 +562,7 @@ void Jadro::nahrajCast(const Cesta& cast, const std::string& nazev) {
     if (const auto s = media::delkaSouboru(cast); s && std::isfinite(*s)) delka = static_cast<std::int64_t>(*s);
     const std::string jmeno = cast.filename().string();
     try {
-      const auto odkaz = KusyVidea::dokonci(cast, nazev, delka, token, {});
+      const auto odkaz = KusyVidea::dokonci(cast, nazev, delka, token, {}, {}, {}, shrnutiPripraveno);
       if (!KusyVidea::ulozOdkaz(cast, odkaz)) throw Sdileni::Chyba::odpoved();
       zapisDoLogu("video: část " + jmeno + " odeslána");  // the link stays out of the log
     } catch (const std::exception& e) {
@@ -504,7 +572,7 @@ void Jadro::nahrajCast(const Cesta& cast, const std::string& nazev) {
   });
 }
 
-void Jadro::pripravZvukVidea(const Cesta& video) { ZvukVidea::priprav(video); }
+void Jadro::pripravZvukVidea(const Cesta& video) { zvukVidea_->priprav(video); }
 
 OkoliPrehravace Jadro::okoliPrehravace() {
   OkoliPrehravace okoli;
@@ -521,7 +589,7 @@ OkoliPrehravace Jadro::okoliPrehravace() {
 void Jadro::dohonOdesilani() { odesilac_->dohon(koren()); }
 
 void Jadro::zaradCisteni(const Cesta& slozka, bool prednost) {
-  CisteniFronta::zarad(CisteniFronta::Polozka::schuzka(slozka), prednost);
+  cisteni_->zarad(CisteniFronta::Polozka::schuzka(slozka), prednost);
 }
 
 void Jadro::doKose(const Cesta& kde) {
@@ -621,7 +689,7 @@ void Jadro::proved(const PolozkaMenu& p) {
   const auto* text = std::get_if<std::string>(&p.data);
   switch (p.akce) {
     case A::otevriHovory:
-      JenNahravani::otevri();
+      JenNahravani::otevri(ulohy_);
       break;
     case A::otevriKnihovnu:
       z_.sousede.ukazObrazovku("knihovna");
@@ -707,7 +775,7 @@ void Jadro::znovuOtevreno() {
   z_.sousede.ukazHlavniOkno();
 }
 
-void Jadro::aktivovano() { Ucet::over(false); }
+void Jadro::aktivovano() { Ucet::over(false, ulohy_); }
 
 void Jadro::otevriNastaveni() { z_.sousede.ukazObrazovku("nastaveni"); }
 
@@ -719,7 +787,7 @@ void Jadro::odhlas() {
     PrihlaseniAPI::odhlas(stop);
     sys::naHlavnimVlakne([this, zije] {
       if (!zije.lock()) return;
-      if (auto* n = z_.sousede.nastaveni()) n->nacti();
+      nastaveni_->nacti();
       z_.sousede.ukazObrazovku("knihovna");
     });
   });
@@ -776,6 +844,11 @@ void Jadro::tikMysi() {
 }
 
 void Jadro::tikSekundy() {
+  // Live transcripts whose recording ended and whose last pass and final deliveries are over go now.
+  {
+    std::lock_guard l(dobihajiciZamek_);
+    std::erase_if(dobihajici_, [](const auto& z) { return z.use_count() == 1 && z->dobehlo(); });
+  }
   // The probes answer on their own queue: this tick reads their last answer and asks for a fresh one, so a
   // stalled sound or X server never holds the main thread.
   sondy_->obnov();
@@ -787,8 +860,8 @@ void Jadro::dohonVidea() {
   const auto token = tokenTyrky();
   if (!token) return;
   // Videos being shared by hand right now are theirs to finish.
-  ulohy_.spustJedinou("dohánění videí", [token = *token, preskoc = Sdileni::shared().sdilenaVidea()](std::stop_token) {
-    DohanecVidei::dohon(koren(), token, preskoc);
+  ulohy_.spustJedinou("dohánění videí", [token = *token, preskoc = sdileni_->sdilenaVidea()](std::stop_token stop) {
+    DohanecVidei::dohon(koren(), token, preskoc, stop, shrnutiPripraveno);
   });
 }
 
@@ -863,19 +936,16 @@ Jadro::Spusteni Jadro::spust(Zobrazeni& zobrazeni) {
                       }));
 
   krok(16, "brány a živé sledování");
-  ZiveSledovani::naZmenuStavu = [this, zije](bool aktivni) {
-    sys::naHlavnimVlakne([this, zije, aktivni] {
-      if (!zije.lock() || !zobrazeni_) return;
-      zobrazeni_->nastavZive(aktivni && nahravac_->rezim().has_value());
-    });
-  };
+  // The live delivery's state reaches the bar through each recording's delivery (novyZivyPrepis).
 
   krok(17, "pozorovatelé účtu");
-  odbery_.push_back(sys::Sbernice::sdilena().prihlas(std::string(zmenaPrihlaseni), [](const auto&) { Ucet::over(true); }));
-  odbery_.push_back(sys::Sbernice::sdilena().prihlas(std::string(AktivniOrg::zmena), [](const auto&) { Ucet::over(true); }));
+  odbery_.push_back(sys::Sbernice::sdilena().prihlas(std::string(zmenaPrihlaseni),
+                                                    [this](const auto&) { Ucet::over(true, ulohy_); }));
+  odbery_.push_back(sys::Sbernice::sdilena().prihlas(std::string(AktivniOrg::zmena),
+                                                    [this](const auto&) { Ucet::over(true, ulohy_); }));
 
   krok(18, "stav účtu");
-  Ucet::over(true);
+  Ucet::over(true, ulohy_);
 
   krok(19, "předání odesílání");
   // The recorder hands finished meeting movies to the uploader (Nahravac::Zavislosti::movHotov).
@@ -884,18 +954,15 @@ Jadro::Spusteni Jadro::spust(Zobrazeni& zobrazeni) {
   // The queue asks its gate from its own thread and from a running cleaning: it only reads what the
   // main thread publishes here, every 60 ms with the mouse watch.
   zverejniKlid();
-  CisteniFronta::nastavBranu([klid = klid_] { return klid->load(); });
-  CisteniFronta::nastavPoDokonceni([this, zije](const CisteniFronta::Polozka&) {
-    if (zije.lock()) dohonOdesilani();
-  });
+  // The queue's gate and its hand-off after each cleaned item are the core's (see the constructor).
   pozorovatelCisteni_ = sys::UlozisteNastaveni::sdilene().pozoruj([this, zije](const std::string& zmeneny) {
     if (zmeneny != klic::cisteniZvuku) return;
     sys::naHlavnimVlakne([this, zije] {
-      if (zije.lock()) z_.sousede.dohonCisteni();
+      if (zije.lock()) cisteni_->dohon();
     });
   });
   const auto dohonCisteni = dokud([this] {
-    if (cisteniZvuku()) z_.sousede.dohonCisteni();
+    if (cisteniZvuku()) cisteni_->dohon();
   });
   casovace_.jednou(90s, dohonCisteni);
   casovace_.opakovane(3600s, dohonCisteni);

@@ -48,6 +48,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -60,6 +61,8 @@
 #include "app/Sousede.h"
 #include "library/Vlna.h"
 #include "library/ZvukPrehravac.h"
+#include "cleaning/CisteniFronta.h"
+#include "video/ZvukVidea.h"
 #include "platform/sys/Sbernice.h"
 #include "platform/sys/UlozisteNastaveni.h"
 #include "platform/sys/Vlakna.h"
@@ -77,9 +80,14 @@ class Diktovani;
 class HlidaniDisku;
 class HlidaniNahravky;
 class Nahravac;
+class NastaveniData;
 class Zobrazeni;
 class Odesilac;
 class OrgVyber;
+class Sdileni;
+class ZivyPrepisSDorucenim;
+struct ZacatekZivehoPrepisu;
+class ZivyPrepisNahravky;
 class SondySchuzky;
 class UklidNahravek;
 class ZiveNahravani;
@@ -106,6 +114,8 @@ class Jadro final : private OkoliRizeni {
     // The real self-update (rename, schedule, watcher, the check from the menu) in place of the entries of
     // `sousede`; the program sets it, tests that trace the launch keep their recorded entries.
     bool aktualizace = false;
+    // Seams of the cleaning queue (its job, sleeps, setting, tool); its neighbours are the core's.
+    CisteniFronta::Zavislosti cisteni;
   };
 
   // What the launch did.
@@ -190,10 +200,15 @@ class Jadro final : private OkoliRizeni {
   Diktovani& diktovani();
   ZiveNahravani& zive() { return *zive_; }
   Odesilac& odesilac() { return *odesilac_; }
+  CisteniFronta& cisteni() { return *cisteni_; }
+  ZvukVidea::Priprava& zvukVidea() { return *zvukVidea_; }
+  Sdileni& sdileni() { return *sdileni_; }
   Casovace& casovace() { return casovace_; }
   // The organisation chooser: the user's organisations and the active one (the bar's menu, later the
   // organisation views).
   OrgVyber& orgVyber() { return *orgVyber_; }
+  // The settings model the settings screen, the onboarding and the web library show.
+  NastaveniData& nastaveni() { return *nastaveni_; }
   // The owner of background work: named jobs with a stop token, stopped and joined at shutdown. Any thread.
   sys::Vlakna& ulohy() { return ulohy_; }
   // The screen, from spust() on.
@@ -237,6 +252,10 @@ class Jadro final : private OkoliRizeni {
   bool maToken() const override;
   void nahrajCast(const Cesta& cast, const std::string& nazev) override;
 
+  // The live transcript with its live delivery of a recording the recorder starts (any thread); kept until its
+  // last pass and final deliveries are over.
+  std::shared_ptr<ZivyPrepisNahravky> novyZivyPrepis(const ZacatekZivehoPrepisu& zacatek);
+
   // ---- the launch and the periodic jobs ----
   void krok(int cislo, std::string_view nazev);
   void testZaseknuti();
@@ -259,15 +278,22 @@ class Jadro final : private OkoliRizeni {
   // ukonciPraci() (or the destructor) before any service goes ----
   sys::Vlakna ulohy_{"aplikace"};
 
-  // ---- the services, in the order they are built ----
+  // ---- the services, in the order they are built (each outlives the ones built after it) ----
   CasovaceQt casovace_;
   PanelZprav panel_;
-  std::unique_ptr<Odesilac> odesilac_;        // outlives the recorder that hands it finished movies
+  std::unique_ptr<DiktatJadra> diktat_;       // engine choice (shared by every transcription), take, hot key, flow
+  std::unique_ptr<ZvukVidea::Priprava> zvukVidea_;  // the screen videos' audio side files
+  std::unique_ptr<CisteniFronta> cisteni_;          // the background cleaning queue
+  std::unique_ptr<Odesilac> odesilac_;        // the meeting uploader
+  std::unique_ptr<Sdileni> sdileni_;          // share links of screen videos
   std::unique_ptr<ZiveNahravani> zive_;       // the live upload of the movie being written
+  // Live transcripts of recordings that ended, still delivering (guarded by dobihajiciZamek_).
+  std::mutex dobihajiciZamek_;
+  std::vector<std::shared_ptr<ZivyPrepisSDorucenim>> dobihajici_;
   std::unique_ptr<Nahravac> nahravac_;
   std::unique_ptr<NahravacRizeni> nahravacRizeni_;
   std::unique_ptr<RizeniNahravani> rizeni_;
-  std::unique_ptr<DiktatJadra> diktat_;       // engine choice, take, hot key and flow
+  std::unique_ptr<NastaveniData> nastaveni_;  // the settings model of the settings screens
   std::unique_ptr<SondySchuzky> sondy_;       // the meeting probes, asked on their own queue
   std::unique_ptr<DetekceSchuzky> detekce_;   // meeting detection and call end, ticked every second
   std::unique_ptr<HlidaniNahravky> hlidani_;  // the recording-health monitors, inside that tick

@@ -1,7 +1,5 @@
 #include "app/Sousede.h"
 
-#include "cleaning/CisteniFronta.h"
-
 #include <mutex>
 #include <set>
 
@@ -36,12 +34,7 @@ Sousede Sousede::vychozi(std::function<void(std::string_view)> zaznam) {
   };
   s.nabidniPrihlaseni = nic("HlavniOkno.prihlaseni");
   s.otevriPruvodce = [z](int64_t) { (*z)("HlavniOkno.pruvodce"); };
-  s.dohonCisteni = [] { CisteniFronta::dohon(); };
   s.spustAktualizace = nic("Aktualizace.spust");
-  s.nastaveni = [z]() -> NastaveniData* {
-    (*z)("HlavniOkno.nastaveni");
-    return nullptr;
-  };
   s.nainstalujHlidace = nic("HlidacAktualizaci.nainstaluj");
   s.ukazVKnihovne = [z](const Cesta&) { (*z)("HlavniOkno.ukaz"); };
   s.ukazHlavniOkno = nic("HlavniOkno.ukaz");

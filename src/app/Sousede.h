@@ -1,9 +1,9 @@
 #pragma once
 // Entry points of the components the application's core calls at launch and while it runs that live in
-// subsystems still to come (the main window and its settings model, the updater, the cleaning catch-up).
-// Each default records its call in the log (once per entry point, so the periodic ones do not flood it) and
-// through `zaznam`, so the launch can be traced. A subsystem that lands becomes an owned service of the core
-// (or a screen of Zobrazeni) and its entries leave this struct (see app/Jadro.h). Main thread only.
+// subsystems still to come (the main window, the updater, the logout). Each default records its call in the log
+// (once per entry point, so the periodic ones do not flood it) and through `zaznam`, so the launch can be
+// traced. A subsystem that lands becomes an owned service of the core (or a screen of Zobrazeni) and its
+// entries leave this struct (see app/Jadro.h). Main thread only.
 
 #include <chrono>
 #include <cstdint>
@@ -18,7 +18,6 @@
 
 namespace tyrka {
 
-class NastaveniData;
 
 struct Sousede {
   using Cesta = std::filesystem::path;
@@ -29,9 +28,7 @@ struct Sousede {
   std::function<bool()> prejmenuj;                     // bundle rename; true: the application quits
   std::function<void()> nabidniPrihlaseni;             // main window with the login
   std::function<void(int64_t)> otevriPruvodce;         // main window with the onboarding at a step
-  std::function<void()> dohonCisteni;                  // the cleaning catch-up
   std::function<void()> spustAktualizace;              // the update schedule
-  std::function<NastaveniData*()> nastaveni;           // the main window's settings model, made on first use
   std::function<void()> nainstalujHlidace;             // the update watcher's login service
   std::function<void(const Cesta&)> ukazVKnihovne;     // main window with a recording selected
   std::function<void()> ukazHlavniOkno;                // main window (a second start of the program)

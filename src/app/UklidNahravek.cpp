@@ -20,14 +20,14 @@ bool stejnaCesta(const std::filesystem::path& a, const std::filesystem::path& b)
 }  // namespace
 
 Uklid UklidNahravek::uklidAplikace(const Cesta& koren, std::chrono::system_clock::time_point ted,
-                                   std::function<std::vector<Cesta>()> nahravane) {
+                                   std::function<std::vector<Cesta>()> nahravane, const CisteniFronta* cisteni) {
   Uklid u;
   u.koren = koren;
   u.ted = ted;
   u.odkaz = [](const Cesta& film) { return Sdileni::odkaz(film); };
-  u.vPouziti = [nahravane = std::move(nahravane)](const Cesta& nahravka) {
+  u.vPouziti = [nahravane = std::move(nahravane), cisteni](const Cesta& nahravka) {
     using Polozka = CisteniFronta::Polozka;
-    if (CisteniFronta::jeVeFronte(Polozka::schuzka(nahravka)) || CisteniFronta::jeVeFronte(Polozka::video(nahravka)))
+    if (cisteni && (cisteni->jeVeFronte(Polozka::schuzka(nahravka)) || cisteni->jeVeFronte(Polozka::video(nahravka))))
       return true;
     if (!nahravane) return false;
     // A recorded file is the recording itself (a video's movie) or lies in it (a meeting's folder).

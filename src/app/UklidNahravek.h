@@ -16,6 +16,8 @@
 
 namespace tyrka {
 
+class CisteniFronta;
+
 class UklidNahravek final {
  public:
   using Cesta = std::filesystem::path;
@@ -41,9 +43,9 @@ class UklidNahravek final {
   // The cleanup run as the application starts it, over `koren` at `ted`: share links read beside the videos,
   // the real video check, and left alone whatever is in use: the files `nahravane` names (the recorder's
   // meeting folder, its movie, a video's files; asked from the run's thread) and what the cleaning queue
-  // holds. Any thread.
+  // holds (`cisteni`; may be null). Any thread.
   static Uklid uklidAplikace(const Cesta& koren, std::chrono::system_clock::time_point ted,
-                             std::function<std::vector<Cesta>()> nahravane);
+                             std::function<std::vector<Cesta>()> nahravane, const CisteniFronta* cisteni);
 
   // The automatic cleanup is due: switched on, more than 24 h since the last run, nothing busy, none running.
   bool jeCasNaUklid() const;

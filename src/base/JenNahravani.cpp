@@ -52,10 +52,10 @@ std::optional<std::string> JenNahravani::hovory() {
 
 bool JenNahravani::aktivni() { return hovory().has_value(); }
 
-void JenNahravani::otevri() {
+void JenNahravani::otevri(sys::Vlakna& ulohy) {
   auto adresa = hovory();
   if (!adresa) return;
-  sys::otevriVProhlizeci(*adresa);
+  sys::otevriVProhlizeci(*adresa, ulohy);
 }
 
 }  // namespace tyrka

@@ -10,6 +10,10 @@
 
 namespace tyrka {
 
+namespace sys {
+class Vlakna;
+}
+
 class JenNahravani final {
  public:
   // The notice posted (on the main thread) whenever the stored calls address changes.
@@ -24,9 +28,9 @@ class JenNahravani final {
   static std::optional<std::string> hovory();
   static bool aktivni();
 
-  // Opens the calls page in the default browser (sys::otevriVProhlizeci: never blocks, time-limited);
-  // does nothing without one. Any thread.
-  static void otevri();
+  // Opens the calls page in the default browser (sys::otevriVProhlizeci, a job of `ulohy`: never blocks,
+  // time-limited); does nothing without one. Any thread.
+  static void otevri(sys::Vlakna& ulohy);
 
   JenNahravani() = delete;
 };

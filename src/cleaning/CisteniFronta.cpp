@@ -52,14 +52,6 @@ std::optional<fs::file_time_type> casZmeny(const fs::path& p) {
   return t;
 }
 
-struct ZvukFilmuSdileny {
-  std::mutex zamek;
-  CisteniFronta::ZvukFilmu zvuk;  // guarded by zamek
-};
-ZvukFilmuSdileny& zvukFilmu() {
-  static auto* z = new ZvukFilmuSdileny;
-  return *z;
-}
 
 }  // namespace
 
@@ -110,20 +102,8 @@ void CisteniFronta::vycistiSchuzku(const fs::path& slozka, CisteniZvuku::Hlidac&
               v.popis + ")");
 }
 
-void CisteniFronta::nastavZvukFilmu(ZvukFilmu zvuk) {
-  auto& z = zvukFilmu();
-  std::lock_guard l(z.zamek);
-  z.zvuk = std::move(zvuk);
-}
-
-CisteniFronta::ZvukFilmu CisteniFronta::pripojenyZvukFilmu() {
-  auto& z = zvukFilmu();
-  std::lock_guard l(z.zamek);
-  return z.zvuk;
-}
-
 void CisteniFronta::vycistiVideo(const fs::path& film, CisteniZvuku::Hlidac& hlidac) {
-  const ZvukFilmu zvuk = pripojenyZvukFilmu();
+  const ZvukFilmu& zvuk = zvukFilmu();
   if (!zvuk.soubor || !zvuk.hotovy || !zvuk.vycisteny || !zvuk.oznacCisteni || !zvuk.vytahni) {
     zapisDoLogu("video " + film.filename().string() + ": čištění zvuku není připojeno, vynecháno");
     return;

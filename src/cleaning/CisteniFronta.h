@@ -10,6 +10,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,8 +25,6 @@ class Hlidac;
 
 class CisteniFronta final {
  public:
-  CisteniFronta() = delete;
-
   // One item of the queue: a meeting folder or a screen video's movie file. Equal when kind and file are.
   struct Polozka {
     enum class Druh { schuzka, video };
@@ -37,49 +36,81 @@ class CisteniFronta final {
     bool operator==(const Polozka&) const = default;
   };
 
-  // Queues an item (at the front with `prednost`; an equal waiting item is moved, never doubled) and starts
-  // the worker when none runs. Ignored while the setting "cisteniZvuku" is off; with the noise-suppression
-  // tool missing nothing is queued and one line per process is logged. Returns at once; any thread.
-  static void zarad(const Polozka& polozka, bool prednost);
+  // What the video job needs of a screen video's levelled audio side file ("<movie>.zvuk.m4a") and its
+  // cleaning mark: the video assembly's, plugged in by the application. Empty members: the video job does
+  // nothing (logged) and a video shows no cleaning state.
+  struct ZvukFilmu {
+    std::function<std::filesystem::path(const std::filesystem::path& film)> soubor;
+    // The side file when it exists and is not older than the movie.
+    std::function<std::optional<std::filesystem::path>(const std::filesystem::path& film)> hotovy;
+    // The side file carries a mark, whatever its value.
+    std::function<bool(const std::filesystem::path& film)> vycisteny;
+    std::function<void(const std::filesystem::path& film, std::string_view hodnota)> oznacCisteni;
+    // The side file's cleaning mark, nothing when it has none.
+    std::function<std::optional<std::string>(const std::filesystem::path& film)> hodnotaCisteni;
+    // The side file is being made right now.
+    std::function<bool(const std::filesystem::path& film)> rozpracovano;
+    // Writes audio track `stopa` of the movie as a working-format file; false on any failure.
+    std::function<bool(const std::filesystem::path& film, int stopa, const std::filesystem::path& cil)> vytahni;
+    // Makes the side file anew once the movie is complete and queues it for cleaning (a movie that changed
+    // while it was cleaned).
+    std::function<void(const std::filesystem::path& film)> priprav;
+  };
 
-  // Schedules the catch-up on the queue's thread: the meetings of the last 30 days that still need cleaning,
-  // newest first, queued at the end. Returns at once; any thread.
-  static void dohon();
-
-  // The gate: may background cleaning run now. It is asked on the queue's thread and by a running cleaning's
-  // watchdog, so it must only read state the main thread publishes (an atomic), never wait for the main
-  // thread. Empty: always. Set by the application at launch.
-  static void nastavBranu(std::function<bool()> smiTed);
-  // The application ends: no item starts any more and a running job is interrupted through its watchdog; a
-  // job that stops or fails now is neither counted as failed nor done (the next launch's catch-up takes it
-  // again). Waits up to `cekat` for the running job to leave, so that it does not outlive the process's
-  // own objects; false when it did not. A gate set later lets the queue run again. Main thread; blocks.
-  static bool ukonci(std::chrono::milliseconds cekat);
-  // Called on the main thread after each item is handled (not after an interruption or a failed video).
-  static void nastavPoDokonceni(std::function<void(const Polozka&)> poDokonceni);
-
-  // Where a meeting stands: "právě se čistí", "čeká, až skončí nahrávání nebo diktování", "čeká ve frontě"
-  // or "není ve frontě (zkusí se při hodinovém dohonu)". Any thread.
-  static std::string mistoVeFronte(const std::filesystem::path& slozka);
-  // The item is being handled now or waits. Any thread.
-  static bool jeVeFronte(const Polozka& polozka);
-  // Waits until what was already handed to the queue's thread has run, then the number of waiting items and
-  // whether a worker runs (also one a catch-up started). Only without a gate that needs the main thread (self-tests, tests). Blocks.
-  static std::pair<int, bool> stavProTest();
-
-  // What the queue uses of the world; tests replace it. An empty member keeps the real one.
-  struct Prostredi {
-    std::function<void(const Polozka&, CisteniZvuku::Hlidac&)> uloha;  // vycistiSchuzku / vycistiVideo
-    std::function<void(std::chrono::seconds)> spi;                      // sleeps the queue's thread
+  // The queue's neighbours, filled by the application's core, and the seams tests replace. An empty member
+  // keeps its default.
+  struct Zavislosti {
+    // The gate: may background cleaning run now. It is asked on the queue's thread and by a running
+    // cleaning's watchdog, so it must only read state the main thread publishes (an atomic), never wait for
+    // the main thread. Default: always.
+    std::function<bool()> smiTed;
+    // Called on the main thread after each item is handled (not after an interruption or a failed video).
+    std::function<void(const Polozka&)> poDokonceni;
+    ZvukFilmu zvukFilmu;
+    // ---- seams ----
+    std::function<void(const Polozka&, CisteniZvuku::Hlidac&)> uloha;  // default: the meeting or video job
+    std::function<void(std::chrono::seconds)> spi;                      // sleeps the queue's thread (cut short
+                                                                        // by the end of the queue)
     std::function<bool()> zapnuto;                                      // the setting "cisteniZvuku"
     std::function<bool()> maNastroj;                                    // the noise-suppression tool is found
     std::function<void(std::function<void()>)> naHlavnim;              // runs later on the main thread
     std::function<std::filesystem::path()> koren;                       // the recordings root
   };
-  static void nastavProstredi(Prostredi prostredi);
-  // Back to an empty, idle queue with the real world, the notice not yet logged and no counted failures.
-  // Only when no worker runs (tests). Blocks until the queue's thread is idle.
-  static void obnovProTest();
+
+  // An empty, idle queue with its own thread "cz.zubrovnik.tyrka.cisteni".
+  CisteniFronta();
+  explicit CisteniFronta(Zavislosti zavislosti);
+  // Ends the queue (as ukonci()) and joins its thread: a running job is interrupted, nothing is counted.
+  ~CisteniFronta();
+  CisteniFronta(const CisteniFronta&) = delete;
+  CisteniFronta& operator=(const CisteniFronta&) = delete;
+
+  // Queues an item (at the front with `prednost`; an equal waiting item is moved, never doubled) and starts
+  // the worker when none runs. Ignored while the setting "cisteniZvuku" is off; with the noise-suppression
+  // tool missing nothing is queued and one line per queue is logged. Returns at once; any thread.
+  void zarad(const Polozka& polozka, bool prednost);
+
+  // Schedules the catch-up on the queue's thread: the meetings of the last 30 days that still need cleaning,
+  // newest first, queued at the end. Returns at once; any thread.
+  void dohon();
+
+  // The application ends: no item starts any more and a running job is interrupted through its watchdog; a
+  // job that stops or fails now is neither counted as failed nor done (the next launch's catch-up takes it
+  // again). Waits up to `cekat` for the running job to leave; false when it did not. Any thread; blocks.
+  bool ukonci(std::chrono::milliseconds cekat);
+
+  // Where a meeting stands: "právě se čistí", "čeká, až skončí nahrávání nebo diktování", "čeká ve frontě"
+  // or "není ve frontě (zkusí se při hodinovém dohonu)". Any thread.
+  std::string mistoVeFronte(const std::filesystem::path& slozka) const;
+  // The item is being handled now or waits. Any thread.
+  bool jeVeFronte(const Polozka& polozka) const;
+  // Waits until what was already handed to the queue's thread has run, then the number of waiting items and
+  // whether a worker runs (also one a catch-up started). Only without a gate that needs the main thread
+  // (self-tests, tests). Blocks.
+  std::pair<int, bool> stavProTest();
+
+  // The side-file functions the queue was given. Any thread.
+  const ZvukFilmu& zvukFilmu() const;
 
   // ---- a recording's "metadata.json" ----
   // Sets the keys of `nove` (an object) in the folder's "metadata.json", leaving every other key as it is.
@@ -111,37 +142,13 @@ class CisteniFronta final {
   // Throws the pipeline's errors, Preruseno, and Chyba "nejde přepsat smichano.m4a". Blocks.
   static void vycistiSchuzku(const std::filesystem::path& slozka, CisteniZvuku::Hlidac& hlidac);
 
-  // What the video job needs of a screen video's levelled audio side file ("<movie>.zvuk.m4a") and its
-  // cleaning mark. The application plugs in the video-assembly code; until then the video job does nothing.
-  struct ZvukFilmu {
-    std::function<std::filesystem::path(const std::filesystem::path& film)> soubor;
-    // The side file when it exists and is not older than the movie.
-    std::function<std::optional<std::filesystem::path>(const std::filesystem::path& film)> hotovy;
-    // The side file carries a mark, whatever its value.
-    std::function<bool(const std::filesystem::path& film)> vycisteny;
-    std::function<void(const std::filesystem::path& film, std::string_view hodnota)> oznacCisteni;
-    // The side file's cleaning mark, nothing when it has none.
-    std::function<std::optional<std::string>(const std::filesystem::path& film)> hodnotaCisteni;
-    // The side file is being made right now.
-    std::function<bool(const std::filesystem::path& film)> rozpracovano;
-    // Writes audio track `stopa` of the movie as a working-format file; false on any failure.
-    std::function<bool(const std::filesystem::path& film, int stopa, const std::filesystem::path& cil)> vytahni;
-    // Makes the side file anew once the movie is complete and queues it for cleaning (a movie that changed
-    // while it was cleaned).
-    std::function<void(const std::filesystem::path& film)> priprav;
-  };
-  // Installs the side-file functions (the application at launch, the self-tests). Any thread.
-  static void nastavZvukFilmu(ZvukFilmu zvuk);
-  // A copy of the installed side-file functions (members empty until installed). Any thread.
-  static ZvukFilmu pripojenyZvukFilmu();
-
-  // Cleans a screen video's audio side file: its first two audio tracks (the second is the microphone) into
+  // Cleans a screen video's audio side file with the queue's side-file functions: its first two audio tracks (the second is the microphone) into
   // the side file, replaced in one rename, then marked "1". Returns without doing anything when the movie
   // is gone, its side file is not ready or already marked. A movie touched while it was being cleaned
   // (its modification time changed) keeps its side file, which is queued again for a fresh cleaning.
   // Throws the pipeline's errors, Preruseno, Chyba "video nemá zvuk", "nejde vytáhnout zvukovou stopu <i>",
   // "nejde přepsat zvuk videa". Removes its work folder however it ends. Blocks.
-  static void vycistiVideo(const std::filesystem::path& film, CisteniZvuku::Hlidac& hlidac);
+  void vycistiVideo(const std::filesystem::path& film, CisteniZvuku::Hlidac& hlidac);
 
   // ---- the cleaning state, derived on demand from the recording's files; pure reads, any thread ----
 
@@ -149,15 +156,20 @@ class CisteniFronta final {
   static std::optional<StavCisteni> stav(const std::filesystem::path& slozka, const std::optional<nlohmann::json>& meta,
                                          std::chrono::system_clock::time_point datum);
   // A screen video's state; nothing when none is shown.
-  static std::optional<StavCisteni> stavVidea(const std::filesystem::path& film);
+  std::optional<StavCisteni> stavVidea(const std::filesystem::path& film) const;
   // The cleaning report the uploader sends for a meeting ("verze", "chyby", "cpu", "zapnuto", …, "stav",
   // "duvod_kod", "duvod").
-  static nlohmann::json stavProServer(const std::filesystem::path& slozka, const nlohmann::json& meta);
+  // Uses where the meeting stands in this queue. Any thread.
+  nlohmann::json stavProServer(const std::filesystem::path& slozka, const nlohmann::json& meta) const;
   // The report's change key: "stav|chyby|duvod_kod" — a move within the queue is not a change.
   static std::string klicStavu(const nlohmann::json& zprava);
   // The upload should still wait for cleaning: setting on, tool found, meeting eligible and its mix written
   // less than 20 minutes ago.
   static bool maOdesilaniCekat(const std::filesystem::path& slozka, const nlohmann::json& meta);
+
+ private:
+  struct Vnitrek;
+  std::shared_ptr<Vnitrek> v_;
 };
 
 }  // namespace tyrka

@@ -28,6 +28,7 @@
 #include "platform/sys/DocasnaSlozka.h"
 #include "platform/sys/PracovniSlozky.h"
 #include "platform/sys/Fronta.h"
+#include "platform/sys/HlavniVlakno.h"
 #include "platform/sys/Log.h"
 
 namespace tyrka {
@@ -46,9 +47,6 @@ constexpr int64_t kPredstihAec = 2'048;
 constexpr int64_t kReproduktorPod = 4'800;  // 100 ms
 constexpr int kUtlumZive = 35;
 
-std::mutex nastaveniMutex;
-CisteniZvuku::RecProCisteni sdilenyRec;  // guarded by nastaveniMutex
-std::atomic<double> limitBloku_s{90.0};
 
 // Writes samples × g as a working-format file.
 void zapisCaf(const float* v, int64_t n, const fs::path& soubor, float g = 1.0f) {
@@ -88,19 +86,6 @@ void snizPrioritu() { ::setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SY
 
 // ---- process-wide settings -------------------------------------------------------------------------------
 
-void CisteniZive::nastavMaxBlokS(double s) { limitBloku_s.store(s); }
-double CisteniZive::maxBlokS() { return limitBloku_s.load(); }
-
-void CisteniZive::nastavRec(CisteniZvuku::RecProCisteni rec) {
-  std::lock_guard l(nastaveniMutex);
-  sdilenyRec = std::move(rec);
-}
-
-CisteniZvuku::RecProCisteni CisteniZive::rec() {
-  std::lock_guard l(nastaveniMutex);
-  return sdilenyRec;
-}
-
 double CisteniZive::cpu() {
   double s = 0;
   for (int kdo : {RUSAGE_SELF, RUSAGE_CHILDREN}) {
@@ -122,7 +107,6 @@ std::shared_ptr<CisteniZive> CisteniZive::vytvor(const std::string& nazev, Zavis
   if (!z.vytizeno) z.vytizeno = [] { return CisteniZvuku::vytizeno(); };
   if (!z.prehraty) z.prehraty = [] { return CisteniZvuku::prehraty(); };
   if (!z.deepFilter) z.deepFilter = [] { return CisteniZvuku::deepFilter(); };
-  if (!z.rec) z.rec = rec();
   fs::path prac;
   try {
     // Large work files stay on the recordings' file system, never in a RAM-backed /tmp.
@@ -148,7 +132,7 @@ CisteniZive::CisteniZive(std::string nazev, Zavislosti z, fs::path prac)
       prac_(std::move(prac)),
       soubory_{prac_ / "mic-cisty.caf", prac_ / "system-cisty.caf"},
       filtry_{CisteniZvuku::Filtr::rec(), CisteniZvuku::Filtr::rec()},
-      prepis_(*z_.rec),
+      prepis_(z_.rec.value_or(CisteniZvuku::RecProCisteni{})),
       vlakno_(std::make_unique<sys::Fronta>("cisteni-zive")) {
   vlakno_->async(snizPrioritu);
 }
@@ -159,9 +143,9 @@ CisteniZive::~CisteniZive() {
     if (casovac_) casovac_->zrus();
   }
   if (vlakno_ && vlakno_->jsemNaFronte()) {
-    // The last reference went with work on our own queue: the queue finishes that work and is closed from
-    // another thread, since a queue cannot join itself.
-    std::thread([f = std::move(vlakno_)]() mutable { f.reset(); }).detach();
+    // The last reference went with work on our own queue (the finish's answer held it): a queue cannot join
+    // itself, so it is closed on the main thread once that work has returned.
+    sys::naHlavnimVlakne([f = std::shared_ptr<sys::Fronta>(std::move(vlakno_))] {});
   } else {
     vlakno_.reset();
   }
@@ -222,7 +206,7 @@ void CisteniZive::tikProTest() {
 
 // ---- the clock ---------------------------------------------------------------------------------------------
 
-bool CisteniZive::smi() const { return !z_.rec->smiTed || z_.rec->smiTed(); }
+bool CisteniZive::smi() const { return !z_.rec || !z_.rec->smiTed || z_.rec->smiTed(); }
 
 CisteniZvuku::Hlidac& CisteniZive::hlidac() {
   if (!hlidac_) {
@@ -400,7 +384,7 @@ void CisteniZive::zpracuj(const Blok& blok) {
   }
   // One slow block means the computer cannot keep up during a call: live cleaning stops for good. During the
   // finish a slow block is accepted.
-  if (tc > maxBlokS() && hovorBezi)
+  if (tc > z_.maxBlok_s && hovorBezi)
     throw Chyba("blok " + std::to_string(blok_) + " se čistil " + std::to_string(static_cast<int64_t>(tc)) + " s");
 }
 

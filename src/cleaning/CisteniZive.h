@@ -71,6 +71,8 @@ class CisteniZive final : public std::enable_shared_from_this<CisteniZive> {
     double cpu = 0;      // processor time of the process and its finished children
   };
 
+  static constexpr double kMaxBlok_s = 90;  // the slow-block limit
+
   // Seams; every empty member takes the real one.
   struct Zavislosti {
     std::function<Hodiny::time_point()> ted;
@@ -78,9 +80,14 @@ class CisteniZive final : public std::enable_shared_from_this<CisteniZive> {
     std::function<std::optional<std::string>()> vytizeno;    // the load note, or nothing when idle enough
     std::function<bool()> prehraty;                          // the computer runs hot
     std::function<std::optional<std::filesystem::path>()> deepFilter;
-    std::optional<CisteniZvuku::RecProCisteni> rec;          // default: the process-wide one (nastavRec)
+    // The speech pieces of the block transcript (the live transcript's, plugged in by the application);
+    // nothing: no transcript (every piece counts as failed).
+    std::optional<CisteniZvuku::RecProCisteni> rec;
     std::filesystem::path slozka;  // where the work folder goes; default the per-user temporary folder on
                                    // the recordings' file system
+    // The slow-block limit in seconds: a block of the running call that took longer switches live cleaning
+    // off (the self-test and tests lower or raise it).
+    double maxBlok_s = kMaxBlok_s;
   };
 
   static constexpr int64_t kBlok = 5'760'000;        // 120 s
@@ -135,14 +142,6 @@ class CisteniZive final : public std::enable_shared_from_this<CisteniZive> {
   // The work folder (gone once switched off or finished). Any thread.
   const std::filesystem::path& prac() const { return prac_; }
 
-  // The slow-block limit in seconds (90); self-tests lower it. Any thread.
-  static void nastavMaxBlokS(double s);
-  static double maxBlokS();
-
-  // The speech pieces of every later cleaner's block transcript; the application sets them at launch.
-  // Any thread.
-  static void nastavRec(CisteniZvuku::RecProCisteni rec);
-  static CisteniZvuku::RecProCisteni rec();
 
   // The processor time (user + system) of the process and of its finished children, in seconds.
   static double cpu();

@@ -70,8 +70,8 @@ std::optional<StavCisteni> CisteniFronta::stav(const fs::path& slozka, const std
   return cisteniZvuku() && maNastroj() ? StavCisteni::cisti : StavCisteni::puvodni;
 }
 
-std::optional<StavCisteni> CisteniFronta::stavVidea(const fs::path& film) {
-  const ZvukFilmu zvuk = pripojenyZvukFilmu();
+std::optional<StavCisteni> CisteniFronta::stavVidea(const fs::path& film) const {
+  const ZvukFilmu& zvuk = zvukFilmu();
   // Asked only where the side file and its mark leave it open; the setting and the tool last.
   const auto rozpracovano = [&] {
     return ((zvuk.rozpracovano && zvuk.rozpracovano(film)) || jeVeFronte(Polozka::video(film))) && cisteniZvuku() &&
@@ -86,7 +86,7 @@ std::optional<StavCisteni> CisteniFronta::stavVidea(const fs::path& film) {
   return *znacka == "1" ? StavCisteni::vycisteno : StavCisteni::puvodni;
 }
 
-nlohmann::json CisteniFronta::stavProServer(const fs::path& slozka, const nlohmann::json& meta) {
+nlohmann::json CisteniFronta::stavProServer(const fs::path& slozka, const nlohmann::json& meta) const {
   const nlohmann::json m = meta.is_object() ? meta : nlohmann::json::object();
   const int64_t chyby = cislo(m, "cisteni_chyba").value_or(0);
   const bool zapnuto = cisteniZvuku();

@@ -5,7 +5,7 @@
 #include "cleaning/Hlidac.h"
 #include "cleaning/Text.h"
 #include "cleaning/Vycisteni.h"
-#include "app/Zapojeni.h"
+#include "app/Sousedstvi.h"
 #include "selftest/Samotest.h"
 #include "video/ZvukVidea.h"
 
@@ -83,11 +83,14 @@ int testCisteniSchuzku(const std::vector<std::string>& argumenty) {
 int testCisteniVideo(const std::vector<std::string>& argumenty) {
   const fs::path film = argumenty.at(0);
   const auto start = Hodiny::now();
-  pripojZvukFilmu();
+  // A queue of this run with the video assembly's side files, as the application wires it.
+  CisteniFronta::Zavislosti z;
+  z.zvukFilmu = zvukFilmu(nullptr);
+  CisteniFronta fronta(std::move(z));
   if (!ZvukVidea::hotovy(film)) ZvukVidea::vytvor(film);
   CisteniZvuku::Hlidac hlidac;
   try {
-    CisteniFronta::vycistiVideo(film, hlidac);
+    fronta.vycistiVideo(film, hlidac);
   } catch (const std::exception& e) {
     return vypisAUkonci("CHYBA: " + popisChyby(e));
   }

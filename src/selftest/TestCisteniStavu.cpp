@@ -2,7 +2,7 @@
 // fake meetings and a fake video in "zrm-test-cisteni-stav-<UUID>" (left for a look afterwards). The setting
 // "cisteniZvuku" is switched while it runs and stored back exactly as it was, absent staying absent.
 
-#include "app/Zapojeni.h"
+#include "app/Sousedstvi.h"
 #include "base/Nastaveni.h"
 #include "base/Sluzba.h"
 #include "cleaning/CisteniFronta.h"
@@ -57,9 +57,9 @@ fs::path schuzka(const fs::path& slozka, const json& meta, bool mic, int stari_s
   return s;
 }
 
-json st(const fs::path& s) {
+json st(const CisteniFronta& fronta, const fs::path& s) {
   auto m = CisteniFronta::meta(s);
-  return CisteniFronta::stavProServer(s, m ? *m : json::object());
+  return fronta.stavProServer(s, m ? *m : json::object());
 }
 
 }  // namespace
@@ -77,7 +77,11 @@ int testCisteniStavu() {
   auto& nastaveni = sys::UlozisteNastaveni::sdilene();
   const std::string klicNastaveni(klic::cisteniZvuku);
   const auto puvodni = nastaveni.hodnota(klicNastaveni);
-  pripojZvukFilmu();
+  // A queue of this run with the video assembly's side files, as the application wires it.
+  CisteniFronta::Zavislosti z;
+  z.zvukFilmu = zvukFilmu(nullptr);
+  CisteniFronta fronta(std::move(z));
+  const auto st = [&fronta](const fs::path& s) { return tyrka::samotest::st(fronta, s); };
   const json m0 = {{"status", "completed"}};
   int chyb = 0;
 
@@ -127,12 +131,12 @@ int testCisteniStavu() {
   fs::create_directories(slozka, ec);
   const fs::path film = slozka / "stare.mov";
   std::ofstream(film).flush();
-  overTiskem(!CisteniFronta::stavVidea(film).has_value(), "staré video bez zvuku, mimo frontu: bez štítku", chyb);
+  overTiskem(!fronta.stavVidea(film).has_value(), "staré video bez zvuku, mimo frontu: bez štítku", chyb);
   std::ofstream(ZvukVidea::soubor(film)).flush();
-  overTiskem(CisteniFronta::stavVidea(film) == StavCisteni::puvodni,
+  overTiskem(fronta.stavVidea(film) == StavCisteni::puvodni,
              "staré video s nevyčištěným zvukem, mimo frontu: původní", chyb);
   ZvukVidea::oznacCisteni(film, "1");
-  overTiskem(CisteniFronta::stavVidea(film) == StavCisteni::vycisteno, "vyčištěné video: vyčištěno", chyb);
+  overTiskem(fronta.stavVidea(film) == StavCisteni::vycisteno, "vyčištěné video: vyčištěno", chyb);
 
   const json k1 = {{"stav", "cisti"}, {"chyby", 0}, {"duvod_kod", "cisti"}, {"duvod", "ještě se čistí: čeká ve frontě"}};
   json k2 = k1;

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "cleaning/Chyba.h"
+#include "app/Sousedstvi.h"
 #include "cleaning/CisteniZive.h"
 #include "cleaning/Ctecka.h"
 #include "cleaning/DeepFilter.h"
@@ -129,10 +130,11 @@ int samotestCisteniZive(const std::vector<std::string>& a) {
     zprava.poznamka(r);
   };
 
-  // The engine is loaded before the timed part; no application can forbid transcription here.
+  // The engine is loaded before the timed part; no application can forbid transcription here. The block
+  // transcript gets the live transcript's speech pieces as the application wires them.
   auto prepisovac = std::make_shared<Prepisovac>();
-  ZivyPrepis::nastavPrepisovac(prepisovac);
-  ZivyPrepis::nastavSmiTed(nullptr);
+  CisteniZive::Zavislosti zavislosti;
+  zavislosti.rec = recProCisteni(prepisovac, nullptr);
   try {
     prepisovac->pripravParakeet();
   } catch (const std::exception&) {
@@ -162,7 +164,7 @@ int samotestCisteniZive(const std::vector<std::string>& a) {
 
   // The live run.
   const auto start = Hodiny::now();
-  auto zive = CisteniZive::vytvor("test");
+  auto zive = CisteniZive::vytvor("test", zavislosti);
   if (!zive) {
     vypis("CHYBA: čištění po blocích se nespustilo");
     return 1;
@@ -237,18 +239,22 @@ int samotestCisteniZive(const std::vector<std::string>& a) {
   info("začátek přepisu: " + zacatek(blokovy, 160));
 
   // The safeguard: with every block counting as slow, the first block switches live cleaning off for the
-  // rest of the call and the finish leaves the recording to the whole-file cleaning.
-  const double limit = CisteniZive::maxBlokS();
-  CisteniZive::nastavMaxBlokS(0);
+  // rest of the call and the finish leaves the recording to the whole-file cleaning. The computer's load is
+  // left out of this cleaner: the first run has just kept every core busy, and with the load above the
+  // cores less 2 every block of the call would be postponed to the finish, where a slow block is accepted, so
+  // the slow-block safeguard would never be asked.
   std::optional<std::string> duvodPojistky;
   bool vysledekPojistky = true;
-  if (auto pojistka = CisteniZive::vytvor("test-pojistka")) {
+  CisteniZive::Zavislosti zavislostiPojistky = zavislosti;
+  zavislostiPojistky.maxBlok_s = 0;
+  zavislostiPojistky.vytizeno = [] { return std::optional<std::string>(); };
+  if (auto pojistka = CisteniZive::vytvor("test-pojistka", zavislostiPojistky)) {
     std::thread([&] { prozen(*pojistka, mic, pocitac, std::min(n, kPojistkaVzorku)); }).join();
     vysledekPojistky = pojistka->dokonci(ven / "zive" / "pojistka.m4a").get().has_value();
     duvodPojistky = pojistka->vypnutoDuvod();
   }
-  CisteniZive::nastavMaxBlokS(limit);
-  zprava.over(!vysledekPojistky && duvodPojistky && !fs::exists(ven / "zive" / "pojistka.m4a", ec),
+  zprava.over(!vysledekPojistky && duvodPojistky && duvodPojistky->starts_with("blok 1 se čistil ") &&
+                  !fs::exists(ven / "zive" / "pojistka.m4a", ec),
               "pojistka: pomalý blok vypne čištění do konce hovoru (" + duvodPojistky.value_or("-") +
                   "), po hovoru postaru");
 

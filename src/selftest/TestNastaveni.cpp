@@ -127,11 +127,11 @@ int testNastaveni() {
   }
   nastavCisteniZvuku(false);
   over(!CisteniFronta::maOdesilaniCekat(schuzka, meta), "čištění vypnuto: odeslání nečeká");
-  CisteniFronta::zarad(CisteniFronta::Polozka::schuzka(schuzka), true);
-  over(CisteniFronta::stavProTest() == std::pair<int, bool>{0, false},
-       "čištění vypnuto: nová nahrávka se do fronty nezařadí");
-  CisteniFronta::dohon();
-  over(CisteniFronta::stavProTest() == std::pair<int, bool>{0, false}, "čištění vypnuto: starší nahrávky se nedohánějí");
+  CisteniFronta fronta;
+  fronta.zarad(CisteniFronta::Polozka::schuzka(schuzka), true);
+  over(fronta.stavProTest() == std::pair<int, bool>{0, false}, "čištění vypnuto: nová nahrávka se do fronty nezařadí");
+  fronta.dohon();
+  over(fronta.stavProTest() == std::pair<int, bool>{0, false}, "čištění vypnuto: starší nahrávky se nedohánějí");
   std::this_thread::sleep_for(1s);
   const auto poTom = CisteniFronta::meta(schuzka);
   over(!poTom || (!poTom->contains("cisteni") && !poTom->contains("cisteni_chyba")),

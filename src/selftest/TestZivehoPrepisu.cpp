@@ -137,7 +137,6 @@ int samotestZivehoPrepisu(const std::vector<std::string>& a, bool sledovat) {
   fs::create_directories(vystup, ec);
   ZivyPrepis::nastavInterval(kolo);
   auto prepisovac = std::make_shared<Prepisovac>();
-  ZivyPrepis::nastavPrepisovac(prepisovac);
   try {
     prepisovac->pripravParakeet();
   } catch (const std::exception& e) {
@@ -145,8 +144,19 @@ int samotestZivehoPrepisu(const std::vector<std::string>& a, bool sledovat) {
     radky.push_back(std::string("motor pro přepis chybí: ") + e.what());
   }
 
-  auto prepis = std::make_shared<ZivyPrepis>(vystup / "prepis-zivy.md", vystup);
   const auto start = system_clock::now();
+  auto odmitnuto = std::make_shared<std::atomic<int>>(0);
+  ZivyPrepis::Zavislosti zp;
+  zp.prepisovac = prepisovac;
+  zp.smiTed = [start, kolo, odmitnuto] {
+    const double e = std::chrono::duration<double>(system_clock::now() - start).count();
+    if (1.9 * kolo <= e && e < 2.3 * kolo) {
+      ++*odmitnuto;
+      return false;
+    }
+    return true;
+  };
+  auto prepis = std::make_shared<ZivyPrepis>(vystup / "prepis-zivy.md", vystup, std::move(zp));
   std::unique_ptr<ZiveSledovani> zive;
   if (sledovat) {
     zive = std::make_unique<ZiveSledovani>("schuzka", "test-zive-mac-" + razitko(start), vystup / "nazev.txt", start);
@@ -161,15 +171,6 @@ int samotestZivehoPrepisu(const std::vector<std::string>& a, bool sledovat) {
     prepis->naKonec = [z = zive.get()] { z->ukonci(); };
     zive->spust();
   }
-  auto odmitnuto = std::make_shared<std::atomic<int>>(0);
-  ZivyPrepis::nastavSmiTed([start, kolo, odmitnuto] {
-    const double e = std::chrono::duration<double>(system_clock::now() - start).count();
-    if (1.9 * kolo <= e && e < 2.3 * kolo) {
-      ++*odmitnuto;
-      return false;
-    }
-    return true;
-  });
 
   std::unique_ptr<Stopa> stopy[2];
   for (int i = 0; i < 2; ++i) {

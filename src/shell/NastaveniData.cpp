@@ -6,12 +6,21 @@
 
 #include <QPointer>
 
-#include <thread>
+#include "platform/sys/Vlakna.h"
 
 namespace tyrka {
 
-NastaveniData::NastaveniData(QObject* rodic)
-    : QObject(rodic), klavesa_(diktovaciKlavesa()), prepis_(prepisDiktovani()), zalozka_(nahledZalozka) {}
+NastaveniData::NastaveniData() : NastaveniData(Zavislosti{}) {}
+
+NastaveniData::NastaveniData(Zavislosti zavislosti, QObject* rodic)
+    : QObject(rodic),
+      z_(std::move(zavislosti)),
+      vlakna_(std::make_unique<sys::Vlakna>("nastavení")),
+      klavesa_(diktovaciKlavesa()),
+      prepis_(prepisDiktovani()),
+      zalozka_(nahledZalozka) {}
+
+NastaveniData::~NastaveniData() = default;
 
 const char* NastaveniData::textStavuClaude(StavClaude stav) {
   switch (stav) {
@@ -45,10 +54,10 @@ void NastaveniData::zjistiClaude(bool znovu) {
   }
   claudeStav_ = kHledam;
   emit zmeneno();
-  auto sonda = sondaClaude;
+  auto sonda = z_.sondaClaude;
   if (!sonda) return;
   QPointer<NastaveniData> model(this);
-  std::thread([sonda = std::move(sonda), znovu, model] {
+  vlakna_->spust("sonda claude", [sonda = std::move(sonda), znovu, model](std::stop_token) {
     StavClaude stav = StavClaude::nenalezen;
     try {
       stav = sonda(znovu);
@@ -60,7 +69,7 @@ void NastaveniData::zjistiClaude(bool znovu) {
       model->claudeStav_ = textStavuClaude(stav);
       emit model->zmeneno();
     });
-  }).detach();
+  });
 }
 
 Vazba<DiktovaciKlavesa> NastaveniData::bKlavesa() {
@@ -114,8 +123,8 @@ Vazba<bool> NastaveniData::bUklid() {
 Vazba<bool> NastaveniData::bClaude() {
   return {[this] { return claude_; },
           [this](bool v) {
-            if (prepinacClaude)
-              prepinacClaude(v);
+            if (z_.prepinacClaude)
+              z_.prepinacClaude(v);
             else
               sys::UlozisteNastaveni::sdilene().nastav(std::string(klic::shrnutiPresClaude), v);
             claude_ = v;

@@ -9,10 +9,15 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 
 namespace tyrka {
+
+namespace sys {
+class Vlakna;
+}
 
 // A two-way binding a control attaches to: read the field, or store a new value.
 template <class T>
@@ -28,18 +33,23 @@ class NastaveniData final : public QObject {
   // What the summary-tool probe found.
   enum class StavClaude { nalezen, nenalezen, neprihlasen };
 
-  // Hooks of the summary subsystem, installed once at start-up: switching summaries through the local
-  // tool (without one only "shrnutiPresClaude" is stored) and probing the tool (blocking, run in the
-  // background; without one the state stays "Hledám…").
-  static inline std::function<void(bool zapnuto)> prepinacClaude;
-  static inline std::function<StavClaude(bool znovu)> sondaClaude;
+  // The summary subsystem as the model sees it, filled by the application's core: switching summaries
+  // through the local tool (without one only "shrnutiPresClaude" is stored) and probing the tool (blocking,
+  // run as a job of the model's own owner of background work; without one the state stays "Hledám…").
+  struct Zavislosti {
+    std::function<void(bool zapnuto)> prepinacClaude;
+    std::function<StavClaude(bool znovu)> sondaClaude;
+  };
 
   // The settings tab a newly created model shows first; only the settings self-test changes it.
   static inline int nahledZalozka = 0;
 
   // Takes the dictation key and mode from the store; everything else keeps its initial value until
   // nacti() runs.
-  explicit NastaveniData(QObject* rodic = nullptr);
+  NastaveniData();
+  explicit NastaveniData(Zavislosti zavislosti, QObject* rodic = nullptr);
+  // Stops a probe still running and waits for it.
+  ~NastaveniData() override;
   NastaveniData(const NastaveniData&) = delete;
   NastaveniData& operator=(const NastaveniData&) = delete;
 
@@ -98,6 +108,8 @@ class NastaveniData final : public QObject {
   void zmeneno();
 
  private:
+  Zavislosti z_;
+  std::unique_ptr<sys::Vlakna> vlakna_;  // the summary-tool probes
   DiktovaciKlavesa klavesa_;
   PrepisDiktovani prepis_;
   bool cisteni_ = true;

@@ -72,14 +72,14 @@ void Ucet::obnovProTesty() {
   s.posledniPouzite = 0;
 }
 
-void Ucet::over(bool hned) {
-  std::thread([hned] {
+void Ucet::over(bool hned, sys::Vlakna& ulohy) {
+  ulohy.spust("stav účtu", [hned](std::stop_token) {
     try {
       overTed(hned);
     } catch (const std::exception& e) {
       zapisDoLogu(std::string("účet: ověření selhalo: ") + e.what());
     }
-  }).detach();
+  });
 }
 
 Ucet::Vysledek Ucet::overTed(bool hned) {

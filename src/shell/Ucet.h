@@ -14,6 +14,10 @@
 
 namespace tyrka {
 
+namespace sys {
+class Vlakna;
+}
+
 class Ucet final {
  public:
   // How one refresh ended.
@@ -26,9 +30,9 @@ class Ucet final {
     pouzito,         // the switches were applied
   };
 
-  // Refreshes the switches in the background (a thread of its own); returns at once. `hned` skips the
+  // Refreshes the switches in the background (a job of `ulohy`); returns at once. `hned` skips the
   // 20-second guard. Several may be in flight at once. Any thread.
-  static void over(bool hned);
+  static void over(bool hned, sys::Vlakna& ulohy);
 
   // The same refresh, blocking on the calling thread. Never the main thread. Any other thread.
   static Vysledek overTed(bool hned);

@@ -149,8 +149,8 @@ std::vector<Usek> ZivyPrepis::rozdel(const float* x, int64_t n, bool posledni) {
 
 // ---- one segment -----------------------------------------------------------------------------------------
 
-std::optional<std::vector<VysledekUseku>> ZivyPrepis::prepis(const std::vector<float>& vzorky) {
-  auto vlastnik = prepisovac();
+std::optional<std::vector<VysledekUseku>> ZivyPrepis::prepis(const std::vector<float>& vzorky,
+                                                           Prepisovac* vlastnik) {
   if (!vlastnik) return std::nullopt;
   try {
     auto motor = vlastnik->pripravParakeet();

@@ -3,6 +3,7 @@
 #include "platform/dsp/Vektory.h"
 #include "platform/sys/AtomickyZapis.h"
 #include "platform/sys/Fronta.h"
+#include "platform/sys/HlavniVlakno.h"
 #include "speech/Prepisovac.h"
 
 #include <sys/resource.h>
@@ -27,9 +28,6 @@ constexpr float kTicho = 0.002f;             // RMS of a segment not worth recog
 constexpr int64_t kBlokDuckingu = 320;       // 20 ms
 
 // Process-wide settings.
-std::mutex nastaveniMutex;
-std::shared_ptr<Prepisovac> sdilenyPrepisovac;  // guarded by nastaveniMutex
-std::function<bool()> brana;                    // guarded by nastaveniMutex
 std::atomic<double> delkaKola{60.0};
 
 double cpuProcesu() {
@@ -47,35 +45,11 @@ float rms(const float* x, int64_t n) {
 
 // ---- process-wide settings -------------------------------------------------------------------------------
 
-void ZivyPrepis::nastavPrepisovac(std::shared_ptr<Prepisovac> p) {
-  std::lock_guard l(nastaveniMutex);
-  sdilenyPrepisovac = std::move(p);
-}
-
-std::shared_ptr<Prepisovac> ZivyPrepis::prepisovac() {
-  std::lock_guard l(nastaveniMutex);
-  return sdilenyPrepisovac;
-}
-
-void ZivyPrepis::nastavSmiTed(std::function<bool()> smiTed) {
-  std::lock_guard l(nastaveniMutex);
-  brana = std::move(smiTed);
-}
-
 void ZivyPrepis::nastavInterval(double sekund) {
   if (std::isfinite(sekund) && sekund > 0) delkaKola.store(sekund);
 }
 
 double ZivyPrepis::interval() { return delkaKola.load(); }
-
-bool ZivyPrepis::smi() {
-  std::function<bool()> b;
-  {
-    std::lock_guard l(nastaveniMutex);
-    b = brana;
-  }
-  return !b || b();
-}
 
 // ---- life --------------------------------------------------------------------------------------------------
 
@@ -108,9 +82,10 @@ ZivyPrepis::~ZivyPrepis() {
   }
   if (zrus) zrus();
   if (vlakno_ && vlakno_->jsemNaFronte()) {
-    // The last reference went with work on our own queue (the last pass held it): the queue finishes that
-    // work and is closed from another thread, since a queue cannot join itself.
-    std::thread([f = std::move(vlakno_)]() mutable { f.reset(); }).detach();
+    // The last reference went with work on our own queue (the last pass held it): a queue cannot join
+    // itself, so it is closed on the main thread once that work has returned (nothing is queued after the
+    // last pass).
+    sys::naHlavnimVlakne([f = std::shared_ptr<sys::Fronta>(std::move(vlakno_))] {});
   } else {
     vlakno_.reset();  // runs what is queued, then joins
   }
@@ -314,7 +289,7 @@ void ZivyPrepis::kolo(bool posledni) {
   }
   const int64_t X = std::max(F, E - kNejvicZa);
   if (X - hotovo_ < kKoloNejmene) return;
-  if (!smi()) return;  // the audio stays buffered for a later pass
+  if (z_.smiTed && !z_.smiTed()) return;  // the audio stays buffered for a later pass
   zpracuj(aktivni, X, false);
 }
 
@@ -326,11 +301,11 @@ void ZivyPrepis::zpracuj(const std::vector<int>& aktivni, int64_t X, bool posled
   std::vector<std::string> nove;
   std::vector<RadekPrepisu> zaznamy;
   for (const Usek& u : rozdel(K, posledni)) {
-    if (!posledni && !smi()) break;  // the rest waits for a later pass, with its own times
+    if (!posledni && z_.smiTed && !z_.smiTed()) break;  // the rest waits for a later pass, with its own times
     const float* a = K.data() + u.od;
     const int64_t delka = u.do_ - u.od;
-    if (rms(a, delka) > kTicho && prepisovac()) {
-      if (auto vysledek = prepis(std::vector<float>(a, a + delka))) {
+    if (rms(a, delka) > kTicho && z_.prepisovac) {
+      if (auto vysledek = prepis(std::vector<float>(a, a + delka), z_.prepisovac.get())) {
         for (const auto& v : *vysledek) {
           const double t = v.od + static_cast<double>(u.od + od) / 16000.0;
           nove.push_back(radekSouboru(t, v.text));

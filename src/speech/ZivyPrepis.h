@@ -18,9 +18,9 @@
 // transcription and live cleaning: the decimation filter, the level rule, the cutting at quiet points,
 // the transcription of one segment and the grouping of words into timed phrases.
 //
-// Process-wide settings (any thread): the engine owner (`nastavPrepisovac`, set at launch), the go-ahead
-// gate (`nastavSmiTed`: the application publishes whether a dictation runs; the gate is read on the
-// transcript's queue and must not block) and the pass length (`nastavInterval`, 60 s; self-tests shorten it).
+// The engine owner and the go-ahead gate (whether a dictation runs; read on the transcript's queue, it must
+// not block) come in Zavislosti; the pass length (`nastavInterval`, 60 s) is the one process-wide setting,
+// which self-tests shorten.
 
 #include <array>
 #include <chrono>
@@ -91,6 +91,12 @@ class ZivyPrepis final : public std::enable_shared_from_this<ZivyPrepis> {
         casovac;
     std::function<std::chrono::system_clock::time_point()> ted;  // wall clock
     std::function<double()> cpu_s;                               // process CPU seconds (user + system)
+    // The engine owner the segments are transcribed with (the process's one, shared with dictation); without
+    // one nothing is transcribed.
+    std::shared_ptr<Prepisovac> prepisovac;
+    // Go-ahead gate: false while a dictation is recorded or transcribed. Empty: always yes. Asked on the
+    // transcript's queue: it reads published state, it never waits for the main thread.
+    std::function<bool()> smiTed;
   };
 
   // One measurement per pass that consumed audio, in seconds (the self-test reports them).
@@ -135,12 +141,7 @@ class ZivyPrepis final : public std::enable_shared_from_this<ZivyPrepis> {
   const std::filesystem::path& nahravka() const { return nahravka_; }
 
   // ---- process-wide settings ----
-  static void nastavPrepisovac(std::shared_ptr<Prepisovac> prepisovac);
-  static std::shared_ptr<Prepisovac> prepisovac();
-  // Go-ahead gate: false while a dictation is recorded or transcribed. Empty: always yes.
-  static void nastavSmiTed(std::function<bool()> smiTed);
-  // The gate's answer now: yes when none is set. Any thread; quick (live cleaning asks it too).
-  static bool smi();
+  // The pass interval (60 s); the self-tests shorten it.
   static void nastavInterval(double sekund);
   static double interval();
 
@@ -161,11 +162,11 @@ class ZivyPrepis final : public std::enable_shared_from_this<ZivyPrepis> {
   static std::vector<Usek> rozdel(const std::vector<float>& v, bool posledni) {
     return rozdel(v.data(), static_cast<int64_t>(v.size()), posledni);
   }
-  // Transcribes one segment with the shared engine of prepisovac() (a segment under 1 s is padded with
-  // silence): the word groups as (start, text), or one result at 0 for text without word times. Nothing
-  // when the engine failed ("živý přepis: Parakeet selhal (…)" is logged) or no engine owner is set.
+  // Transcribes one segment with the engine of `prepisovac` (a segment under 1 s is padded with silence): the
+  // word groups as (start, text), or one result at 0 for text without word times. Nothing when the engine
+  // failed ("živý přepis: Parakeet selhal (…)" is logged) or there is no engine owner.
   // Blocking: a worker thread, never the main thread.
-  static std::optional<std::vector<VysledekUseku>> prepis(const std::vector<float>& vzorky);
+  static std::optional<std::vector<VysledekUseku>> prepis(const std::vector<float>& vzorky, Prepisovac* prepisovac);
   // Words grouped into phrases (see SkladaniSlov).
   static std::vector<SkupinaSlov> skupinySlov(const std::vector<SlovoSCasem>& slova);
 

@@ -1,4 +1,6 @@
 #include "upload/Odesilac.h"
+#include "platform/sys/Vlakna.h"
+#include "base/TextChyby.h"
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -24,8 +26,8 @@ using json = nlohmann::json;
 namespace {
 
 // Utility work yields to everything the user is waiting for: the thread's nice value goes up by 10.
-void spustVlakno(Odesilac::Priorita priorita, std::function<void()> prace) {
-  std::thread([priorita, prace = std::move(prace)] {
+bool spustVlakno(sys::Vlakna& vlakna, Odesilac::Priorita priorita, std::function<void()> prace) {
+  return vlakna.spust("odesílač", [priorita, prace = std::move(prace)](std::stop_token) {
     if (priorita == Odesilac::Priorita::uzitkova) {
       const auto tid = static_cast<id_t>(::gettid());
       errno = 0;
@@ -33,7 +35,7 @@ void spustVlakno(Odesilac::Priorita priorita, std::function<void()> prace) {
       if (errno == 0) ::setpriority(PRIO_PROCESS, tid, std::min(19, ted + 10));
     }
     prace();
-  }).detach();
+  });
 }
 
 constexpr int kFrekvenceKopie_hz = 24000;
@@ -65,18 +67,21 @@ void prekodujNaAac(const fs::path& zdroj, const fs::path& cil, int frekvence_hz,
 
 }  // namespace
 
+Odesilac::~Odesilac() = default;
+
+Odesilac::SpustNaPozadi Odesilac::naPozadiV(sys::Vlakna& vlakna) {
+  return [&vlakna](Priorita priorita, std::function<void()> prace) {
+    return spustVlakno(vlakna, priorita, std::move(prace));
+  };
+}
+
 Odesilac::Odesilac(Zavislosti zavislosti) : zavislosti_(std::move(zavislosti)) {
-  if (!zavislosti_.naPozadi) zavislosti_.naPozadi = spustVlakno;
+  if (!zavislosti_.naPozadi) {
+    vlakna_ = std::make_unique<sys::Vlakna>("odesílač");
+    zavislosti_.naPozadi = naPozadiV(*vlakna_);
+  }
   if (!zavislosti_.popisChyby) {
-    zavislosti_.popisChyby = [](const std::exception_ptr& chyba) -> std::string {
-      try {
-        if (chyba) std::rethrow_exception(chyba);
-      } catch (const std::exception& e) {
-        return e.what();
-      } catch (...) {
-      }
-      return "neznámá chyba";
-    };
+    zavislosti_.popisChyby = [](const std::exception_ptr& chyba) { return textChyby(chyba); };
   }
 }
 
@@ -88,7 +93,7 @@ void Odesilac::spustUlohu(std::atomic<bool>& vlajka, Priorita priorita,
   bool volna = false;
   if (!vlajka.compare_exchange_strong(volna, true)) return;
   try {
-    zavislosti_.naPozadi(priorita, [&vlajka, prace = std::move(prace), potom = std::move(potom), token = *token] {
+    const bool spusteno = zavislosti_.naPozadi(priorita, [&vlajka, prace = std::move(prace), potom = std::move(potom), token = *token] {
       try {
         prace(token);
       } catch (const std::exception& e) {
@@ -99,6 +104,7 @@ void Odesilac::spustUlohu(std::atomic<bool>& vlajka, Priorita priorita,
       vlajka.store(false);
       if (potom) potom();
     });
+    if (!spusteno) vlajka.store(false);
   } catch (const std::exception& e) {
     vlajka.store(false);
     zapisDoLogu(std::string("odesílač: úlohu nejde spustit: ") + e.what());

@@ -12,6 +12,7 @@
 #include <exception>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -23,6 +24,10 @@
 
 namespace tyrka {
 
+namespace sys {
+class Vlakna;
+}
+
 class Odesilac final {
  public:
   // Writes audio track `stopa` (0-based among the movie's audio tracks) of a movie to `cil` as 48 kHz
@@ -32,7 +37,8 @@ class Odesilac final {
 
   // How a job is started off the caller's thread.
   enum class Priorita { uzitkova, uzivatelska };
-  using SpustNaPozadi = std::function<void(Priorita priorita, std::function<void()> prace)>;
+  // False when the job was not started (its owner takes no more jobs: the program ends).
+  using SpustNaPozadi = std::function<bool(Priorita priorita, std::function<void()> prace)>;
 
   // What the uploader needs to know of a meeting's audio cleaning. Any thread; they read settings and files
   // only and never fail. Empty members: no cleaning is known (nothing waits, no report is made).
@@ -51,7 +57,8 @@ class Odesilac final {
     std::function<std::string(const std::filesystem::path& zvuk)> prepisSoubor;
     // The video subsystem's track decoder, for the per-source tracks.
     VytahniStopu vytahniStopu;
-    // Starts a job; by default a detached thread, at a lowered priority for utility jobs.
+    // Starts a job; by default a job of the uploader's own owner of background work (stopped and joined when
+    // the uploader goes), at a lowered priority for utility jobs.
     SpustNaPozadi naPozadi;
     // The cleaning queue's view of a meeting.
     Cisteni cisteni;
@@ -76,7 +83,13 @@ class Odesilac final {
     std::function<std::optional<std::string>(const std::filesystem::path& film)> cisteniVidea;
   };
 
+  // The runner that starts each job as a job of `vlakna` (the application's owner of background work), a
+  // utility job at a lowered priority.
+  static SpustNaPozadi naPozadiV(sys::Vlakna& vlakna);
+
   explicit Odesilac(Zavislosti zavislosti = {});
+  // Stops the jobs of its own runner and waits for them.
+  ~Odesilac();
   Odesilac(const Odesilac&) = delete;
   Odesilac& operator=(const Odesilac&) = delete;
 
@@ -175,6 +188,7 @@ class Odesilac final {
   void zapamatujStavCisteni(const std::filesystem::path& slozka, const nlohmann::json& zprava) const;
 
   Zavislosti zavislosti_;
+  std::unique_ptr<sys::Vlakna> vlakna_;  // the default runner's owner
   std::atomic<bool> bezi_{false};
   std::atomic<bool> zvukHnedBezi_{false};
   // Meetings whose audio-now upload failed and was logged: a failure is logged once per meeting, not at

@@ -135,7 +135,7 @@ void ZiveSledovani::krok() {
 }
 
 void ZiveSledovani::ohlas(bool aktivni) {
-  if (const auto f = naZmenuStavu) f(aktivni);
+  if (nastaveni_.naZmenuStavu) nastaveni_.naZmenuStavu(aktivni);
 }
 
 ZiveSledovani::Snimek ZiveSledovani::stav() const {

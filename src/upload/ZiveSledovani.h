@@ -42,6 +42,9 @@ class ZiveSledovani final {
     double casovyLimit_s = 20;
     std::function<Cas()> ted;               // clock of the status rule and delivery times; system clock
     std::optional<std::string> server;      // base address; ZiveSledovani::server() when none
+    // Called whenever delivery becomes live or stops being live, only on a change. Called on a delivery
+    // thread: the receiver moves to its own thread (the application does so for the bar).
+    std::function<void(bool aktivni)> naZmenuStavu;
   };
 
   // `typ` "schuzka" or "video"; `recId` the recording's id; `nazevSoubor` the title file read at every
@@ -53,9 +56,6 @@ class ZiveSledovani final {
   ZiveSledovani(const ZiveSledovani&) = delete;
   ZiveSledovani& operator=(const ZiveSledovani&) = delete;
 
-  // Called whenever delivery becomes live or stops being live, only on a change. Called on a delivery
-  // thread: the receiver moves to its own thread (the application does so for the bar).
-  static inline std::function<void(bool aktivni)> naZmenuStavu;
 
   // The service's base address, taken once from serverTyrky(). Any thread.
   static const std::string& server();
@@ -119,7 +119,7 @@ class ZiveSledovani final {
   void zaloguj(const std::string& text);
   // Sets `aktivni_` (under the lock) and says whether it changed.
   bool nastavAktivni(bool hodnota);
-  static void ohlas(bool aktivni);
+  void ohlas(bool aktivni);
   Cas ted() const;
 
   const std::string typ_;

@@ -1,4 +1,5 @@
 #include "video-upload/KusyVidea.h"
+#include "platform/sys/Vlakna.h"
 #include "base/Cas.h"
 
 #include "base/Koren.h"
@@ -37,7 +38,6 @@ struct Nastaveni {
   std::vector<double> pauzyKol{10, 30, 60};
   std::vector<double> odstupy{2, 5, 15, 30, 60};
   KusyVidea::Cekani cekani;
-  std::function<bool()> shrnutiPripraveno;
 };
 
 Nastaveni& nastaveni() {
@@ -227,10 +227,6 @@ void KusyVidea::cekej(double sekund, std::stop_token stop) {
   }
   const bool dockal = cekani ? cekani(sekund, stop) : cekejVychozi(sekund, stop);
   if (!dockal || stop.stop_requested()) throw zruseno();
-}
-void KusyVidea::nastavShrnutiPripraveno(std::function<bool()> pripraveno) {
-  std::lock_guard l(nastaveni().mutex);
-  nastaveni().shrnutiPripraveno = std::move(pripraveno);
 }
 
 // ---- Pieces ---------------------------------------------------------------------------------------------
@@ -538,18 +534,11 @@ std::filesystem::path KusyVidea::souborZnacky(const std::filesystem::path& video
 
 std::string KusyVidea::dokonci(const std::filesystem::path& video, const std::string& nazev,
                                std::optional<std::int64_t> delka, const std::string& token, const Prubeh& prubeh,
-                               std::stop_token stop, const Potiz& potiz) {
+                               std::stop_token stop, const Potiz& potiz, const ShrnutiPripraveno& shrnutiPripraveno) {
   const std::string id = idVidea(video);
   Dotaz dotaz{{"nazev", nazev}};
   if (delka) dotaz.emplace_back("delka", std::to_string(*delka));
-  if (shrnutiPresClaude()) {
-    std::function<bool()> pripraveno;
-    {
-      std::lock_guard l(nastaveni().mutex);
-      pripraveno = nastaveni().shrnutiPripraveno;
-    }
-    if (pripraveno && pripraveno()) dotaz.emplace_back("prepis", "mac");
-  }
+  if (shrnutiPresClaude() && shrnutiPripraveno && shrnutiPripraveno()) dotaz.emplace_back("prepis", "mac");
 
   const std::string telo = dorovnej(video, id, "/api/video", dotaz, token, prubeh, stop, potiz);
 
@@ -587,16 +576,16 @@ bool KusyVidea::ulozOdkaz(const std::filesystem::path& video, const std::string&
   return true;
 }
 
-void KusyVidea::prejmenuj(const std::filesystem::path& video, const std::string& nazev) {
+void KusyVidea::prejmenuj(const std::filesystem::path& video, const std::string& nazev, sys::Vlakna& ulohy) {
   const auto token = tokenTyrky();
   if (!token) return;
-  std::thread([id = idVidea(video), token = *token, nazev] {
+  ulohy.spust("přejmenování videa", [id = idVidea(video), token = *token, nazev](std::stop_token) {
     try {
       net::proved(pozadavek(net::Metoda::post, "/api/video", id, "nazev", token, {{"nazev", nazev}}));
     } catch (...) {
       // Best effort: the title is sent again with the next rename.
     }
-  }).detach();
+  });
 }
 
 }  // namespace tyrka

@@ -36,6 +36,10 @@
 
 namespace tyrka {
 
+namespace sys {
+class Vlakna;
+}
+
 class KusyVidea final {
  public:
   KusyVidea() = delete;
@@ -82,9 +86,9 @@ class KusyVidea final {
   // Waits through the installed function; throws net::ChybaSite(zruseno) when the stop came first.
   static void cekej(double sekund, std::stop_token stop);
 
-  // Whether the summary tool is ready to write this video's summary (asked only when the setting
-  // "shrnutiPresClaude" is on); plugged in by the application. Unset: not ready. Any thread.
-  static void nastavShrnutiPripraveno(std::function<bool()> pripraveno);
+  // Whether the summary tool is ready to write a video's summary (asked only when the setting
+  // "shrnutiPresClaude" is on): the summaries' own, plugged in by the application. Empty: not ready.
+  using ShrnutiPripraveno = std::function<bool()>;
 
   // ---- Pieces, digests, checksum ------------------------------------------------------------------------
 
@@ -134,13 +138,15 @@ class KusyVidea final {
   static std::string idVidea(const std::filesystem::path& video);
 
   // Finishes a screen video under "/api/video" with its title ("nazev"), its length in whole seconds
-  // ("delka", when known) and "prepis"="mac" when the summary tool will write the summary; returns the share
+  // ("delka", when known) and "prepis"="mac" when the setting "shrnutiPresClaude" is on and
+  // `shrnutiPripraveno` says the summary tool will write the summary; returns the share
   // link. The organisation side file follows the organisation the service names (a valid id only).
   // Throws the upload's errors, and Sdileni::Chyba::odpoved when the answer holds no usable link (none, blank,
   // or not an address Sdileni::odkazPrijatelny accepts).
   static std::string dokonci(const std::filesystem::path& video, const std::string& nazev,
                              std::optional<std::int64_t> delka, const std::string& token, const Prubeh& prubeh,
-                             std::stop_token stop = {}, const Potiz& potiz = {});
+                             std::stop_token stop = {}, const Potiz& potiz = {},
+                             const ShrnutiPripraveno& shrnutiPripraveno = {});
 
   // Stores the link beside the movie ("<name>.odkaz", atomically) and only then deletes the upload-pending
   // marker ("<name>.odeslat"). A link Sdileni::odkazPrijatelny refuses (blank included) is not stored.
@@ -151,9 +157,9 @@ class KusyVidea final {
   // "<full file name>.odeslat" beside the movie.
   static std::filesystem::path souborZnacky(const std::filesystem::path& video);
 
-  // Sends a new title for a video already on the service, once, in the background; returns at once.
+  // Sends a new title for a video already on the service, once, as a job of `ulohy`; returns at once.
   // Without a login token nothing is sent. Best effort: the outcome is not reported.
-  static void prejmenuj(const std::filesystem::path& video, const std::string& nazev);
+  static void prejmenuj(const std::filesystem::path& video, const std::string& nazev, sys::Vlakna& ulohy);
 };
 
 }  // namespace tyrka

@@ -1,4 +1,5 @@
 #include "video-upload/Sdileni.h"
+#include "platform/sys/Vlakna.h"
 
 #include "base/BocniSoubory.h"
 #include "base/Sluzba.h"
@@ -208,15 +209,16 @@ struct Sdileni::Vnitrek {
   }
 };
 
-Sdileni::Sdileni() : v_(std::make_shared<Vnitrek>()) {}
+Sdileni::Sdileni() : Sdileni(Okoli{}) {}
+
+Sdileni::Sdileni(Okoli okoli) : v_(std::make_shared<Vnitrek>()) { nastavOkoli(std::move(okoli)); }
+
 Sdileni::~Sdileni() = default;
 
-Sdileni& Sdileni::shared() {
-  static Sdileni* jedina = new Sdileni();  // lives until the process ends
-  return *jedina;
+void Sdileni::nastavOkoli(Okoli okoli) {
+  if (!okoli.ulohy && !vlastni_) vlastni_ = std::make_unique<sys::Vlakna>("sdílení");
+  v_->okoli = std::move(okoli);
 }
-
-void Sdileni::nastavOkoli(Okoli okoli) { v_->okoli = std::move(okoli); }
 
 const std::map<Sdileni::Cesta, std::string>& Sdileni::stav() const { return v_->stav; }
 const std::map<Sdileni::Cesta, std::string>& Sdileni::chyba() const { return v_->chyba; }
@@ -238,7 +240,8 @@ void Sdileni::prestanPozorovat(int id) { v_->pozorovatele.erase(id); }
 
 std::string Sdileni::prevedANahraj(const Cesta& video, const std::string& nazev, std::optional<std::int64_t> delka,
                                    const std::string& token, const Prubeh& prubeh, std::stop_token stop,
-                                   const std::function<void(const std::exception&)>& naChybu) {
+                                   const std::function<void(const std::exception&)>& naChybu,
+                                   const std::function<bool()>& shrnutiPripraveno) {
   if (prubeh) prubeh("Nahrávám 0 %");
   return KusyVidea::dokonci(
       video, nazev, delka, token,
@@ -247,7 +250,7 @@ std::string Sdileni::prevedANahraj(const Cesta& video, const std::string& nazev,
         const int procent = static_cast<int>(std::clamp(p, 0.0, 1.0) * 100.0);
         prubeh("Nahrávám " + std::to_string(procent) + " %");
       },
-      stop, naChybu);
+      stop, naChybu, shrnutiPripraveno);
 }
 
 void Sdileni::sdilej(const Cesta& video, const std::string& nazev, std::optional<std::int64_t> delka,
@@ -271,7 +274,9 @@ void Sdileni::sdilej(const Cesta& video, const std::string& nazev, std::optional
     Vnitrek::hlidej(v, video);
   }
 
-  std::thread([v, video, nazev, delka, token = *token, hotovo = std::move(hotovo)] {
+  sys::Vlakna& ulohy = v->okoli.ulohy ? *v->okoli.ulohy : *vlastni_;
+  const bool spusteno = ulohy.spust("sdílení", [v, video, nazev, delka, token = *token, hotovo,
+                                                pripraveno = v->okoli.shrnutiPripraveno](std::stop_token stop) {
     const std::string klic = DohanecVidei::klicVidea(video);
     std::optional<std::string> odkaz;
     std::exception_ptr chyba;
@@ -299,13 +304,14 @@ void Sdileni::sdilej(const Cesta& video, const std::string& nazev, std::optional
                 v->oznam();
               });
             },
-            {},
+            stop,
             [v, video](const std::exception&) {
               auto chyba = std::current_exception();
               sys::naHlavnimVlakne([v, video, chyba] {
                 if (auto h = v->hlidani.find(video); h != v->hlidani.end()) h->second.chyba = chyba;
               });
-            });
+            },
+            pripraveno);
       }
       if (!odkazPrijatelny(*odkaz)) throw Sdileni::Chyba::odpoved();
       if (!KusyVidea::ulozOdkaz(video, *odkaz)) throw Sdileni::Chyba::odpoved();
@@ -330,7 +336,12 @@ void Sdileni::sdilej(const Cesta& video, const std::string& nazev, std::optional
       v->oznam();
       if (hotovo) hotovo(text);
     });
-  }).detach();
+  });
+  if (!spusteno) {
+    // The program ends: nothing was sent; the upload-pending marker leaves the video to the next catch-up.
+    v->stav.erase(video);
+    v->oznam();
+  }
 }
 
 void Sdileni::kopiruj(const Cesta& video) { kopirujVnitrek(v_, video); }

@@ -4,9 +4,9 @@
 // for the views. Besides, what every video upload shares: its error type `Sdileni::Chyba`, the Czech sentence
 // shown to the user for any upload error, and the reader of a video's stored share link (static, any thread).
 //
-// The application uses the one instance `Sdileni::shared()` and plugs in the clipboard at launch:
-//   Sdileni::shared().nastavOkoli({.doSchranky = [](const std::string& t) { … QClipboard … }});
-//   Sdileni::shared().sdilej(video, "Video", delka, [](const std::optional<std::string>& chyba) { … });
+// The application's core owns the one instance and fills its neighbours:
+//   Sdileni sdileni({.doSchranky = [](const std::string& t) { … QClipboard … }, .ulohy = &ulohy});
+//   sdileni.sdilej(video, "Video", delka, [](const std::optional<std::string>& chyba) { … });
 
 #include <chrono>
 #include <cstdint>
@@ -23,11 +23,15 @@
 
 namespace tyrka {
 
+namespace sys {
+class Vlakna;
+}
+
 class Sdileni final {
  public:
   using Cesta = std::filesystem::path;
 
-  // What the share action needs of the application; both run on the main thread.
+  // What the share action needs of the application; the first two run on the main thread.
   struct Okoli {
     // Replaces the clipboard's content with this plain text. Unset: the link is stored but not copied.
     std::function<void(const std::string&)> doSchranky;
@@ -35,6 +39,11 @@ class Sdileni final {
     std::function<void(std::chrono::milliseconds, std::function<void()>)> pozdeji;
     // The clock of the trouble watch. Unset: steady_clock.
     std::function<std::chrono::steady_clock::time_point()> ted;
+    // The owner the uploads run as jobs of (the application's). Unset: one of the share's own, joined when
+    // it goes.
+    sys::Vlakna* ulohy = nullptr;
+    // Whether the summary tool will write a video's summary ("prepis"="mac" at the finish). Any thread.
+    std::function<bool()> shrnutiPripraveno;
   };
 
   // Progress texts arrive from the upload; a text after the share ended is dropped.
@@ -51,20 +60,19 @@ class Sdileni final {
   // all for this long, is told through Potiz at the next check.
   static constexpr std::chrono::milliseconds kKontrolaPotizi{15000};
 
-  // A fresh instance (tests); the program uses shared(). Main thread only, like every member below.
+  // Main thread only, like every member below.
   Sdileni();
+  explicit Sdileni(Okoli okoli);
+  // A share still uploading is asked to stop and waited for (its own owner only).
   ~Sdileni();
   Sdileni(const Sdileni&) = delete;
   Sdileni& operator=(const Sdileni&) = delete;
 
-  // The one instance of the program, created on first use. Main thread only.
-  static Sdileni& shared();
-
   void nastavOkoli(Okoli okoli);
 
   // Shares a video: uploads what the service lacks, finishes it under `nazev` (and `delka` in whole seconds
-  // when known), stores the link, copies it and calls `hotovo`. Returns at once; the upload runs on a thread
-  // of its own. Ignored (no `hotovo`) while a share of the same video runs. Without a login token it reports
+  // when known), stores the link, copies it and calls `hotovo`. Returns at once; the upload runs as a job of
+  // the share's owner. Ignored (no `hotovo`) while a share of the same video runs. Without a login token it reports
   // "Přihlas se (menu týrky)." and starts nothing. The video gets its upload-pending marker, so that the
   // catch-up finishes it when this share does not. When the catch-up is finishing the same video right now,
   // the share waits for it and takes the link it stored instead of uploading again.
@@ -77,7 +85,8 @@ class Sdileni final {
   // any thread.
   static std::string prevedANahraj(const Cesta& video, const std::string& nazev, std::optional<std::int64_t> delka,
                                    const std::string& token, const Prubeh& prubeh, std::stop_token stop = {},
-                                   const std::function<void(const std::exception&)>& naChybu = {});
+                                   const std::function<void(const std::exception&)>& naChybu = {},
+                                   const std::function<bool()>& shrnutiPripraveno = {});
 
   // The notice of trouble while the upload goes on: the cause (`chyba`; nothing: no progress for a while)
   // and that the upload goes on in the background. Any thread.
@@ -144,6 +153,7 @@ class Sdileni final {
   struct Vnitrek;
   static void kopirujVnitrek(const std::shared_ptr<Vnitrek>& v, const Cesta& video);
   std::shared_ptr<Vnitrek> v_;
+  std::unique_ptr<sys::Vlakna> vlastni_;  // the uploads' owner when the application gave none
 };
 
 }  // namespace tyrka

@@ -24,6 +24,7 @@
 #include "platform/sys/AtomickyZapis.h"
 #include "platform/sys/DocasnaSlozka.h"
 #include "platform/sys/Log.h"
+#include "platform/sys/Vlakna.h"
 #include "platform/sys/Xattr.h"
 #include "platform/media/PrevodZvuku.h"
 #include "base/VyrovnaniMikrofonu.h"
@@ -38,17 +39,6 @@ constexpr int kRate = PrevodZvuku::cil.frekvence_hz;
 constexpr int64_t kBlok = 48000;
 constexpr float kBezSignalu = -91.0f;
 
-// The movies whose side file is being made now (priprav). Never destroyed: a making may still run
-// while the process exits.
-struct Rozpracovane {
-  std::mutex zamek;
-  std::set<std::string> cesty;
-};
-Rozpracovane& rozpracovane() {
-  static auto* r = new Rozpracovane;
-  return *r;
-}
-
 std::optional<struct timespec> casZmeny(const fs::path& p) {
   struct stat st {};
   if (::stat(p.c_str(), &st) != 0) return std::nullopt;
@@ -60,29 +50,6 @@ fs::path souborZnacky(const fs::path& vedlejsi) {
   return vedlejsi.parent_path() / ("." + vedlejsi.filename().string() + ".cisteni");
 }
 
-struct FrontaCisteni {
-  std::mutex zamek;
-  ZvukVidea::Cisteni zarad;  // guarded by zamek
-};
-
-FrontaCisteni& frontaCisteni() {
-  static auto* f = new FrontaCisteni;
-  return *f;
-}
-
-void zaradKCisteni(const fs::path& film, bool prednost) {
-  ZvukVidea::Cisteni zarad;
-  {
-    auto& f = frontaCisteni();
-    std::lock_guard lock(f.zamek);
-    zarad = f.zarad;
-  }
-  if (zarad) {
-    zarad(film, prednost);
-  } else {
-    zapisDoLogu("video " + film.filename().string() + ": fronta čištění není zapojená");
-  }
-}
 
 ZvukVidea::Atributy& atributy() {
   static auto* a = new ZvukVidea::Atributy;
@@ -166,13 +133,25 @@ fs::path ZvukVidea::soubor(const fs::path& film) { return zvukVidea(film); }
 
 std::optional<fs::path> ZvukVidea::hotovy(const fs::path& film) { return hotovyZvukVidea(film); }
 
-bool ZvukVidea::rozpracovano(const fs::path& film) {
-  auto& r = rozpracovane();
-  std::lock_guard lock(r.zamek);
-  return r.cesty.count(film.string()) > 0;
+ZvukVidea::Priprava::Priprava(Cisteni zaradCisteni, sys::Vlakna& ulohy)
+    : zarad_(std::move(zaradCisteni)), ulohy_(ulohy) {}
+
+ZvukVidea::Priprava::~Priprava() = default;
+
+bool ZvukVidea::Priprava::rozpracovano(const fs::path& film) const {
+  std::lock_guard lock(zamek_);
+  return cesty_.count(film.string()) > 0;
 }
 
-void ZvukVidea::priprav(const fs::path& film) {
+void ZvukVidea::Priprava::zaradKCisteni(const fs::path& film, bool prednost) const {
+  if (zarad_) {
+    zarad_(film, prednost);
+  } else {
+    zapisDoLogu("video " + film.filename().string() + ": fronta čištění není zapojená");
+  }
+}
+
+void ZvukVidea::Priprava::priprav(const fs::path& film) {
   std::error_code chyba;
   if (film.empty() || !fs::is_regular_file(film, chyba)) return;
 
@@ -193,12 +172,11 @@ void ZvukVidea::priprav(const fs::path& film) {
   if (!hotovyFilm) return;
 
   {
-    auto& r = rozpracovane();
-    std::lock_guard lock(r.zamek);
-    if (!r.cesty.insert(film.string()).second) return;  // a making for this movie runs
+    std::lock_guard lock(zamek_);
+    if (!cesty_.insert(film.string()).second) return;  // a making for this movie runs
   }
 
-  std::thread([film] {
+  const bool spusteno = ulohy_.spust("zvuk videa", [this, film](std::stop_token) {
     // Background work: below the recording and the user interface.
     setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 10);
     const auto zacatek = std::chrono::steady_clock::now();
@@ -212,10 +190,13 @@ void ZvukVidea::priprav(const fs::path& film) {
     } else {
       zapisDoLogu("video " + film.filename().string() + ": vyrovnaný zvuk se nepovedl, Knihovna hraje původní");
     }
-    auto& r = rozpracovane();
-    std::lock_guard lock(r.zamek);
-    r.cesty.erase(film.string());
-  }).detach();
+    std::lock_guard lock(zamek_);
+    cesty_.erase(film.string());
+  });
+  if (!spusteno) {
+    std::lock_guard lock(zamek_);
+    cesty_.erase(film.string());
+  }
 }
 
 std::optional<ZvukVidea::Vysledek> ZvukVidea::vytvor(const fs::path& film) {
@@ -233,6 +214,8 @@ std::optional<ZvukVidea::Vysledek> ZvukVidea::vytvor(const fs::path& film) {
     Vysledek v;
     std::vector<fs::path> smes;
     for (size_t n = 0; n < pocet; ++n) {
+      // The program ends: the making stops; the old side file stays and the next launch makes it again.
+      if (sys::aktualniZastaveni().stop_requested()) throw std::runtime_error("ukončeno");
       const fs::path stopa = prac / ("stopa" + std::to_string(n) + ".caf");
       if (!vytahni(film, static_cast<int>(n), stopa)) continue;  // left out entirely
       v.stopy.push_back(hlasitost(stopa));
@@ -271,12 +254,6 @@ std::optional<ZvukVidea::Vysledek> ZvukVidea::vytvor(const fs::path& film) {
 }
 
 void ZvukVidea::nahradAtributy(Atributy a) { atributy() = std::move(a); }
-
-void ZvukVidea::nastavCisteni(Cisteni zarad) {
-  auto& f = frontaCisteni();
-  std::lock_guard lock(f.zamek);
-  f.zarad = std::move(zarad);
-}
 
 void ZvukVidea::oznacCisteni(const fs::path& film, std::string_view hodnota) {
   const fs::path vedlejsi = soubor(film);
@@ -359,7 +336,9 @@ bool ZvukVidea::vytahni(const fs::path& film, int stopa, const fs::path& cil) {
     // Written under a temporary name and renamed into place by dokonci(): never half a track at `cil`.
     media::ZapisZvuku zapis(cil, volby);
     int64_t zapsano = 0;
+    const auto stop = sys::aktualniZastaveni();
     while (auto kus = ctecka.dalsi()) {
+      if (stop.stop_requested()) return false;
       if (kus->snimku <= 0) continue;
       if (std::isfinite(kus->cas_s)) {
         const int64_t pozice = std::llround(kus->cas_s * kRate);

@@ -6,13 +6,19 @@
 
 #include <filesystem>
 #include <functional>
+#include <mutex>
 #include <optional>
+#include <set>
 #include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace tyrka {
+
+namespace sys {
+class Vlakna;
+}
 
 class ZvukVidea final {
  public:
@@ -33,19 +39,42 @@ class ZvukVidea final {
   // The side file when it exists and is not older than the movie. Any thread.
   static std::optional<std::filesystem::path> hotovy(const std::filesystem::path& film);
 
-  // Quick: queues a current, uncleaned side file for cleaning, or, once the movie is complete (its finished
-  // marker exists or it has not changed for 120 s), starts making the side file in the background — at most
-  // one making per movie at a time — and queues the result for cleaning with priority. Any thread.
-  static void priprav(const std::filesystem::path& film);
+  // The cleaning queue a side file is handed to (the movie, at the front with `prednost`).
+  using Cisteni = std::function<void(const std::filesystem::path& film, bool prednost)>;
+
+  // The making of side files in the background; the application's core owns one.
+  class Priprava final {
+   public:
+    // `zaradCisteni`: the cleaning queue (empty: side files are made but not queued, logged); `ulohy` runs the
+    // makings (a making stops when its job is asked to stop).
+    Priprava(Cisteni zaradCisteni, sys::Vlakna& ulohy);
+    ~Priprava();
+    Priprava(const Priprava&) = delete;
+    Priprava& operator=(const Priprava&) = delete;
+
+    // Quick: queues a current, uncleaned side file for cleaning, or, once the movie is complete (its
+    // finished marker exists or it has not changed for 120 s), starts making the side file in the
+    // background — at most one making per movie at a time — and queues the result for cleaning with
+    // priority. Any thread.
+    void priprav(const std::filesystem::path& film);
+    // True while a making started by priprav() runs for this movie (the cleaning queue reports it as
+    // cleaning in progress). Any thread.
+    bool rozpracovano(const std::filesystem::path& film) const;
+
+   private:
+    void zaradKCisteni(const std::filesystem::path& film, bool prednost) const;
+
+    Cisteni zarad_;
+    sys::Vlakna& ulohy_;
+    mutable std::mutex zamek_;
+    std::set<std::string> cesty_;  // the movies whose side file is being made now
+  };
 
   // Makes the side file now. Absent when it could not be made; an existing side file is then left as it
   // was (a new one replaces it only once complete). No guard against a parallel making of the same movie.
   // Blocks; any thread.
   static std::optional<Vysledek> vytvor(const std::filesystem::path& film);
 
-  // True while a making started by priprav() runs for this movie (the cleaning queue reports it as
-  // cleaning in progress). Any thread.
-  static bool rozpracovano(const std::filesystem::path& film);
 
   // ---- the cleaning mark (of the side file, never of the movie) ----
   // Stored as the extended attribute "user.cz.zubrovnik.cisteni"; where the file system refuses user
@@ -95,11 +124,6 @@ class ZvukVidea final {
   static void uklidPolozky();
   // The folder of the items (made when missing). Throws std::runtime_error when it cannot be made. Any thread.
   static std::filesystem::path slozkaPolozek();
-
-  // The cleaning queue a side file is handed to (the movie, at the front with `prednost`); the application
-  // plugs it in at launch. Empty: side files are made but not queued (logged). Any thread.
-  using Cisteni = std::function<void(const std::filesystem::path& film, bool prednost)>;
-  static void nastavCisteni(Cisteni zarad);
 
   // The name of the mark's attribute (without the "user." prefix the platform layer adds).
   static constexpr std::string_view kAtributCisteni = "cz.zubrovnik.cisteni";

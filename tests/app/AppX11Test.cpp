@@ -19,6 +19,7 @@
 #include "organizations/OrgVyber.h"
 #include "base/Nastaveni.h"
 #include "base/Sluzba.h"
+#include "shell/NastaveniData.h"
 #include "shell/Ucet.h"
 #include "recorder/Nahravac.h"
 #include "shell/ui/Lista.h"
@@ -110,7 +111,9 @@ TEST_F(AppTest, SamotestPoSpusteniPreskociKrokyPoSestem) {
     const auto& predano = a.jadro.samotestPoSpusteni();
     ASSERT_TRUE(predano);
     EXPECT_EQ(predano->volba, p.volba);
-    if (p.volba == "--test-video") EXPECT_EQ(predano->delka_s, p.delka_s);
+    if (p.volba == "--test-video") {
+      EXPECT_EQ(predano->delka_s, p.delka_s);
+    }
     EXPECT_FALSE(a.app.lista().panel.isVisible());
     // Nothing of the later steps exists: no timer calls its job, and the login is not offered to a test.
     test::zpracujPo(3500ms);
@@ -538,11 +541,13 @@ TEST_F(AppTest, OrganizaceVMenuVolbaSchuzkaAOdhlaseni) {
   const auto* odhlasit = najdi(menu, "Odhlásit");
   ASSERT_TRUE(odhlasit);
   stopa.clear();
+  jadro.nastaveni().nacti();
+  ASSERT_TRUE(jadro.nastaveni().prihlaseno());
   jadro.proved(*odhlasit);
-  // The follow-up: the settings model reloaded, the main window on the library (both still to come).
+  // The follow-up: the settings model reloaded, the main window on the library (still to come).
   const auto ukazano = [&] { return std::find(stopa.begin(), stopa.end(), "HlavniOkno.ukaz") != stopa.end(); };
   ASSERT_TRUE(test::zpracujDokud(ukazano));
-  EXPECT_NE(std::find(stopa.begin(), stopa.end(), "HlavniOkno.nastaveni"), stopa.end());
+  EXPECT_FALSE(jadro.nastaveni().prihlaseno()) << "the settings model was reloaded after the sign-out";
   EXPECT_FALSE(tokenTyrky());
   EXPECT_EQ(ucet.odhlasene(), std::vector<std::string>{"tajny-token"});
   menu = sestavMenu(jadro.stavMenu());

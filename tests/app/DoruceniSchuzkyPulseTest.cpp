@@ -9,7 +9,9 @@
 #include <iterator>
 #include <thread>
 
-#include "app/Zapojeni.h"
+#include "app/Sousedstvi.h"
+#include "app/ZivyPrepisSDorucenim.h"
+#include "recorder/Nahravac.h"
 #include "base/Koren.h"
 #include "platform/sys/UlozisteNastaveni.h"
 #include "speech/Prepisovac.h"
@@ -52,12 +54,11 @@ class DoruceniSchuzky : public ::testing::Test {
     sys::UlozisteNastaveni::sdilene().nastav("cisteniZvuku", false);
     Prepisovac::Zavislosti motor;
     motor.nactiZarizeni = [] { return std::make_shared<TestovaciMotor>(); };
-    ZivyPrepis::nastavPrepisovac(std::make_shared<Prepisovac>(motor));
+    prepisovac = std::make_shared<Prepisovac>(motor);
   }
-  void TearDown() override {
-    ZivyPrepis::nastavPrepisovac(nullptr);
-    sys::UlozisteNastaveni::nahradSdilene(nullptr);
-  }
+  void TearDown() override { sys::UlozisteNastaveni::nahradSdilene(nullptr); }
+
+  std::shared_ptr<Prepisovac> prepisovac;
 
   test::FakeService sluzba;
   test::SluzbaKusu kusy{sluzba};
@@ -70,12 +71,18 @@ TEST_F(DoruceniSchuzky, NahranaSchuzkaMaNaSluzbeFilmZvukAPrepis) {
                                          {.frekvence_hz = 440, .posun_s = 0.0, .amplituda = 0.6});
   const auto pocitac = test::udelejHlas(domov.tmp(), "pocitac.wav",
                                         {.frekvence_hz = 880, .posun_s = 3.0, .amplituda = 0.6});
-  Odesilac odesilac(zapojOdesilac({}));
+  // The uploader and the recorder with the neighbours the application's core gives them.
+  Odesilac odesilac(zavislostiOdesilace({}, nullptr, nullptr, prepisovac));
   Nahravac::Zavislosti z;
   z.koren = koren();
   z.zaradCisteni = [](const fs::path&, bool) {};
-  z.movHotov = poHotovemFilmu(odesilac);
-  Nahravac n(zapojNahravac(std::move(z)));
+  z.movHotov = [&odesilac](const fs::path&) { odesilac.movHned(koren()); };
+  z.zivyPrepis = [this](const ZacatekZivehoPrepisu& zacatek) -> std::shared_ptr<ZivyPrepisNahravky> {
+    ZivyPrepisSDorucenim::Zavislosti zz;
+    zz.prepis.prepisovac = prepisovac;
+    return std::make_shared<ZivyPrepisSDorucenim>(zacatek, std::move(zz));
+  };
+  Nahravac n(std::move(z));
 
   n.spust(Nahravac::Rezim::schuzka);
   const fs::path slozka = *n.slozka();

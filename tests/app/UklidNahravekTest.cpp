@@ -146,25 +146,25 @@ TEST(UklidAplikace, NahravkyVPouzitiZustanou) {
   std::condition_variable zmena;
   bool pustit = false;
   std::atomic<bool> smi{false};
-  CisteniFronta::obnovProTest();
-  CisteniFronta::nastavProstredi({.uloha = [](const Polozka&, CisteniZvuku::Hlidac&) {},
-                                  .spi =
-                                      [&](std::chrono::seconds) {
-                                        std::unique_lock l(zamek);
-                                        zmena.wait(l, [&] { return pustit; });
-                                      },
-                                  .zapnuto = [] { return true; },
-                                  .maNastroj = [] { return true; },
-                                  .naHlavnim = [](std::function<void()> f) { f(); },
-                                  .koren = [koren] { return koren; }});
-  CisteniFronta::nastavBranu([&] { return smi.load(); });
-  CisteniFronta::zarad(Polozka::schuzka(veFronte), false);
-  CisteniFronta::zarad(Polozka::video(cistenyFilm), false);
-  ASSERT_TRUE(CisteniFronta::jeVeFronte(Polozka::schuzka(veFronte)));
+  CisteniFronta fronta({.smiTed = [&] { return smi.load(); },
+                        .poDokonceni = {},
+                        .zvukFilmu = {},
+                        .uloha = [](const Polozka&, CisteniZvuku::Hlidac&) {},
+                        .spi =
+                            [&](std::chrono::seconds) {
+                              std::unique_lock l(zamek);
+                              zmena.wait(l, [&] { return pustit; });
+                            },
+                        .zapnuto = [] { return true; },
+                        .maNastroj = [] { return true; },
+                        .naHlavnim = [](std::function<void()> f) { f(); },
+                        .koren = [koren] { return koren; }});
+  fronta.zarad(Polozka::schuzka(veFronte), false);
+  fronta.zarad(Polozka::video(cistenyFilm), false);
+  ASSERT_TRUE(fronta.jeVeFronte(Polozka::schuzka(veFronte)));
 
-  Uklid u = UklidNahravek::uklidAplikace(koren, ted, [&] {
-    return std::vector<fs::path>{nahravana / "schuzka.mov", nahravany};
-  });
+  Uklid u = UklidNahravek::uklidAplikace(
+      koren, ted, [&] { return std::vector<fs::path>{nahravana / "schuzka.mov", nahravany}; }, &fronta);
   std::vector<std::string> overene;
   u.videoNaServeru = [&](const std::string& odkaz) {
     overene.push_back(odkaz);
@@ -177,10 +177,7 @@ TEST(UklidAplikace, NahravkyVPouzitiZustanou) {
     pustit = true;
   }
   zmena.notify_all();
-  CisteniFronta::stavProTest();
-  CisteniFronta::nastavBranu({});
-  CisteniFronta::nastavProstredi({});
-  CisteniFronta::obnovProTest();
+  fronta.stavProTest();
 
   for (const fs::path& zustava : {nahravana, veFronte}) EXPECT_TRUE(fs::exists(zustava / "mic.m4a")) << zustava;
   EXPECT_FALSE(fs::exists(volna / "mic.m4a"));

@@ -3,7 +3,8 @@
 // transcript file and the lines handed to the live delivery. Passes of 30 s instead of a minute: two timed
 // passes and the last one at the stop, as in a two-minute meeting, in half the time.
 
-#include "app/Zapojeni.h"
+#include "app/ZivyPrepisSDorucenim.h"
+#include "recorder/Nahravac.h"
 
 #include <gtest/gtest.h>
 
@@ -36,13 +37,12 @@ class ZivyPrepisNahravani : public ::testing::Test {
     sys::UlozisteNastaveni::sdilene().nastav("novaCestaSchuzek", true);
     Prepisovac::Zavislosti motor;
     motor.nactiZarizeni = [] { return std::make_shared<TestovaciMotor>(); };
-    ZivyPrepis::nastavPrepisovac(std::make_shared<Prepisovac>(motor));
+    prepisovac_ = std::make_shared<Prepisovac>(motor);
     predchoziInterval_ = ZivyPrepis::interval();
     ZivyPrepis::nastavInterval(kKolo.count());
   }
   void TearDown() override {
     ZivyPrepis::nastavInterval(predchoziInterval_);
-    ZivyPrepis::nastavPrepisovac(nullptr);
     sys::UlozisteNastaveni::nahradSdilene(nullptr);
   }
   // The pass length; the meeting lasts a little over two passes.
@@ -50,6 +50,7 @@ class ZivyPrepisNahravani : public ::testing::Test {
   static constexpr std::chrono::seconds kSchuzka = 2 * kKolo + 5s;
   test::DocasnyDomov domov_;
   double predchoziInterval_ = 60;
+  std::shared_ptr<Prepisovac> prepisovac_;
 };
 
 TEST_F(ZivyPrepisNahravani, SchuzkaPresDveKolaDaPrepisObouMluvcichVCasovemPoradi) {
@@ -60,7 +61,13 @@ TEST_F(ZivyPrepisNahravani, SchuzkaPresDveKolaDaPrepisObouMluvcichVCasovemPoradi
                                         {.frekvence_hz = 880, .posun_s = 4.0, .delka_s = delka_s});
   Nahravac::Zavislosti z;
   z.koren = domov_ / "Movies/zrm-nahravky";
-  Nahravac n(zapojNahravac(std::move(z)));
+  // The live transcript with its delivery, as the application's core makes it for each recording.
+  z.zivyPrepis = [this](const ZacatekZivehoPrepisu& zacatek) -> std::shared_ptr<ZivyPrepisNahravky> {
+    ZivyPrepisSDorucenim::Zavislosti zz;
+    zz.prepis.prepisovac = prepisovac_;
+    return std::make_shared<ZivyPrepisSDorucenim>(zacatek, std::move(zz));
+  };
+  Nahravac n(std::move(z));
 
   const auto t0 = std::chrono::steady_clock::now();
   n.spust(Nahravac::Rezim::schuzka);

@@ -65,7 +65,6 @@ void krm(CisteniZive& c, const std::vector<float>* stopy[2], int64_t od, int64_t
 class CisteniZiveTest : public test::DocasnyDomovFixture {
  protected:
   void SetUp() override { nastroj = test::kopirujiciNastroj(domov.tmp()); }
-  void TearDown() override { CisteniZive::nastavMaxBlokS(90); }
 
   std::shared_ptr<CisteniZive> novy(CisteniZive::Zavislosti z = {}) {
     const fs::path df = nastroj;
@@ -89,10 +88,11 @@ bool obsahuje(const std::vector<std::string>& radky, const std::string& hledany)
 TEST_F(CisteniZiveTest, BlokBehemHovoruADokonceni) {
   // The slow-block safeguard measures the block's real time; it has a test of its own below. Here a block of a
   // busy test machine may take minutes, which must not switch the cleaning off.
-  CisteniZive::nastavMaxBlokS(3600);
+  CisteniZive::Zavislosti z;
+  z.maxBlok_s = 3600;
   const int64_t n = 130 * kHz;
   const Hovor h(n);
-  auto c = novy();
+  auto c = novy(std::move(z));
   const fs::path prac = c->prac();
   EXPECT_TRUE(prac.filename().string().starts_with("zrm-cisteni-zive-"));
   EXPECT_TRUE(fs::is_directory(prac));
@@ -130,9 +130,10 @@ TEST_F(CisteniZiveTest, BlokBehemHovoruADokonceni) {
 }
 
 TEST_F(CisteniZiveTest, PomalyBlokVypneCisteniDoKonceHovoru) {
-  CisteniZive::nastavMaxBlokS(0);
+  CisteniZive::Zavislosti z;
+  z.maxBlok_s = 0;
   const Hovor h(122 * kHz);
-  auto c = novy();
+  auto c = novy(std::move(z));
   const std::vector<float>* stopy[2] = {&h.mic, &h.sys};
   krm(*c, stopy, 0, 122 * kHz);
   c->tikProTest();

@@ -28,44 +28,49 @@ using Polozka = CisteniFronta::Polozka;
 class FrontaCisteni : public ::testing::Test {
  protected:
   void SetUp() override {
-    CisteniFronta::obnovProTest();
     sys::nastavLogSink([this](std::string_view radek) {
       std::lock_guard l(zamek);
       log.emplace_back(radek.substr(0, radek.size() - (radek.ends_with('\n') ? 1 : 0)));
     });
-    CisteniFronta::nastavProstredi({
-        .uloha =
-            [this](const Polozka& p, CisteniZvuku::Hlidac& h) {
-              {
-                std::lock_guard l(zamek);
-                ulohy.push_back(p);
-              }
-              if (uloha) uloha(p, h);
-            },
-        .spi =
-            [this](std::chrono::seconds s) {
-              std::unique_lock l(zamek);
-              spanky.push_back(s);
-              ++spankuCelkem;
-              zmena.notify_all();
-              zmena.wait(l, [this] { return pustit; });
-              if (poSpanku) poSpanku(s);
-            },
-        .zapnuto = [this] { return zapnuto.load(); },
-        .maNastroj = [this] { return nastroj.load(); },
-        .naHlavnim = [this](std::function<void()> f) { f(); },
-        .koren = [this] { return domov.cesta() / "koren"; },
-    });
-    CisteniFronta::nastavPoDokonceni([this](const Polozka& p) {
-      std::lock_guard l(zamek);
-      hotove.push_back(p);
-    });
+    spust();
   }
   void TearDown() override {
     pust();
-    CisteniFronta::stavProTest();
-    CisteniFronta::obnovProTest();
+    fronta->stavProTest();
+    fronta.reset();
     sys::nastavLogSink({});
+  }
+
+  // A launch: a new queue (the previous one ends first), with the gate `brana`.
+  void spust(CisteniFronta::ZvukFilmu zvukFilmu = {}) {
+    fronta.reset();
+    CisteniFronta::Zavislosti z;
+    z.zvukFilmu = std::move(zvukFilmu);
+    z.smiTed = [this] { return brana.load(); };
+    z.poDokonceni = [this](const Polozka& p) {
+      std::lock_guard l(zamek);
+      hotove.push_back(p);
+    };
+    z.uloha = [this](const Polozka& p, CisteniZvuku::Hlidac& h) {
+      {
+        std::lock_guard l(zamek);
+        ulohy.push_back(p);
+      }
+      if (uloha) uloha(p, h);
+    };
+    z.spi = [this](std::chrono::seconds s) {
+      std::unique_lock l(zamek);
+      spanky.push_back(s);
+      ++spankuCelkem;
+      zmena.notify_all();
+      zmena.wait(l, [this] { return pustit; });
+      if (poSpanku) poSpanku(s);
+    };
+    z.zapnuto = [this] { return zapnuto.load(); };
+    z.maNastroj = [this] { return nastroj.load(); };
+    z.naHlavnim = [](std::function<void()> f) { f(); };
+    z.koren = [this] { return domov.cesta() / "koren"; };
+    fronta = std::make_unique<CisteniFronta>(std::move(z));
   }
 
   // Waits until the worker is in its n-th sleep (counting from the start of the test).
@@ -110,43 +115,42 @@ class FrontaCisteni : public ::testing::Test {
   std::function<void(const Polozka&, CisteniZvuku::Hlidac&)> uloha;
   std::function<void(std::chrono::seconds)> poSpanku;
   std::atomic<bool> zapnuto{true}, nastroj{true}, brana{true};
+  std::unique_ptr<CisteniFronta> fronta;  // last: its worker ends before what it uses goes
 };
 
 TEST_F(FrontaCisteni, StejnaPolozkaSePresouvaAPrednostJdeDopredu) {
   brana = false;
-  CisteniFronta::nastavBranu([this] { return brana.load(); });
   const auto x = Polozka::schuzka("/k/schuzky/x"), a = Polozka::schuzka("/k/schuzky/a"),
              b = Polozka::video("/v/b.mov"), c = Polozka::schuzka("/k/schuzky/c");
-  CisteniFronta::zarad(x, false);
+  fronta->zarad(x, false);
   pockejNaSpanek(1);  // the worker holds x and waits for quiet
-  EXPECT_EQ(CisteniFronta::mistoVeFronte(x.soubor), "čeká, až skončí nahrávání nebo diktování");
+  EXPECT_EQ(fronta->mistoVeFronte(x.soubor), "čeká, až skončí nahrávání nebo diktování");
 
-  CisteniFronta::zarad(a, false);
-  CisteniFronta::zarad(b, false);
-  CisteniFronta::zarad(c, false);
-  CisteniFronta::zarad(a, false);  // moves to the end: b c a
-  CisteniFronta::zarad(c, true);   // to the front: c b a
-  CisteniFronta::zarad(Polozka::video(a.soubor), false);  // another kind of item is not the same: c b a a'
-  EXPECT_EQ(CisteniFronta::mistoVeFronte(a.soubor), "čeká ve frontě");
-  EXPECT_EQ(CisteniFronta::mistoVeFronte("/k/schuzky/jina"), "není ve frontě (zkusí se při hodinovém dohonu)");
-  EXPECT_TRUE(CisteniFronta::jeVeFronte(b));
+  fronta->zarad(a, false);
+  fronta->zarad(b, false);
+  fronta->zarad(c, false);
+  fronta->zarad(a, false);  // moves to the end: b c a
+  fronta->zarad(c, true);   // to the front: c b a
+  fronta->zarad(Polozka::video(a.soubor), false);  // another kind of item is not the same: c b a a'
+  EXPECT_EQ(fronta->mistoVeFronte(a.soubor), "čeká ve frontě");
+  EXPECT_EQ(fronta->mistoVeFronte("/k/schuzky/jina"), "není ve frontě (zkusí se při hodinovém dohonu)");
+  EXPECT_TRUE(fronta->jeVeFronte(b));
   EXPECT_TRUE(ulohyKopie().empty()) << "nothing runs while the gate says no";
 
   brana = true;
   pust();
-  EXPECT_EQ(CisteniFronta::stavProTest(), std::make_pair(0, false));
+  EXPECT_EQ(fronta->stavProTest(), std::make_pair(0, false));
   EXPECT_EQ(ulohyKopie(), (std::vector<Polozka>{x, c, b, a, Polozka::video(a.soubor)}));
   EXPECT_EQ(spanky, (std::vector<std::chrono::seconds>{20s}));
-  EXPECT_FALSE(CisteniFronta::jeVeFronte(b));
+  EXPECT_FALSE(fronta->jeVeFronte(b));
 }
 
 TEST_F(FrontaCisteni, PreruseniVraciPolozkuDopreduAPockaTricetSekund) {
-  CisteniFronta::nastavBranu([this] { return brana.load(); });
   const auto x = Polozka::schuzka("/k/schuzky/x"), y = Polozka::schuzka("/k/schuzky/y");
   int pokus = 0;
   uloha = [&](const Polozka& p, CisteniZvuku::Hlidac& h) {
     if (p == x && pokus++ == 0) {
-      CisteniFronta::zarad(y, false);
+      fronta->zarad(y, false);
       brana = false;  // a recording starts while x is cleaned
       h.over();       // the watchdog's next question stops the job
       ADD_FAILURE() << "the watchdog let the job go on";
@@ -156,8 +160,8 @@ TEST_F(FrontaCisteni, PreruseniVraciPolozkuDopreduAPockaTricetSekund) {
     if (s == 20s) brana = true;  // the recording ended while the worker waited for quiet
   };
   pust();
-  CisteniFronta::zarad(x, false);
-  EXPECT_EQ(CisteniFronta::stavProTest(), std::make_pair(0, false));
+  fronta->zarad(x, false);
+  EXPECT_EQ(fronta->stavProTest(), std::make_pair(0, false));
   EXPECT_EQ(ulohyKopie(), (std::vector<Polozka>{x, x, y})) << "back at the front, before y";
   EXPECT_EQ(spanky, (std::vector<std::chrono::seconds>{30s, 20s}));
   EXPECT_EQ(radkuLogu("čištění zvuku: přerušeno nahráváním nebo diktováním, zkusím znovu"), 1);
@@ -166,22 +170,21 @@ TEST_F(FrontaCisteni, PreruseniVraciPolozkuDopreduAPockaTricetSekund) {
 
 TEST_F(FrontaCisteni, VypnutiVyprazdniFrontuAPreruseniZapise) {
   brana = false;
-  CisteniFronta::nastavBranu([this] { return brana.load(); });
   const auto x = Polozka::schuzka("/k/schuzky/x"), a = Polozka::schuzka("/k/schuzky/a");
   uloha = [](const Polozka&, CisteniZvuku::Hlidac& h) { h.over(); };
-  CisteniFronta::zarad(x, false);
+  fronta->zarad(x, false);
   pockejNaSpanek(1);
-  CisteniFronta::zarad(a, false);
-  CisteniFronta::zarad(Polozka::video("/v/b.mov"), true);
+  fronta->zarad(a, false);
+  fronta->zarad(Polozka::video("/v/b.mov"), true);
   zapnuto = false;  // the user switches cleaning off
   brana = true;
-  CisteniFronta::zarad(Polozka::schuzka("/k/schuzky/pozde"), false);  // ignored while off
+  fronta->zarad(Polozka::schuzka("/k/schuzky/pozde"), false);  // ignored while off
   pust();
-  EXPECT_EQ(CisteniFronta::stavProTest(), std::make_pair(0, false)) << "waiting items dropped, the worker ended";
+  EXPECT_EQ(fronta->stavProTest(), std::make_pair(0, false)) << "waiting items dropped, the worker ended";
   EXPECT_EQ(ulohyKopie(), (std::vector<Polozka>{x})) << "only the running job was tried, and interrupted";
   EXPECT_EQ(radkuLogu("čištění zvuku: vypnuto v Nastavení, přerušeno"), 1);
   EXPECT_EQ(hotove, (std::vector<Polozka>{x}));
-  EXPECT_FALSE(CisteniFronta::jeVeFronte(a));
+  EXPECT_FALSE(fronta->jeVeFronte(a));
 }
 
 TEST_F(FrontaCisteni, KonecAplikacePreruseUlohuANicNezapocita) {
@@ -190,7 +193,8 @@ TEST_F(FrontaCisteni, KonecAplikacePreruseUlohuANicNezapocita) {
   // meeting keeps no failed attempt and is not reported done, and nothing queued after it starts.
   for (const bool chybou : {false, true}) {
     SCOPED_TRACE(chybou ? "the job fails" : "the job is interrupted");
-    CisteniFronta::nastavBranu([] { return true; });  // a launch
+    brana = true;
+    spust();  // a launch
     const fs::path slozka = schuzka(chybou ? "2026-01-03_10-00-01" : "2026-01-03_10-00-00", 24h);
     const auto dalsi = Polozka::schuzka("/k/schuzky/dalsi");
     std::atomic<bool> bezi = false;
@@ -210,13 +214,13 @@ TEST_F(FrontaCisteni, KonecAplikacePreruseUlohuANicNezapocita) {
       std::lock_guard l(zamek);
       ulohy.clear();
     }
-    CisteniFronta::zarad(Polozka::schuzka(slozka), true);  // before the item the last round left waiting
-    CisteniFronta::zarad(dalsi, false);
+    fronta->zarad(Polozka::schuzka(slozka), true);  // before the item the last round left waiting
+    fronta->zarad(dalsi, false);
     ASSERT_TRUE(test::pockejNa([&] { return bezi.load(); }));
-    EXPECT_TRUE(CisteniFronta::ukonci(10s)) << "the running job left in time";
-    EXPECT_FALSE(CisteniFronta::stavProTest().second) << "the worker ended";
-    CisteniFronta::zarad(dalsi, true);
-    EXPECT_FALSE(CisteniFronta::stavProTest().second);
+    EXPECT_TRUE(fronta->ukonci(10s)) << "the running job left in time";
+    EXPECT_FALSE(fronta->stavProTest().second) << "the worker ended";
+    fronta->zarad(dalsi, true);
+    EXPECT_FALSE(fronta->stavProTest().second);
     EXPECT_EQ(ulohyKopie(), (std::vector<Polozka>{Polozka::schuzka(slozka)}));
     EXPECT_FALSE(CisteniFronta::meta(slozka)->contains("cisteni_chyba"));
     EXPECT_TRUE(hotove.empty());
@@ -224,14 +228,14 @@ TEST_F(FrontaCisteni, KonecAplikacePreruseUlohuANicNezapocita) {
   EXPECT_EQ(radkuLogu("čištění zvuku: přerušeno ukončením aplikace, dokončí se po dalším spuštění"), 2);
   EXPECT_EQ(radkuLogu("zůstává rychlá verze"), 0);
   // The next launch's catch-up cleans both.
-  CisteniFronta::nastavBranu([] { return true; });
+  spust();  // the next launch
   uloha = nullptr;
   {
     std::lock_guard l(zamek);
     ulohy.clear();
   }
-  CisteniFronta::dohon();
-  CisteniFronta::stavProTest();
+  fronta->dohon();
+  fronta->stavProTest();
   const auto u = ulohyKopie();
   for (const char* jmeno : {"2026-01-03_10-00-00", "2026-01-03_10-00-01"})
     EXPECT_EQ(std::count(u.begin(), u.end(), Polozka::schuzka(domov.cesta() / "koren" / "schuzky" / jmeno)), 1)
@@ -243,8 +247,8 @@ TEST_F(FrontaCisteni, TretiChybaUkonciDohanení) {
   const fs::path slozka = schuzka("2026-01-01_10-00-00", 24h);
   uloha = [](const Polozka&, CisteniZvuku::Hlidac&) { throw CisteniZvuku::Chyba("deep-filter skončil kódem 9"); };
   for (int i = 1; i <= 4; ++i) {
-    CisteniFronta::dohon();
-    EXPECT_EQ(CisteniFronta::stavProTest(), std::make_pair(0, false));
+    fronta->dohon();
+    EXPECT_EQ(fronta->stavProTest(), std::make_pair(0, false));
     EXPECT_EQ(ulohyKopie().size(), static_cast<std::size_t>(std::min(i, 3))) << "catch-up " << i;
   }
   const auto m = CisteniFronta::meta(slozka);
@@ -254,8 +258,8 @@ TEST_F(FrontaCisteni, TretiChybaUkonciDohanení) {
   EXPECT_EQ(radkuLogu("schůzka 2026-01-01_10-00-00: čištění zvuku selhalo (3. pokus): deep-filter skončil kódem 9; "
                       "zůstává rychlá verze"),
             1);
-  CisteniFronta::zarad(Polozka::schuzka(slozka), true);  // the recorder queueing it again changes nothing
-  CisteniFronta::stavProTest();
+  fronta->zarad(Polozka::schuzka(slozka), true);  // the recorder queueing it again changes nothing
+  fronta->stavProTest();
   EXPECT_EQ(ulohyKopie().size(), 3u);
 }
 
@@ -265,9 +269,9 @@ TEST_F(FrontaCisteni, NeulozenouChybuPocitaVPameti) {
   fs::create_directory(slozka / ".metadata.json.zamek");  // the merge cannot take its lock: nothing is stored
   uloha = [](const Polozka&, CisteniZvuku::Hlidac&) { throw CisteniZvuku::Chyba("rozbité"); };
   for (int i = 0; i < 5; ++i) {
-    CisteniFronta::zarad(Polozka::schuzka(slozka), false);
-    CisteniFronta::dohon();
-    CisteniFronta::stavProTest();
+    fronta->zarad(Polozka::schuzka(slozka), false);
+    fronta->dohon();
+    fronta->stavProTest();
   }
   EXPECT_FALSE(CisteniFronta::meta(slozka)->contains("cisteni_chyba"));
   EXPECT_EQ(ulohyKopie().size(), 3u) << "a meeting whose failures cannot be stored is not retried for ever";
@@ -276,7 +280,6 @@ TEST_F(FrontaCisteni, NeulozenouChybuPocitaVPameti) {
 
 TEST_F(FrontaCisteni, DohonBereTricetDniNejnovejsiPrvni) {
   brana = false;
-  CisteniFronta::nastavBranu([this] { return brana.load(); });
   const fs::path stara = schuzka("2026-01-03_10-00-00", 31 * 24h), mlada = schuzka("2026-01-04_10-00-00", 1h),
                  starsi = schuzka("2026-01-05_10-00-00", 29 * 24h);
   // Without "created_at" the folder name dates the meeting.
@@ -284,11 +287,11 @@ TEST_F(FrontaCisteni, DohonBereTricetDniNejnovejsiPrvni) {
   fs::create_directories(podleJmena);
   std::ofstream(podleJmena / "metadata.json") << R"({"status":"completed"})";
   std::ofstream(podleJmena / "mic.m4a") << "x";
-  CisteniFronta::dohon();
+  fronta->dohon();
   pockejNaSpanek(1);
   brana = true;
   pust();
-  CisteniFronta::stavProTest();
+  fronta->stavProTest();
   EXPECT_EQ(ulohyKopie(), (std::vector<Polozka>{Polozka::schuzka(mlada), Polozka::schuzka(podleJmena),
                                                 Polozka::schuzka(starsi)}));
   (void)stara;
@@ -298,9 +301,9 @@ TEST_F(FrontaCisteni, ChybejiciNastrojJednouZaProces) {
   pust();
   nastroj = false;
   schuzka("2026-01-06_10-00-00", 1h);
-  for (int i = 0; i < 10; ++i) CisteniFronta::zarad(Polozka::schuzka("/k/schuzky/" + std::to_string(i)), i % 2);
-  CisteniFronta::dohon();
-  EXPECT_EQ(CisteniFronta::stavProTest(), std::make_pair(0, false));
+  for (int i = 0; i < 10; ++i) fronta->zarad(Polozka::schuzka("/k/schuzky/" + std::to_string(i)), i % 2);
+  fronta->dohon();
+  EXPECT_EQ(fronta->stavProTest(), std::make_pair(0, false));
   EXPECT_TRUE(ulohyKopie().empty());
   EXPECT_EQ(radkuLogu("čištění zvuku: chybí deep-filter, zůstává rychlá verze"), 1);
 }
@@ -308,13 +311,12 @@ TEST_F(FrontaCisteni, ChybejiciNastrojJednouZaProces) {
 TEST_F(FrontaCisteni, SelhaneVideoDostaneZnackuABezDokonceni) {
   pust();
   std::vector<std::pair<fs::path, std::string>> znacky;
-  CisteniFronta::nastavZvukFilmu({.oznacCisteni = [&](const fs::path& f, std::string_view h) {
-    znacky.emplace_back(f, std::string(h));
-  }});
+  CisteniFronta::ZvukFilmu zvuk;
+  zvuk.oznacCisteni = [&](const fs::path& f, std::string_view h) { znacky.emplace_back(f, std::string(h)); };
+  spust(std::move(zvuk));
   uloha = [](const Polozka&, CisteniZvuku::Hlidac&) { throw CisteniZvuku::Chyba("video nemá zvuk"); };
-  CisteniFronta::zarad(Polozka::video("/v/film.mov"), true);
-  CisteniFronta::stavProTest();
-  CisteniFronta::nastavZvukFilmu({});
+  fronta->zarad(Polozka::video("/v/film.mov"), true);
+  fronta->stavProTest();
   EXPECT_EQ(znacky, (std::vector<std::pair<fs::path, std::string>>{{"/v/film.mov", "chyba"}}));
   EXPECT_TRUE(hotove.empty());
   EXPECT_EQ(radkuLogu("video film.mov: čištění zvuku selhalo: video nemá zvuk; zůstává vyrovnaný zvuk"), 1);

@@ -33,8 +33,9 @@ class Stav : public ::testing::Test {
     return s;
   }
   json zprava(const json& meta, bool mic = true, std::chrono::seconds stari = 0s) {
-    return CisteniFronta::stavProServer(schuzka(meta, mic, stari), meta);
+    return fronta.stavProServer(schuzka(meta, mic, stari), meta);
   }
+  CisteniFronta fronta;
   test::DocasnyDomov domov;
   int pocet = 0;
 };

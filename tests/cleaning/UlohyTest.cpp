@@ -64,9 +64,7 @@ class Ulohy : public test::DocasnyDomovFixture {
   void SetUp() override {
     domov.nastavPromennou("ZRM_DEEP_FILTER", test::skutecnyDeepFilter().string());
     domov.zrusPromennou("ZRM_CISTENI_NECHAT");
-    CisteniFronta::obnovProTest();
   }
-  void TearDown() override { CisteniFronta::nastavZvukFilmu({}); }
 };
 
 TEST_F(Ulohy, SchuzkaDostaneCistyMixACtyriKlice) {
@@ -99,27 +97,28 @@ TEST_F(Ulohy, SchuzkaDostaneCistyMixACtyriKlice) {
 TEST_F(Ulohy, ZastavenaSchuzkaSeVycistiVPozadiAzJeKlid) {
   const auto m = test::udelejSchuzku(domov / "schuzky" / "2026-03-02_09-15-00", 12);
   std::ofstream(m.slozka / "metadata.json") << R"({"status":"recording"})";
-  const auto zprava = [&] { return CisteniFronta::stavProServer(m.slozka, *CisteniFronta::meta(m.slozka)); };
-  EXPECT_EQ(zprava().value("stav", ""), "puvodni");
-
   std::atomic<bool> klid{false};
   std::atomic<int> spanku{0};
-  CisteniFronta::nastavProstredi({.spi = [&](std::chrono::seconds) {
+  CisteniFronta::Zavislosti zavislosti;
+  zavislosti.smiTed = [&] { return klid.load(); };
+  zavislosti.spi = [&](std::chrono::seconds) {
     if (++spanku == 2) klid = true;  // the dictation ends while the queue waits
-  }});
-  CisteniFronta::nastavBranu([&] { return klid.load(); });
+  };
+  CisteniFronta fronta(std::move(zavislosti));
+  const auto zprava = [&] { return fronta.stavProServer(m.slozka, *CisteniFronta::meta(m.slozka)); };
+  EXPECT_EQ(zprava().value("stav", ""), "puvodni");
+
   std::ofstream(m.slozka / "metadata.json") << R"({"status":"completed"})";  // the recorder's stop
-  CisteniFronta::zarad(CisteniFronta::Polozka::schuzka(m.slozka), true);
+  fronta.zarad(CisteniFronta::Polozka::schuzka(m.slozka), true);
   EXPECT_EQ(zprava().value("stav", ""), "cisti");
   EXPECT_EQ(CisteniFronta::stav(m.slozka, CisteniFronta::meta(m.slozka), std::chrono::system_clock::now()),
             StavCisteni::cisti);
-  EXPECT_EQ(CisteniFronta::stavProTest(), std::make_pair(0, false));
+  EXPECT_EQ(fronta.stavProTest(), std::make_pair(0, false));
   EXPECT_EQ(spanku.load(), 2) << "nothing was cleaned while busy";
   const auto z = zprava();
   EXPECT_EQ(z.value("stav", ""), "vycisteno") << z.dump();
   EXPECT_EQ(CisteniFronta::stav(m.slozka, CisteniFronta::meta(m.slozka), std::chrono::system_clock::now()),
             StavCisteni::vycisteno);
-  CisteniFronta::obnovProTest();
 }
 
 TEST_F(Ulohy, SchuzkaBezMikrofonuPoCisteniNicNezapise) {
@@ -155,7 +154,8 @@ class UlohaVidea : public Ulohy {
     Ulohy::SetUp();
     film = domov.tmp() / "videa" / "2025-03-01_10-00-00.mov";
     fs::create_directories(film.parent_path());
-    CisteniFronta::nastavZvukFilmu({
+    CisteniFronta::Zavislosti z;
+    z.zvukFilmu = CisteniFronta::ZvukFilmu({
         .soubor = [](const fs::path& f) { return fs::path(f.string() + ".zvuk.m4a"); },
         .hotovy = [](const fs::path& f) -> std::optional<fs::path> {
           const fs::path z = f.string() + ".zvuk.m4a";
@@ -176,6 +176,7 @@ class UlohaVidea : public Ulohy {
             },
         .priprav = [this](const fs::path& f) { pripraveno.push_back(f); },
     });
+    fronta = std::make_unique<CisteniFronta>(std::move(z));
   }
   // A movie with the meeting's two tracks: the computer's sound first, the microphone second.
   void udelejFilm(bool zvuk = true) {
@@ -190,12 +191,13 @@ class UlohaVidea : public Ulohy {
   fs::path film;
   std::map<fs::path, std::string> znacky;
   std::vector<fs::path> pripraveno;
+  std::unique_ptr<CisteniFronta> fronta;
 };
 
 TEST_F(UlohaVidea, VycistiZvukAOznaci) {
   udelejFilm();
   Hlidac h;
-  CisteniFronta::vycistiVideo(film, h);
+  fronta->vycistiVideo(film, h);
   EXPECT_EQ(znacky[film], "1");
   EXPECT_NE(obsah(film.string() + ".zvuk.m4a"), "nevycisteny");
   EXPECT_EQ(test::ffprobe(film.string() + ".zvuk.m4a").zvuk()->kodek, "aac");
@@ -203,7 +205,7 @@ TEST_F(UlohaVidea, VycistiZvukAOznaci) {
   // Marked: not cleaned again.
   fs::remove(film.string() + ".zvuk.m4a");
   std::ofstream(film.string() + ".zvuk.m4a") << "znovu";
-  CisteniFronta::vycistiVideo(film, h);
+  fronta->vycistiVideo(film, h);
   EXPECT_EQ(obsah(film.string() + ".zvuk.m4a"), "znovu");
 }
 
@@ -215,7 +217,7 @@ TEST_F(UlohaVidea, ZmenenyFilmSeZaradiZnovuABocniSouborZustane) {
                                              "touch -d '+1 hour' '" + film.string() + "'; cp \"$6\" \"$5/$(basename \"$6\")\"")
                             .string());
   Hlidac h;
-  CisteniFronta::vycistiVideo(film, h);
+  fronta->vycistiVideo(film, h);
   EXPECT_EQ(obsah(film.string() + ".zvuk.m4a"), "nevycisteny");
   EXPECT_TRUE(znacky.empty());
   EXPECT_EQ(pripraveno, std::vector<fs::path>{film}) << "queued again, not dropped";
@@ -226,7 +228,7 @@ TEST_F(UlohaVidea, VideoBezZvukuSelze) {
   udelejFilm(false);
   Hlidac h;
   try {
-    CisteniFronta::vycistiVideo(film, h);
+    fronta->vycistiVideo(film, h);
     FAIL();
   } catch (const CisteniZvuku::Chyba& e) {
     EXPECT_STREQ(e.what(), "video nemá zvuk");

@@ -14,11 +14,7 @@ using tyrka::test::ShellTest;
 
 class NastaveniDataTest : public ShellTest {
  protected:
-  void TearDown() override {
-    NastaveniData::sondaClaude = nullptr;
-    NastaveniData::prepinacClaude = nullptr;
-    ShellTest::TearDown();
-  }
+  void TearDown() override { ShellTest::TearDown(); }
 };
 
 struct Pocty {
@@ -134,14 +130,13 @@ TEST_F(NastaveniDataTest, SondaClaudeOdpovedPoVypnutiZahodi) {
 
   std::promise<void> pust;
   std::shared_future<void> pusteno = pust.get_future().share();
-  NastaveniData::sondaClaude = [pusteno](bool) {
-    pusteno.wait();
-    return NastaveniData::StavClaude::neprihlasen;
-  };
   std::vector<bool> prepnuto;
-  NastaveniData::prepinacClaude = [&](bool v) { prepnuto.push_back(v); };
-
-  NastaveniData m;
+  NastaveniData m({.prepinacClaude = [&](bool v) { prepnuto.push_back(v); },
+                   .sondaClaude =
+                       [pusteno](bool) {
+                         pusteno.wait();
+                         return NastaveniData::StavClaude::neprihlasen;
+                       }});
   m.bClaude().nastav(true);
   EXPECT_EQ(m.claudeStav(), "Hledám…");  // at once
   m.bClaude().nastav(false);

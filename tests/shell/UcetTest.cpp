@@ -1,4 +1,5 @@
 #include "shell/Ucet.h"
+#include "platform/sys/Vlakna.h"
 
 #include "support/NastaveniTestPomoc.h"
 #include "base/Nastaveni.h"
@@ -246,7 +247,8 @@ TEST_F(UcetTest, UlozenaAdresaBezHttpsNeboNeplatnaNeniRezim) {
 
 TEST_F(UcetTest, OverNaPozadiSePosleAVratiHned) {
   odpovez(OdpovedSluzby::json({{"jeden_zaznam", true}}));
-  Ucet::over(true);
+  sys::Vlakna ulohy("test");
+  Ucet::over(true, ulohy);
   EXPECT_TRUE(test::pockejNa([] { return jedenZaznamKnihovny(); }));
 }
 

@@ -203,16 +203,14 @@ class PrepisUseku : public ::testing::Test {
   void SetUp() override {
     Prepisovac::Zavislosti z;
     z.nactiZarizeni = [this] { return motor; };
-    ZivyPrepis::nastavPrepisovac(std::make_shared<Prepisovac>(z));
+    prepisovac = std::make_shared<Prepisovac>(z);
     sys::nastavLogSink([this](std::string_view r) {
       std::lock_guard l(m);
       log += r;
     });
   }
-  void TearDown() override {
-    ZivyPrepis::nastavPrepisovac(nullptr);
-    sys::nastavLogSink({});
-  }
+  void TearDown() override { sys::nastavLogSink({}); }
+  std::shared_ptr<Prepisovac> prepisovac;
   std::shared_ptr<MotorZarizeni> motor = std::make_shared<ZapisujiciMotor>();
   ZapisujiciMotor& zapis() { return static_cast<ZapisujiciMotor&>(*motor); }
   std::mutex m;
@@ -221,7 +219,7 @@ class PrepisUseku : public ::testing::Test {
 
 TEST_F(PrepisUseku, KratkyUsekDoplnenNaSekunduACasyOdZacatkuUseku) {
   zapis().odpoved = {"ahoj světe", {{"ahoj", 0.1, 0.2}, {"světe", 0.25, 0.38}}};
-  const auto r = ZivyPrepis::prepis(std::vector<float>(6400, 0.1f));
+  const auto r = ZivyPrepis::prepis(std::vector<float>(6400, 0.1f), prepisovac.get());
   ASSERT_TRUE(r);
   EXPECT_EQ(*r, (std::vector<VysledekUseku>{{0.1, "ahoj světe"}}));
   EXPECT_EQ(zapis().delky, std::vector<std::size_t>{16000});
@@ -229,17 +227,16 @@ TEST_F(PrepisUseku, KratkyUsekDoplnenNaSekunduACasyOdZacatkuUseku) {
 
 TEST_F(PrepisUseku, TextBezCasuSlovJedenVysledekNaZacatku) {
   zapis().odpoved = {"  dobrý den \n", {}};
-  EXPECT_EQ(ZivyPrepis::prepis(std::vector<float>(32000)), (std::vector<VysledekUseku>{{0.0, "dobrý den"}}));
+  EXPECT_EQ(ZivyPrepis::prepis(std::vector<float>(32000), prepisovac.get()), (std::vector<VysledekUseku>{{0.0, "dobrý den"}}));
   zapis().odpoved = {"", {}};
-  EXPECT_EQ(ZivyPrepis::prepis(std::vector<float>(32000)), std::vector<VysledekUseku>{});
+  EXPECT_EQ(ZivyPrepis::prepis(std::vector<float>(32000), prepisovac.get()), std::vector<VysledekUseku>{});
 }
 
 TEST_F(PrepisUseku, SelhaniMotoruNicAZapisDoLogu) {
   motor = std::make_shared<TestovaciMotor>(true);
-  EXPECT_FALSE(ZivyPrepis::prepis(std::vector<float>(32000)));
+  EXPECT_FALSE(ZivyPrepis::prepis(std::vector<float>(32000), prepisovac.get()));
   EXPECT_NE(log.find("živý přepis: Parakeet selhal (testovací motor selhal)"), std::string::npos) << log;
-  ZivyPrepis::nastavPrepisovac(nullptr);
-  EXPECT_FALSE(ZivyPrepis::prepis(std::vector<float>(32000)));  // no engine owner
+  EXPECT_FALSE(ZivyPrepis::prepis(std::vector<float>(32000), nullptr));  // no engine owner
 }
 
 TEST(TestovaciMotor, KazdyUsekZvukuJeSlovoSeSvouFrekvenci) {

@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <fstream>
+#include <limits>
 #include <regex>
 #include <sstream>
 
@@ -46,19 +47,17 @@ class ZivyPrepisTest : public test::DocasnyDomovFixture {
     fs::create_directories(slozka);
     Prepisovac::Zavislosti z;
     z.nactiZarizeni = [this] { return motor; };
-    ZivyPrepis::nastavPrepisovac(std::make_shared<Prepisovac>(z));
-    ZivyPrepis::nastavSmiTed([this] {
-      ++dotazu;
-      return smi.load();
-    });
-  }
-  void TearDown() override {
-    ZivyPrepis::nastavPrepisovac(nullptr);
-    ZivyPrepis::nastavSmiTed({});
+    prepisovac = std::make_shared<Prepisovac>(z);
   }
 
   std::shared_ptr<ZivyPrepis> novy() {
     ZivyPrepis::Zavislosti z;
+    z.prepisovac = prepisovac;
+    z.smiTed = [this] {
+      ++dotazu;
+      if (otevrenoJeste.fetch_sub(1) <= 0) return false;
+      return smi.load();
+    };
     z.casovac = [this](std::chrono::duration<double> interval, std::function<void()> t) {
       delkaKola = interval.count();
       tik = std::move(t);
@@ -89,7 +88,9 @@ class ZivyPrepisTest : public test::DocasnyDomovFixture {
 
   fs::path slozka;
   std::shared_ptr<MotorZarizeni> motor = std::make_shared<TestovaciMotor>();
+  std::shared_ptr<Prepisovac> prepisovac;
   std::atomic<bool> smi{true};
+  std::atomic<int> otevrenoJeste{std::numeric_limits<int>::max() / 2};  // go-aheads left before the gate closes
   std::atomic<int> dotazu{0};
   std::function<void()> tik;
   double delkaKola = 0;
@@ -173,14 +174,13 @@ TEST_F(ZivyPrepisTest, BranaZavrenaBehemKolaNechaZbytekNaPozdeji) {
   p->spust();
   krm(*p, 0, 60);
   // Open for the pass and its first segment, then closed.
-  std::atomic<int> n{0};
-  ZivyPrepis::nastavSmiTed([&n] { return ++n <= 2; });
+  otevrenoJeste = 2;
   kolo(*p);
   ASSERT_EQ(p->mereni().size(), 1u);
   const double prvni = p->mereni()[0].hotovoDo;
   EXPECT_GT(prvni, 15.0);
   EXPECT_LE(prvni, 20.0);
-  ZivyPrepis::nastavSmiTed({});
+  otevrenoJeste = std::numeric_limits<int>::max() / 2;
   kolo(*p);
   ASSERT_EQ(p->mereni().size(), 2u);
   EXPECT_GT(p->mereni()[1].hotovoDo, 50.0);
@@ -226,6 +226,7 @@ TEST_F(ZivyPrepisTest, SmazanaNahravkaSmazePrepis) {
   std::ofstream(film) << "film";
   const fs::path cil = film.string() + ".prepis-zivy.md";
   ZivyPrepis::Zavislosti z;
+  z.prepisovac = prepisovac;
   z.casovac = [this](std::chrono::duration<double>, std::function<void()> t) {
     tik = std::move(t);
     return std::function<void()>([] {});

@@ -46,7 +46,10 @@ class Filmy : public test::SchuzkyNaSluzbe {
       return odpoved;
     };
     // Jobs run on the caller's thread, so a test sees a whole run.
-    z.naPozadi = [](Odesilac::Priorita, std::function<void()> prace) { prace(); };
+    z.naPozadi = [](Odesilac::Priorita, std::function<void()> prace) {
+      prace();
+      return true;
+    };
   }
   void SetUp() override {
     SchuzkyNaSluzbe::SetUp();

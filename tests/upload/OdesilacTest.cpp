@@ -152,6 +152,7 @@ class OdesilacUlohyTest : public ::testing::Test {
     z.naPozadi = [this](Odesilac::Priorita p, std::function<void()> prace) {
       std::lock_guard l(m_);
       cekajici_.emplace_back(p, std::move(prace));
+      return true;
     };
     z.pripravZvukVidea = [this](const fs::path& film) {
       std::lock_guard l(m_);
@@ -261,7 +262,7 @@ TEST_F(OdesilacUlohyTest, EndOfTheMovieLoopStartsTheAudioNowLoop) {
 TEST_F(OdesilacUlohyTest, AJobThatThrowsStillClearsItsFlag) {
   ulozToken();
   Odesilac::Zavislosti z;
-  z.naPozadi = [](Odesilac::Priorita, std::function<void()>) { throw std::runtime_error("žádné vlákno"); };
+  z.naPozadi = [](Odesilac::Priorita, std::function<void()>) -> bool { throw std::runtime_error("žádné vlákno"); };
   Odesilac o(std::move(z));
   o.dohon(koren);
   EXPECT_FALSE(o.bezi());
@@ -323,8 +324,7 @@ TEST_F(OdesilacUlohyTest, DefaultRunnerRunsTheJobsOnThreadsOfTheirOwn) {
     kde->vlakno = std::this_thread::get_id();
     return std::chrono::system_clock::now();
   };
-  // Lives as long as the process, as in the application: its detached threads may outlive the test.
-  auto* o = new Odesilac(std::move(z));
+  auto o = std::make_unique<Odesilac>(std::move(z));
   o->zvukHned(koren);
   EXPECT_TRUE(test::pockejNa([&] {
     std::lock_guard l(kde->m);

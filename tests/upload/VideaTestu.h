@@ -79,7 +79,10 @@ class VideaOdesilaceTest : public DomovSeSluzbou {
   Odesilac::Zavislosti zavislosti() {
     Odesilac::Zavislosti z;
     z.hodiny = [this] { return ted(); };
-    z.naPozadi = [](Odesilac::Priorita, std::function<void()> prace) { prace(); };
+    z.naPozadi = [](Odesilac::Priorita, std::function<void()> prace) {
+      prace();
+      return true;
+    };
     return z;
   }
 

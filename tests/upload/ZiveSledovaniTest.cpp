@@ -24,14 +24,7 @@ using test::Porucha;
 
 class ZiveSledovaniT : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ZiveSledovani::naZmenuStavu = [this](bool a) {
-      std::lock_guard l(m_);
-      stavy_.push_back(a);
-    };
-    prihlas();
-  }
-  void TearDown() override { ZiveSledovani::naZmenuStavu = nullptr; }
+  void SetUp() override { prihlas(); }
 
   void prihlas() {
     fs::create_directories(souborTokenuTyrky().parent_path());
@@ -46,6 +39,10 @@ class ZiveSledovaniT : public ::testing::Test {
     n.cekaniNaKonci = {0ms, 5ms, 10ms, 20ms, 30ms, 60ms};
     n.server = sluzba_.adresa();
     n.ted = [this] { return std::chrono::system_clock::now() + posun_.load(); };
+    n.naZmenuStavu = [this](bool a) {
+      std::lock_guard l(m_);
+      stavy_.push_back(a);
+    };
     return n;
   }
 

@@ -80,9 +80,7 @@ TEST_F(Kusy, HotovoMaHlavickyAPoradiDotazu) {
   const auto video = film("2025-03-14_09-05-07.mov", data);
   OrgNahravky::zapamatuj(video, "org-7");
   uloziste().nastav("shrnutiPresClaude", true);
-  KusyVidea::nastavShrnutiPripraveno([] { return true; });
-  const auto odkaz = KusyVidea::dokonci(video, "Můj film & spol", 42, "tok", {});
-  KusyVidea::nastavShrnutiPripraveno({});
+  const auto odkaz = KusyVidea::dokonci(video, "Můj film & spol", 42, "tok", {}, {}, {}, [] { return true; });
   EXPECT_EQ(odkaz, "https://tyrka.example/v/2025-03-14_09-05-07");
 
   const auto hotovo = sluzba.posledni("/api/video/2025-03-14_09-05-07/hotovo");

@@ -1,6 +1,7 @@
 // The video audio side file: extraction with timing, loudness, summing, making, the cleaning mark.
 
 #include "video/ZvukVidea.h"
+#include "platform/sys/Vlakna.h"
 
 #include <gtest/gtest.h>
 #include <sys/xattr.h>
@@ -50,16 +51,7 @@ class ZvukVideaTest : public test::DocasnyDomovFixture {
     bool prednost = false;
     bool operator==(const Zadost&) const = default;
   };
-  void SetUp() override {
-    ZvukVidea::nastavCisteni([this](const fs::path& film, bool prednost) {
-      std::lock_guard z(zamek_);
-      zadosti_.push_back({film, prednost});
-    });
-  }
-  void TearDown() override {
-    ZvukVidea::nahradAtributy({});
-    ZvukVidea::nastavCisteni({});
-  }
+  void TearDown() override { ZvukVidea::nahradAtributy({}); }
   std::vector<Zadost> zadosti() {
     std::lock_guard z(zamek_);
     return zadosti_;
@@ -86,6 +78,17 @@ class ZvukVideaTest : public test::DocasnyDomovFixture {
  private:
   std::mutex zamek_;
   std::vector<Zadost> zadosti_;  // guarded by zamek_
+
+ protected:
+  ZvukVidea::Priprava priprava{[this](const fs::path& film, bool prednost) {
+                                 std::lock_guard z(zamek_);
+                                 zadosti_.push_back({film, prednost});
+                               },
+                               ulohy_};
+
+ private:
+  // Declared last, so destroyed first: the makings end before anything they use goes.
+  sys::Vlakna ulohy_{"test"};
 };
 
 TEST_F(ZvukVideaTest, SideFileNameIsTheMoviePathWithAnExtension) {
@@ -313,7 +316,7 @@ TEST_F(ZvukVideaTest, MarkFallsBackToASideFileWhereAttributesAreRefused) {
   EXPECT_EQ(zapisu, 1);
   EXPECT_EQ(ZvukVidea::hodnotaCisteni(f), "1");
   EXPECT_TRUE(ZvukVidea::vycisteny(f));
-  ZvukVidea::priprav(f);
+  priprava.priprav(f);
   EXPECT_TRUE(zadosti().empty());
 
   ASSERT_TRUE(ZvukVidea::vytvor(f));
@@ -324,16 +327,16 @@ TEST_F(ZvukVideaTest, PrepareWaitsForACompleteMovie) {
   test::LogZachyt log;
   const fs::path f = video();
   casZmeny(f, 100s);
-  ZvukVidea::priprav(f);
-  EXPECT_FALSE(ZvukVidea::rozpracovano(f));
+  priprava.priprav(f);
+  EXPECT_FALSE(priprava.rozpracovano(f));
   std::this_thread::sleep_for(200ms);
   EXPECT_FALSE(fs::exists(ZvukVidea::soubor(f)));
 
   // The finished marker makes it complete: one making for two quick calls, then queued with priority.
   std::ofstream(domov.tmp() / "2025-03-01_10-00-00.mov.hotovo");
-  ZvukVidea::priprav(f);
-  ZvukVidea::priprav(f);
-  ASSERT_TRUE(test::pockejNa([&] { return !ZvukVidea::rozpracovano(f); }, 60s));
+  priprava.priprav(f);
+  priprava.priprav(f);
+  ASSERT_TRUE(test::pockejNa([&] { return !priprava.rozpracovano(f); }, 60s));
   ASSERT_TRUE(test::pockejNa([&] { return !zadosti().empty(); }, 5s));
   EXPECT_EQ(zadosti(),
             (std::vector<Zadost>{{f, true}}));
@@ -345,12 +348,12 @@ TEST_F(ZvukVideaTest, PrepareWaitsForACompleteMovie) {
 
   // A current, uncleaned side file is queued again without priority; a cleaned one is not.
   vymazZadosti();
-  ZvukVidea::priprav(f);
+  priprava.priprav(f);
   EXPECT_EQ(zadosti(),
             (std::vector<Zadost>{{f, false}}));
   vymazZadosti();
   ZvukVidea::oznacCisteni(f, "1");
-  ZvukVidea::priprav(f);
+  priprava.priprav(f);
   EXPECT_TRUE(zadosti().empty());
 }
 
@@ -359,14 +362,14 @@ TEST_F(ZvukVideaTest, PrepareAfterQuietTimeAndFailureIsLogged) {
   const fs::path f = domov.tmp() / "bez-zvuku.mov";
   test::udelejVideo(domov.tmp(), "bez-zvuku.mov", {.delka_s = 1.0, .zvuk = false});
   casZmeny(f, 121s);
-  ZvukVidea::priprav(f);
+  priprava.priprav(f);
   ASSERT_TRUE(test::pockejNa([&] {
     for (const auto& r : log.radky()) {
       if (r == "video bez-zvuku.mov: vyrovnaný zvuk se nepovedl, Knihovna hraje původní") return true;
     }
     return false;
   }, 30s));
-  EXPECT_TRUE(test::pockejNa([&] { return !ZvukVidea::rozpracovano(f); }, 5s));
+  EXPECT_TRUE(test::pockejNa([&] { return !priprava.rozpracovano(f); }, 5s));
   EXPECT_TRUE(zadosti().empty());
 }
 

@@ -44,9 +44,10 @@ std::string klavesaText() {
 }  // namespace
 
 App::App(Jadro& jadro) : jadro_(jadro) {
-  lista_ = std::make_unique<Lista>(Lista::Zavislosti{.stav = [this] { return jadro_.stavListy(); },
-                                                     .delkaNahravani_s = [this] { return double(jadro_.delka()); }},
-                                   hrana());
+  Lista::Zavislosti zl;
+  zl.stav = [this] { return jadro_.stavListy(); };
+  zl.delkaNahravani_s = [this] { return double(jadro_.delka()); };
+  lista_ = std::make_unique<Lista>(std::move(zl), hrana());
   zahozeni_ = std::make_unique<Zahozeni>();
   nabidka_ = std::make_unique<Nabidka>();
   zahozeni_->ponechat = [this] {

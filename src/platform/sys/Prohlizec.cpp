@@ -2,17 +2,16 @@
 
 #include "platform/sys/Log.h"
 #include "platform/sys/Proces.h"
-
-#include <thread>
+#include "platform/sys/Vlakna.h"
 
 namespace tyrka::sys {
 
-void otevriVProhlizeci(const std::string& adresa, OtevreniStranky nastaveni) {
+void otevriVProhlizeci(const std::string& adresa, Vlakna& ulohy, OtevreniStranky nastaveni) {
   Prikaz p;
   p.argumenty = {nastaveni.program, adresa};
   p.limit = nastaveni.limit;
   p.uchovatVystup = false;
-  std::thread([p = std::move(p), hotovo = std::move(nastaveni.hotovo)] {
+  ulohy.spust("prohlížeč", [p = std::move(p), hotovo = std::move(nastaveni.hotovo)](std::stop_token) {
     VysledekProcesu v;
     try {
       v = spust(p);
@@ -28,7 +27,7 @@ void otevriVProhlizeci(const std::string& adresa, OtevreniStranky nastaveni) {
       zapisDoLogu(std::string("stránku nejde otevřít: ") + e.what());
     }
     if (hotovo) hotovo(v);
-  }).detach();
+  });
 }
 
 }  // namespace tyrka::sys

@@ -1,6 +1,6 @@
 #pragma once
-// Opening a page in the user's default browser: "xdg-open" by argument list, on a thread of its own and
-// with a time limit, so neither a slow desktop nor a hung helper ever holds the caller.
+// Opening a page in the user's default browser: "xdg-open" by argument list, as a job of the caller's owner of
+// background work and with a time limit, so neither a slow desktop nor a hung helper ever holds the caller.
 
 #include <chrono>
 #include <functional>
@@ -9,6 +9,7 @@
 namespace tyrka::sys {
 
 struct VysledekProcesu;
+class Vlakna;
 
 struct OtevreniStranky {
   // The helper that hands the address to the browser.
@@ -20,8 +21,8 @@ struct OtevreniStranky {
   std::function<void(const VysledekProcesu&)> hotovo;
 };
 
-// Starts opening `adresa` and returns at once; failures are logged (without the address's query).
-// Any thread.
-void otevriVProhlizeci(const std::string& adresa, OtevreniStranky nastaveni = {});
+// Starts opening `adresa` as a job of `ulohy` and returns at once; failures are logged (without the address's
+// query). Nothing happens once `ulohy` takes no more jobs. Any thread.
+void otevriVProhlizeci(const std::string& adresa, Vlakna& ulohy, OtevreniStranky nastaveni = {});
 
 }  // namespace tyrka::sys

@@ -2,6 +2,7 @@
 
 #include "platform/sys/DocasnaSlozka.h"
 #include "platform/sys/Proces.h"
+#include "platform/sys/Vlakna.h"
 
 #include <gtest/gtest.h>
 
@@ -31,12 +32,13 @@ struct FalesnyProhlizec {
 // The caller gets back while the helper is still running; the helper gets the address as one argument.
 TEST(Prohlizec, ReturnsBeforeTheHelperEndsAndPassesTheAddressAsIs) {
   FalesnyProhlizec f;
+  tyrka::sys::Vlakna ulohy("test");
   auto konec = std::make_shared<std::promise<tyrka::sys::VysledekProcesu>>();
   tyrka::sys::OtevreniStranky n;
   n.program = f.program.string();
   n.hotovo = [konec](const tyrka::sys::VysledekProcesu& v) { konec->set_value(v); };
   const std::string adresa = "https://x.example.cz/hovory?a=1&b=$(rm -rf ~)";
-  tyrka::sys::otevriVProhlizeci(adresa, n);  // would never return here if it waited for the helper
+  tyrka::sys::otevriVProhlizeci(adresa, ulohy, n);  // would never return here if it waited for the helper
   std::ofstream(f.pustit) << "";
   const auto v = konec->get_future().get();
   EXPECT_TRUE(v.uspech());
@@ -48,22 +50,24 @@ TEST(Prohlizec, ReturnsBeforeTheHelperEndsAndPassesTheAddressAsIs) {
 
 TEST(Prohlizec, HungHelperIsEndedAfterItsTimeLimit) {
   FalesnyProhlizec f;  // never let go
+  tyrka::sys::Vlakna ulohy("test");
   auto konec = std::make_shared<std::promise<tyrka::sys::VysledekProcesu>>();
   tyrka::sys::OtevreniStranky n;
   n.program = f.program.string();
   n.limit = 200ms;
   n.hotovo = [konec](const tyrka::sys::VysledekProcesu& v) { konec->set_value(v); };
-  tyrka::sys::otevriVProhlizeci("https://x.example.cz/", n);
+  tyrka::sys::otevriVProhlizeci("https://x.example.cz/", ulohy, n);
   const auto v = konec->get_future().get();
   EXPECT_TRUE(v.vyprselo);
 }
 
 TEST(Prohlizec, MissingHelperIsReportedNotThrown) {
+  tyrka::sys::Vlakna ulohy("test");
   auto konec = std::make_shared<std::promise<tyrka::sys::VysledekProcesu>>();
   tyrka::sys::OtevreniStranky n;
   n.program = "/nonexistent/xdg-open";
   n.hotovo = [konec](const tyrka::sys::VysledekProcesu& v) { konec->set_value(v); };
-  tyrka::sys::otevriVProhlizeci("https://x.example.cz/", n);
+  tyrka::sys::otevriVProhlizeci("https://x.example.cz/", ulohy, n);
   const auto v = konec->get_future().get();
   EXPECT_FALSE(v.uspech());
   EXPECT_FALSE(v.chyby.empty());

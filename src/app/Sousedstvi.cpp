@@ -1,0 +1,102 @@
+#include "app/Sousedstvi.h"
+
+#include "speech/PrepisSouboru.h"
+#include "speech/Prepisovac.h"
+#include "speech/ZivyPrepis.h"
+#include "video-upload/KusyVidea.h"
+#include "video-upload/Sdileni.h"
+
+namespace tyrka {
+
+namespace fs = std::filesystem;
+
+CisteniZvuku::RecProCisteni recProCisteni(std::shared_ptr<Prepisovac> prepisovac, std::function<bool()> smiTed) {
+  CisteniZvuku::RecProCisteni r;
+  const auto& filtr = ZivyPrepis::filtr();
+  r.filtr.assign(filtr.begin(), filtr.end());
+  r.zesileni = [](const float* v, int64_t n) { return ZivyPrepis::zesileni(v, n); };
+  r.rozdel = [](const float* v, int64_t n, bool posledni) {
+    std::vector<std::pair<int64_t, int64_t>> useky;
+    for (const Usek& u : ZivyPrepis::rozdel(v, n, posledni)) useky.emplace_back(u.od, u.do_);
+    return useky;
+  };
+  r.smiTed = std::move(smiTed);
+  r.prepis = [prepisovac](const std::vector<float>& v) -> std::optional<std::vector<CisteniZvuku::RadekZive>> {
+    const auto vysledek = ZivyPrepis::prepis(v, prepisovac.get());  // nothing without an engine or when it failed
+    if (!vysledek) return std::nullopt;
+    std::vector<CisteniZvuku::RadekZive> radky;
+    for (const auto& u : *vysledek) radky.push_back({u.od, u.text});
+    return radky;
+  };
+  return r;
+}
+
+CisteniFronta::ZvukFilmu zvukFilmu(ZvukVidea::Priprava* priprava) {
+  CisteniFronta::ZvukFilmu z{
+      .soubor = [](const fs::path& f) { return ZvukVidea::soubor(f); },
+      .hotovy = [](const fs::path& f) { return ZvukVidea::hotovy(f); },
+      .vycisteny = [](const fs::path& f) { return ZvukVidea::vycisteny(f); },
+      .oznacCisteni = [](const fs::path& f, std::string_view h) { ZvukVidea::oznacCisteni(f, h); },
+      .hodnotaCisteni = [](const fs::path& f) { return ZvukVidea::hodnotaCisteni(f); },
+      .rozpracovano = {},
+      .vytahni = [](const fs::path& f, int s, const fs::path& cil) { return ZvukVidea::vytahni(f, s, cil); },
+      .priprav = {},
+  };
+  if (priprava) {
+    z.rozpracovano = [priprava](const fs::path& f) { return priprava->rozpracovano(f); };
+    z.priprav = [priprava](const fs::path& f) { priprava->priprav(f); };
+  }
+  return z;
+}
+
+Odesilac::Zavislosti zavislostiOdesilace(Odesilac::Zavislosti z, const CisteniFronta* cisteni,
+                                         ZvukVidea::Priprava* priprava, std::shared_ptr<Prepisovac> prepisovac) {
+  auto& c = z.cisteni;
+  if (!c.maOdesilaniCekat) c.maOdesilaniCekat = &CisteniFronta::maOdesilaniCekat;
+  if (!c.stavProServer && cisteni) {
+    c.stavProServer = [cisteni](const fs::path& slozka, const nlohmann::json& meta) {
+      return cisteni->stavProServer(slozka, meta);
+    };
+  }
+  if (!c.klicStavu) c.klicStavu = &CisteniFronta::klicStavu;
+  // The screen videos' side files of the video assembly: their tracks, levelled audio and cleaning mark.
+  if (!z.vytahniStopu) z.vytahniStopu = [](const fs::path& f, int s, const fs::path& cil) {
+    return ZvukVidea::vytahni(f, s, cil);
+  };
+  if (!z.zvukVidea) z.zvukVidea = [](const fs::path& f) { return ZvukVidea::hotovy(f); };
+  if (!z.vytvorZvukVidea) z.vytvorZvukVidea = [](const fs::path& f) { return ZvukVidea::vytvor(f).has_value(); };
+  if (!z.pripravZvukVidea && priprava) z.pripravZvukVidea = [priprava](const fs::path& f) { priprava->priprav(f); };
+  if (!z.cisteniVidea) z.cisteniVidea = [](const fs::path& f) { return ZvukVidea::hodnotaCisteni(f); };
+  if (!z.prepisSoubor && prepisovac) {
+    // The engine that dictation and the live transcript share.
+    z.prepisSoubor = [prepisovac](const fs::path& zvuk) { return textSouboru(zvuk, *prepisovac); };
+  }
+  if (!z.dorovnej) {
+    z.dorovnej = [](const fs::path& soubor, const std::string& id, const std::string& zaklad,
+                    const std::vector<std::pair<std::string, std::string>>& dotaz, const std::string& token) {
+      return KusyVidea::dorovnej(soubor, id, zaklad, dotaz, token, [](double) {});
+    };
+  }
+  if (!z.popisChyby) z.popisChyby = [](const std::exception_ptr& chyba) { return KusyVidea::popis(chyba); };
+  return z;
+}
+
+KnihovnaData::Sousede sousedeKnihovny(KnihovnaData::Sousede z, const CisteniFronta& cisteni) {
+  if (!z.stavSchuzky) z.stavSchuzky = &CisteniFronta::stav;
+  if (!z.stavVidea) z.stavVidea = [c = &cisteni](const fs::path& film) { return c->stavVidea(film); };
+  return z;
+}
+
+MistniNahravky::Sousede sousedeMistnichNahravek(MistniNahravky::Sousede z, const CisteniFronta& cisteni,
+                                               const Sdileni& sdileni) {
+  if (!z.nahravaSe)
+    z.nahravaSe = [s = &sdileni] {
+      std::vector<fs::path> videa;
+      for (const auto& [video, text] : s->stav()) videa.push_back(video);
+      return videa;
+    };
+  z.knihovna = sousedeKnihovny(std::move(z.knihovna), cisteni);
+  return z;
+}
+
+}  // namespace tyrka

@@ -1,0 +1,49 @@
+#pragma once
+// The neighbours the application's core plugs into the subsystem cores, built from services it hands in (no
+// process-wide state): the live cleaning's block transcript on the live transcript's speech pieces, the
+// cleaning queue's view of a screen video's audio side file, and the uploader's neighbours. Jadro's
+// constructor is their one caller in the program; the self-tests that run one subsystem alone use them too.
+
+#include <functional>
+#include <memory>
+
+#include "cleaning/CisteniFronta.h"
+#include "cleaning/PrepisBloku.h"
+#include "library/KnihovnaData.h"
+#include "upload/Odesilac.h"
+#include "video/ZvukVidea.h"
+#include "web-library/MistniNahravky.h"
+
+namespace tyrka {
+
+class Prepisovac;
+class Sdileni;
+
+// The live transcript's speech pieces (decimation filter, level rule, cutting) with `prepisovac`'s engine and
+// the gate `smiTed` (empty: always yes), for live cleaning's block transcript.
+CisteniZvuku::RecProCisteni recProCisteni(std::shared_ptr<Prepisovac> prepisovac, std::function<bool()> smiTed);
+
+// The video assembly's side-file functions for the cleaning queue; `priprava` (may be null: the side file is
+// then not made again after a change) makes side files anew.
+CisteniFronta::ZvukFilmu zvukFilmu(ZvukVidea::Priprava* priprava);
+
+// The uploader's neighbours that `z` leaves empty: `cisteni`'s view of a meeting (may be null: no cleaning
+// report), the video
+// assembly's side files of a screen video (track decoder, levelled audio, its making and preparation through
+// `priprava`, the cleaning mark), the file transcription on `prepisovac`, and the piece upload of the meeting
+// movie with its error texts. Members already set stay.
+Odesilac::Zavislosti zavislostiOdesilace(Odesilac::Zavislosti z, const CisteniFronta* cisteni,
+                                         ZvukVidea::Priprava* priprava, std::shared_ptr<Prepisovac> prepisovac);
+
+// The library scan's neighbours that `z` leaves empty: `cisteni`'s state of a meeting and of a finished screen
+// video, so every list of recordings (the native library, the web page's local list) shows the same badges.
+// `cisteni` must outlive the scans. Members already set stay.
+KnihovnaData::Sousede sousedeKnihovny(KnihovnaData::Sousede z, const CisteniFronta& cisteni);
+
+// The web library's local list's neighbours that `z` leaves empty: the screen videos whose share-link upload
+// runs now (`sdileni`'s progress table) and its own library scan's (sousedeKnihovny). Both must outlive the
+// list. Members already set stay. Main thread (the share service lives there).
+MistniNahravky::Sousede sousedeMistnichNahravek(MistniNahravky::Sousede z, const CisteniFronta& cisteni,
+                                               const Sdileni& sdileni);
+
+}  // namespace tyrka
