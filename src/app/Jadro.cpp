@@ -19,6 +19,7 @@
 #include "app/SluzbaAktualizaci.h"
 #include "app/StarePracovniSlozky.h"
 #include "app/UklidNahravek.h"
+#include "app/CisteniZiveSchuzky.h"
 #include "app/Sousedstvi.h"
 #include "app/ZivyPrepisSDorucenim.h"
 #include "base/AktivniOrg.h"
@@ -29,6 +30,7 @@
 #include "cleaning/CisteniFronta.h"
 #include "library/FrontaVln.h"
 #include "organizations/OrgVyber.h"
+#include "cleaning/DeepFilter.h"
 #include "platform/media/InfoMedia.h"
 #include "platform/sys/Cesty.h"
 #include "platform/sys/Fronta.h"
@@ -169,6 +171,7 @@ Jadro::Jadro(Zavislosti zavislosti) : z_(std::move(zavislosti)) {
   zn.zivyPrepis = [this, zije](const ZacatekZivehoPrepisu& zacatek) -> std::shared_ptr<ZivyPrepisNahravky> {
     return novyZivyPrepis(zacatek);
   };
+  zn.cisteniZive = [this](const fs::path& slozka) { return noveCisteniZive(slozka); };
   zn.zaradCisteni = [this, zije](const fs::path& slozka, bool prednost) {
     sys::naHlavnimVlakne([this, zije, slozka, prednost] {
       if (zije.lock()) rizeni_->cisteniOdNahravace(slozka, prednost);
@@ -384,6 +387,41 @@ Jadro::~Jadro() {
     std::lock_guard l(dobihajiciZamek_);
     dobihajici_.clear();
   }
+  zastavCisteniZive();
+}
+
+std::shared_ptr<CisteniZiveNahravky> Jadro::noveCisteniZive(const fs::path& slozka) {
+  // Wanted when the service switches it on and the noise-suppression tool is there.
+  if (!cisteniZiveSchuzek() || !CisteniZvuku::deepFilter()) return nullptr;
+  CisteniZive::Zavislosti z;
+  // The block transcript shares the live transcript's engine and waits while a dictation runs.
+  z.rec = recProCisteni(diktat_->prepisovac(), [bezi = diktat_->stavBehu()] { return !bezi->load(); });
+  auto cisteni = CisteniZive::vytvor(slozka.filename().string(), std::move(z));
+  if (!cisteni) return nullptr;  // logged; the queue cleans the meeting after the call
+  cisteni->spust();
+  std::weak_ptr<bool> zije = zije_;
+  auto schuzky = std::make_shared<CisteniZiveSchuzky>(cisteni, [this, zije](const fs::path& s) {
+    sys::naHlavnimVlakne([this, zije, s] {
+      if (zije.lock()) rizeni_->cisteniOdNahravace(s, true);
+    });
+  });
+  std::lock_guard l(dobihajiciZamek_);
+  std::erase_if(cisteniZive_, [](const auto& c) { return c->dobehlo(); });
+  cisteniZive_.push_back(schuzky);
+  return schuzky;
+}
+
+void Jadro::zastavCisteniZive() {
+  std::vector<std::shared_ptr<CisteniZiveSchuzky>> vsechna;
+  {
+    std::lock_guard l(dobihajiciZamek_);
+    vsechna.swap(cisteniZive_);
+  }
+  // A finish still running stops at its next watchdog question; the meeting has no "cisteni" yet, so the
+  // next launch's catch-up cleans it.
+  for (const auto& c : vsechna)
+    if (!c->dobehlo()) c->zrus();
+  for (const auto& c : vsechna) c->pockej();
 }
 
 std::shared_ptr<ZivyPrepisNahravky> Jadro::novyZivyPrepis(const ZacatekZivehoPrepisu& zacatek) {
@@ -447,6 +485,7 @@ void Jadro::ukonciPraci(int stav) {
   ulohy_.zastavPrijem();
   zive_->zastav();
   const bool cisteni = cisteni_->ukonci(z_.lhutaUkonceni);
+  zastavCisteniZive();
   ulohy_.pozadejZastaveni();
   for (auto* f : {prepinani_.get(), opravy_.get(), zotaveni_.get()}) f->pozadejZastaveni();
   // Waveforms: waiting requests dropped, running ones interrupted (no cache written), workers joined.

@@ -88,6 +88,8 @@ class Sdileni;
 class ZivyPrepisSDorucenim;
 struct ZacatekZivehoPrepisu;
 class ZivyPrepisNahravky;
+class CisteniZiveNahravky;
+class CisteniZiveSchuzky;
 class SondySchuzky;
 class UklidNahravek;
 class ZiveNahravani;
@@ -255,6 +257,10 @@ class Jadro final : private OkoliRizeni {
   // The live transcript with its live delivery of a recording the recorder starts (any thread); kept until its
   // last pass and final deliveries are over.
   std::shared_ptr<ZivyPrepisNahravky> novyZivyPrepis(const ZacatekZivehoPrepisu& zacatek);
+  // Live cleaning of a meeting the recorder starts in `slozka`, when it is wanted; kept until its finish ran.
+  std::shared_ptr<CisteniZiveNahravky> noveCisteniZive(const Cesta& slozka);
+  // Cancels the live cleanings still running and waits for them. Blocks.
+  void zastavCisteniZive();
 
   // ---- the launch and the periodic jobs ----
   void krok(int cislo, std::string_view nazev);
@@ -290,6 +296,8 @@ class Jadro final : private OkoliRizeni {
   // Live transcripts of recordings that ended, still delivering (guarded by dobihajiciZamek_).
   std::mutex dobihajiciZamek_;
   std::vector<std::shared_ptr<ZivyPrepisSDorucenim>> dobihajici_;
+  // Live cleanings of meetings, until their finish ran (guarded by dobihajiciZamek_).
+  std::vector<std::shared_ptr<CisteniZiveSchuzky>> cisteniZive_;
   std::unique_ptr<Nahravac> nahravac_;
   std::unique_ptr<NahravacRizeni> nahravacRizeni_;
   std::unique_ptr<RizeniNahravani> rizeni_;

@@ -199,6 +199,10 @@ std::vector<CisteniZive::Mereni> CisteniZive::mereni() const {
   return mereni_;
 }
 
+void CisteniZive::pockej() {
+  vlakno_->sync([] {});
+}
+
 void CisteniZive::tikProTest() {
   auto c = shared_from_this();
   vlakno_->sync([c] { c->tik(); });

@@ -131,6 +131,10 @@ class CisteniZive final : public std::enable_shared_from_this<CisteniZive> {
   // The same with the result in a future (self-tests and tests wait on it; never the main thread).
   std::future<std::optional<Vysledek>> dokonci(const std::filesystem::path& vystup);
 
+  // Waits until the work queued on the cleaner's queue so far has run (a finish after zrus() returns soon).
+  // Any thread but the cleaner's queue; blocks.
+  void pockej();
+
   // Runs one tick synchronously on the cleaner's queue (what the 10 s clock does). Any thread but the
   // cleaner's queue; blocks.
   void tikProTest();

@@ -393,8 +393,11 @@ void Nahravac::spustSchuzku() {
   const nanoseconds t0 = host();
   std::shared_ptr<ZapisSchuzky> film;
   if (novaCestaSchuzek()) film = std::make_shared<ZapisSchuzky>(slozka / "schuzka.mov", t0);
+  std::shared_ptr<CisteniZiveNahravky> cisteni;
+  if (zavislosti_.cisteniZive) cisteni = zavislosti_.cisteniZive(slozka);
   fronta_->sync([&] {
     zapisSchuzky_ = film;
+    cisteniZive_ = cisteni;
     t0_ = t0;
     schuzkaFronta_ = true;
     videoFronta_ = false;
@@ -501,16 +504,22 @@ void Nahravac::spustZivyPrepis(Rezim rezim, const fs::path& kde) {
   } else {
     zapisDoLogu("nahrávání: živý přepis není zapojený");
   }
-  auto film = fronta_->syncVrat([&] {
+  std::shared_ptr<ZapisSchuzky> film;
+  std::shared_ptr<CisteniZiveNahravky> cisteni;
+  fronta_->sync([&] {
     prevodZivy_ = std::make_unique<PrevodZvuku>("zvuk počítače pro živý přepis");
-    return zapisSchuzky_;
+    film = zapisSchuzky_;
+    cisteni = cisteniZive_;
   });
   if (!video) {
-    // The microphone feeds the live transcript (track 0) and the meeting movie while they exist.
+    // The microphone feeds the live transcript and live cleaning (track 0) and the meeting movie while they
+    // exist.
     std::weak_ptr<ZivyPrepisNahravky> slabyZivy = zivy;
     std::weak_ptr<ZapisSchuzky> slabyFilm = film;
-    mic_->naZvuk = [slabyZivy, slabyFilm](double cas, const float* vzorky, int64_t pocet) {
+    std::weak_ptr<CisteniZiveNahravky> slabeCisteni = cisteni;
+    mic_->naZvuk = [slabyZivy, slabyFilm, slabeCisteni](double cas, const float* vzorky, int64_t pocet) {
       if (auto z = slabyZivy.lock()) z->pridej(0, cas, vzorky, pocet);
+      if (auto c = slabeCisteni.lock()) c->pridej(0, cas, vzorky, pocet);
       if (auto f = slabyFilm.lock()) f->mikrofon(cas, vzorky, pocet);
     };
   }
@@ -528,13 +537,17 @@ void Nahravac::zaradCisteni(const fs::path& slozka) {
 void Nahravac::uklidPoSelhani(Rezim rezim, const fs::path& kde) {
   // Nothing of a start that failed keeps running or stays behind.
   std::shared_ptr<ZapisSchuzky> film;
+  std::shared_ptr<CisteniZiveNahravky> cisteni;
   fronta_->sync([&] {
     film = std::move(zapisSchuzky_);
     zapisSchuzky_.reset();
+    cisteni = std::move(cisteniZive_);
+    cisteniZive_.reset();
     schuzkaFronta_ = false;
     videoFronta_ = false;
   });
   if (film) film->zrus();
+  if (cisteni) cisteni->zrus();
   (void)system_->dokonci();
   mic_->naZvuk = nullptr;
   mic_->naRms = nullptr;
@@ -661,10 +674,12 @@ std::optional<fs::path> Nahravac::zastavNyni() {
 std::optional<fs::path> Nahravac::dokonciSchuzku(const std::optional<fs::path>& slozka, int delkaNyni,
                                                   system_clock::time_point start) {
   std::shared_ptr<ZapisSchuzky> film;
+  std::shared_ptr<CisteniZiveNahravky> cisteni;
   fronta_->sync([&] {
     film = std::move(zapisSchuzky_);
     zapisSchuzky_.reset();
     schuzkaFronta_ = false;
+    cisteni = std::move(cisteniZive_);
     cisteniZive_.reset();
   });
   // The stop keeps what each track holds and names the one that failed.
@@ -681,6 +696,7 @@ std::optional<fs::path> Nahravac::dokonciSchuzku(const std::optional<fs::path>& 
   }
   if (!slozka) {
     if (zamekSlozky >= 0) ::close(zamekSlozky);
+    if (cisteni) cisteni->zrus();
     uklada_.store(false);
     return std::nullopt;
   }
@@ -715,7 +731,12 @@ std::optional<fs::path> Nahravac::dokonciSchuzku(const std::optional<fs::path>& 
                           {"duration_seconds", delkaNyni},
                           {"zdroj", "zrm-tyrka"}});
   krok(KrokZastaveni::metadata);
-  zaradCisteni(*slozka);
+  if (cisteni) {
+    // Live cleaning finishes what is left and replaces the mix; without a result it queues the meeting.
+    cisteni->dokonci(*slozka);
+  } else {
+    zaradCisteni(*slozka);
+  }
   krok(KrokZastaveni::zarazeno);
   slozkaSchuzky::odemkni(*slozka, zamekSlozky);
   uklada_.store(false);

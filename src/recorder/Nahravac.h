@@ -126,8 +126,11 @@ class Nahravac final {
     // the meeting is not queued.
     std::function<void(const Cesta& slozka, bool prednost)> zaradCisteni;
     // Prepares a finished screen video's audio side file and queues it for cleaning (the video assembly's
-    // ZvukVidea::priprav); returns at once. Used for videos finished after an interruption. Empty: not made.
+    // ZvukVidea::Priprava); returns at once. Used for videos finished after an interruption. Empty: not made.
     std::function<void(const Cesta& film)> pripravZvukVidea;
+    // Starts live cleaning of a meeting in `slozka` when it is wanted and returns it; it is fed both tracks
+    // and finished at the stop in place of queueing the meeting for cleaning. Empty or nullptr: none.
+    std::function<std::shared_ptr<CisteniZiveNahravky>(const Cesta& slozka)> cisteniZive;
 
     // ---- the recorder's events, each delivered on the main thread; an empty one is not delivered ----
     std::function<void()> obnoveno;                  // the stream was reconnected after an error
@@ -335,8 +338,8 @@ class Nahravac final {
   bool schuzkaFronta_ = false;                        // a meeting's sound is routed to its tracks
   std::chrono::nanoseconds t0_{0};                    // the meeting's time 0 on the host clock
   std::shared_ptr<ZapisSchuzky> zapisSchuzky_;
-  // Live cleaning of the meeting's computer sound: the recorder never starts one (the switch that would
-  // ask for it is stored only), so it stays empty; the sample path feeds it when present.
+  // Live cleaning of the meeting, when the application started one (audio queue only; the microphone's
+  // callback holds it weakly).
   std::shared_ptr<CisteniZiveNahravky> cisteniZive_;
   std::unique_ptr<PrevodZvuku> prevodZivy_;
   bool videoFronta_ = false;                          // a screen video is routed to the video writer

@@ -38,13 +38,22 @@ struct ZacatekZivehoPrepisu {
   std::chrono::system_clock::time_point start;
 };
 
-// Live cleaning of a running call, fed by the recorder with the computer's sound.
+// Live cleaning of a running meeting, fed by the recorder with both tracks.
 class CisteniZiveNahravky {
  public:
   virtual ~CisteniZiveNahravky() = default;
-  // A block of the working format (48 kHz mono float) of one track (0 the microphone, 1 the computer's
-  // sound); `od` is the host time where the recording's timeline begins. Any thread.
+  // 48 kHz mono samples of one track (0 the microphone) starting `cas` seconds after the start of the
+  // recording; copied. Any thread.
+  virtual void pridej(int stopa, double cas, const float* vzorky, int64_t pocet) = 0;
+  // A block of the working format (48 kHz mono float) of one track (1 the computer's sound); `od` is the host
+  // time where the recording's timeline begins. Any thread.
   virtual void pridej(const media::ZvukovyBlok& blok, int stopa, std::chrono::nanoseconds od) = 0;
+  // The meeting stopped with its tracks, mix and "metadata.json" written: the cleaner finishes into the
+  // folder's mix and its owner records the result, or has the meeting cleaned whole by the cleaning queue
+  // when there is none. Returns at once; any thread; once.
+  virtual void dokonci(const std::filesystem::path& slozka) = 0;
+  // The recording is thrown away (a start that failed): nothing is finished or queued. Any thread.
+  virtual void zrus() = 0;
 };
 
 }  // namespace tyrka

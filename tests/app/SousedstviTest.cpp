@@ -3,6 +3,7 @@
 // core gives it; the uploader sees the cleaning queue, the video side files and the shared engine; the live
 // cleaning's block transcript transcribes on the engine it is given.
 
+#include "app/CisteniZiveSchuzky.h"
 #include "app/Sousedstvi.h"
 #include "app/ZivyPrepisSDorucenim.h"
 
@@ -17,6 +18,7 @@
 #include "platform/sys/Vlakna.h"
 #include "speech/Prepisovac.h"
 #include "speech/TestovaciMotor.h"
+#include "support/Cekani.h"
 #include "support/DocasnyDomov.h"
 #include "upload/Odesilac.h"
 #include "video-upload/Sdileni.h"
@@ -199,6 +201,72 @@ TEST(Sousedstvi, KnihovnaAMistniSeznamUkazujiStavCisteni) {
   EXPECT_EQ(seznam["cekajici"][0]["vycisteno"], true);
   EXPECT_EQ(seznam["cekajici"][1]["vycisteno"], false);
   EXPECT_TRUE(mistni.otisk().ends_with("#")) << "no share-link upload runs";
+}
+
+// A meeting's live cleaning: a finish without result hands the folder to the queue; a result goes into the
+// meeting's "metadata.json" as a cleaned meeting with the transcript of the cleaned audio; a cancelled one is
+// done without either.
+TEST(Sousedstvi, ZiveCisteniBezVysledkuPredaSchuzkuFronteSVysledkemZapiseMetadata) {
+  test::DocasnyDomov domov;
+  const fs::path slozka = domov / "schuzky/2026-03-02_09-15-00";
+  fs::create_directories(slozka);
+  std::ofstream(slozka / "metadata.json") << R"({"status": "completed"})";
+  std::mutex m;
+  std::vector<fs::path> fronta;
+  const auto zarad = [&](const fs::path& s) {
+    std::lock_guard l(m);
+    fronta.push_back(s);
+  };
+  CisteniZive::Zavislosti z;
+  z.slozka = domov.tmp();
+  z.deepFilter = [] { return std::optional<fs::path>(); };  // the tool went away during the call
+  {
+    CisteniZiveSchuzky c(CisteniZive::vytvor("a", z), zarad);
+    const auto t = ton(440, 96000, 48000);
+    c.pridej(0, 0, t.data(), 96000);
+    c.dokonci(slozka);
+    ASSERT_TRUE(test::pockejNa([&] { return c.dobehlo(); }, std::chrono::seconds(60)));
+    c.pockej();
+  }
+  {
+    std::lock_guard l(m);
+    EXPECT_EQ(fronta, std::vector<fs::path>{slozka});
+  }
+  EXPECT_FALSE(CisteniFronta::meta(slozka)->contains("cisteni"));
+  EXPECT_FALSE(fs::exists(slozka / "smichano.m4a"));
+
+  {
+    CisteniZiveSchuzky c(CisteniZive::vytvor("b", z), zarad);
+    c.zrus();
+    EXPECT_TRUE(c.dobehlo());
+    c.dokonci(slozka);  // the recorder's stop after a cancel finishes nothing
+    c.pockej();
+  }
+  {
+    std::lock_guard l(m);
+    EXPECT_EQ(fronta.size(), 1u);
+  }
+
+  CisteniZiveSchuzky::ulozVysledek(slozka, {"živě po 120 s, 2 bloků; AEC nic", "dobrý den", 12.7, 2});
+  auto meta = *CisteniFronta::meta(slozka);
+  EXPECT_EQ(meta["status"], "completed");
+  EXPECT_EQ(meta["cisteni"], 1);
+  EXPECT_EQ(meta["cisteni_popis"], "živě po 120 s, 2 bloků; AEC nic");
+  EXPECT_EQ(meta["cisteni_trvani"], 12);
+  EXPECT_EQ(meta["cisteni_zive"], true);
+  EXPECT_TRUE(meta["cisteni_cas"].is_string());
+  EXPECT_EQ(meta["prepis_lokalni"], "dobrý den");
+  EXPECT_EQ(meta["prepis_vycisteny"], true);
+
+  // A transcript piece that failed leaves the transcript to the upload.
+  const fs::path druha = domov / "schuzky/2026-03-02_10-00-00";
+  fs::create_directories(druha);
+  std::ofstream(druha / "metadata.json") << R"({"status": "completed"})";
+  CisteniZiveSchuzky::ulozVysledek(druha, {"živě po 120 s, 1 bloků; AEC nic", std::nullopt, 3, 1});
+  meta = *CisteniFronta::meta(druha);
+  EXPECT_EQ(meta["cisteni"], 1);
+  EXPECT_FALSE(meta.contains("prepis_lokalni"));
+  EXPECT_FALSE(meta.contains("prepis_vycisteny"));
 }
 
 }  // namespace

@@ -282,6 +282,32 @@ TEST_F(NahravacTest, BezFilmuSchuzkyNeniMovJsonAMikrofonKrmiJenZivyPrepis) {
   EXPECT_EQ(zivy->zacatek().nahravka, *slozka);
 }
 
+TEST_F(NahravacTest, ZiveCisteniDostaneObeStopyAPoStopceDokonciMistoFrontyCisteni) {
+  Nahravac::Zavislosti z = zavislosti();
+  z = sousede_.zapojSCistenimZive(std::move(z));
+  auto& n = nahravac(std::move(z));
+  n.spust(Nahravac::Rezim::schuzka);
+  ASSERT_EQ(sousede_.cisteni().size(), 1u);
+  const auto cisteni = sousede_.cisteni()[0];
+  for (int i = 0; i < 20; ++i) zarizeni_.posli(blokMikrofonu(960, 0.3f));
+  ASSERT_TRUE(test::pockejNa([&] {
+    const auto c = cisteni->zaznam();
+    return c.vzorku[0] > 0 && c.bloku[1] > 0;
+  }, 10s));
+  const auto slozka = n.zastav();
+  ASSERT_TRUE(slozka);
+  const auto c = cisteni->zaznam();
+  EXPECT_EQ(c.dokonceno, slozka);
+  EXPECT_TRUE(c.metadataPriDokonceni);  // the finish comes after the stop's own records
+  EXPECT_FALSE(c.zruseno);
+  EXPECT_TRUE(sousede_.zadosti().empty());  // the live cleaning hands the meeting on when it has no result
+
+  // A video gets no live cleaning; the next meeting gets its own.
+  n.spust(Nahravac::Rezim::video);
+  (void)n.zastav();
+  EXPECT_EQ(sousede_.cisteni().size(), 1u);
+}
+
 TEST_F(NahravacTest, FilmSchuzkyHotovyOhlasiNaHlavnimVlaknu) {
   nastav("novaCestaSchuzek", true);
   RucniHodiny hodiny;  // 3 s of recorded length without waiting for them
