@@ -27,6 +27,8 @@ class CisteniZiveSchuzky final : public CisteniZiveNahravky {
   // The finish has stored its result or handed the meeting on, or the cleaning was cancelled before a finish.
   // Any thread.
   bool dobehlo() const { return dobehlo_.load(); }
+  // The finish was asked for (the meeting stopped). Any thread.
+  bool dokoncuje() const { return dokoncuje_.load(); }
   // Waits until the cleaner's queued work has run (after zrus(), the finish returns soon). Any thread but the
   // cleaner's queue; blocks.
   void pockej() { cisteni_->pockej(); }

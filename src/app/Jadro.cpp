@@ -411,6 +411,24 @@ std::shared_ptr<CisteniZiveNahravky> Jadro::noveCisteniZive(const fs::path& sloz
   return schuzky;
 }
 
+void Jadro::pockejNaCisteniZive(std::chrono::steady_clock::time_point termin, std::function<void()> pak) {
+  bool bezi = false;
+  {
+    std::lock_guard l(dobihajiciZamek_);
+    for (const auto& c : cisteniZive_) bezi = bezi || (c->dokoncuje() && !c->dobehlo());
+  }
+  if (!bezi || std::chrono::steady_clock::now() >= termin) {
+    pak();
+    return;
+  }
+  // A meeting whose live cleaning finishes now is saved cleaned as after any stop; what is not done by the
+  // deadline is cancelled and cleaned by the next launch's catch-up.
+  std::weak_ptr<bool> zije = zije_;
+  casovace_.jednou(std::chrono::milliseconds(200), [this, zije, termin, pak = std::move(pak)]() mutable {
+    if (zije.lock()) pockejNaCisteniZive(termin, std::move(pak));
+  });
+}
+
 void Jadro::zastavCisteniZive() {
   std::vector<std::shared_ptr<CisteniZiveSchuzky>> vsechna;
   {
@@ -452,8 +470,9 @@ void Jadro::ukonci(int stav) {
   if (zobrazeni_) zobrazeni_->ulozRamec();
   ulohy_.zastavPrijem();
   // A start or stop that runs now finishes first; a recording is then stopped like any other.
+  const auto dokoncitDo = std::chrono::steady_clock::now() + z_.lhutaUlozeni;
   if (!nahravac_->rezim() && !rizeni_->prepina()) {
-    ukonciPraci(stav);
+    pockejNaCisteniZive(dokoncitDo, [this, stav] { ukonciPraci(stav); });
     return;
   }
   // The recording is saved through the control, as after a click: the bar shows it, the live upload ends,
@@ -463,10 +482,10 @@ void Jadro::ukonci(int stav) {
   panel_.ukaz("Ukládám nahrávku…");
   std::weak_ptr<bool> zije = zije_;
   auto hotovo = std::make_shared<bool>(false);
-  rizeni_->zastavPoChybe(std::nullopt, [this, zije, hotovo, stav](bool) {
+  rizeni_->zastavPoChybe(std::nullopt, [this, zije, hotovo, stav, dokoncitDo](bool) {
     if (!zije.lock() || *hotovo) return;
     *hotovo = true;
-    ukonciPraci(stav);
+    pockejNaCisteniZive(dokoncitDo, [this, stav] { ukonciPraci(stav); });
   });
   casovace_.jednou(std::chrono::duration_cast<std::chrono::milliseconds>(z_.lhutaUlozeni), [this, zije, hotovo, stav] {
     if (!zije.lock() || *hotovo) return;
