@@ -41,6 +41,7 @@
 #include "recorder/Nahravac.h"
 #include "recorder/ObrazovkaVidea.h"
 #include "shell/NastaveniData.h"
+#include "speech/SlovnikData.h"
 #include "shell/Ucet.h"
 #include "speech/ZivyPrepis.h"
 #include "upload/ClaudeShrnuti.h"
@@ -750,7 +751,7 @@ void Jadro::proved(const PolozkaMenu& p) {
       JenNahravani::otevri(ulohy_);
       break;
     case A::otevriKnihovnu:
-      z_.sousede.ukazObrazovku("knihovna");
+      ukazOkno(HlavniStav::Obrazovka::knihovna);
       break;
     case A::otevriNastaveni:
       otevriNastaveni();
@@ -790,7 +791,7 @@ void Jadro::proved(const PolozkaMenu& p) {
       break;
     }
     case A::prihlas:
-      z_.sousede.nabidniPrihlaseni();
+      nabidniPrihlaseni();
       break;
     case A::odhlas:
       odhlas();
@@ -830,12 +831,40 @@ void Jadro::nahrajOkno(uint32_t okno) {
 
 void Jadro::znovuOtevreno() {
   if (JenNahravani::aktivni()) return;
-  z_.sousede.ukazHlavniOkno();
+  ukazOkno(std::nullopt);
 }
 
 void Jadro::aktivovano() { Ucet::over(false, ulohy_); }
 
-void Jadro::otevriNastaveni() { z_.sousede.ukazObrazovku("nastaveni"); }
+void Jadro::otevriNastaveni() { ukazOkno(HlavniStav::Obrazovka::nastaveni); }
+
+void Jadro::nabidniPrihlaseni() {
+  ukazOkno(std::nullopt);
+  hlavniStav().zacniPrihlaseni();
+}
+
+void Jadro::ukazOkno(std::optional<HlavniStav::Obrazovka> obrazovka, std::optional<Cesta> vyber) {
+  if (zobrazeni_) zobrazeni_->ukazHlavniOkno(obrazovka, std::move(vyber));
+}
+
+SlovnikData& Jadro::slovnik() {
+  if (!slovnik_) slovnik_ = std::make_unique<SlovnikData>();
+  return *slovnik_;
+}
+
+HlavniStav& Jadro::hlavniStav() {
+  if (hlavni_) return *hlavni_;
+  HlavniStav::Sousede s;
+  s.knihovna.delkaFilmu = [](const Cesta& film) { return media::delkaSouboru(film); };
+  s.knihovna = sousedeKnihovny(std::move(s.knihovna), *cisteni_);
+  s.nactiNastaveni = [this] { nastaveni_->nacti(); };
+  s.nactiSlovnik = [this] { slovnik().nacti(); };
+  s.jenNahravani = [] { return JenNahravani::aktivni(); };
+  s.otevriHovory = [this] { JenNahravani::otevri(ulohy_); };
+  // The wizard, the login form and the web library join here as their subsystems land.
+  hlavni_ = std::make_unique<HlavniStav>(std::move(s));
+  return *hlavni_;
+}
 
 void Jadro::odhlas() {
   std::weak_ptr<bool> zije = zije_;
@@ -846,7 +875,8 @@ void Jadro::odhlas() {
     sys::naHlavnimVlakne([this, zije] {
       if (!zije.lock()) return;
       nastaveni_->nacti();
-      z_.sousede.ukazObrazovku("knihovna");
+      hlavniStav().nastavPrihlasovani(false);
+      ukazOkno(HlavniStav::Obrazovka::knihovna);
     });
   });
 }
@@ -944,13 +974,16 @@ Jadro::Spusteni Jadro::spust(Zobrazeni& zobrazeni) {
   krok(3, "nabídka přihlášení");
   if (!tokenTyrky() && !kodNabidnut() && !potlacujeNabidkuPrihlaseni(args)) {
     nastavKodNabidnut(true);
-    casovace_.jednou(3s, dokud([this] { z_.sousede.nabidniPrihlaseni(); }));
+    casovace_.jednou(3s, dokud([this] { nabidniPrihlaseni(); }));
   }
 
   krok(4, "průvodce");
   if (auto od = pruvodcePokracovat()) {
     nastavPruvodcePokracovat(std::nullopt);
-    casovace_.jednou(500ms, dokud([this, k = *od] { z_.sousede.otevriPruvodce(k); }));
+    casovace_.jednou(500ms, dokud([this, k = *od] {
+      ukazOkno(std::nullopt);
+      hlavniStav().otevriPruvodce(static_cast<int>(k));
+    }));
   }
 
   krok(5, "test zaseknutí");

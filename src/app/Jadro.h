@@ -63,6 +63,7 @@
 #include "library/ZvukPrehravac.h"
 #include "cleaning/CisteniFronta.h"
 #include "video/ZvukVidea.h"
+#include "main-window/HlavniStav.h"
 #include "platform/sys/Sbernice.h"
 #include "platform/sys/UlozisteNastaveni.h"
 #include "platform/sys/Vlakna.h"
@@ -74,6 +75,7 @@ namespace tyrka {
 
 class SluzbaAktualizaci;
 class DetekceSchuzky;
+class SlovnikData;
 class DiktatJadra;
 class FrontaVln;
 class Diktovani;
@@ -179,6 +181,8 @@ class Jadro final : private OkoliRizeni {
   void odhlas();
   // The main menu's "Nastavení…".
   void otevriNastaveni();
+  // The main window with the login form (the first-run offer, the menu's sign-in item).
+  void nabidniPrihlaseni();
   // The recordings folder, created when missing, in the file browser.
   void otevriNahravky();
   // A cleanup run (`rucne`: the user asked and gets the result).
@@ -218,6 +222,11 @@ class Jadro final : private OkoliRizeni {
   // The neighbours of the library's players (ZvukView, VideoView): the waveform queue and a screen video's
   // levelled sound. Valid while the core lives.
   OkoliPrehravace okoliPrehravace();
+  // The main window's state (screens, login form, players, the native library's data), made on first use with
+  // its neighbours; the window itself is the screen's (Zobrazeni::ukazHlavniOkno).
+  HlavniStav& hlavniStav();
+  // The corrections dictionary's screen state, made on first use.
+  SlovnikData& slovnik();
   bool diktuje() const;
   bool prepisuje() const;
 
@@ -239,7 +248,7 @@ class Jadro final : private OkoliRizeni {
   void skryjKameru() override;
   bool jenNahravani() const override;
   bool oznameni(const std::string& druh) const override;
-  void ukazVKnihovne(const Cesta& kde) override { z_.sousede.ukazVKnihovne(kde); }
+  void ukazVKnihovne(const Cesta& kde) override { ukazOkno(std::nullopt, kde); }
   void spustZive(const Cesta& kde, const std::optional<std::string>& id, const std::string& zaklad) override;
   void zastavZive() override;
   bool ziveVideo() const override { return ziveVideo_; }
@@ -272,6 +281,9 @@ class Jadro final : private OkoliRizeni {
   void tikSekundy();
   void zverejniKlid();
   void nahrajOkno(uint32_t okno);
+  // The main window on a screen (none: as it is) with a recording selected; nothing before the launch built
+  // the screen.
+  void ukazOkno(std::optional<HlavniStav::Obrazovka> obrazovka, std::optional<Cesta> vyber = std::nullopt);
   void oznamAktualizaci(const std::string& veta);
   // After the recording was saved at quit: the work is stopped and the event loop ends.
   void ukonciPraci(int stav);
@@ -312,6 +324,8 @@ class Jadro final : private OkoliRizeni {
   std::unique_ptr<OrgVyber> orgVyber_;          // the user's organisations; its requests are jobs of ulohy_
   std::unique_ptr<SluzbaAktualizaci> aktualizace_;  // the self-update, when the program asked for it
   std::unique_ptr<FrontaVln> vlny_;             // waveform work; stopped with the other work
+  std::unique_ptr<SlovnikData> slovnik_;        // made on first use
+  std::unique_ptr<HlavniStav> hlavni_;          // made on first use
   std::vector<sys::Odber> odbery_;
   sys::UlozisteNastaveni::Pozorovatel pozorovatelCisteni_;
   bool ziveVideo_ = false;

@@ -32,13 +32,8 @@ Sousede Sousede::vychozi(std::function<void(std::string_view)> zaznam) {
     (*z)("Prejmenovani.zkus");
     return false;
   };
-  s.nabidniPrihlaseni = nic("HlavniOkno.prihlaseni");
-  s.otevriPruvodce = [z](int64_t) { (*z)("HlavniOkno.pruvodce"); };
   s.spustAktualizace = nic("Aktualizace.spust");
   s.nainstalujHlidace = nic("HlidacAktualizaci.nainstaluj");
-  s.ukazVKnihovne = [z](const Cesta&) { (*z)("HlavniOkno.ukaz"); };
-  s.ukazHlavniOkno = nic("HlavniOkno.ukaz");
-  s.ukazObrazovku = [z](std::string_view) { (*z)("HlavniOkno.ukaz"); };
   s.aktualizujTed = [z](std::function<void(const std::string&)>) { (*z)("Aktualizace.zkontrolujTed"); };
   return s;
 }

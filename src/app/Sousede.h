@@ -26,13 +26,8 @@ struct Sousede {
   std::function<void(std::string_view)> zaznam;
 
   std::function<bool()> prejmenuj;                     // bundle rename; true: the application quits
-  std::function<void()> nabidniPrihlaseni;             // main window with the login
-  std::function<void(int64_t)> otevriPruvodce;         // main window with the onboarding at a step
   std::function<void()> spustAktualizace;              // the update schedule
   std::function<void()> nainstalujHlidace;             // the update watcher's login service
-  std::function<void(const Cesta&)> ukazVKnihovne;     // main window with a recording selected
-  std::function<void()> ukazHlavniOkno;                // main window (a second start of the program)
-  std::function<void(std::string_view)> ukazObrazovku; // main window on "knihovna", "nastaveni" or "slovnik"
   // The update check now; the answer (one sentence) comes back on the main thread.
   std::function<void(std::function<void(const std::string&)>)> aktualizujTed;
 

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "app/PanelZprav.h"
+#include "main-window/HlavniStav.h"
 #include "recorder/RezimNahravani.h"
 
 namespace tyrka {
@@ -73,6 +74,13 @@ class Zobrazeni {
   virtual bool jeKamPsat() = 0;
   // Opens a folder in the file browser.
   virtual void otevriSlozku(const Cesta& slozka) = 0;
+
+  // ---- the main window ----
+  // The main window over the core's state (Jadro::hlavniStav), built on the first call: shown, raised and
+  // activated, on `obrazovka` when one is named and with `vyber` selected when a recording is given (the
+  // recording wins); in recording-only mode a request for the library or a recording shows no window
+  // (HlavniStav::ukaz).
+  virtual void ukazHlavniOkno(std::optional<HlavniStav::Obrazovka> obrazovka, std::optional<Cesta> vyber) = 0;
 };
 
 }  // namespace tyrka

@@ -19,6 +19,7 @@
 #include "organizations/OrgVyber.h"
 #include "base/Nastaveni.h"
 #include "base/Sluzba.h"
+#include "main-window/ui/HlavniOkno.h"
 #include "shell/NastaveniData.h"
 #include "shell/Ucet.h"
 #include "recorder/Nahravac.h"
@@ -88,7 +89,10 @@ TEST_F(AppTest, SpusteniProjdeKrokyVPoradiSeVstupnimiBody) {
   EXPECT_TRUE(fs::exists(domov / ".config" / "autostart" / "zrm-tyrka.desktop"));
   stopa.clear();
   test::zpracujPo(3200ms);
-  EXPECT_NE(std::find(stopa.begin(), stopa.end(), "HlavniOkno.prihlaseni"), stopa.end());
+  // The main window opens on the library with the login form.
+  EXPECT_TRUE(app.hlavniOkno().viditelne());
+  EXPECT_TRUE(a.jadro.hlavniStav().prihlasovani());
+  EXPECT_EQ(a.jadro.hlavniStav().obrazovka(), HlavniStav::Obrazovka::knihovna);
   const auto log = logy();
   EXPECT_NE(std::find_if(log.begin(), log.end(), [](const std::string& r) { return r.starts_with("spuštění: lišta u hrany dole"); }),
             log.end());
@@ -127,15 +131,17 @@ TEST_F(AppTest, ZnovuOtevrenoUkazeHlavniOknoKromeJenNahravani) {
   Aplikace a(zavislosti({"ZRMTyrka"}));
   ASSERT_EQ(a.spust(), Jadro::Spusteni::bezi);
   auto& jadro = a.jadro;
-  stopa.clear();
+  EXPECT_EQ(a.app.hlavniOkno().okno(), nullptr);
   jadro.znovuOtevreno();
-  EXPECT_EQ(stopa, std::vector<std::string>{"HlavniOkno.ukaz"});
+  ASSERT_TRUE(a.app.hlavniOkno().viditelne());
+  EXPECT_EQ(a.app.hlavniOkno().okno()->windowTitle(), QStringLiteral("Uxo Týrka"));
+  a.app.hlavniOkno().zavri();
+  ASSERT_FALSE(a.app.hlavniOkno().viditelne());
   ulozTokenTyrky(std::string("token-testu"));
   JenNahravani::nastav(std::string("https://hovory.example/stranka"));
   ASSERT_TRUE(JenNahravani::aktivni());
-  stopa.clear();
   jadro.znovuOtevreno();
-  EXPECT_TRUE(stopa.empty());
+  EXPECT_FALSE(a.app.hlavniOkno().viditelne());
 }
 
 // Pictures of the bar while a meeting is recorded, paused and counting down to its stop.
@@ -394,6 +400,22 @@ TEST_F(AppTest, HovorNabidneSchuzkuAJejiKonecJiZastavi) {
 namespace tyrka {
 namespace {
 
+// "Knihovna nahrávek" in the bar's context menu opens the main window on the library, also from another screen.
+TEST_F(AppTest, KnihovnaNahravekZMenuOtevreOknoNaKnihovne) {
+  Aplikace a(zavislosti({"ZRMTyrka"}));
+  ASSERT_EQ(a.spust(), Jadro::Spusteni::bezi);
+  a.jadro.otevriNastaveni();
+  ASSERT_EQ(a.jadro.hlavniStav().obrazovka(), HlavniStav::Obrazovka::nastaveni);
+  a.app.hlavniOkno().zavri();
+  auto menu = a.app.menu();
+  ASSERT_TRUE(menu);
+  QAction* knihovna = akce(*menu, QStringLiteral("Knihovna nahrávek"));
+  ASSERT_TRUE(knihovna);
+  knihovna->trigger();
+  EXPECT_TRUE(a.app.hlavniOkno().viditelne());
+  EXPECT_EQ(a.jadro.hlavniStav().obrazovka(), HlavniStav::Obrazovka::knihovna);
+}
+
 // The main menu for the program's windows: three menus with their items and keys in their order.
 TEST_F(AppTest, HlavniMenuSPolozkamiAKlavesami) {
   Aplikace a(zavislosti({"ZRMTyrka"}));
@@ -425,9 +447,9 @@ TEST_F(AppTest, HlavniMenuSPolozkamiAKlavesami) {
   };
   EXPECT_EQ(polozky, cekano);
   // "Nastavení…" shows the main window's settings.
-  stopa.clear();
   lista->actions()[0]->menu()->actions()[0]->trigger();
-  EXPECT_EQ(stopa, std::vector<std::string>{"HlavniOkno.ukaz"});
+  EXPECT_TRUE(a.app.hlavniOkno().viditelne());
+  EXPECT_EQ(a.jadro.hlavniStav().obrazovka(), HlavniStav::Obrazovka::nastaveni);
 }
 
 }  // namespace
@@ -544,9 +566,9 @@ TEST_F(AppTest, OrganizaceVMenuVolbaSchuzkaAOdhlaseni) {
   jadro.nastaveni().nacti();
   ASSERT_TRUE(jadro.nastaveni().prihlaseno());
   jadro.proved(*odhlasit);
-  // The follow-up: the settings model reloaded, the main window on the library (still to come).
-  const auto ukazano = [&] { return std::find(stopa.begin(), stopa.end(), "HlavniOkno.ukaz") != stopa.end(); };
-  ASSERT_TRUE(test::zpracujDokud(ukazano));
+  // The follow-up: the settings model reloaded, the main window shown on the library.
+  ASSERT_TRUE(test::zpracujDokud([&] { return a.app.hlavniOkno().viditelne(); }));
+  EXPECT_EQ(jadro.hlavniStav().obrazovka(), HlavniStav::Obrazovka::knihovna);
   EXPECT_FALSE(jadro.nastaveni().prihlaseno()) << "the settings model was reloaded after the sign-out";
   EXPECT_FALSE(tokenTyrky());
   EXPECT_EQ(ucet.odhlasene(), std::vector<std::string>{"tajny-token"});

@@ -13,6 +13,14 @@
 #include "app/ui/MenuAplikace.h"
 #include "base/Cas.h"
 #include "base/Nastaveni.h"
+#include "main-window/ui/HlavniOkno.h"
+#include "platform/sys/Kos.h"
+#include "platform/sys/Prohlizec.h"
+#include "speech/SlovnikData.h"
+#include "speech/ui/SlovnikView.h"
+#include "video-upload/KusyVidea.h"
+#include "video-upload/Sdileni.h"
+#include "video/ZvukVidea.h"
 #include "platform/ui/Upozorneni.h"
 #include "recorder/Nahravac.h"
 #include "recorder/Spektrum.h"
@@ -268,6 +276,56 @@ std::unique_ptr<QMenu> App::menu() {
   return postavMenu(sestavMenu(jadro_.stavMenu()), [ja = QPointer<App>(this)](const PolozkaMenu& p) {
     if (ja) ja->jadro_.proved(p);
   });
+}
+
+}  // namespace tyrka
+
+namespace tyrka {
+
+// ---- the main window ------------------------------------------------------------------------------------
+
+HlavniOkno& App::hlavniOkno() {
+  if (hlavniOkno_) return *hlavniOkno_;
+  ObrazovkyOkna o;
+  // The slots of screens still to come (settings, wizard, login form, web library, the organisation's views)
+  // stay empty: the window shows a plain panel naming each.
+  o.slovnik = [this](QWidget* rodic, Vzhled, std::function<void()> zpet) -> QWidget* {
+    return new SlovnikView(jadro_.slovnik(), std::move(zpet), rodic);
+  };
+  OkoliDetailu& d = o.detail;
+  d.akce.prejmenujVideo = [this](const Cesta& video, const std::string& nazev) {
+    KusyVidea::prejmenuj(video, nazev, jadro_.ulohy());
+  };
+  d.akce.doKose = [](const Cesta& kde) { sys::doKose(kde); };
+  d.prubehSdileni = [s = &jadro_.sdileni()](const Cesta& video) -> std::optional<std::string> {
+    const auto& stav = s->stav();
+    if (auto it = stav.find(video); it != stav.end()) return it->second;
+    return std::nullopt;
+  };
+  d.chybaSdileni = [s = &jadro_.sdileni()](const Cesta& video) -> std::optional<std::string> {
+    const auto& chyba = s->chyba();
+    if (auto it = chyba.find(video); it != chyba.end()) return it->second;
+    return std::nullopt;
+  };
+  d.zkopirovano = [s = &jadro_.sdileni()] { return s->zkopirovano(); };
+  d.sdilej = [s = &jadro_.sdileni()](const Cesta& video, const std::string& nazev, std::optional<std::int64_t> delka) {
+    s->sdilej(video, nazev, delka);
+  };
+  d.kopirujOdkaz = [s = &jadro_.sdileni()](const Cesta& video) { s->kopiruj(video); };
+  d.pozorujSdileni = [s = &jadro_.sdileni()](std::function<void()> zmena) -> std::function<void()> {
+    const int id = s->pozoruj(std::move(zmena));
+    return [s, id] { s->prestanPozorovat(id); };
+  };
+  d.pripravZvukVidea = [this](const Nahravka& video) { jadro_.zvukVidea().priprav(video.id); };
+  d.otevriOdkaz = [this](const QUrl& url) {
+    sys::otevriVProhlizeci(url.toString(QUrl::FullyEncoded).toStdString(), jadro_.ulohy());
+  };
+  hlavniOkno_ = std::make_unique<HlavniOkno>(jadro_.hlavniStav(), std::move(o));
+  return *hlavniOkno_;
+}
+
+void App::ukazHlavniOkno(std::optional<HlavniStav::Obrazovka> obrazovka, std::optional<Cesta> vyber) {
+  hlavniOkno().ukaz(obrazovka, std::move(vyber));
 }
 
 }  // namespace tyrka

@@ -21,6 +21,7 @@ class QMenuBar;
 
 namespace tyrka {
 
+class HlavniOkno;
 class Jadro;
 class KameraOkenko;
 class Lista;
@@ -46,6 +47,8 @@ class App final : public QObject, public Zobrazeni {
   Lista& lista() { return *lista_; }
   Zahozeni& zahozeni() { return *zahozeni_; }
   Nabidka& nabidka() { return *nabidka_; }
+  // The main window, made on first use over the core's HlavniStav with its screens' slots filled.
+  HlavniOkno& hlavniOkno();
 
   // ---- Zobrazeni ----
   void postav() override;
@@ -74,6 +77,7 @@ class App final : public QObject, public Zobrazeni {
   void vloz(const std::string& text, bool nechatVeSchrance) override;
   bool jeKamPsat() override;
   void otevriSlozku(const Cesta& slozka) override;
+  void ukazHlavniOkno(std::optional<HlavniStav::Obrazovka> obrazovka, std::optional<Cesta> vyber) override;
 
  private:
   void bublinu(bool ukaz, int tlacitko);
@@ -84,6 +88,7 @@ class App final : public QObject, public Zobrazeni {
   std::unique_ptr<Nabidka> nabidka_;
   std::unique_ptr<KameraOkenko> kamera_;   // made on first use
   std::unique_ptr<QMenuBar> hlavniMenu_;
+  std::unique_ptr<HlavniOkno> hlavniOkno_;  // made on first use
 };
 
 }  // namespace tyrka

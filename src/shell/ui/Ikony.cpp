@@ -1,5 +1,7 @@
 #include "shell/ui/Ikony.h"
 
+#include "shell/ui/IkonyOkna.h"
+
 #include <QPainter>
 #include <QPainterPath>
 
@@ -48,6 +50,7 @@ double tloustka(double s, VahaSymbolu v) {
 }  // namespace
 
 bool znamySymbol(const QString& nazev) {
+  if (znamySymbolOkna(nazev)) return true;
   for (const char* s : kSymboly)
     if (nazev == QLatin1String(s)) return true;
   return false;
@@ -56,6 +59,7 @@ bool znamySymbol(const QString& nazev) {
 void kresliSymbol(QPainter& p, const QString& nazev, const QRectF& kam, double s, VahaSymbolu vaha,
                   const QColor& barva) {
   if (!znamySymbol(nazev) || s <= 0) return;
+  if (znamySymbolOkna(nazev)) return kresliSymbolOkna(p, nazev, kam, s, tloustka(s, vaha), barva);
   p.save();
   p.setRenderHint(QPainter::Antialiasing);
   const QPointF c = kam.center();

@@ -2,6 +2,7 @@
 
 #include "platform/ui/VzhledPlochy.h"
 #include "shell/ui/BarvyListy.h"
+#include "shell/ui/Ikony.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -40,7 +41,7 @@ QSize TlacitkoStyl::sizeHint() const {
 void TlacitkoStyl::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
-  p.setOpacity(isDown() ? 0.7 : 1.0);
+  p.setOpacity(!isEnabled() ? 0.4 : isDown() ? 0.7 : 1.0);
   QPainterPath tvar;
   tvar.addRoundedRect(QRectF(rect()), 10, 10);
   p.fillPath(tvar, c(hlavni ? Styl::hlavni : Styl::tlacitko, vzhled_));
@@ -48,7 +49,12 @@ void TlacitkoStyl::paintEvent(QPaintEvent*) {
   f.setPixelSize(13);
   f.setWeight(hlavni ? QFont::Medium : QFont::Normal);
   p.setFont(f);
-  p.setPen(c(hlavni ? Styl::hlavniText : tlumene ? Styl::vedlejsi : Styl::text, vzhled_));
+  const QColor barvaTextu = c(hlavni ? Styl::hlavniText : tlumene ? Styl::vedlejsi : Styl::text, vzhled_);
+  if (!symbol.isEmpty()) {
+    kresliSymbol(p, symbol, QRectF(rect()), 14, VahaSymbolu::stredni, barvaTextu);
+    return;
+  }
+  p.setPen(barvaTextu);
   p.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, text());
 }
 

@@ -21,7 +21,8 @@ namespace tyrka {
 Vzhled vzhledPlochy();
 
 // A button: 32 pt high, 14 pt of space on each side of its one-line label (a 32 × 32 square for an icon button),
-// corner radius 10, a primary fill for the main action, the ordinary fill otherwise; 0.7 opacity while pressed.
+// corner radius 10, a primary fill for the main action, the ordinary fill otherwise; 0.7 opacity while pressed,
+// 0.4 while disabled.
 class TlacitkoStyl final : public QPushButton {
   Q_OBJECT
 
@@ -31,6 +32,7 @@ class TlacitkoStyl final : public QPushButton {
   bool hlavni = false;   // primary button
   bool ikona = false;    // square icon button
   bool tlumene = false;  // muted text
+  QString symbol;        // a symbol (Ikony.h) drawn at 14 pt instead of the text, for an icon button
   Vzhled vzhled() const { return vzhled_; }
   void nastavVzhled(Vzhled v);
 

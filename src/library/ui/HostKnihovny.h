@@ -1,0 +1,70 @@
+#pragma once
+// What the library's views reach outside themselves, in two small parts the main window fills:
+//  - HostKnihovny: the main window the views are shown in (absent outside it, e.g. a self-test's picture of a view
+//    alone): its settings screen, its not-logged-in view, and the players its keys drive.
+//  - SlotyKnihovny: the organisation's views inside the library (the organisation switch, the team recordings
+//    under "Tým", moving a recording to another organisation, sharing it with members). Each is a function that
+//    builds the widget; an empty function, or one that returns nullptr, shows nothing there (the team list then
+//    shows a plain panel naming it).
+// Main thread only.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "library/OvladanyPrehravac.h"
+#include "shell/Styl.h"
+
+class QMenu;
+class QWidget;
+
+namespace tyrka {
+
+class HostKnihovny {
+ public:
+  virtual ~HostKnihovny() = default;
+  // The gear button: the main window's settings screen.
+  virtual void otevriNastaveni() = 0;
+  // The view shown instead of the library while nobody is signed in (sign-in button, login form, settings).
+  virtual QWidget* zamceno(QWidget* rodic) = 0;
+  // A player pane on screen registers its player for the window's keys, and releases it when it goes (only when
+  // it is still registered).
+  virtual void nastavPrehravac(const std::shared_ptr<OvladanyPrehravac>& p) = 0;
+  virtual void uvolniPrehravac(const OvladanyPrehravac* p) = 0;
+  // The video pane's full-window button: the player's video fills the window.
+  virtual void nastavCeleVideo(std::shared_ptr<OvladanyPrehravac> p) = 0;
+};
+
+// The team recordings under the filter "Tým": the list column's content and the detail pane's content over one
+// shared state of the organisation's recordings.
+class TymKnihovny {
+ public:
+  virtual ~TymKnihovny() = default;
+  virtual QWidget* seznam() = 0;
+  virtual QWidget* detail() = 0;
+  // The filter switched to "Tým" (reload when the last load is old).
+  virtual void zobrazeno() = 0;
+  // Every 5 s while the library is shown with "Tým" chosen.
+  virtual void tik() = 0;
+  virtual void nastavVzhled(Vzhled v) = 0;
+};
+
+struct SlotyKnihovny {
+  // The organisation switch above the list; nullptr when the user has fewer than two organisations.
+  std::function<QWidget*(QWidget* rodic)> orgPrepinac;
+  // The team recordings; made once with the library view.
+  std::function<std::unique_ptr<TymKnihovny>(QWidget* rodic)> tym;
+  // Moving a recording (its keys on the service) to another organisation, as a compact control in the detail's
+  // header; `hotovo` gets nothing after a move or the error text. nullptr when the user has one organisation.
+  std::function<QWidget*(QWidget* rodic, const std::vector<std::string>& klice,
+                         std::function<void(const std::optional<std::string>& chyba)> hotovo)>
+      presunDoOrg;
+  // The same as items of a list row's context menu (none added: no menu).
+  std::function<void(QMenu& menu, const std::vector<std::string>& klice)> menuPresunu;
+  // Sharing a recording (its kind and id on the service) with the organisation's members.
+  std::function<QWidget*(QWidget* rodic, const std::string& typ, const std::string& id)> sdiletNahravku;
+};
+
+}  // namespace tyrka
