@@ -320,6 +320,7 @@ HlavniOkno& App::hlavniOkno() {
   d.otevriOdkaz = [this](const QUrl& url) {
     sys::otevriVProhlizeci(url.toString(QUrl::FullyEncoded).toStdString(), jadro_.ulohy());
   };
+  d.prehravac = jadro_.okoliPrehravace();
   hlavniOkno_ = std::make_unique<HlavniOkno>(jadro_.hlavniStav(), std::move(o));
   return *hlavniOkno_;
 }

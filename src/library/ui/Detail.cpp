@@ -15,9 +15,12 @@
 #include "base/BocniSoubory.h"
 #include "base/KliceNahravky.h"
 #include "base/Sluzba.h"
+#include "library/VlnaVypocet.h"
 #include "library/ui/KartyShrnuti.h"
 #include "library/ui/MarkdownText.h"
 #include "library/ui/StylKnihovny.h"
+#include "library/ui/VideoView.h"
+#include "library/ui/ZvukView.h"
 #include "platform/ui/Schranka.h"
 #include "shell/ui/Ikony.h"
 #include "shell/ui/StylKit.h"
@@ -347,7 +350,7 @@ void Detail::obnovRadky() {
     auto* r = new QHBoxLayout(soukroma_);
     r->setContentsMargins(0, 0, 0, 0);
     r->addWidget(symbolSTextem(QStringLiteral("lock.fill"),
-                               QStringLiteral("Soukromá: zůstává jen v tomhle Macu, do Uxo se neposílá"), vzhled_,
+                               QStringLiteral("Soukromá: zůstává jen v tomhle počítači, do Uxo se neposílá"), vzhled_,
                                nullptr, soukroma_));
     r->addStretch(1);
     auto* poslat = new TlacitkoStyl(QStringLiteral("Přesto odeslat"), soukroma_);
@@ -365,13 +368,13 @@ void Detail::obnovRadky() {
     auto* r = new QHBoxLayout(uklizeno_);
     r->setContentsMargins(0, 0, 0, 0);
     if (n_.jeVideo()) {
-      uklizenoText_ = popisek(QStringLiteral("Video je jen na serveru (uklizeno z Macu), přehrává se z odkazu."), 11,
+      uklizenoText_ = popisek(QStringLiteral("Video je jen na serveru (uklizeno z počítače), přehrává se z odkazu."), 11,
                               Styl::vedlejsi, vzhled_, uklizeno_);
       r->addWidget(uklizenoText_);
     } else {
       const std::int64_t dni = n_.uklizenoPoDnech.value_or(7);
       r->addWidget(symbolSTextem(QStringLiteral("icloud"),
-                                 QStringLiteral("Zvuk je jen na serveru (uklizeno z Macu po %1 dnech)").arg(dni),
+                                 QStringLiteral("Zvuk je jen na serveru (uklizeno z počítače po %1 dnech)").arg(dni),
                                  vzhled_, &uklizenoText_, uklizeno_));
     }
     r->addStretch(1);
@@ -405,7 +408,7 @@ void Detail::obnovAkce() {
   if (!n_.jeVideo() && n_.audio && n_.audio->isLocalFile()) {
     const bool zkopirovan = zvukZkopirovan_ == n_.id;
     auto* t = ikona(zkopirovan ? QStringLiteral("checkmark") : QStringLiteral("waveform"),
-                    zkopirovan ? QStringLiteral("Zkopírováno, vlož ⌘V") : QStringLiteral("Kopírovat zvuk (ve WhatsAppu ⌘V)"),
+                    zkopirovan ? QStringLiteral("Zkopírováno, vlož Ctrl+V") : QStringLiteral("Kopírovat zvuk (ve WhatsAppu Ctrl+V)"),
                     akce_);
     connect(t, &QPushButton::clicked, this, [this] { kopirujZvuk(); });
     radekAkci_->addWidget(t);
@@ -491,7 +494,7 @@ void Detail::kopirujZvuk() {
   const std::filesystem::path u = sdilenyZvuk(n_, n_.audio->toLocalFile().toStdString());
   okoli_.souborDoSchranky(u);
   zvukZkopirovan_ = n_.id;
-  ohlas("Zvuk zkopírován, vlož ⌘V");
+  ohlas("Zvuk zkopírován, vlož Ctrl+V");
   obnovAkce();
 }
 
@@ -516,27 +519,46 @@ void Detail::smaz() {
 
 void Detail::obnovPrehravac() {
   // The player carries its file as its identity: another file gives a new player, the same file keeps the one
-  // playing. A meeting being recorded has none.
+  // playing and only learns the fresh fields (the waveform's file time, a video's levelled sound, the cleaning
+  // state). A meeting being recorded has none; a video being recorded has one.
   const std::optional<QUrl> pro = (n_.audio && (n_.jeVideo() || !n_.rozpracovana)) ? n_.audio : std::nullopt;
-  if (pro == prehravacPro_ && (prehravac_ != nullptr) == pro.has_value()) return;
+  const bool video = n_.jeVideo();
+  const bool stejny = pro == prehravacPro_ && (prehravac_ != nullptr) == pro.has_value() &&
+                      (!prehravac_ || (videoView_ != nullptr) == video);
+  if (stejny) {
+    if (zvukView_) {
+      if (pro->isLocalFile()) zvukView_->nastavZmenu(VlnaVypocet::zmena({pro->toLocalFile().toStdString()}));
+      zvukView_->nastavCisteni(n_.cisteni);
+      zvukView_->nastavVzhled(vzhled_);
+    }
+    if (videoView_) {
+      videoView_->nastavZvuk(n_.zvuk);
+      videoView_->nastavCisteni(n_.cisteni);
+      videoView_->nastavVzhled(vzhled_);
+    }
+    return;
+  }
   if (prehravac_) {
     sloupec_->removeWidget(prehravac_);
+    // Off screen at once: its player leaves the window's keys and stops sounding before the next one starts.
+    prehravac_->hide();
     prehravac_->deleteLater();
     prehravac_ = nullptr;
+    zvukView_ = nullptr;
+    videoView_ = nullptr;
   }
   prehravacPro_ = pro;
   if (!pro) return;
-  // Until the player's views are part of the program, its place names it.
-  auto* misto = new QLabel(QStringLiteral("Přehrávač nahrávky"), this);
-  misto->setAlignment(Qt::AlignCenter);
-  misto->setMinimumHeight(56);
-  misto->setFont(stylKnihovny::pismo(13));
-  QPalette paleta = misto->palette();
-  paleta.setColor(QPalette::WindowText, stylKnihovny::barva(Styl::vedlejsi, vzhled_));
-  misto->setPalette(paleta);
-  misto->setStyleSheet(QStringLiteral("QLabel { border: 1px solid %1; border-radius: 12px; }")
-                           .arg(stylKnihovny::barva(Styl::okrajKarty, vzhled_).name()));
-  prehravac_ = misto;
+  if (video) {
+    videoView_ = new VideoView(okoli_.prehravac, *pro, n_.zvuk, n_.cisteni, host_, this);
+    videoView_->nastavVzhled(vzhled_);
+    prehravac_ = videoView_;
+  } else {
+    const double zmena = pro->isLocalFile() ? VlnaVypocet::zmena({pro->toLocalFile().toStdString()}) : 0;
+    zvukView_ = new ZvukView(okoli_.prehravac, *pro, zmena, n_.cisteni, host_, this);
+    zvukView_->nastavVzhled(vzhled_);
+    prehravac_ = zvukView_;
+  }
   sloupec_->insertWidget(sloupec_->indexOf(obsah_), prehravac_);
 }
 
@@ -564,7 +586,9 @@ void Detail::obnovObsah() {
     pripad = n_.jeZivy() ? 1 : (shrnuti && prepis) ? 2 : shrnuti ? 3 : 4;
   }
 
-  if (pripad != kapsleDruh_ || (pripad == 5) != (zprava_ != nullptr)) {
+  // A message stands only for a meeting: a video without a transcript shows nothing there.
+  const bool sZpravou = pripad == 5 && !n_.jeVideo();
+  if (pripad != kapsleDruh_ || sZpravou != (zprava_ != nullptr)) {
     vyprazdni(obsahSloupec_);
     kapsle_ = nullptr;
     karty_ = nullptr;
@@ -597,7 +621,7 @@ void Detail::obnovObsah() {
       if (!n_.jeVideo()) {
         zprava_ = popisek(n_.bezReci ? QStringLiteral("V nahrávce nikdo nemluví, proto se nepřepisovala.")
                                      : QStringLiteral("Přepis a shrnutí se objeví do 15 minut po skončení schůzky "
-                                                      "(až Mac nebude vytížený)."),
+                                                      "(až počítač nebude vytížený)."),
                           13, Styl::vedlejsi, vzhled_, obsah_);
         zprava_->setWordWrap(true);
         obsahSloupec_->addWidget(zprava_);
@@ -628,7 +652,7 @@ void Detail::obnovObsah() {
       if (zprava_)
         zprava_->setText(n_.bezReci ? QStringLiteral("V nahrávce nikdo nemluví, proto se nepřepisovala.")
                                     : QStringLiteral("Přepis a shrnutí se objeví do 15 minut po skončení schůzky "
-                                                     "(až Mac nebude vytížený)."));
+                                                     "(až počítač nebude vytížený)."));
       break;
   }
 }

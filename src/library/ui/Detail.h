@@ -18,6 +18,7 @@
 
 #include "library/AkceDetailu.h"
 #include "library/Nahravka.h"
+#include "library/ZvukPrehravac.h"
 #include "library/ui/HostKnihovny.h"
 #include "shell/Styl.h"
 
@@ -32,6 +33,8 @@ class Kapsle;
 class KartyShrnuti;
 class MarkdownText;
 class TlacitkoStyl;
+class VideoView;
+class ZvukView;
 
 // What the pane uses of its neighbours; the application fills it. Empty members: no share runs and nothing is
 // stored / the desktop's own (clipboard, browser, the confirmation dialog, a Qt timer).
@@ -60,6 +63,8 @@ struct OkoliDetailu {
   std::function<void(const Cesta& soubor)> souborDoSchranky;
   // The announcement's timer.
   Ohlas::Pozdeji pozdeji;
+  // The player's neighbours (waveforms, a video's levelled sound); empty: a player without them.
+  OkoliPrehravace prehravac;
 };
 
 class Detail final : public QWidget {
@@ -104,6 +109,9 @@ class Detail final : public QWidget {
   KartyShrnuti* karty() const { return karty_; }
   MarkdownText* text() const { return markdown_; }
   QString zprava() const;
+  // The player pane shown: a meeting's (ZvukView) or a screen video's (VideoView); nullptr when none.
+  ZvukView* zvukView() const { return zvukView_; }
+  VideoView* videoView() const { return videoView_; }
 
  protected:
   void paintEvent(QPaintEvent* udalost) override;
@@ -156,6 +164,8 @@ class Detail final : public QWidget {
   QLabel* uklizenoText_ = nullptr;
   // player and content
   QWidget* prehravac_ = nullptr;
+  ZvukView* zvukView_ = nullptr;
+  VideoView* videoView_ = nullptr;
   std::optional<QUrl> prehravacPro_;
   QWidget* obsah_ = nullptr;
   QVBoxLayout* obsahSloupec_ = nullptr;

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "library/OvladanyPrehravac.h"
+#include "library/HlavniStavPrehravace.h"
 #include "shell/Styl.h"
 
 class QMenu;
@@ -22,19 +22,14 @@ class QWidget;
 
 namespace tyrka {
 
-class HostKnihovny {
+// As HlavniStavPrehravace the player panes of the detail reach the window: a pane on screen registers its player
+// for the window's keys and releases it when it goes; the video pane's full-window button hands its player over.
+class HostKnihovny : public HlavniStavPrehravace {
  public:
-  virtual ~HostKnihovny() = default;
   // The gear button: the main window's settings screen.
   virtual void otevriNastaveni() = 0;
   // The view shown instead of the library while nobody is signed in (sign-in button, login form, settings).
   virtual QWidget* zamceno(QWidget* rodic) = 0;
-  // A player pane on screen registers its player for the window's keys, and releases it when it goes (only when
-  // it is still registered).
-  virtual void nastavPrehravac(const std::shared_ptr<OvladanyPrehravac>& p) = 0;
-  virtual void uvolniPrehravac(const OvladanyPrehravac* p) = 0;
-  // The video pane's full-window button: the player's video fills the window.
-  virtual void nastavCeleVideo(std::shared_ptr<OvladanyPrehravac> p) = 0;
 };
 
 // The team recordings under the filter "Tým": the list column's content and the detail pane's content over one

@@ -19,7 +19,7 @@ namespace {
 
 using stylKnihovny::barva;
 
-QString q(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+QString qUtf8(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
 using stylKnihovny::pismo;
 
@@ -82,13 +82,13 @@ class Odrazka final : public QWidget {
 };
 
 QString usekHtml(const UsekRadku& u, Vzhled v) {
-  QString t = q(u.text).toHtmlEscaped();
+  QString t = qUtf8(u.text).toHtmlEscaped();
   if (u.kod) t = "<span style=\"font-family:'DejaVu Sans Mono',monospace\">" + t + "</span>";
   if (u.kurziva) t = "<i>" + t + "</i>";
   if (u.tucne) t = "<span style=\"font-weight:600\">" + t + "</span>";
   if (u.preskrtnute) t = "<s>" + t + "</s>";
   if (!u.odkaz.empty()) {
-    t = "<a href=\"" + q(u.odkaz).toHtmlEscaped() + "\" style=\"color:" + barva(Styl::text, v).name() +
+    t = "<a href=\"" + qUtf8(u.odkaz).toHtmlEscaped() + "\" style=\"color:" + barva(Styl::text, v).name() +
         "; text-decoration:underline\">" + t + "</a>";
   }
   return t;
@@ -121,7 +121,7 @@ QString KartyShrnuti::html(std::string_view radek, Vzhled v) {
 QString KartyShrnuti::htmlKdoCo(std::string_view text, Vzhled v) {
   const KdoCo kc = kdoCo(text);
   if (!kc.kdo) return html(kc.co, v);
-  return "<span style=\"font-weight:600; color:" + barva(Styl::text, v).name() + "\">" + q(*kc.kdo).toHtmlEscaped() +
+  return "<span style=\"font-weight:600; color:" + barva(Styl::text, v).name() + "\">" + qUtf8(*kc.kdo).toHtmlEscaped() +
          "</span>: " + html(kc.co, v);
 }
 
@@ -186,7 +186,7 @@ QWidget* KartyShrnuti::karta(const SekceShrnuti& sekce) {
   sloupec->setContentsMargins(18, 16, 18, 16);
   sloupec->setSpacing(sekce.nadpis ? 12 : 10);
   if (sekce.nadpis) {
-    auto* nadpis = new QLabel(q(*sekce.nadpis));
+    auto* nadpis = new QLabel(qUtf8(*sekce.nadpis));
     nadpis->setTextFormat(Qt::PlainText);
     nadpis->setWordWrap(true);
     nadpis->setFont(pismo(12, QFont::DemiBold));

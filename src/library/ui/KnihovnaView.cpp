@@ -107,7 +107,7 @@ KnihovnaView::KnihovnaView(KnihovnaData& data, HostKnihovny* host, SlotyKnihovny
   ozubene_->tlumene = true;
   ozubene_->symbol = QStringLiteral("gearshape");
   ozubene_->setFlat(true);
-  ozubene_->setToolTip(QStringLiteral("Nastavení (⌘,)"));
+  ozubene_->setToolTip(QStringLiteral("Nastavení (Ctrl+,)"));
   connect(ozubene_, &QPushButton::clicked, this, [this] {
     if (host_) host_->otevriNastaveni();
   });

@@ -70,6 +70,13 @@ void MotorQt::ukazSnimek() {
   if (hraje_ || chyba_ || !player_.hasVideo()) return;
   if (!hledaSnimek_) cilSnimku_ms_ = player_.position();
   hledaSnimek_ = true;
+  // A local file prerolls when paused: the picture at the position comes without playing. (Playing it muted up
+  // to the first picture and pausing there left its stream broken: it failed as soon as it played on.) A stream
+  // over http gives no picture while paused, so it plays without sound up to the first picture.
+  if (player_.source().isLocalFile()) {
+    if (player_.playbackState() != QMediaPlayer::PausedState) player_.pause();
+    return;
+  }
   vystup_.setMuted(true);
   player_.play();
 }
@@ -78,8 +85,8 @@ void MotorQt::snimekPrisel(const QVideoFrame& snimek) {
   if (!hledaSnimek_ || !snimek.isValid()) return;
   hledaSnimek_ = false;
   if (hraje_) return;  // playback started meanwhile: it goes on, with sound
-  player_.pause();
-  player_.setPosition(cilSnimku_ms_);
+  if (player_.playbackState() == QMediaPlayer::PlayingState) player_.pause();
+  if (std::llabs(player_.position() - cilSnimku_ms_) > 1) player_.setPosition(cilSnimku_ms_);
   vystup_.setMuted(false);
 }
 

@@ -1,10 +1,11 @@
 #pragma once
 // The player's engine on Qt Multimedia: a QMediaPlayer with a QAudioOutput on the default output and a
 // QVideoSink that the video surfaces (ObrazVidea) paint from; its 0.25 s tick is a timer. Seeks go to the
-// exact millisecond. A paused video shows the picture at its position: the media system delivers pictures only
-// while it plays, so after loading and after a seek in pause it plays without sound up to the first picture
-// and stands again at the position asked for. An error of the media system (the file went away, a broken stream) is reported once as
-// the end of the file, without a message.
+// exact millisecond. A paused video shows the picture at its position: after loading and after a seek in pause a
+// local file is paused, so the media system prerolls the picture there; a stream over http delivers pictures
+// only while it plays, so it plays without sound up to the first picture and stands again at the position asked
+// for. An error of the media system (the file went away, a broken stream) is reported once as the end of the
+// file, without a message.
 //
 //   auto p = std::make_shared<ZvukPrehravac>(std::make_unique<MotorQt>(url), url, okoli);
 //
@@ -55,7 +56,7 @@ class MotorQt final : public QObject, public MotorPrehravace {
   QTimer tik_;
   bool hraje_ = false;
   bool chyba_ = false;
-  bool hledaSnimek_ = false;  // playing without sound up to the next picture
+  bool hledaSnimek_ = false;  // waiting for the picture at the position
   qint64 cilSnimku_ms_ = 0;
   std::function<void()> nahrano_;
   std::function<void()> skokHotovo_;  // runs once the position reached cilSkoku_ms_

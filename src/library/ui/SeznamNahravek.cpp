@@ -103,10 +103,20 @@ void ModelSeznamu::nastav(const std::vector<SkupinaDne>& skupiny) {
   std::vector<Radek> nove;
   bool prvni = true;
   for (const SkupinaDne& s : skupiny) {
-    nove.push_back({.hlavicka = true, .prvni = prvni, .nazev = s.nazev});
+    Radek den;
+    den.hlavicka = true;
+    den.prvni = prvni;
+    den.nazev = s.nazev;
+    nove.push_back(std::move(den));
     prvni = false;
-    for (const Nahravka& n : s.polozky)
-      nove.push_back({.n = n, .nadpis = n.zobrazenyNadpis(), .podtitulek = podtitulek(n), .stav = n.stav()});
+    for (const Nahravka& n : s.polozky) {
+      Radek r;
+      r.n = n;
+      r.nadpis = n.zobrazenyNadpis();
+      r.podtitulek = podtitulek(n);
+      r.stav = n.stav();
+      nove.push_back(std::move(r));
+    }
   }
   if (nove == radky_) return;
   beginResetModel();

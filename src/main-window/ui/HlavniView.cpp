@@ -121,7 +121,10 @@ void HlavniView::obnov() {
 
   // The full-window video, rebuilt for another player.
   if (stav_.celeVideo() != velkeVideoPro_) {
-    if (velkeVideo_) velkeVideo_->deleteLater();
+    if (velkeVideo_) {
+      velkeVideo_->hide();
+      velkeVideo_->deleteLater();
+    }
     velkeVideo_ = nullptr;
     velkeVideoPro_ = stav_.celeVideo();
     if (velkeVideoPro_) {
@@ -158,6 +161,8 @@ void HlavniView::paintEvent(QPaintEvent*) {
 void HlavniView::otevriNastaveni() { stav_.otevri(O::nastaveni); }
 
 QWidget* HlavniView::zamceno(QWidget* rodic) { return new Zamceno(stav_, obrazovky_.prihlaseni, vzhled_, rodic); }
+
+std::shared_ptr<OvladanyPrehravac> HlavniView::prehravac() const { return stav_.prehravac(); }
 
 void HlavniView::nastavPrehravac(const std::shared_ptr<OvladanyPrehravac>& p) { stav_.nastavPrehravac(p); }
 

@@ -79,6 +79,7 @@ class HlavniView final : public QWidget, private HostKnihovny {
   // ---- HostKnihovny ----
   void otevriNastaveni() override;
   QWidget* zamceno(QWidget* rodic) override;
+  std::shared_ptr<OvladanyPrehravac> prehravac() const override;
   void nastavPrehravac(const std::shared_ptr<OvladanyPrehravac>& p) override;
   void uvolniPrehravac(const OvladanyPrehravac* p) override;
   void nastavCeleVideo(std::shared_ptr<OvladanyPrehravac> p) override;

@@ -14,6 +14,9 @@ class QVBoxLayout;
 
 namespace tyrka {
 
+class ObrazVidea;
+class OvladaniPrehravace;
+
 class VelkeVideo final : public QWidget {
   Q_OBJECT
 
@@ -22,6 +25,9 @@ class VelkeVideo final : public QWidget {
   ~VelkeVideo() override;
 
   const std::shared_ptr<OvladanyPrehravac>& prehravac() const { return p_; }
+  // The picture and the control strip (nullptr for a player that is not the library's).
+  ObrazVidea* obraz() const { return obraz_; }
+  OvladaniPrehravace* ovladani() const { return ovladani_; }
 
  protected:
   void paintEvent(QPaintEvent* udalost) override;
@@ -31,6 +37,8 @@ class VelkeVideo final : public QWidget {
   std::shared_ptr<OvladanyPrehravac> p_;
   std::function<void()> zavri_;
   QVBoxLayout* sloupec_ = nullptr;
+  ObrazVidea* obraz_ = nullptr;
+  OvladaniPrehravace* ovladani_ = nullptr;
 };
 
 }  // namespace tyrka

@@ -91,7 +91,7 @@ Zamceno::Zamceno(HlavniStav& stav, std::function<QWidget*(QWidget* rodic, Vzhled
   nastaveni_->tlumene = true;
   nastaveni_->symbol = QStringLiteral("gearshape");
   nastaveni_->setFlat(true);
-  nastaveni_->setToolTip(QStringLiteral("Nastavení (⌘,)"));
+  nastaveni_->setToolTip(QStringLiteral("Nastavení (Ctrl+,)"));
   nastaveni_->nastavVzhled(v);
   connect(nastaveni_, &QPushButton::clicked, this, [this] { stav_.otevri(HlavniStav::Obrazovka::nastaveni); });
 
