@@ -61,7 +61,10 @@ bool mistniMotorJeSherpa() { return SherpaDiktat::maKnihovny(); }
 
 Prepisovac::Prepisovac() : Prepisovac(Zavislosti{}) {}
 
-Prepisovac::Prepisovac(Zavislosti z) : z_(std::move(z)), vlastniZarizeni_(static_cast<bool>(z_.nactiZarizeni)) {
+Prepisovac::Prepisovac(Zavislosti z)
+    : z_(std::move(z)),
+      vlastniZarizeni_(static_cast<bool>(z_.nactiZarizeni)),
+      asr_(rec::JednoNacteni<std::shared_ptr<MotorZarizeni>>::kOdstup, z_.hodiny) {
   if (!z_.sherpa) z_.sherpa = std::make_shared<SherpaJakoMotor>();
   if (!z_.nactiZarizeni)
     z_.nactiZarizeni = []() -> std::shared_ptr<MotorZarizeni> {
@@ -152,6 +155,7 @@ VysledekDiktatu Prepisovac::prepisMistne(const std::vector<float>& vzorky) {
     z_.sherpa->priprav();
     return {rec::orizni(z_.sherpa->prepis(naSekundu(vzorky))), "sherpa"};
   } catch (const std::exception& e) {
+    if (!vlastniZarizeni_ && !TestovaciMotor::zProstredi()) throw;
     zapisDoLogu(std::string("diktování: sherpa selhala (") + e.what() + "), přepisuje parakeet");
   }
   return {prepisBalikem(vzorky), "parakeet"};

@@ -74,6 +74,8 @@ class Prepisovac final {
     std::function<bool(std::stop_token, std::chrono::duration<double>)> cekej;
     std::function<bool()> systemJdePouzit;                                  // default: AppleDiktat
     std::function<std::string(const std::vector<float>&)> systemPrepis;    // default: AppleDiktat
+    // The clock a failed load of the on-device engine is remembered on (10 minutes); default: steady clock.
+    std::function<std::chrono::steady_clock::time_point()> hodiny;
   };
 
   Prepisovac();
@@ -84,13 +86,14 @@ class Prepisovac final {
   Prepisovac& operator=(const Prepisovac&) = delete;
 
   // The shared on-device engine, loaded on first use; concurrent callers wait for the same load. A
-  // failed load is tried again by the next call.
+  // failed load answers every call for 10 minutes with its error; the first call after that loads anew.
   std::shared_ptr<MotorZarizeni> pripravParakeet();
   // On-device transcription: input under one second is padded with silence to 16,000 samples.
   std::string prepisBalikem(const std::vector<float>& vzorky);
   std::string prepisFluid(const std::vector<float>& vzorky) { return prepisBalikem(vzorky); }
-  // Local engine: the run-time library when its file is present (falling back to the on-device engine
-  // when it fails), else the on-device engine.
+  // Local engine: the run-time library when its file is present, else the on-device engine. When the library
+  // fails, a different on-device engine (the caller's loader, the test stand-in) takes over; the default
+  // on-device engine is that same library, so its error is passed on instead of running it again.
   VysledekDiktatu prepisMistne(const std::vector<float>& vzorky);
   // The engine choice of one dictation by the setting "prepisDiktovani".
   VysledekDiktatu prepisDiktat(const std::vector<float>& vzorky);

@@ -81,7 +81,8 @@ SherpaDiktat& SherpaDiktat::sdileny() {
 SherpaDiktat::SherpaDiktat(Volby volby)
     : volby_(std::move(volby)),
       shim_(volby_.shim ? volby_.shim : &sherpa::Shim::sdileny()),
-      fronta_(std::make_unique<sys::Fronta>("sherpa-diktat")) {}
+      fronta_(std::make_unique<sys::Fronta>("sherpa-diktat")),
+      priprava_(rec::JednoNacteni<void*>::kOdstup, volby_.hodiny) {}
 
 SherpaDiktat::~SherpaDiktat() = default;
 

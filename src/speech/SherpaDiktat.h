@@ -41,6 +41,8 @@ class SherpaDiktat final {
     std::function<void(std::chrono::seconds)> cekej;  // waits between download tries; default sleeps
     sherpa::Shim* shim = nullptr;       // default: the process's one shim
     unsigned procesory = 0;             // 0: the machine's count
+    // The clock a failed preparation is remembered on (10 minutes); default: the steady clock.
+    std::function<std::chrono::steady_clock::time_point()> hodiny;
   };
 
   // The engine of the process, made on first use with the locations below. Any thread.

@@ -372,15 +372,31 @@ TEST_F(PrepisovacTest, SdilenyMotorZarizeniSeNacteJednouAPoChybeZnovu) {
   std::atomic<int> pokusu{0};
   std::promise<void> uvolni;
   auto brana = uvolni.get_future().share();
+  std::atomic<std::chrono::steady_clock::rep> ted{0};
   Prepisovac::Zavislosti z = zavislosti(PrepisDiktovani::pocitac, true, true);
+  z.hodiny = [&] { return std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(ted.load())); };
   z.nactiZarizeni = [&]() -> std::shared_ptr<MotorZarizeni> {
     if (++pokusu == 1) throw std::runtime_error("stažení selhalo");
     brana.wait();
     return zarizeni;
   };
   Prepisovac p(z);
+  // A failed load answers the next hundred requests with its reason, without loading again.
+  for (int i = 0; i < 100; ++i) {
+    try {
+      p.pripravParakeet();
+      ADD_FAILURE() << "request " << i;
+    } catch (const std::runtime_error& e) {
+      EXPECT_STREQ(e.what(), "stažení selhalo");
+    }
+  }
+  EXPECT_EQ(pokusu.load(), 1);
+  const auto posun = [&](std::chrono::steady_clock::duration d) { ted += d.count(); };
+  posun(9min + 59s);
   EXPECT_THROW(p.pripravParakeet(), std::runtime_error);
-  // The failure is not remembered: the next requests load again, together, once.
+  EXPECT_EQ(pokusu.load(), 1) << "still inside the ten minutes";
+  posun(1s);
+  // Ten minutes on: the next requests load again, together, once.
   std::vector<std::thread> vlakna;
   std::atomic<int> stejny{0};
   for (int i = 0; i < 3; ++i)
@@ -391,6 +407,23 @@ TEST_F(PrepisovacTest, SdilenyMotorZarizeniSeNacteJednouAPoChybeZnovu) {
   EXPECT_EQ(pokusu.load(), 2);
   EXPECT_EQ(p.prepisBalikem({0.1f}), "text zařízení");
   EXPECT_EQ(pokusu.load(), 2);
+}
+
+// The default on-device engine is the same library: when the library fails, its error reaches the caller
+// instead of the same engine being prepared a second time under another name.
+TEST_F(PrepisovacTest, SelhanaKnihovnaSeSVychozimZarizenimNespoustiZnovu) {
+  motor->chyba = "boom";
+  Prepisovac::Zavislosti z = zavislosti(PrepisDiktovani::pocitac, true, true);
+  z.nactiZarizeni = nullptr;
+  Prepisovac p(z);
+  try {
+    p.prepisMistne(std::vector<float>(8000, 0.1f));
+    ADD_FAILURE();
+  } catch (const std::runtime_error& e) {
+    EXPECT_STREQ(e.what(), "boom");
+  }
+  EXPECT_EQ(nacteniZarizeni.load(), 0);
+  EXPECT_TRUE(logy().empty()) << "no line claims a fallback that did not run";
 }
 
 }  // namespace

@@ -76,8 +76,11 @@ class SherpaDiktatTest : public DocasnyDomovFixture {
     };
     v.shim = &shim;
     v.procesory = 8;
+    v.hodiny = [this] { return std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(ted.load())); };
     return v;
   }
+  // Moves the clock a failed preparation is remembered on.
+  void posun(std::chrono::steady_clock::duration d) { ted += d.count(); }
   std::size_t pocetModelu() const {
     std::size_t n = 0;
     for (const auto& z : sluzba.pozadavky()) n += z.cesta.starts_with(kCestaModelu);
@@ -99,6 +102,7 @@ class SherpaDiktatTest : public DocasnyDomovFixture {
   std::mutex logMutex;
   std::vector<std::string> log;
   std::vector<int> cekani;
+  std::atomic<std::chrono::steady_clock::rep> ted{0};
 };
 
 TEST_F(SherpaDiktatTest, StahneModelZapiseZnackuANacteRozpoznavac) {
@@ -245,9 +249,15 @@ TEST_F(SherpaDiktatTest, TriNezdarySePredajiBezZnackyAJsouZapomenuty) {
     EXPECT_EQ(std::distance(fs::directory_iterator(model), fs::directory_iterator()), 0) << p.nazev;
     EXPECT_FALSE(d.jePripraven());
 
-    // The failed preparation is forgotten: once the service answers right, the next one succeeds.
+    // The failed preparation answers for ten minutes without fetching anything; then it is forgotten: once
+    // the service answers right, the next one succeeds.
     sluzba.zrusPoruchy();
     nastavSouboryModelu(sluzba, kObsah);
+    const auto pozadavku = sluzba.pozadavky().size();
+    posun(std::chrono::minutes(9));
+    EXPECT_THROW(d.priprav(), ChybaDiktatu) << p.nazev;
+    EXPECT_EQ(sluzba.pozadavky().size(), pozadavku) << p.nazev;
+    posun(std::chrono::minutes(1));
     d.priprav();
     EXPECT_TRUE(d.jePripraven()) << p.nazev;
   }
@@ -315,6 +325,9 @@ TEST_F(SherpaDiktatTest, OdmitnutyRozpoznavacAOpakovani) {
     EXPECT_EQ(std::string(e.what()), "rozpoznávač se nevytvořil (model " + model.string() + ")");
   }
   falesna.nastav("x");
+  EXPECT_THROW(d.priprav(), ChybaDiktatu);
+  EXPECT_EQ(falesna.zaznam(), "vytvor;") << "the refusal is remembered for ten minutes";
+  posun(std::chrono::minutes(10));
   d.priprav();
   EXPECT_TRUE(d.jePripraven());
   EXPECT_EQ(falesna.zaznam(), "vytvor;vytvor;");
