@@ -158,7 +158,7 @@ bool ZiveSledovani::synchronizuj(std::stop_token st) {
     s = stav();
     if (!s.id) return false;
   }
-  if (s.radky.empty()) return posli("/api/org/zive/" + *s.id + "/tep", nlohmann::json::object(), st);
+  if (s.radky.empty()) return posli("/api/org/zive/" + net::zakodujSegment(*s.id) + "/tep", nlohmann::json::object(), st);
   for (;;) {
     s = stav();
     if (s.radky.empty()) return true;
@@ -180,7 +180,7 @@ bool ZiveSledovani::synchronizujPriKonci(std::stop_token st) {
 bool ZiveSledovani::posliRadky(const Snimek& s, std::stop_token st) {
   nlohmann::json radky = nlohmann::json::array();
   for (const auto& r : s.radky) radky.push_back({{"t", zaokrouhliCas(r.t)}, {"text", r.text}});
-  if (!posli("/api/org/zive/" + *s.id + "/radky", {{"od", s.od}, {"radky", std::move(radky)}}, st)) return false;
+  if (!posli("/api/org/zive/" + net::zakodujSegment(*s.id) + "/radky", {{"od", s.od}, {"radky", std::move(radky)}}, st)) return false;
   // A reply that does not move the count forward would have the loop send the same batch for ever:
   // that ends the delivery, and the next one tries again.
   std::lock_guard z(zamek_);
@@ -211,7 +211,7 @@ void ZiveSledovani::koncoveDoruceni(std::stop_token st) {
     if (!s.id && s.radky.empty()) break;
     if (!synchronizujPriKonci(st)) continue;
     const auto k = stav();
-    if (k.id && posli("/api/org/zive/" + *k.id + "/konec", nlohmann::json::object(), st)) break;
+    if (k.id && posli("/api/org/zive/" + net::zakodujSegment(*k.id) + "/konec", nlohmann::json::object(), st)) break;
   }
   bool zmena = false;
   {
@@ -223,6 +223,14 @@ void ZiveSledovani::koncoveDoruceni(std::stop_token st) {
   if (zmena) ohlas(false);
 }
 
+bool ZiveSledovani::jePlatneIdSezeni(std::string_view id) {
+  if (id.empty() || id.size() > 128 || id.find_first_not_of('.') == std::string_view::npos) return false;
+  return std::all_of(id.begin(), id.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
+           c == '.' || c == ':';
+  });
+}
+
 bool ZiveSledovani::zaloz(const std::optional<std::string>& nazev, std::stop_token st) {
   nlohmann::json telo{{"rec_id", recId_}, {"typ", typ_}, {"zacatek", casIso(zacatek_)}};
   if (nazev) telo["nazev"] = *nazev;
@@ -231,6 +239,10 @@ bool ZiveSledovani::zaloz(const std::optional<std::string>& nazev, std::stop_tok
   const auto it = odpoved->find("id");
   if (it == odpoved->end() || !it->is_string()) return false;
   const auto id = it->get<std::string>();
+  if (!jePlatneIdSezeni(id)) {
+    zapisDoLogu("živě: služba vrátila neplatné id sezení (" + std::to_string(id.size()) + " znaků), sezení nezaloženo");
+    return false;
+  }
   const int pocet = pocetZ(*odpoved, "pocet").value_or(0);
   bool nove = false;
   {

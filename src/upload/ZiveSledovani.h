@@ -96,6 +96,9 @@ class ZiveSledovani final {
 
   // The line time as sent: tenths of a second, halves away from zero.
   static double zaokrouhliCas(double t);
+  // A session id from the service's reply that may go into the request paths: 1–128 characters of
+  // A–Z a–z 0–9 "-" "_" "." ":", and not only dots. Anything else is refused (the session is not created).
+  static bool jePlatneIdSezeni(std::string_view id);
 
  private:
   struct Snimek {

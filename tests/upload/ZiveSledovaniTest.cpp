@@ -119,6 +119,26 @@ TEST_F(ZiveSledovaniT, PrvniTikZalozSezeniBezNazvuAPakTep) {
   EXPECT_EQ(stavy(), std::vector<bool>{true});  // told once, not at every step
 }
 
+// A session id from the reply goes into request paths: only the strict form is taken.
+TEST(ZiveSledovaniId, JenPrisnyTvar) {
+  for (const std::string& id : std::vector<std::string>{"../x", "a/b", "a?b", "a#b", "", std::string(300, 'a'), ".",
+                                                        "..", "a b", "a%2f", "č"})
+    EXPECT_FALSE(ZiveSledovani::jePlatneIdSezeni(id)) << id;
+  for (const std::string& id : std::vector<std::string>{"z1", "A-b_c.9:x", std::string(128, 'a'), "..a"})
+    EXPECT_TRUE(ZiveSledovani::jePlatneIdSezeni(id)) << id;
+}
+
+// A reply with a hostile id creates no session: nothing is sent under it, and the refusal is logged.
+TEST_F(ZiveSledovaniT, NeplatneIdZeSluzbyNicNeposle) {
+  sluzba_.nastav("POST", "/api/org/zive",
+                 [](const test::ZaznamPozadavku&) { return OdpovedSluzby{200, R"({"id": "../x", "pocet": 0})"}; });
+  auto z = nove(nastaveni());
+  z->spust();
+  pridejAPockej(*z, radky(3));
+  for (const auto& p : sluzba_.pozadavky()) EXPECT_EQ(p.cesta, "/api/org/zive");
+  EXPECT_GE(vyskytu("živě: služba vrátila neplatné id sezení (4 znaků), sezení nezaloženo"), 1);
+}
+
 TEST_F(ZiveSledovaniT, CtyriStaPadesatRadkuJdeVeTrechDavkach) {
   auto z = nove(nastaveni());
   z->spust();
