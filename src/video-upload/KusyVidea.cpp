@@ -563,12 +563,16 @@ std::string KusyVidea::dokonci(const std::filesystem::path& video, const std::st
   return odkaz;
 }
 
-bool KusyVidea::ulozOdkaz(const std::filesystem::path& video, const std::string& odkaz) {
-  if (!Sdileni::odkazPrijatelny(odkaz)) return false;
+bool KusyVidea::ulozOdkaz(const std::filesystem::path& video, const std::string& odkaz, std::string* duvod) {
+  if (!Sdileni::odkazPrijatelny(odkaz)) {
+    if (duvod) *duvod = "odkaz nemá platný tvar";
+    return false;
+  }
   try {
     sys::zapisAtomicky(Sdileni::souborOdkazu(video), odkaz);
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
     // Without a stored link the marker keeps the video in the catch-up.
+    if (duvod) *duvod = e.what();
     return false;
   }
   std::error_code ec;

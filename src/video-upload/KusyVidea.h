@@ -150,9 +150,9 @@ class KusyVidea final {
 
   // Stores the link beside the movie ("<name>.odkaz", atomically) and only then deletes the upload-pending
   // marker ("<name>.odeslat"). A link Sdileni::odkazPrijatelny refuses (blank included) is not stored.
-  // Returns whether the link is stored; the marker stays when it is not, so the catch-up tries again.
-  // Any thread.
-  static bool ulozOdkaz(const std::filesystem::path& video, const std::string& odkaz);
+  // Returns whether the link is stored; the marker stays when it is not, so the catch-up tries again. When it
+  // is not stored, `duvod` (when given) gets the file system's reason. Any thread.
+  static bool ulozOdkaz(const std::filesystem::path& video, const std::string& odkaz, std::string* duvod = nullptr);
 
   // "<full file name>.odeslat" beside the movie.
   static std::filesystem::path souborZnacky(const std::filesystem::path& video);

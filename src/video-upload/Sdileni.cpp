@@ -36,6 +36,8 @@ std::string popisChyby(Sdileni::Chyba::Druh druh, int stav, const std::string& z
       return "Server odmítl video (" + std::to_string(stav) + ").";
     case Druh::odpoved:
       return "Server nevrátil odkaz. Zkus to znovu.";
+    case Druh::ulozeni:
+      return "Odkaz se nepodařilo uložit v počítači (" + zprava + "). Zkus to znovu.";
   }
   return {};
 }
@@ -50,6 +52,7 @@ Sdileni::Chyba Sdileni::Chyba::server(int stav, std::string zprava) {
   return Chyba(Druh::server, stav, std::move(zprava));
 }
 Sdileni::Chyba Sdileni::Chyba::odpoved() { return Chyba(Druh::odpoved, 0, {}); }
+Sdileni::Chyba Sdileni::Chyba::ulozeni(std::string duvod) { return Chyba(Druh::ulozeni, 0, std::move(duvod)); }
 
 std::string Sdileni::lidsky(const std::exception& chyba) {
   if (const auto* sit = dynamic_cast<const net::ChybaSite*>(&chyba)) {
@@ -156,6 +159,8 @@ struct Sdileni::Vnitrek {
   std::map<Cesta, Hlidani> hlidani;
   std::map<Cesta, std::string> stav;
   std::map<Cesta, std::string> chyba;
+  // Callers who asked again while the video's share ran; told its outcome with the first caller.
+  std::map<Cesta, std::vector<Hotovo>> dalsi;
   std::optional<Cesta> zkopirovano;
   std::map<int, std::function<void()>> pozorovatele;
   int dalsiPozorovatel = 1;
@@ -256,7 +261,10 @@ std::string Sdileni::prevedANahraj(const Cesta& video, const std::string& nazev,
 void Sdileni::sdilej(const Cesta& video, const std::string& nazev, std::optional<std::int64_t> delka,
                      Hotovo hotovo, Potiz potiz) {
   auto v = v_;
-  if (v->stav.count(video)) return;
+  if (v->stav.count(video)) {
+    if (hotovo) v->dalsi[video].push_back(std::move(hotovo));
+    return;
+  }
   const auto token = tokenTyrky();
   if (!token) {
     const std::string text = "Přihlas se (menu týrky).";
@@ -314,7 +322,8 @@ void Sdileni::sdilej(const Cesta& video, const std::string& nazev, std::optional
             pripraveno);
       }
       if (!odkazPrijatelny(*odkaz)) throw Sdileni::Chyba::odpoved();
-      if (!KusyVidea::ulozOdkaz(video, *odkaz)) throw Sdileni::Chyba::odpoved();
+      std::string duvod;
+      if (!KusyVidea::ulozOdkaz(video, *odkaz, &duvod)) throw Sdileni::Chyba::ulozeni(duvod);
     } catch (...) {
       chyba = std::current_exception();
     }
@@ -323,18 +332,23 @@ void Sdileni::sdilej(const Cesta& video, const std::string& nazev, std::optional
                            ", " + textChyby(chyba) + ")");
     sys::naHlavnimVlakne([v, video, chyba, hotovo] {
       v->hlidani.erase(video);
+      std::vector<Hotovo> dalsi;
+      if (auto it = v->dalsi.find(video); it != v->dalsi.end()) {
+        dalsi = std::move(it->second);
+        v->dalsi.erase(it);
+      }
+      std::optional<std::string> vysledek;
+      v->stav.erase(video);
       if (!chyba) {
-        v->stav.erase(video);
         v->oznam();
         Sdileni::kopirujVnitrek(v, video);
-        if (hotovo) hotovo(std::nullopt);
-        return;
+      } else {
+        vysledek = Sdileni::lidsky(chyba);
+        v->chyba[video] = *vysledek;
+        v->oznam();
       }
-      v->stav.erase(video);
-      const std::string text = Sdileni::lidsky(chyba);
-      v->chyba[video] = text;
-      v->oznam();
-      if (hotovo) hotovo(text);
+      if (hotovo) hotovo(vysledek);
+      for (const auto& h : dalsi) h(vysledek);
     });
   });
   if (!spusteno) {

@@ -48,7 +48,8 @@ class Sdileni final {
 
   // Progress texts arrive from the upload; a text after the share ended is dropped.
   using Prubeh = std::function<void(const std::string&)>;
-  // Called once per accepted share on the main thread: nothing on success, the Czech error text on failure.
+  // Called once per share on the main thread: nothing on success, the Czech error text on failure. A share
+  // asked while the same video's share runs gets the running one's outcome.
   using Hotovo = std::function<void(const std::optional<std::string>& chyba)>;
   // Called at most once per accepted share, on the main thread, when the service is in trouble while the
   // upload goes on (its retries take minutes): a Czech notice that names the cause and says the upload goes
@@ -72,7 +73,8 @@ class Sdileni final {
 
   // Shares a video: uploads what the service lacks, finishes it under `nazev` (and `delka` in whole seconds
   // when known), stores the link, copies it and calls `hotovo`. Returns at once; the upload runs as a job of
-  // the share's owner. Ignored (no `hotovo`) while a share of the same video runs. Without a login token it reports
+  // the share's owner. While a share of the same video runs, it starts nothing and its `hotovo` gets that share's
+  // outcome. Without a login token it reports
   // "Přihlas se (menu týrky)." and starts nothing. The video gets its upload-pending marker, so that the
   // catch-up finishes it when this share does not. When the catch-up is finishing the same video right now,
   // the share waits for it and takes the link it stored instead of uploading again.
@@ -121,11 +123,13 @@ class Sdileni final {
       prevod,   // preparing the file failed; `zprava` is a short Czech reason
       server,   // the service refused: `stav` is the HTTP status (0: no HTTP answer), `zprava` its message
       odpoved,  // the service's answer carried no link
+      ulozeni,  // the link came but could not be stored on this computer; `zprava` is the file system's reason
     };
 
     static Chyba prevod(std::string duvod);
     static Chyba server(int stav, std::string zprava);
     static Chyba odpoved();
+    static Chyba ulozeni(std::string duvod);
 
     Druh druh() const noexcept { return druh_; }
     int stav() const noexcept { return stav_; }

@@ -90,8 +90,23 @@ TEST_F(SdileniTest, DruheSdileniBehemPrvnihoNicNemeni) {
   EXPECT_EQ(sdileni.stav().count(video), 1u);
   ASSERT_TRUE(zpracujDokud([&] { return prvni == 1; }, std::chrono::seconds(20)));
   zpracujDokud([] { return false; }, std::chrono::milliseconds(100));
-  EXPECT_EQ(druhe, 0);
+  // One upload; the second caller learns its outcome too (its "Připravuji odkaz…" must end).
+  EXPECT_EQ(druhe, 1);
+  EXPECT_EQ(prvni, 1);
   EXPECT_EQ(kusy.dokonceno("/api/video", KusyVidea::idVidea(video)), 1);
+}
+
+// The service gave a link but this computer cannot store it: the user reads that, not that the service
+// returned no link, and the marker keeps the video for the catch-up.
+TEST_F(SdileniTest, OdkazNejdeUlozitRikaProc) {
+  const auto video = film(casovaZnacka() + ".mov", bajtyFilmu(5000));
+  std::filesystem::create_directories(Sdileni::souborOdkazu(video) / "obsazeno");
+  const auto chyba = sdilejAPockej(video);
+  ASSERT_TRUE(chyba);
+  EXPECT_TRUE(chyba->starts_with("Odkaz se nepodařilo uložit v počítači (")) << *chyba;
+  EXPECT_EQ(chyba->find("Server nevrátil odkaz"), std::string::npos) << *chyba;
+  EXPECT_TRUE(std::filesystem::exists(KusyVidea::souborZnacky(video)));
+  EXPECT_TRUE(schranka.empty());
 }
 
 TEST_F(SdileniTest, BezTokenuJenChyba) {
