@@ -83,6 +83,9 @@ void Odesilac::prepisZnovuZVycisteneho(const fs::path& slozka) {
     return;
   }
 
+  // The transcription took long: a meeting made private meanwhile sends nothing (read from the file again
+  // before every request, as the meeting's upload does).
+  if (Odesilac::soukroma(slozka)) return;
   const std::string id = slozka.filename().string();
   const std::string nazev = nazevSchuzky(slozka);
   const std::int64_t delka = odesilani::celeCislo(pokus, "duration_seconds").value_or(0);
@@ -96,7 +99,7 @@ void Odesilac::prepisZnovuZVycisteneho(const fs::path& slozka) {
   const auto& cisteni = zavislosti_.cisteni;
   if (cisteni.stavProServer) telo["cisteni_stav"] = cisteni.stavProServer(slozka, meta(slozka).value_or(pokus));
   if (ClaudeShrnuti::zapnuto() && delka >= odesilani::kNejkratsiShrnuti_s &&
-      ClaudeShrnuti::pocetZnaku(prepis) >= odesilani::kNejkratsiPrepisShrnuti) {
+      ClaudeShrnuti::pocetZnaku(prepis) >= odesilani::kNejkratsiPrepisShrnuti && !Odesilac::soukroma(slozka)) {
     if (auto shrnuti = ClaudeShrnuti::shrn("schuzka", id, nazev, delka, prepis, *token)) {
       telo["shrnuti"] = *shrnuti;
       telo["shrnuti_zdroj"] = "klient-claude";
@@ -109,6 +112,7 @@ void Odesilac::prepisZnovuZVycisteneho(const fs::path& slozka) {
                                    *token, org, odesilani::kLimitNahrani_s);
   zvuk.telo = net::TeloZeSouboru(kopie);
   zvuk.nastavHlavicku("Content-Type", "audio/mp4");
+  if (Odesilac::soukroma(slozka)) return;
   const auto poZvuku = odesilani::posli(zvuk);
   if (!poZvuku || poZvuku->stav != 200) return;
   const auto orgPrepisu = srovnejOrg(slozka, OrgNahravky::zOdpovedi(poZvuku->telo), org);
@@ -117,6 +121,7 @@ void Odesilac::prepisZnovuZVycisteneho(const fs::path& slozka) {
       net::Metoda::put, net::spojUrl(serverTyrky(), {"api", "nahravka", id, "prepis"}), *token, orgPrepisu,
       odesilani::kLimitNahrani_s);
   if (!odesilani::jsonTelo(prepisPozadavek, telo)) return;
+  if (Odesilac::soukroma(slozka)) return;
   const auto poPrepisu = odesilani::posli(prepisPozadavek);
   if (!poPrepisu || poPrepisu->stav != 200) return;
   srovnejOrg(slozka, OrgNahravky::zOdpovedi(poPrepisu->telo), orgPrepisu);

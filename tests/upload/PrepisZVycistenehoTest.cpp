@@ -38,6 +38,7 @@ class PrepisZVycisteneho : public test::SchuzkyNaSluzbe {
       EXPECT_EQ(zvuk.filename(), "smichano.m4a");
       pokusuPriPrepisu = meta(zvuk.parent_path()).value("prepis_znovu_pokusy", -1);
       if (prepisSelze) throw std::runtime_error("motor nejde připravit");
+      if (behemPrepisu) behemPrepisu(zvuk.parent_path());
       return kPrepis;
     };
   }
@@ -76,6 +77,7 @@ class PrepisZVycisteneho : public test::SchuzkyNaSluzbe {
 
   int prepisu = 0;
   int pokusuPriPrepisu = -1;
+  std::function<void(const fs::path& slozka)> behemPrepisu;
   bool prepisSelze = false;
   std::atomic<int> stavZvuku{200};
   std::atomic<int> stavPrepisu{200};
@@ -156,6 +158,20 @@ TEST_F(PrepisZVycisteneho, WithoutATranscriptionEngineNoAttemptIsCounted) {
   bezMotoru.prepisZnovuZVycisteneho(slozka);
   EXPECT_EQ(meta(slozka), nahrana());
   EXPECT_TRUE(sluzba.pozadavky().empty());
+}
+
+// The user makes the meeting private while its cleaned audio is being transcribed: nothing goes out.
+TEST_F(PrepisZVycisteneho, AMeetingMadePrivateDuringTheTranscriptionSendsNothing) {
+  const auto slozka = pripravSchuzku(nahrana());
+  behemPrepisu = [](const fs::path& s) {
+    json m = json::parse(std::ifstream(s / "metadata.json"));
+    m["soukroma"] = true;
+    std::ofstream(s / "metadata.json", std::ios::trunc) << m.dump();
+  };
+  odesilac->prepisZnovuZVycisteneho(slozka);
+  EXPECT_EQ(prepisu, 1);
+  EXPECT_TRUE(nahrani().empty());
+  EXPECT_FALSE(meta(slozka).contains("prepis_znovu"));
 }
 
 // ---- what is sent and recorded ----
