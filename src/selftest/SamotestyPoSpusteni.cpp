@@ -26,12 +26,17 @@ using namespace std::chrono_literals;
 void spustPoSpusteni(Jadro& jadro, const VybranyRezimPoSpusteni& volba) {
   using R = RezimPoSpusteni;
   if (volba.rezim == R::testPrevodZvuku) ukonci(testPrevoduZvuku(volba.argumenty));
+  if (volba.rezim == R::testVideoOdkaz && volba.delkaNeplatna) {
+    // A length the run could not honour (infinite, undefined, negative, not a number) is a wrong call.
+    zapisZpravu("chyba: délka „" + volba.argumenty[0] + "“ není počet sekund");
+    ukonci(2);
+  }
   jadro.ulohy().spust("samotest", [&jadro, volba](std::stop_token) {
     std::string text;
     if (volba.rezim == R::testSdileni) {
       text = testSdileni(volba.argumenty);
     } else if (volba.rezim == R::testVideoOdkaz) {
-      text = testVideoOdkaz(jadro.nahravac(), jadro.zive(), volba.argumenty);
+      text = testVideoOdkaz(jadro.nahravac(), jadro.zive(), volba.delka_s);
     } else if (volba.rezim == R::testZiveSoubor) {
       text = testZiveSoubor(jadro.zive(), volba.argumenty);
     } else {

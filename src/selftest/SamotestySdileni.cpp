@@ -93,17 +93,9 @@ std::string testSdileni(const std::vector<std::string>& argumenty) {
   }
 }
 
-std::string testVideoOdkaz(Nahravac& nahravac, ZiveNahravani& zive, const std::vector<std::string>& argumenty,
-                           Spanek spanek) {
+std::string testVideoOdkaz(Nahravac& nahravac, ZiveNahravani& zive, double delka, Spanek spanek) {
   const auto token = tokenTyrky();
   if (!token) return kBezTokenu;
-  double delka = 30;
-  if (!argumenty.empty()) {
-    try {
-      delka = std::stod(argumenty[0]);
-    } catch (const std::exception&) {
-    }
-  }
   try {
     nahravac.spust(RezimNahravani::video);
     if (const auto film = nahravac.slozka()) naHlavnim([&] { zive.spust(*film, std::nullopt, "/api/video"); });

@@ -2,7 +2,7 @@
 // The sharing self-tests run inside the started application against the configured service:
 //   "--test-sdileni" file              shares an existing movie file as a link, the way the share action does
 //   "--test-video-odkaz" [T]           records a T s screen video (default 30) with live upload, then asks
-//                                      for its link
+//                                      for its link; a T that is not a finite number ≥ 0 ends with status 2
 //   "--test-zive-soubor" file [MiB]    grows a copy of the file's first MiB (default 40) by 2 MiB a second
 //                                      while the live upload follows it, changes bytes near its start after
 //                                      the live upload stopped, then finishes the upload; the grown file
@@ -29,8 +29,8 @@ using Spanek = std::function<void(std::chrono::duration<double>)>;
 
 std::string testSdileni(const std::vector<std::string>& argumenty);
 
-std::string testVideoOdkaz(Nahravac& nahravac, ZiveNahravani& zive, const std::vector<std::string>& argumenty,
-                           Spanek spi = {});
+// `delka_s`: the seconds the option chain read (VybranyRezimPoSpusteni::delka_s).
+std::string testVideoOdkaz(Nahravac& nahravac, ZiveNahravani& zive, double delka_s, Spanek spi = {});
 
 std::string testZiveSoubor(ZiveNahravani& zive, const std::vector<std::string>& argumenty, Spanek spi = {});
 

@@ -221,6 +221,7 @@ std::optional<VybranyRezimPoSpusteni> vyberRezimPoSpusteni(std::span<const std::
       v.mib = v.celeCislo(1, r.mib);
     } else if (r.volitelnych > 0) {
       v.delka_s = v.sekundy(0, r.sekundy);
+      v.delkaNeplatna = !v.argumenty.empty() && !prectiSekundy(v.argumenty[0]);
     }
     return v;
   }

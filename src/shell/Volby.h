@@ -131,6 +131,7 @@ enum class RezimPoSpusteni {
 struct VybranyRezimPoSpusteni : NalezenaVolba {
   RezimPoSpusteni rezim{};
   double delka_s = 0;   // the duration of the video modes (default when missing or unreadable)
+  bool delkaNeplatna = false;  // a duration was given but is not a finite number ≥ 0
   long long mib = 0;    // "--test-zive-soubor" size (default 40)
 };
 

@@ -136,6 +136,9 @@ const std::vector<Radek>& tabulka() {
       // Sharing needs a signed-in user.
       po({"--test-sdileni", "<film>"}, "^chyba: bez tokenu$"),
       po({"--test-video-odkaz", "2"}, "^chyba: bez tokenu$"),
+      // A length the run cannot honour is a wrong call, told before anything is recorded.
+      Radek{.slova = {"--test-video-odkaz", "inf"}, .druh = Druh::poSpusteni, .stav = 2,
+            .zprava = "^chyba: délka „inf“ není počet sekund$"},
       po({"--test-zive-soubor", "<film>", "1"}, "^chyba: bez tokenu$"),
       Radek{.slova = {"--test-prevod-zvuku"}, .druh = Druh::poSpusteni, .vystup = {"^([^\n]* OK\n){7}VŠE OK\n$"}},
       po({"--test-video-selhani", "2"}, "^" + kCesta + "/videa/[^/]+\\.mov$"),
@@ -339,6 +342,8 @@ TEST_P(PoradiChybejicich, RozhodujePoradiRetezce) {
 std::string nazevRadku(const ::testing::TestParamInfo<Radek>& info) {
   std::string n;
   for (const char c : info.param.slova.front().substr(2)) n += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+  // A second row of an option started with the application is its refusal.
+  if (info.param.druh == Druh::poSpusteni && info.param.stav != 0) n += "_stav" + std::to_string(info.param.stav);
   return n;
 }
 

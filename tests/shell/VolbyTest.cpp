@@ -164,7 +164,18 @@ TEST(VolbyPoSpusteni, PrvniNalezenyRadekSVychozimiCisly) {
     EXPECT_DOUBLE_EQ(v->delka_s, p.delka_s) << popis;
     EXPECT_EQ(v->mib, p.mib) << popis;
     EXPECT_EQ(v->argumenty, p.argumenty) << popis;
+    EXPECT_EQ(v->delkaNeplatna, p.slova.size() > 1 && (p.slova[1] == "dlouho" || p.slova[1] == "-5" || p.slova[1] == "nan"))
+        << popis;
   }
+  for (const std::string slovo : {"inf", "nan", "-1", "1e999", "deset"}) {
+    const auto v = tyrka::vyberRezimPoSpusteni(prikaz({"--test-video-odkaz", slovo}));
+    ASSERT_TRUE(v) << slovo;
+    EXPECT_TRUE(v->delkaNeplatna) << slovo;
+  }
+  const auto v = tyrka::vyberRezimPoSpusteni(prikaz({"--test-video-odkaz", "2.5"}));
+  ASSERT_TRUE(v);
+  EXPECT_FALSE(v->delkaNeplatna);
+  EXPECT_DOUBLE_EQ(v->delka_s, 2.5);
 }
 
 TEST(VolbyPoSpusteni, NabidkuPrihlaseniPotlaciJenRecordingAndSharingOptions) {
