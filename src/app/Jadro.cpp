@@ -363,6 +363,7 @@ Jadro::Jadro(Zavislosti zavislosti) : z_(std::move(zavislosti)) {
   prepinani_ = std::make_unique<sys::Fronta>("cz.zubrovnik.tyrka.prepinani");
   opravy_ = std::make_unique<sys::Fronta>("cz.zubrovnik.tyrka.opravy");
   zotaveni_ = std::make_unique<sys::Fronta>("cz.zubrovnik.tyrka.zotaveni");
+  zapisNastaveni_ = std::make_unique<sys::Fronta>("cz.zubrovnik.tyrka.nastaveni");
 }
 
 Jadro::~Jadro() {
@@ -379,6 +380,7 @@ Jadro::~Jadro() {
   }
   zive_->zastav();
   // The queues first (their work still finds the services), then the services in reverse order.
+  zapisNastaveni_.reset();
   zotaveni_.reset();
   opravy_.reset();
   prepinani_.reset();
@@ -834,6 +836,11 @@ void Jadro::znovuOtevreno() {
   ukazOkno(std::nullopt);
 }
 
+void Jadro::ulozRamecListy(std::string ramec) {
+  // A slow or stalled disk must not hold the bar while it is dragged.
+  zapisNastaveni_->async([ramec = std::move(ramec)] { nastavRamecOkna(ramec); });
+}
+
 void Jadro::aktivovano() { Ucet::over(false, ulohy_); }
 
 void Jadro::otevriNastaveni() { ukazOkno(HlavniStav::Obrazovka::nastaveni); }
@@ -944,11 +951,16 @@ void Jadro::tikSekundy() {
 }
 
 void Jadro::dohonVidea() {
-  if (nahravac_->rezim() == RezimNahravani::video) return;
+  // A video still being recorded, finished or joined is the recorder's (its own share follows the stop); the
+  // next run takes what is left.
+  if (nahravac_->rezim() == RezimNahravani::video || nahravac_->uklada()) return;
   const auto token = tokenTyrky();
   if (!token) return;
   // Videos being shared by hand right now are theirs to finish.
-  ulohy_.spustJedinou("dohánění videí", [token = *token, preskoc = sdileni_->sdilenaVidea()](std::stop_token stop) {
+  auto preskoc = sdileni_->sdilenaVidea();
+  for (const auto& cast : nahravac_->casti()) preskoc.insert(DohanecVidei::klicVidea(cast));
+  if (const auto film = nahravac_->slozka()) preskoc.insert(DohanecVidei::klicVidea(*film));
+  ulohy_.spustJedinou("dohánění videí", [token = *token, preskoc = std::move(preskoc)](std::stop_token stop) {
     DohanecVidei::dohon(koren(), token, preskoc, stop, shrnutiPripraveno);
   });
 }

@@ -176,6 +176,8 @@ class Jadro final : private OkoliRizeni {
   void znovuOtevreno();
   // The program became the active one (one of its windows was clicked).
   void aktivovano();
+  // Stores the bar's frame (its saved text) on the settings writer; returns at once. Main thread.
+  void ulozRamecListy(std::string ramec);
   // The menu's "Odhlásit": the sign-out as a job (the local state goes at once, then the service is told),
   // then the settings model reloaded and the main window on the library.
   void odhlas();
@@ -340,6 +342,9 @@ class Jadro final : private OkoliRizeni {
   std::unique_ptr<sys::Fronta> opravy_;
   // Finishing recordings a crash interrupted: may take minutes, never ahead of a start.
   std::unique_ptr<sys::Fronta> zotaveni_;
+  // Settings written for the screen (the bar's frame), in order and off the main thread; what is queued at
+  // quit is written before the core goes.
+  std::unique_ptr<sys::Fronta> zapisNastaveni_;
 
   // Lets timers and completions queued to the main thread find out that the core is gone.
   std::shared_ptr<bool> zije_ = std::make_shared<bool>(true);

@@ -879,7 +879,9 @@ std::pair<bool, bool> Nahravac::zachranMikrofonNyni() {
     } else {
       try {
         sys::zapisAtomicky(log, radek);
-      } catch (const std::exception&) {
+      } catch (const std::exception& e) {
+        // The line is in the program's log above; the meeting's own log just misses it.
+        zapisDoLogu(std::string("schůzka: mikrofon.log nejde zapsat (") + e.what() + ")");
       }
     }
   }

@@ -172,7 +172,7 @@ void spustAPockej(std::function<void()> telo) {
   auto stav = std::make_shared<Stav>();
   const bool pumpovat = naVlakneAplikace();
 
-  std::thread([stav, telo = std::move(telo), pumpovat] {
+  std::thread vlakno([stav, telo = std::move(telo), pumpovat] {
     std::exception_ptr chyba;
     try {
       telo();
@@ -188,7 +188,7 @@ void spustAPockej(std::function<void()> telo) {
       if (auto* app = QCoreApplication::instance()) QMetaObject::invokeMethod(app, [] {}, Qt::QueuedConnection);
     }
     stav->cv.notify_all();
-  }).detach();
+  });
 
   if (pumpovat) {
     for (;;) {
@@ -202,6 +202,8 @@ void spustAPockej(std::function<void()> telo) {
     std::unique_lock l(stav->mutex);
     stav->cv.wait(l, [&] { return stav->hotovo; });
   }
+  // The body has returned; the thread only leaves its lock.
+  vlakno.join();
 
   std::exception_ptr chyba;
   {

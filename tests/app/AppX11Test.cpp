@@ -126,6 +126,23 @@ TEST_F(AppTest, SamotestPoSpusteniPreskociKrokyPoSestem) {
   }
 }
 
+// The bar's frame is stored by the settings writer after a move, and what is queued is written before the
+// core goes.
+TEST_F(AppTest, RamecListyUlozenPoPosunuAPredKoncem) {
+  std::optional<std::string> pred;
+  {
+    Aplikace a(zavislosti({"ZRMTyrka"}));
+    ASSERT_EQ(a.spust(), Jadro::Spusteni::bezi);
+    test::zpracujPo(600ms);
+    pred = ramecOkna();
+    auto& panel = a.app.lista().panel;
+    panel.move(panel.pos() + QPoint(-40, 0));
+    test::zpracujPo(600ms);
+  }
+  ASSERT_TRUE(ramecOkna());
+  EXPECT_NE(ramecOkna(), pred) << "the moved frame was stored";
+}
+
 // A second start of the program shows the main window, except in recording-only mode.
 TEST_F(AppTest, ZnovuOtevrenoUkazeHlavniOknoKromeJenNahravani) {
   Aplikace a(zavislosti({"ZRMTyrka"}));

@@ -55,6 +55,7 @@ App::App(Jadro& jadro) : jadro_(jadro) {
   Lista::Zavislosti zl;
   zl.stav = [this] { return jadro_.stavListy(); };
   zl.delkaNahravani_s = [this] { return double(jadro_.delka()); };
+  zl.ulozRamec = [this](const std::string& ramec) { jadro_.ulozRamecListy(ramec); };
   lista_ = std::make_unique<Lista>(std::move(zl), hrana());
   zahozeni_ = std::make_unique<Zahozeni>();
   nabidka_ = std::make_unique<Nabidka>();
