@@ -52,14 +52,15 @@ TEST(PrejmenovaniProgramu, StaryNazevSePrejmenujeAHlidacSeZapiseJednou) {
   const fs::path aplikace = domov / "Applications";
   const fs::path stara = test::nainstalujProgram(aplikace, "ZRM Týrka.app", 5);
   const fs::path nova = aplikace / "Uxo Týrka.app";
-  // systemctl that records its arguments; "enable" makes "is-enabled" answer 0.
+  // systemctl that records its arguments; "enable" makes "is-enabled" answer 0. The effect comes before the
+  // record: the test goes on when it sees the record, and a loaded machine may stop the bar right then.
   const fs::path bin = domov / "bin";
   fs::create_directories(bin);
   const fs::path zaznam = domov / "systemctl.txt";
   std::ofstream(bin / "systemctl") << "#!/bin/sh\n"
+                                       "[ \"$2\" = enable ] && touch \"" << (domov / "povoleno").string() << "\"\n"
                                        "echo \"$*\" >> \"" << zaznam.string() << "\"\n"
                                        "case \"$2\" in\n"
-                                       "  enable) touch \"" << (domov / "povoleno").string() << "\" ;;\n"
                                        "  is-enabled) [ -e \"" << (domov / "povoleno").string() << "\" ] || exit 1 ;;\n"
                                        "esac\nexit 0\n";
   fs::permissions(bin / "systemctl", fs::perms(0755));
