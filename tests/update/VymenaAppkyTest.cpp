@@ -175,7 +175,8 @@ TEST_F(VymenaAppkyTest, PrejmenovaniPodleAkceSeStarouDoKose) {
   for (const auto& p : pripady) {
     SCOPED_TRACE(p.akce);
     fs::remove_all(aplikace);
-    fs::remove_all(domov / ".local/share/Trash");
+    // A fresh home: no data folder at all, which the Trash must make for itself.
+    fs::remove_all(domov / ".local/share");
     fs::remove(domov / "spusteni.txt");
     fs::create_directories(aplikace);
     const auto stara = test::vytvorSkriptovyBalicek(aplikace, "ZRM Týrka.app", 5, spoustec("stara"));

@@ -28,11 +28,10 @@
 // Tests: ZRM_TEST_VYMENA_KROK_S makes every step print "výměna: krok <n> (pid <p>)" on standard error and
 // then wait that many seconds.
 
+#include "platform/sys/Kos.h"
 #include "platform/sys/OdpojenyProces.h"
 #include "platform/sys/VymenaCest.h"
 
-#include <QFile>
-#include <QString>
 
 #include <fcntl.h>
 #include <stdio.h>
@@ -190,8 +189,13 @@ bool vymen(const fs::path& nova, const fs::path& cil) {
 }
 
 void doKose(const fs::path& p) {
-  if (!QFile::moveToTrash(QString::fromStdString(p.string())))
-    hlaseni("\"" + p.string() + "\" se do Koše nepřesunulo, zůstává");
+  // The shared Trash helper: in a home without a data folder Qt alone would move the bundle into the current
+  // folder and report success.
+  try {
+    tyrka::sys::doKose(p);
+  } catch (const std::exception& e) {
+    hlaseni("\"" + p.string() + "\" se do Koše nepřesunulo, zůstává (" + e.what() + ")");
+  }
 }
 
 int prejmenuj(const Volby& v, const fs::path& cil) {
