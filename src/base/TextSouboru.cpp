@@ -47,38 +47,6 @@ bool jeBily(char32_t z) {
 
 }  // namespace
 
-bool jePlatneUtf8(std::string_view t) {
-  std::size_t i = 0;
-  while (i < t.size()) {
-    const auto c = static_cast<unsigned char>(t[i]);
-    std::size_t n = 0;
-    char32_t nejmene = 0;
-    if (c < 0x80) {
-      ++i;
-      continue;
-    } else if ((c & 0xE0) == 0xC0) {
-      n = 2;
-      nejmene = 0x80;
-    } else if ((c & 0xF0) == 0xE0) {
-      n = 3;
-      nejmene = 0x800;
-    } else if ((c & 0xF8) == 0xF0) {
-      n = 4;
-      nejmene = 0x10000;
-    } else {
-      return false;
-    }
-    if (i + n > t.size()) return false;
-    for (std::size_t k = 1; k < n; ++k)
-      if ((static_cast<unsigned char>(t[i + k]) & 0xC0) != 0x80) return false;
-    std::size_t delka = 0;
-    const char32_t z = znakNa(t, i, delka);
-    if (z < nejmene || z > 0x10FFFF || (z >= 0xD800 && z <= 0xDFFF)) return false;
-    i += n;
-  }
-  return true;
-}
-
 std::string orizni(std::string_view t) {
   std::size_t od = 0;
   while (od < t.size()) {

@@ -7,10 +7,13 @@
 #include <string>
 #include <string_view>
 
+#include "platform/sys/Utf8.h"
+
 namespace tyrka {
 
-// Whether the bytes are well-formed UTF-8 (no overlong forms, no surrogates, nothing above U+10FFFF).
-bool jePlatneUtf8(std::string_view text);
+// Whether the bytes are well-formed UTF-8 (no overlong forms, no surrogates, nothing above U+10FFFF): the
+// platform's one check.
+using sys::jePlatneUtf8;
 
 // The text without Unicode white space and line ends at both ends (blanks, tabs, line feeds, no-break and
 // other Unicode spaces, line and paragraph separators). The text must be UTF-8.

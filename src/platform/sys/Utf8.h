@@ -5,8 +5,8 @@
 
 namespace tyrka::sys {
 
-// Whether the bytes are well-formed UTF-8 sequences: lead bytes C2–F4 with the right number of continuation
-// bytes, nothing cut off at the end. Any thread.
+// Whether the bytes are well-formed UTF-8: lead bytes C2–F4 with the right number of continuation bytes, no
+// overlong forms, no surrogates, nothing above U+10FFFF, nothing cut off at the end. Any thread.
 bool jePlatneUtf8(std::string_view text);
 
 }  // namespace tyrka::sys
