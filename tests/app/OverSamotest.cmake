@@ -1,7 +1,8 @@
 # Runs the program with a self-test that records inside the started application, with a private home and
 # temporary folder, then checks its result text against the files behind it (ffprobe measures them):
 #   cmake -DEXE=<program> -DSLOZKA=<work folder> "-DARGS=a;b" -DDRUH=<kind> -DDELKA=<s> -DTOLERANCE=<s>
-#         [-DSTAV=<expected status>] -P OverSamotest.cmake
+#         [-DSTAV=<expected status>] [-DNASTAVENI=<settings file put in place first>]
+#         ["-DLOG=<pattern>;<pattern>"  (each found in the program's log, in this order)] -P OverSamotest.cmake
 # DRUH: video (the text is a movie's path), pauza (a meeting folder and " delka=N"), pauza-video (a movie,
 # " delka=N mik=M"), text (any text but an error; the recording removed), okno (the pause UI test: "<window> okenko=false" and the window file), none (status only).
 cmake_policy(SET CMP0053 NEW)
@@ -18,9 +19,25 @@ set(ENV{XDG_CONFIG_HOME} "${SLOZKA}/home/.config")
 set(ENV{XDG_DATA_HOME} "${SLOZKA}/home/.local/share")
 # The service is a closed port on this computer: no request of the launch leaves it.
 set(ENV{ZRM_SERVER} "http://127.0.0.1:9")
+if(DEFINED NASTAVENI AND NOT NASTAVENI STREQUAL "")
+  file(MAKE_DIRECTORY "${SLOZKA}/home/.config/zrm-tyrka")
+  configure_file("${NASTAVENI}" "${SLOZKA}/home/.config/zrm-tyrka/nastaveni.json" COPYONLY)
+endif()
 execute_process(COMMAND "${EXE}" ${ARGS} RESULT_VARIABLE stav OUTPUT_VARIABLE vystup ERROR_VARIABLE chyby TIMEOUT 280)
 if(NOT "${stav}" STREQUAL "${STAV}")
   message(FATAL_ERROR "${EXE} ${ARGS}: status ${stav}, expected ${STAV}\n${vystup}\n${chyby}")
+endif()
+if(DEFINED LOG AND NOT LOG STREQUAL "")
+  file(READ "${SLOZKA}/home/Library/Logs/ZRMTyrka.log" log)
+  set(zbytek "${log}")
+  foreach(vzor IN LISTS LOG)
+    string(REGEX MATCH "${vzor}.*" dal "${zbytek}")
+    if(dal STREQUAL "")
+      message(FATAL_ERROR "the log lacks \"${vzor}\" (after the lines before it):\n${log}")
+    endif()
+    message(STATUS "log: ${vzor}")
+    set(zbytek "${dal}")
+  endforeach()
 endif()
 if(DRUH STREQUAL "none")
   return()
