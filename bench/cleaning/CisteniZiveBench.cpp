@@ -34,13 +34,13 @@ void CisteniZive30MinutPri50x(benchmark::State& stav) {
   if (!std::getenv("ZRM_DEEP_FILTER")) ::setenv("ZRM_DEEP_FILTER", TYRKA_DEEP_FILTER, 1);
   const fs::path slozka = fs::temp_directory_path() / ("zrm-bench-zive-" + std::to_string(::getpid()));
   const auto s = test::udelejSchuzku(slozka, kDelka_s);
-  CisteniZive::nastavMaxBlokS(1e9);
   double zive = 0, celek = 0, stena = 0;
   for (auto _ : stav) {
     // Live: fed as a call would deliver it, 50 times as fast.
     CisteniZive::Zavislosti z;
     z.vytizeno = [] { return std::optional<std::string>(); };
     z.prehraty = [] { return false; };
+    z.maxBlok_s = 1e9;  // measured, not safeguarded
     z.slozka = slozka;
     auto c = CisteniZive::vytvor("bench", std::move(z));
     if (!c) {

@@ -228,9 +228,10 @@ void Sken1000Nahravek(benchmark::State& stav) {
     return;
   }
   // The neighbours as the program plugs them in.
+  tyrka::CisteniFronta cisteni;
   tyrka::KnihovnaData::Sousede sousede;
   sousede.stavSchuzky = &tyrka::CisteniFronta::stav;
-  sousede.stavVidea = &tyrka::CisteniFronta::stavVidea;
+  sousede.stavVidea = [&cisteni](const fs::path& film) { return cisteni.stavVidea(film); };
   tyrka::KnihovnaData data(sousede);
   std::size_t zaznamu = data.skenuj(koren).size();  // the first scan learns the movies' durations
   // Processor time of this thread (the scan and the walk both run on it, and both wait on nothing but their
