@@ -10,6 +10,7 @@
 #include "selftest/NastaveniTesty.h"
 #include "selftest/VideoTesty.h"
 #include "selftest/TestFiltru.h"
+#include "selftest/TymTesty.h"
 #include "selftest/UklidTesty.h"
 #include "selftest/ZvukoveTesty.h"
 #include "app/HlidacZaseknuti.h"
@@ -114,10 +115,12 @@ namespace {
       konec(st::samotestUklidNanecisto());
     case Rezim::testSmazaniUctu:
     case Rezim::testSmazaniUi:
-    case Rezim::testKnihovnaNahled:
     case Rezim::testTymNahled:
-    case Rezim::testWebKnihovna:
+      konec(st::samotestTymu(volba.slovo(0)));
     case Rezim::testMultiorgNahled:
+      konec(st::samotestMultiorg(volba.slovo(0)));
+    case Rezim::testKnihovnaNahled:
+    case Rezim::testWebKnihovna:
     case Rezim::testPruvodceUi:
     case Rezim::testPrihlaseniUi:
     case Rezim::testNastaveniUi:

@@ -48,7 +48,7 @@ OrgApi::Vysledek OrgApi::zavolej(net::Metoda metoda, const std::vector<std::stri
   p.metoda = metoda;
   p.celkovyLimit_s = volby.celkovyLimit_s;
   p.nastavHlavicku("Authorization", "Bearer " + *token);
-  OrgNahravky::pridej(p, std::nullopt);  // the active organisation, when it is a valid id
+  OrgNahravky::pridej(p, volby.org);  // the recording's or the active organisation, when it is a valid id
   if (telo && nesePoTele(metoda)) {
     try {
       p.telo = telo->dump();

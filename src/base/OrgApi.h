@@ -61,6 +61,9 @@ class OrgApi final {
     std::optional<double> celkovyLimit_s;
     // Ends a request in flight at once, as "Server nejde zastihnout".
     std::stop_token zastaveni;
+    // The organisation the request acts for, when it is not the active one: a recording's own (its side file);
+    // empty text sends no organisation header. Nothing: the active organisation.
+    std::optional<std::string> org;
   };
 
   static constexpr std::string_view kNeprihlaseno = "Nepřihlášeno";

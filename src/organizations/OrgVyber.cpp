@@ -70,6 +70,15 @@ void OrgVyber::nastavAktivni(std::optional<std::string> id) {
   emit zmeneno();
 }
 
+void OrgVyber::nastavNahled(std::vector<OrgPolozka> organizace, std::optional<std::string> aktivni,
+                            std::map<std::string, std::string> moje) {
+  ++cisloNacteni_;
+  organizace_ = std::move(organizace);
+  aktivni_ = std::move(aktivni);
+  moje_ = std::move(moje);
+  emit zmeneno();
+}
+
 void OrgVyber::posliZmenu() { z_.sbernice->posli(std::string(AktivniOrg::zmena)); }
 
 void OrgVyber::nacti(bool hned) {

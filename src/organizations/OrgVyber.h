@@ -86,6 +86,10 @@ class OrgVyber final : public QObject {
   // Organisation id by recording key ("nahravka/<id>", "video/<id>") for the user's own recordings.
   const std::map<std::string, std::string>& moje() const { return moje_; }
 
+  // The self-tests' pictures: the lists as given; loads in flight are outdated.
+  void nastavNahled(std::vector<OrgPolozka> organizace, std::optional<std::string> aktivni,
+                    std::map<std::string, std::string> moje);
+
   // The web library's bridge, when the page switched the organisation (it stores "aktivniOrg" and posts
   // the notice itself): takes the page's choice as current. Like a choice, it outdates loads in flight.
   void nastavAktivni(std::optional<std::string> id);

@@ -1,5 +1,7 @@
 #include "support/SluzbaOrg.h"
 
+#include <chrono>
+#include <map>
 #include <mutex>
 
 namespace tyrka::test {
@@ -16,6 +18,20 @@ struct SluzbaOrg::Stav {
   std::vector<Organizace> organizace;
   nlohmann::json moje = nlohmann::json::array();
   std::vector<std::string> presuny;
+  std::map<std::string, nlohmann::json> detaily;
+  std::map<std::string, std::vector<std::string>> sdileno;
+
+  const Organizace* proPozadavek(const ZaznamPozadavku& z) const {
+    return najdi(moznosti.ignorujOrg ? std::nullopt : z.hlavicka("x-uxo-org"));
+  }
+
+  nlohmann::json stavSdileni(const Organizace& o, const std::string& klic) const {
+    nlohmann::json clenove = nlohmann::json::array();
+    for (const auto& c : o.clenove)
+      if (c.value("id", "") != "ja") clenove.push_back(c);
+    const auto it = sdileno.find(klic);
+    return {{"sdileno", it == sdileno.end() ? std::vector<std::string>{} : it->second}, {"clenove", clenove}};
+  }
 
   std::optional<OdpovedSluzby> over(const ZaznamPozadavku& z) const {
     const auto klient = z.hlavicka("X-Uxo-Klient");
@@ -70,9 +86,53 @@ SluzbaOrg::SluzbaOrg(FakeService& sluzba, Moznosti moznosti) : stav_(std::make_s
   sluzba.nastav("GET", "/api/org", [s](const ZaznamPozadavku& z) {
     std::lock_guard l(s->mutex);
     if (auto o = s->over(z)) return *o;
-    const auto* org = s->najdi(z.hlavicka("x-uxo-org"));
+    const auto* org = s->proPozadavek(z);
     if (!org) return OdpovedSluzby::json({{"chyba", kCiziOrg}}, 403);
     return OdpovedSluzby::json(s->stavOrg(*org));
+  });
+  sluzba.nastav("GET", "/api/org/nahravky", [s](const ZaznamPozadavku& z) {
+    std::lock_guard l(s->mutex);
+    if (auto o = s->over(z)) return *o;
+    const auto* org = s->proPozadavek(z);
+    if (!org) return OdpovedSluzby::json({{"chyba", kCiziOrg}}, 403);
+    return OdpovedSluzby::json(org->nahravky);
+  });
+  sluzba.nastav("GET", "/api/org/nahravka/.+", [s](const ZaznamPozadavku& z) {
+    std::lock_guard l(s->mutex);
+    if (auto o = s->over(z)) return *o;
+    if (!s->proPozadavek(z)) return OdpovedSluzby::json({{"chyba", kCiziOrg}}, 403);
+    const auto it = s->detaily.find(z.cesta.substr(std::string("/api/org/nahravka/").size()));
+    if (it == s->detaily.end()) return OdpovedSluzby::json({{"chyba", "nahrávka nenalezena"}}, 404);
+    return OdpovedSluzby::json(it->second);
+  });
+  sluzba.nastav("GET", "/api/org/sdileni", [s](const ZaznamPozadavku& z) {
+    std::lock_guard l(s->mutex);
+    if (auto o = s->over(z)) return *o;
+    const auto* org = s->proPozadavek(z);
+    if (!org) return OdpovedSluzby::json({{"chyba", kCiziOrg}}, 403);
+    const auto typ = z.parametr("typ"), id = z.parametr("id");
+    if (!typ || !id) return OdpovedSluzby::json({{"chyba", "chybí typ nebo id"}}, 400);
+    return OdpovedSluzby::json(s->stavSdileni(*org, *typ + "/" + z.parametr("kdo").value_or("") + "/" + *id));
+  });
+  sluzba.nastav("POST", "/api/org/sdileni", [s](const ZaznamPozadavku& z) {
+    std::lock_guard l(s->mutex);
+    if (auto o = s->over(z)) return *o;
+    const auto* org = s->proPozadavek(z);
+    if (!org) return OdpovedSluzby::json({{"chyba", kCiziOrg}}, 403);
+    nlohmann::json telo = nlohmann::json::parse(z.telo, nullptr, false);
+    if (!telo.is_object() || !telo.value("typ", nlohmann::json()).is_string() ||
+        !telo.value("id", nlohmann::json()).is_string() || !telo.value("user_ids", nlohmann::json()).is_array() ||
+        (telo.contains("kdo") && !telo["kdo"].is_string()))
+      return OdpovedSluzby::json({{"chyba", "špatné sdílení"}}, 400);
+    std::vector<std::string> ids;
+    for (const auto& i : telo["user_ids"]) {
+      if (!i.is_string()) return OdpovedSluzby::json({{"chyba", "špatné sdílení"}}, 400);
+      ids.push_back(i.get<std::string>());
+    }
+    const std::string klic =
+        telo["typ"].get<std::string>() + "/" + telo.value("kdo", "") + "/" + telo["id"].get<std::string>();
+    s->sdileno[klic] = ids;
+    return OdpovedSluzby::json(s->stavSdileni(*org, klic));
   });
   sluzba.nastav("GET", "/api/org/moje", [s](const ZaznamPozadavku& z) {
     std::lock_guard l(s->mutex);
@@ -106,6 +166,53 @@ SluzbaOrg::SluzbaOrg(FakeService& sluzba, Moznosti moznosti) : stav_(std::make_s
 void SluzbaOrg::nastavOrganizace(std::vector<Organizace> organizace) {
   std::lock_guard l(stav_->mutex);
   stav_->organizace = std::move(organizace);
+}
+
+void SluzbaOrg::nastavDetail(const std::string& klic, nlohmann::json detail) {
+  std::lock_guard l(stav_->mutex);
+  stav_->detaily[klic] = std::move(detail);
+}
+
+std::vector<std::string> SluzbaOrg::sdileno(const std::string& klic) const {
+  std::lock_guard l(stav_->mutex);
+  const auto it = stav_->sdileno.find(klic);
+  return it == stav_->sdileno.end() ? std::vector<std::string>{} : it->second;
+}
+
+void SluzbaOrg::nastavSdileno(const std::string& klic, std::vector<std::string> ids) {
+  std::lock_guard l(stav_->mutex);
+  stav_->sdileno[klic] = std::move(ids);
+}
+
+nlohmann::json SluzbaOrg::ukazkoveNahravky(int pocet, int skratkou) {
+  using namespace std::chrono;
+  const auto ted = floor<seconds>(system_clock::now());
+  const char* autori[] = {"Eva Malá", "Jan Novák", "Petra Dvořáková"};
+  const char* nazvy[] = {"Porada týmu", "Plánování sprintu", "Demo pro zákazníka", "Retrospektiva",
+                         "Návod k nasazení", "Rozhovor s uchazečem", "Týdenní přehled", "Oprava přihlášení"};
+  nlohmann::json v = nlohmann::json::array();
+  for (int i = 0; i < pocet; ++i) {
+    const auto kdy = ted - hours(5 * i);
+    const std::time_t t = system_clock::to_time_t(kdy);
+    std::tm tm{};
+    gmtime_r(&t, &tm);
+    char iso[32];
+    std::strftime(iso, sizeof iso, "%Y-%m-%dT%H:%M:%SZ", &tm);
+    nlohmann::json n{{"typ", i % 3 == 2 ? "video" : "nahravka"},
+                     {"kdo", std::string("u") + std::to_string(i % 3 + 1)},
+                     {"id", "t" + std::to_string(i + 1)},
+                     {"autor", autori[i % 3]},
+                     {"nazev", nazvy[i % 8]},
+                     {"druh", i % 3 == 2 ? "video" : "schuzka"},
+                     {"zacatek", iso},
+                     {"delka", 45 + 600 * i},
+                     {"stav", "hotovo"},
+                     {"muze_sdilet", true}};
+    if (i % 4 == 1) n["sdileno_se_mnou"] = true;
+    if (i + 1 == skratkou) n["kratce"] = "Krátké shrnutí";
+    v.push_back(n);
+  }
+  return v;
 }
 
 void SluzbaOrg::nastavMoje(nlohmann::json moje) {

@@ -11,6 +11,11 @@
 //   GET  /api/org/moje   [{"typ", "id", "org"}…] of the user's recordings
 //   POST /api/org/presun {"typ", "id", "org"} texts → 200 {"ok": true}, the recording now sits in "org";
 //                        another organisation than the user's → 403 as above; a malformed body → 400
+//   GET  /api/org/nahravky   the recordings shared within the organisation named by "x-uxo-org" (its `nahravky`)
+//   GET  /api/org/nahravka/<typ>/<kdo>/<id>   the detail set by nastavDetail, else 404 {"chyba": …}
+//   GET  /api/org/sdileni?typ&id[&kdo]        {"sdileno": [ids], "clenove": the organisation's members but "ja"}
+//   POST /api/org/sdileni {"typ", "id", "user_ids"[, "kdo"]} → the new state; a malformed body → 400
+//   With `ignorujOrg` every route answers for the default organisation, whatever "x-uxo-org" says.
 // Every request must carry "X-Uxo-Klient: mac/<n>" (else 400) and "Authorization: Bearer <token>" (else
 // 401; with `token` set, exactly that token). Faults go through FakeService::nastavPoruchu. Member
 // administration routes belong here as well when they are needed.
@@ -34,10 +39,16 @@ class SluzbaOrg final {
     std::optional<bool> osobni;
     std::optional<std::string> mcp;
     nlohmann::json clenove = nlohmann::json::array();  // empty: the user alone, as "ja"
+    nlohmann::json nahravky = nlohmann::json::array();  // the recordings shared within it
   };
   struct Moznosti {
     std::optional<std::string> token;  // when set, only this token is accepted
+    bool ignorujOrg = false;           // a service that ignores "x-uxo-org"
   };
+
+  // Sample team recordings: `pocet` records of today and the days before, the `skratkou`-th (from 1) with a
+  // short summary; its detail is set with a summary and a transcript. For the fake service program.
+  static nlohmann::json ukazkoveNahravky(int pocet, int skratkou);
 
   // Installs the routes with the two default organisations. The FakeService must outlive this object's use
   // by its routes. Any thread.
@@ -46,6 +57,11 @@ class SluzbaOrg final {
 
   // Replaces the user's organisations; the first is the default. Any thread.
   void nastavOrganizace(std::vector<Organizace> organizace);
+  // The detail "/api/org/nahravka/<klic>" answers (klic "typ/kdo/id").
+  void nastavDetail(const std::string& klic, nlohmann::json detail);
+  // Who the recording "typ/kdo/id" (kdo empty for one of the user's own) is shared with.
+  std::vector<std::string> sdileno(const std::string& klic) const;
+  void nastavSdileno(const std::string& klic, std::vector<std::string> ids);
   // Replaces the list of the user's recordings, [{"typ", "id", "org"}…] as "/api/org/moje" answers it.
   void nastavMoje(nlohmann::json moje);
   // The list as it stands (moves included).

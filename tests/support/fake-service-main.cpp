@@ -1,13 +1,16 @@
 // The fake service as a program, for tests that run the built application against it:
 //
 //   tyrka_fake_service [--adresa-do SOUBOR] [--odkaz PREDPONA] [--token TOKEN] [--zive]
+//                      [--tri-organizace] [--bez-hlavicky-org]
 //                      [--porucha METODA VZOR STAV KOLIKRAT]… [-- PROGRAM ARGUMENTY…]
 //
 // --porucha answers the first KOLIKRAT requests of METODA whose path matches the regular expression VZOR with
 // the status STAV (0: the connection is closed without an answer), as a service in trouble would; it may be
 // given more than once.
 // Serves the piece upload routes (SluzbaKusu), the organisation routes (SluzbaOrg: the user's two organisations
-// "Osobní" and "Firma s.r.o.") and the account routes (SluzbaUctu: sign-in code "123456", sign-out), with --zive
+// "Osobní" and "Firma s.r.o.", with --tri-organizace also "Spolek"; each with three members and eight shared
+// recordings, the 7th with a short summary and a detail; --bez-hlavicky-org: every organisation route answers for
+// the default organisation, as a service that ignores "x-uxo-org") and the account routes (SluzbaUctu: sign-in code "123456", sign-out), with --zive
 // also the live transcript routes (SluzbaZive), on a free loopback port and writes "http://127.0.0.1:<port>"
 // to SOUBOR (atomically). With a program after "--", runs it with "ZRM_SERVER" set to that address, waits for
 // it and exits with its status (128 + signal when it was killed). Without one, serves until SIGINT/SIGTERM.
@@ -50,6 +53,8 @@ int main(int argc, char** argv) {
   tyrka::test::SluzbaKusu::Moznosti moznosti;
   std::vector<std::string> prikaz;
   bool zive = false;
+  bool triOrganizace = false;
+  bool bezHlavickyOrg = false;
   struct PoruchaVolby {
     std::string metoda, vzor;
     int stav = 0, kolikrat = 0;
@@ -63,6 +68,14 @@ int main(int argc, char** argv) {
     }
     if (a == "--zive") {
       zive = true;
+      continue;
+    }
+    if (a == "--tri-organizace") {
+      triOrganizace = true;
+      continue;
+    }
+    if (a == "--bez-hlavicky-org") {
+      bezHlavickyOrg = true;
       continue;
     }
     if (a == "--porucha") {
@@ -93,7 +106,41 @@ int main(int argc, char** argv) {
   tyrka::test::SluzbaKusu kusy(sluzba, moznosti);
   tyrka::test::SluzbaOrg::Moznosti moznostiOrg;
   moznostiOrg.token = moznosti.token;
+  moznostiOrg.ignorujOrg = bezHlavickyOrg;
   tyrka::test::SluzbaOrg organizace(sluzba, moznostiOrg);
+  {
+    using Org = tyrka::test::SluzbaOrg::Organizace;
+    const nlohmann::json clenove = nlohmann::json::array(
+        {{{"id", "ja"}, {"jmeno", "Já"}, {"email", "ja@example.cz"}, {"role", "vlastnik"}},
+         {{"id", "u1"}, {"jmeno", "Eva Malá"}, {"email", "eva@example.cz"}, {"role", "admin"}},
+         {{"id", "u2"}, {"jmeno", ""}, {"email", "jan@example.cz"}, {"role", "clen"}},
+         {{"id", "u3"}, {"role", "host"}}});
+    auto s = [&](std::string id, std::string nazev, std::string role, std::string plan, bool osobni) {
+      Org o;
+      o.id = std::move(id);
+      o.nazev = std::move(nazev);
+      o.role = std::move(role);
+      o.plan = std::move(plan);
+      o.osobni = osobni;
+      o.clenove = osobni ? nlohmann::json::array() : clenove;
+      o.nahravky = tyrka::test::SluzbaOrg::ukazkoveNahravky(8, 7);
+      return o;
+    };
+    std::vector<Org> seznam{s("o-osobni", "Osobní", "vlastnik", "free", true),
+                            s("o-firma", "Firma s.r.o.", "vlastnik", "business", false)};
+    seznam[1].mcp = "https://mcp.example/o-firma";
+    if (triOrganizace) seznam.push_back(s("o-spolek", "Spolek", "clen", "business", false));
+    organizace.nastavOrganizace(seznam);
+    for (const auto& n : seznam.front().nahravky)
+      organizace.nastavDetail(n["typ"].get<std::string>() + "/" + n["kdo"].get<std::string>() + "/" +
+                                  n["id"].get<std::string>(),
+                              {{"nazev", n["nazev"]},
+                               {"autor", n["autor"]},
+                               {"shrnuti_md", "## Shrnutí\n\n- Tým prošel stav práce.\n- Jan: připraví nasazení."},
+                               {"prepis", "**Eva:** Dobrý den, začneme.\n\n**Jan:** Nasazení je připravené."},
+                               {"odkaz", "https://app.example/n/" + n["id"].get<std::string>()},
+                               {"predbezne", false}});
+  }
   tyrka::test::SluzbaUctu ucet(sluzba);
   std::unique_ptr<tyrka::test::SluzbaZive> ziveTrasy;
   if (zive) ziveTrasy = std::make_unique<tyrka::test::SluzbaZive>(sluzba);

@@ -14,6 +14,7 @@
 #include "base/Cas.h"
 #include "base/Nastaveni.h"
 #include "main-window/ui/HlavniOkno.h"
+#include "organizations/ui/SlotyOrganizace.h"
 #include "platform/sys/Kos.h"
 #include "platform/sys/Prohlizec.h"
 #include "speech/SlovnikData.h"
@@ -288,7 +289,7 @@ namespace tyrka {
 HlavniOkno& App::hlavniOkno() {
   if (hlavniOkno_) return *hlavniOkno_;
   ObrazovkyOkna o;
-  // The slots of screens still to come (settings, wizard, login form, web library, the organisation's views)
+  // The slots of screens still to come (settings, wizard, login form, web library)
   // stay empty: the window shows a plain panel naming each.
   o.slovnik = [this](QWidget* rodic, Vzhled, std::function<void()> zpet) -> QWidget* {
     return new SlovnikView(jadro_.slovnik(), std::move(zpet), rodic);
@@ -322,6 +323,9 @@ HlavniOkno& App::hlavniOkno() {
     sys::otevriVProhlizeci(url.toString(QUrl::FullyEncoded).toStdString(), jadro_.ulohy());
   };
   d.prehravac = jadro_.okoliPrehravace();
+  o.knihovna = slotyOrganizace(jadro_.orgVyber(), [this](std::string nazev, std::function<void(std::stop_token)> prace) {
+    return jadro_.ulohy().spust(std::move(nazev), std::move(prace));
+  });
   hlavniOkno_ = std::make_unique<HlavniOkno>(jadro_.hlavniStav(), std::move(o));
   return *hlavniOkno_;
 }

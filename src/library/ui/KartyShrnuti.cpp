@@ -110,6 +110,7 @@ KartyShrnuti::KartyShrnuti(QWidget* rodic) : QScrollArea(rodic), vzhled_(vzhledP
   sloupec_->setContentsMargins(0, 0, 0, 12);
   sloupec_->setSpacing(12);
   setWidget(obsah_);
+  obsah_->setAutoFillBackground(false);  // setWidget turns it on: the cards lie on the pane's own background
 }
 
 QString KartyShrnuti::html(std::string_view radek, Vzhled v) {

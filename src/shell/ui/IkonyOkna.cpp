@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <numbers>
@@ -13,7 +14,9 @@ namespace {
 
 constexpr std::array kSymbolyOkna = {"video.fill", "gearshape",  "lock.fill",           "pencil",
                                      "trash",      "link",       "safari",              "square.and.arrow.up",
-                                     "doc.on.doc", "icloud",     "exclamationmark.triangle", "chevron.left"};
+                                     "doc.on.doc", "icloud",     "exclamationmark.triangle", "chevron.left",
+                                     "chevron.down", "person.badge.plus", "person.2.fill", "checkmark.square.fill",
+                                     "square"};
 
 QPointF naKruhu(QPointF c, double r, double uhel) { return {c.x() + r * std::cos(uhel), c.y() + r * std::sin(uhel)}; }
 
@@ -182,6 +185,54 @@ void kresliSymbolOkna(QPainter& p, const QString& nazev, const QRectF& kam, doub
     tah();
     p.drawLine(QPointF(c.x() + s * 0.14, c.y() - s * 0.4), QPointF(c.x() - s * 0.2, c.y()));
     p.drawLine(QPointF(c.x() - s * 0.2, c.y()), QPointF(c.x() + s * 0.14, c.y() + s * 0.4));
+  } else if (nazev == QLatin1String("chevron.down")) {
+    tah();
+    p.drawLine(QPointF(c.x() - s * 0.4, c.y() - s * 0.17), QPointF(c.x(), c.y() + s * 0.2));
+    p.drawLine(QPointF(c.x(), c.y() + s * 0.2), QPointF(c.x() + s * 0.4, c.y() - s * 0.17));
+  } else if (nazev == QLatin1String("person.badge.plus") || nazev == QLatin1String("person.2.fill")) {
+    // A head over shoulders; a second person behind, or a plus beside.
+    const bool dva = nazev == QLatin1String("person.2.fill");
+    auto osoba = [&](double x, double meritko) {
+      const double r = s * 0.17 * meritko;
+      p.drawEllipse(QPointF(x, c.y() - s * 0.16 * meritko), r, r);
+      QPainterPath ramena;
+      const double sirka = s * 0.32 * meritko, spodek = c.y() + s * 0.42 * meritko;
+      ramena.moveTo(x - sirka, spodek);
+      ramena.cubicTo(x - sirka, c.y() + s * 0.05, x + sirka, c.y() + s * 0.05, x + sirka, spodek);
+      ramena.closeSubpath();
+      p.drawPath(ramena);
+    };
+    if (dva) {
+      vypln();
+      osoba(c.x() + s * 0.2, 0.85);
+      p.setBrush(barva.darker(125));
+      osoba(c.x() - s * 0.12, 1.0);
+    } else {
+      tah();
+      osoba(c.x() - s * 0.12, 1.0);
+      p.drawLine(QPointF(c.x() + s * 0.3, c.y() - s * 0.22), QPointF(c.x() + s * 0.3, c.y() + s * 0.14));
+      p.drawLine(QPointF(c.x() + s * 0.12, c.y() - s * 0.04), QPointF(c.x() + s * 0.48, c.y() - s * 0.04));
+    }
+  } else if (nazev == QLatin1String("square") || nazev == QLatin1String("checkmark.square.fill")) {
+    const QRectF ctverec(c.x() - s * 0.42, c.y() - s * 0.42, s * 0.84, s * 0.84);
+    if (nazev == QLatin1String("square")) {
+      tah();
+      p.drawRoundedRect(ctverec, s * 0.16, s * 0.16);
+    } else {
+      // The filled box with the tick cut out of it.
+      QPainterPath box;
+      box.addRoundedRect(ctverec, s * 0.16, s * 0.16);
+      QPainterPath fajfka;
+      fajfka.moveTo(c.x() - s * 0.22, c.y() + s * 0.01);
+      fajfka.lineTo(c.x() - s * 0.06, c.y() + s * 0.18);
+      fajfka.lineTo(c.x() + s * 0.24, c.y() - s * 0.18);
+      QPainterPathStroker tahFajfky;
+      tahFajfky.setWidth(std::max(t, s * 0.12));
+      tahFajfky.setCapStyle(Qt::RoundCap);
+      tahFajfky.setJoinStyle(Qt::RoundJoin);
+      vypln();
+      p.drawPath(box.subtracted(tahFajfky.createStroke(fajfka)));
+    }
   }
   p.restore();
 }

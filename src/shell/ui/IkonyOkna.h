@@ -1,7 +1,8 @@
 #pragma once
 // The main window's and the library's symbols, drawn with QPainter like the bar's (Ikony.h, which draws these
 // too): "video.fill", "gearshape", "lock.fill", "pencil", "trash", "link", "safari", "square.and.arrow.up",
-// "doc.on.doc", "exclamationmark.triangle", "icloud", "chevron.left". Main thread only.
+// "doc.on.doc", "exclamationmark.triangle", "icloud", "chevron.left", "chevron.down", "person.badge.plus",
+// "person.2.fill", "checkmark.square.fill", "square". Main thread only.
 
 #include <QColor>
 #include <QRectF>

@@ -1,0 +1,17 @@
+#pragma once
+// The organisation's views for the library's slots (library/ui/HostKnihovny.h): the switch in the header, the
+// team recordings under "Tým", the move capsule and menu entry of a local recording, and sharing a local
+// recording with members, which acts for the recording's own organisation (its side file). Main thread only.
+
+#include "library/ui/HostKnihovny.h"
+#include "platform/sys/UlohyNaPozadi.h"
+
+namespace tyrka {
+
+class OrgVyber;
+
+// `v` must outlive the views; `naPozadi` runs the team list's requests (the application's owner of background
+// work).
+SlotyKnihovny slotyOrganizace(OrgVyber& v, sys::UlohyNaPozadi::Spoustec naPozadi);
+
+}  // namespace tyrka
