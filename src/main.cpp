@@ -113,12 +113,12 @@ namespace {
       konec(st::samotestUklidu());
     case Rezim::testUklidNanecisto:
       konec(st::samotestUklidNanecisto());
-    case Rezim::testSmazaniUctu:
-    case Rezim::testSmazaniUi:
     case Rezim::testTymNahled:
       konec(st::samotestTymu(volba.slovo(0)));
     case Rezim::testMultiorgNahled:
       konec(st::samotestMultiorg(volba.slovo(0)));
+    case Rezim::testSmazaniUctu:
+    case Rezim::testSmazaniUi:
     case Rezim::testKnihovnaNahled:
     case Rezim::testWebKnihovna:
     case Rezim::testPruvodceUi:

@@ -114,9 +114,12 @@ const std::vector<Radek>& tabulka() {
       pred({"--test-shrnuti-cc", "<text>"}, 1, {"^CHYBA claude: "}),
       // This build names no speech model to fetch.
       Radek{.slova = {"--prepis", "<schuzka>/smichano.m4a"}, .stav = 1, .chyby = "^prepis selhal: "},
-      chybi({"--test-tym-nahled", "<vystup>/tym"}),
+      // Not signed in: no team recordings, both pictures still drawn.
+      pred({"--test-tym-nahled", "<vystup>/tym"}, 1,
+           {"^tým: 0 nahrávek, detail: -\nOK " + kCesta + "/tym-tmavy\\.png\nOK " + kCesta + "/tym-svetly\\.png\n$"},
+           "<vystup>/tym-svetly.png"),
       chybi({"--test-web-knihovna", "<vystup>/web"}),
-      chybi({"--test-multiorg-nahled", "<vystup>/multiorg"}),
+      pred({"--test-multiorg-nahled", "<vystup>/multiorg"}, 1, {"^účet nemá víc organizací\n$"}),
       chybi({"--test-pruvodce-ui", "<vystup>/pruvodce"}),
       chybi({"--test-prihlaseni-ui", "<vystup>/prihlaseni"}),
       chybi({"--test-nastaveni-ui", "<vystup>/nastaveni"}),
