@@ -3,6 +3,7 @@
 #include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QWheelEvent>
 
 #include "base/AktivniOrg.h"
 #include "base/StavOrg.h"
@@ -132,6 +133,20 @@ void SeznamSdileni::mouseReleaseEvent(QMouseEvent* e) {
       model_.prepni(id);
       return;
     }
+}
+
+void SeznamSdileni::wheelEvent(QWheelEvent* e) {
+  // The members beyond the list's 320 pt scroll into view.
+  const auto& s = model_.stav();
+  const int n = s ? static_cast<int>(s->clenove.size()) : 0;
+  const int cela = n * kRadek + std::max(0, n - 1) * 2;
+  const int nejvic = std::max(0, cela - vyskaClenu());
+  const int novy = std::clamp(posun_ - e->angleDelta().y() / 4, 0, nejvic);
+  if (novy != posun_) {
+    posun_ = novy;
+    update();
+  }
+  e->accept();
 }
 
 // ---- SdiletNahravku ----

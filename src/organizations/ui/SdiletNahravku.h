@@ -36,10 +36,10 @@ class SeznamSdileni final : public QWidget {
  protected:
   void paintEvent(QPaintEvent*) override;
   void mouseReleaseEvent(QMouseEvent* e) override;
+  void wheelEvent(QWheelEvent* e) override;
 
  private:
   int vyskaClenu() const;
-  int posun() const { return posun_; }
 
   SdileniNahravky& model_;
   Vzhled vzhled_;
