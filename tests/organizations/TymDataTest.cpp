@@ -59,8 +59,12 @@ class TymDataTest : public test::DomovSeSluzbou {
 
 TEST_F(TymDataTest, StrazTricetiSekund) {
   auto t = novy();
+  // Each load that completes publishes once; waiting for that keeps a late reply from overtaking the next step.
+  int hotovych = 0;
+  QObject::connect(t.get(), &TymData::zmeneno, [&] { ++hotovych; });
+  auto pockej = [&](int n) { return zpracujDokud([&] { return hotovych == n; }, std::chrono::seconds(30)); };
   t->nacti(false);  // 0 s: the first load is never throttled
-  ASSERT_TRUE(pockejNa(*t, 1));
+  ASSERT_TRUE(pockej(1));
   EXPECT_EQ(t->nahravky().size(), 2u);
   EXPECT_FALSE(t->chyba());
   ted += 10s;
@@ -71,16 +75,18 @@ TEST_F(TymDataTest, StrazTricetiSekund) {
   EXPECT_EQ(pozadavku(), 1u);
   ted += 1s;
   t->nacti(false);  // 31 s: another
-  ASSERT_TRUE(zpracujDokud([&] { return pozadavku() == 2; }));
+  ASSERT_TRUE(pockej(2));
+  EXPECT_EQ(pozadavku(), 2u);
   ted += 1s;
   t->nacti(true);  // at once, whatever the time
-  ASSERT_TRUE(zpracujDokud([&] { return pozadavku() == 3; }));
+  ASSERT_TRUE(pockej(3));
+  EXPECT_EQ(pozadavku(), 3u);
   // A failed load restarts the interval too.
   sluzba.nastavPoruchu("GET", "/api/org/nahravky", {.stav = 503, .kolikrat = 1});
   ted += 31s;
   t->nacti(false);
-  ASSERT_TRUE(zpracujDokud([&] { return t->chyba().has_value(); }));
-  EXPECT_EQ(*t->chyba(), "Chyba 503");
+  ASSERT_TRUE(pockej(4));
+  EXPECT_EQ(t->chyba(), "Chyba 503");
   EXPECT_EQ(t->nahravky().size(), 2u);  // the old list stays
   ted += 30s;
   t->nacti(false);
@@ -112,7 +118,7 @@ TEST_F(TymDataTest, ChybyPonechajiStarySeznam) {
     sluzba.nastav("GET", "/api/org/nahravky", [o = p.odpoved](const test::ZaznamPozadavku&) { return o; });
     t->nacti(true);
     ++n;
-    ASSERT_TRUE(zpracujDokud([&] { return pozadavku() == n && t->chyba() == p.chyba; }));
+    ASSERT_TRUE(zpracujDokud([&] { return pozadavku() == n && t->chyba() == p.chyba; }, std::chrono::seconds(30)));
     EXPECT_EQ(t->nahravky().size(), 2u);
     EXPECT_TRUE(t->nacteno());
   }
