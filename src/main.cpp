@@ -109,6 +109,8 @@ namespace {
       konec(st::testNastaveni());
     case Rezim::testVlna:
       konec(st::samotestVlny(volba.slovo(0)));
+    case Rezim::testKnihovnaNahled:
+      konec(st::samotestNahleduKnihovny(volba.slovo(0)));
     case Rezim::testUklid:
       konec(st::samotestUklidu());
     case Rezim::testUklidNanecisto:
@@ -119,7 +121,6 @@ namespace {
       konec(st::samotestMultiorg(volba.slovo(0)));
     case Rezim::testSmazaniUctu:
     case Rezim::testSmazaniUi:
-    case Rezim::testKnihovnaNahled:
     case Rezim::testWebKnihovna:
     case Rezim::testPruvodceUi:
     case Rezim::testPrihlaseniUi:

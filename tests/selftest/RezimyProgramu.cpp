@@ -99,7 +99,9 @@ const std::vector<Radek>& tabulka() {
       pred({"--test-filtry", "<schuzka>/mic.m4a", "<vystup>/filtry.wav"}, 0, {"^$"}, "<vystup>/filtry.wav"),
       chybi({"--test-smazani-uctu"}),
       chybi({"--test-smazani-ui", "<vystup>/smazani"}),
-      chybi({"--test-knihovna-nahled", "<vystup>/knihovna"}),
+      // Twelve window pictures and the speed menu, every waveform in time.
+      pred({"--test-knihovna-nahled", "<vystup>/knihovna.png"}, 0, {"^(OK [^\n]+\\.png\n){13}$"},
+           "<vystup>/knihovna-rychlost-menu.png"),
       // No speech engine in an empty home: the transcript checks fail, the cleaning runs.
       pred({"--test-cisteni-zive", "<schuzka>", "<vystup>", "1"}, 1, {"^ +vstup 12 s ze schuzka\n", "\nCHYB: [0-9]+\n$"}),
       pred({"--test-zivy-prepis", "<schuzka>", "<vystup>", "1", "10"}, 1, {"^motor pro přepis chybí: "}),

@@ -27,29 +27,48 @@
 
 namespace tyrka {
 
-namespace {
-
-using stylKnihovny::barva;
-using stylKnihovny::pismo;
-
-QString q(const std::string& s) { return QString::fromStdString(s); }
-
-// The title: a click starts the rename; the text cursor shows over it.
+// The title: a click starts the rename; the text cursor shows over it. A title longer than its room ends in "…".
 class KlikaciNadpis final : public QLabel {
  public:
   KlikaciNadpis(std::function<void()> klik, QWidget* rodic) : QLabel(rodic), klik_(std::move(klik)) {
     setCursor(Qt::IBeamCursor);
     setTextFormat(Qt::PlainText);
   }
+  void nastavNadpis(const QString& nadpis) {
+    cely_ = nadpis;
+    setToolTip(QString());
+    zkrat();
+  }
+  const QString& cely() const { return cely_; }
+  QSize sizeHint() const override { return QSize(fontMetrics().horizontalAdvance(cely_), QLabel::sizeHint().height()); }
+  QSize minimumSizeHint() const override { return QSize(40, QLabel::minimumSizeHint().height()); }
 
  protected:
   void mousePressEvent(QMouseEvent* udalost) override {
     if (udalost->button() == Qt::LeftButton) klik_();
   }
+  void resizeEvent(QResizeEvent* udalost) override {
+    QLabel::resizeEvent(udalost);
+    zkrat();
+  }
 
  private:
+  void zkrat() {
+    const QString kratky = fontMetrics().elidedText(cely_, Qt::ElideRight, width());
+    if (kratky != text()) setText(kratky);
+    setToolTip(kratky == cely_ ? QString() : cely_);
+  }
+
   std::function<void()> klik_;
+  QString cely_;
 };
+
+namespace {
+
+using stylKnihovny::barva;
+using stylKnihovny::pismo;
+
+QString q(const std::string& s) { return QString::fromStdString(s); }
 
 // A symbol alone, in a square of its size plus a margin.
 class Znacka final : public QWidget {
@@ -291,10 +310,10 @@ void Detail::pripravZvuk() {
   if (n_.jeVideo() && !n_.uklizeno && okoli_.pripravZvukVidea) okoli_.pripravZvukVidea(n_);
 }
 
-QString Detail::nadpis() const { return nadpis_->text(); }
+QString Detail::nadpis() const { return nadpis_->cely(); }
 
 void Detail::obnovHlavicku() {
-  nadpis_->setText(q(n_.zobrazenyNadpis()));
+  nadpis_->nastavNadpis(q(n_.zobrazenyNadpis()));
   nadpis_->setVisible(!prejmenovava_);
   tuzka_->setVisible(!prejmenovava_);
   pole_->setVisible(prejmenovava_);

@@ -31,6 +31,7 @@ namespace tyrka {
 
 class Kapsle;
 class KartyShrnuti;
+class KlikaciNadpis;
 class MarkdownText;
 class TlacitkoStyl;
 class VideoView;
@@ -149,7 +150,7 @@ class Detail final : public QWidget {
   QVBoxLayout* sloupec_ = nullptr;
   // header
   QWidget* hlavicka_ = nullptr;
-  QLabel* nadpis_ = nullptr;
+  KlikaciNadpis* nadpis_ = nullptr;
   TlacitkoStyl* tuzka_ = nullptr;
   QLineEdit* pole_ = nullptr;
   TlacitkoStyl* ulozit_ = nullptr;

@@ -105,7 +105,6 @@ KartyShrnuti::KartyShrnuti(QWidget* rodic) : QScrollArea(rodic), vzhled_(vzhledP
   setAutoFillBackground(false);
   viewport()->setAutoFillBackground(false);
   obsah_ = new QWidget;
-  obsah_->setAutoFillBackground(false);
   sloupec_ = new QVBoxLayout(obsah_);
   sloupec_->setContentsMargins(0, 0, 0, 12);
   sloupec_->setSpacing(12);

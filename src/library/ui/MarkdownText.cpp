@@ -106,6 +106,7 @@ void MarkdownText::nastavVzhled(Vzhled v) {
   paleta.setColor(QPalette::Text, barva(Styl::shrnuti, v));
   paleta.setColor(QPalette::Base, Qt::transparent);
   setPalette(paleta);
+  verticalScrollBar()->setStyleSheet(stylKnihovny::posuvnik(v));
   if (!md_.empty()) vyplnDokument();
 }
 

@@ -44,6 +44,8 @@ void MotorQt::stavMedia(QMediaPlayer::MediaStatus stav) {
     case QMediaPlayer::BufferedMedia:
       if (nahrano_) std::exchange(nahrano_, {})();
       if (stav == QMediaPlayer::LoadedMedia && !skokHotovo_) ukazSnimek();
+      // A seek asked while the file was still loading was dropped by the media system: asked again now.
+      if (odlozenySkok_ms_) dotahniSkok(*std::exchange(odlozenySkok_ms_, std::nullopt), 0);
       break;
     case QMediaPlayer::EndOfMedia:
       hraje_ = false;
@@ -110,6 +112,12 @@ void MotorQt::skoc(double cas_s, std::function<void()> hotovo) {
   if (!std::isfinite(cas_s) || cas_s < 0) cas_s = 0;
   const auto ms = static_cast<qint64>(std::llround(cas_s * 1000.0));
   player_.setPosition(ms);
+  odlozenySkok_ms_.reset();
+  const auto stav = player_.mediaStatus();
+  if (stav == QMediaPlayer::LoadingMedia || stav == QMediaPlayer::NoMedia)
+    odlozenySkok_ms_ = ms;
+  else if (!hotovo && player_.playbackState() == QMediaPlayer::StoppedState)
+    dotahniSkok(ms, 0);
   if (hledaSnimek_) cilSnimku_ms_ = ms;
   if (!hraje_ && !hotovo) {
     cilSnimku_ms_ = ms;
@@ -121,6 +129,17 @@ void MotorQt::skoc(double cas_s, std::function<void()> hotovo) {
   cilSkoku_ms_ = ms;
   pokusySkoku_ = 0;
   if (skokHotovo_) QMetaObject::invokeMethod(this, &MotorQt::zkontrolujSkok, Qt::QueuedConnection);
+}
+
+void MotorQt::dotahniSkok(qint64 ms, int pokus) {
+  // A stopped player (a sound file never played) drops seeks: paused it keeps them once the media system stands
+  // there, which takes a moment; asked again every 0.2 s for 3 s at most, until playback takes over.
+  if (pokus > 0 && (hraje_ || std::llabs(player_.position() - ms) <= 300)) return;
+  if (pokus >= 15) return;
+  if (hledaSnimek_) cilSnimku_ms_ = ms;
+  if (player_.playbackState() == QMediaPlayer::StoppedState) player_.pause();
+  player_.setPosition(ms);
+  QTimer::singleShot(200, this, [this, ms, pokus] { dotahniSkok(ms, pokus + 1); });
 }
 
 void MotorQt::zkontrolujSkok() {
@@ -140,6 +159,7 @@ void MotorQt::nahrad(const std::filesystem::path& soubor, std::function<void()> 
   hraje_ = false;
   hledaSnimek_ = false;
   chyba_ = false;
+  odlozenySkok_ms_.reset();
   nahrano_ = std::move(nahrano);
   player_.setSource(QUrl::fromLocalFile(QString::fromStdString(soubor.string())));
 }

@@ -11,6 +11,8 @@
 //
 // Main thread only.
 
+#include <optional>
+
 #include <QAudioOutput>
 #include <QMediaPlayer>
 #include <QObject>
@@ -47,6 +49,7 @@ class MotorQt final : public QObject, public MotorPrehravace {
   void stavMedia(QMediaPlayer::MediaStatus stav);
   void ukazSnimek();
   void zkontrolujSkok();
+  void dotahniSkok(qint64 ms, int pokus);
   void snimekPrisel(const QVideoFrame& snimek);
 
   Udalosti udalosti_;
@@ -58,6 +61,7 @@ class MotorQt final : public QObject, public MotorPrehravace {
   bool chyba_ = false;
   bool hledaSnimek_ = false;  // waiting for the picture at the position
   qint64 cilSnimku_ms_ = 0;
+  std::optional<qint64> odlozenySkok_ms_;  // a seek asked while the file was loading
   std::function<void()> nahrano_;
   std::function<void()> skokHotovo_;  // runs once the position reached cilSkoku_ms_
   qint64 cilSkoku_ms_ = 0;

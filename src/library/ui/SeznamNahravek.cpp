@@ -174,6 +174,7 @@ SeznamNahravek::SeznamNahravek(QWidget* rodic) : QListView(rodic), vzhled_(vzhle
 
 void SeznamNahravek::nastavVzhled(Vzhled v) {
   vzhled_ = v;
+  verticalScrollBar()->setStyleSheet(stylKnihovny::posuvnik(v));
   viewport()->update();
 }
 

@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QFont>
 #include <QGuiApplication>
+#include <QString>
 
 #include "shell/Styl.h"
 
@@ -26,6 +27,17 @@ inline QFont pismo(int velikost_pt, QFont::Weight vaha = QFont::Normal) {
   f.setPixelSize(velikost_pt);
   f.setWeight(vaha);
   return f;
+}
+
+// A thin vertical scroll bar in the library's colours (the platform's own stays light in the dark appearance),
+// as a style sheet for the scroll bar itself.
+inline QString posuvnik(Vzhled v) {
+  return QStringLiteral(
+             "QScrollBar:vertical { background: transparent; width: 10px; margin: 2px 0; }"
+             "QScrollBar::handle:vertical { background: %1; border-radius: 3px; min-height: 28px; margin: 0 2px; }"
+             "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+             "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }")
+      .arg(barva(Styl::okrajKarty, v).name());
 }
 
 }  // namespace tyrka::stylKnihovny
