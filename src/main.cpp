@@ -8,6 +8,7 @@
 #include "selftest/CisteniTesty.h"
 #include "selftest/KnihovnaTesty.h"
 #include "selftest/NastaveniTesty.h"
+#include "selftest/NastaveniUiTesty.h"
 #include "selftest/VideoTesty.h"
 #include "selftest/TestFiltru.h"
 #include "selftest/TymTesty.h"
@@ -20,11 +21,13 @@
 #include "platform/capture/X11Spojeni.h"
 #include "selftest/ZivyPrepisTesty.h"
 #include "speech/PrepisSouboru.h"
+#include "platform/ui/VzhledPlochy.h"
 #include "shell/ui/JedinaInstance.h"
 #include "update/HlidacAktualizaci.h"
 #include "update/OdmitnutiAktualizace.h"
 
 #include <QApplication>
+#include <QMenu>
 #include <QSocketNotifier>
 
 #include <fcntl.h>
@@ -52,6 +55,20 @@ namespace {
 [[noreturn]] void konec(int stav) {
   std::fflush(nullptr);
   std::_Exit(stav);
+}
+
+// "--test-nastaveni-ui": the application's core and shell made without launching them, for the main window's
+// settings screen and the bar's menu.
+[[noreturn]] void testNastaveniUi(const tyrka::VybranyRezim& volba) {
+  static int argc = 1;
+  static char nazev[] = "ZRMTyrka";
+  static char* argv[] = {nazev, nullptr};
+  const auto aplikace = tyrka::ui::aplikaceProObrazky(argc, argv);
+  tyrka::Jadro jadro({});
+  tyrka::App shell(jadro);
+  const auto menu = shell.menu();
+  konec(tyrka::samotest::samotestNastaveniUi(volba.slovo(0), *menu, jadro.hlavniStav(), jadro.nastaveni(),
+                                             shell.obrazovkyOkna()));
 }
 
 // Runs the one-shot mode; it ends the process and never returns.
@@ -120,11 +137,14 @@ namespace {
     case Rezim::testMultiorgNahled:
       konec(st::samotestMultiorg(volba.slovo(0)));
     case Rezim::testSmazaniUctu:
+      konec(st::samotestSmazaniUctu());
     case Rezim::testSmazaniUi:
+      konec(st::samotestSmazaniUi(volba.slovo(0)));
+    case Rezim::testNastaveniUi:
+      testNastaveniUi(volba);
     case Rezim::testWebKnihovna:
     case Rezim::testPruvodceUi:
     case Rezim::testPrihlaseniUi:
-    case Rezim::testNastaveniUi:
       rezimNeniKDispozici(volba);
     case Rezim::hlidac:
       konec(tyrka::HlidacAktualizaci::spust());

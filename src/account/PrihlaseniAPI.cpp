@@ -34,12 +34,16 @@ net::Pozadavek PrihlaseniAPI::pozadavek(std::string_view cesta, const std::map<s
   return p;
 }
 
-void PrihlaseniAPI::odhlas(std::stop_token zastaveni) {
-  const auto token = tokenTyrky();
-  // The local sign-out comes first: nothing that happens to the request can undo it.
+void PrihlaseniAPI::odhlasMistne() {
   ulozTokenTyrky("");
   nastavUcetEmail(std::nullopt);
   JenNahravani::nastav(std::nullopt);
+}
+
+void PrihlaseniAPI::odhlas(std::stop_token zastaveni) {
+  const auto token = tokenTyrky();
+  // The local sign-out comes first: nothing that happens to the request can undo it.
+  odhlasMistne();
   if (!token) return;
   try {
     net::proved(pozadavek("api/odhlasit", {}, token), zastaveni);

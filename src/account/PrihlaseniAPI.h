@@ -40,6 +40,9 @@ class PrihlaseniAPI final {
   // ignored (no retry). `zastaveni` ends the request at once. Blocking up to the 20 s time-out: a worker
   // thread, never the main thread.
   static void odhlas(std::stop_token zastaveni = {});
+  // The local part of a sign-out alone: the token file (the login notice follows), "ucetEmail" and the
+  // recording-only mode. Any thread.
+  static void odhlasMistne();
 
   PrihlaseniAPI() = delete;
 };

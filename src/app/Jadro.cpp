@@ -225,6 +225,9 @@ Jadro::Jadro(Zavislosti zavislosti) : z_(std::move(zavislosti)) {
   nastaveni_->uvolniMisto = [this] { uklid(true); };
   nastaveni_->otevriFinder = [this] { otevriNahravky(); };
   nastaveni_->odhlas = [this] { odhlas(); };
+  nastaveni_->otevriSlovnik = [this] { hlavniStav().otevri(HlavniStav::Obrazovka::slovnik); };
+  nastaveni_->otevriPruvodce = [this] { hlavniStav().otevriPruvodce(std::nullopt); };
+  nastaveni_->zmenKod = [this] { nabidniPrihlaseni(); };
 
   // The meeting probes ask the sound server and the X server on their own queue; the recorder's watch of a
   // recorded window goes with them.

@@ -155,6 +155,12 @@ void NastaveniData::nastavUklidHlasku(std::optional<std::string> hlaska) {
   emit zmeneno();
 }
 
+void NastaveniData::nahledClaude(std::string stav) {
+  claude_ = true;
+  claudeStav_ = std::move(stav);
+  emit zmeneno();
+}
+
 void NastaveniData::nastavZalozku(int zalozka) {
   zalozka_ = zalozka;
   emit zmeneno();

@@ -87,6 +87,8 @@ class NastaveniData final : public QObject {
   void nastavUklidBezi(bool bezi);
   void nastavUklidHlasku(std::optional<std::string> hlaska);
   void nastavZalozku(int zalozka);
+  // For pictures: the summary switch shown on with a tool state, without storing or probing anything.
+  void nahledClaude(std::string stav);
 
   // Callbacks installed by the application delegate on the main window's model; they do nothing
   // until then.

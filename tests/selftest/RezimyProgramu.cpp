@@ -97,8 +97,13 @@ const std::vector<Radek>& tabulka() {
       pred({"--test-cisteni-video", "<film>"}, 0, {"^OK za [0-9]+ s, vyčištěno: (true|false), " + kCesta}),
       pred({"--test-cisteni-stav"}, 0, {"VŠE OK\n$"}),
       pred({"--test-filtry", "<schuzka>/mic.m4a", "<vystup>/filtry.wav"}, 0, {"^$"}, "<vystup>/filtry.wav"),
-      chybi({"--test-smazani-uctu"}),
-      chybi({"--test-smazani-ui", "<vystup>/smazani"}),
+      // No throw-away account in an empty home: the one line, nothing sent.
+      pred({"--test-smazani-uctu"}, 1,
+           {"^CHYBA chybí ZRM_TYRKA_TOKEN_SOUBOR / ZRM_TEST_EMAIL \\(@tyrka-test\\.invalid\\) / ZRM_TEST_KODY\n$"}),
+      pred({"--test-smazani-ui", "<vystup>/smazani"}, 0,
+           {"^OK " + kCesta + "/smazani-kod\\.png\nOK " + kCesta + "/smazani-chyba\\.png\nOK " + kCesta +
+            "/smazani-svetly\\.png\n$"},
+           "<vystup>/smazani-svetly.png"),
       // Twelve window pictures and the speed menu, every waveform in time.
       pred({"--test-knihovna-nahled", "<vystup>/knihovna.png"}, 0, {"^(OK [^\n]+\\.png\n){13}$"},
            "<vystup>/knihovna-rychlost-menu.png"),
@@ -124,7 +129,10 @@ const std::vector<Radek>& tabulka() {
       pred({"--test-multiorg-nahled", "<vystup>/multiorg"}, 1, {"^účet nemá víc organizací\n$"}),
       chybi({"--test-pruvodce-ui", "<vystup>/pruvodce"}),
       chybi({"--test-prihlaseni-ui", "<vystup>/prihlaseni"}),
-      chybi({"--test-nastaveni-ui", "<vystup>/nastaveni"}),
+      // Signed out: the organisation tab shows its error line; the pictures are all there.
+      pred({"--test-nastaveni-ui", "<vystup>/nastaveni"}, 0,
+           {"^OK " + kCesta + "/nastaveni-tmavy\\.png\n", "\nOK " + kCesta + "/nastaveni-menu\\.png\nmenu: [^\n]+\n$"},
+           "<vystup>/nastaveni-organizace-svetly.png"),
       pred({"--test-nastaveni"}, 0, {"VŠE OK\n$"}),
       pred({"--test-motor"}, 0, {"^arch [a-z0-9_]+, v Macu: [^,]+, přepis diktování: [a-z]+, teď: parakeet\n$"}),
       pred({"--test-diktat", "<schuzka>/mic.m4a"}, 0, {"^auto: "}),

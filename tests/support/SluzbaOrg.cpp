@@ -1,6 +1,7 @@
 #include "support/SluzbaOrg.h"
 
 #include <chrono>
+#include <functional>
 #include <map>
 #include <mutex>
 
@@ -9,6 +10,9 @@ namespace tyrka::test {
 namespace {
 
 const char* kCiziOrg = "do této organizace nepatříte";
+const char* kBezPrava = "K tomu nemáte oprávnění";
+
+bool jeRole(const nlohmann::json& r) { return r == "vlastnik" || r == "admin" || r == "clen"; }
 
 }  // namespace
 
@@ -32,6 +36,8 @@ struct SluzbaOrg::Stav {
     const auto it = sdileno.find(klic);
     return {{"sdileno", it == sdileno.end() ? std::vector<std::string>{} : it->second}, {"clenove", clenove}};
   }
+  std::vector<std::string> zmeny;
+  int dalsiClen = 1;
 
   std::optional<OdpovedSluzby> over(const ZaznamPozadavku& z) const {
     const auto klient = z.hlavicka("X-Uxo-Klient");
@@ -50,17 +56,44 @@ struct SluzbaOrg::Stav {
       if (o.id == *id) return &o;
     return nullptr;
   }
+  Organizace* najdi(const std::optional<std::string>& id) {
+    return const_cast<Organizace*>(static_cast<const Stav*>(this)->najdi(id));
+  }
+
+  static nlohmann::json clenoveZ(const Organizace& o) {
+    nlohmann::json clenove = o.clenove;
+    if (clenove.empty()) clenove.push_back({{"id", "ja"}, {"jmeno", "Já"}, {"email", "ja@example.cz"}, {"role", o.role}});
+    return clenove;
+  }
+
+  // The service's own rights: may the user change (re-role or remove) this member?
+  static bool smiUpravit(const Organizace& o, const nlohmann::json& clen) {
+    if (o.osobni.value_or(false)) return false;
+    if (o.role == "vlastnik") return true;
+    return o.role == "admin" && clen.value("role", "") != "vlastnik";
+  }
+
+  // Runs a member change in the organisation the request names; answers with the new state or the refusal.
+  OdpovedSluzby zmenClena(const ZaznamPozadavku& z, const std::function<std::optional<OdpovedSluzby>(Organizace&)>& zmena) {
+    if (auto o = over(z)) return *o;
+    auto* org = const_cast<Organizace*>(proPozadavek(z));
+    if (!org) return OdpovedSluzby::json({{"chyba", kCiziOrg}}, 403);
+    org->clenove = clenoveZ(*org);
+    if (auto odmitnuti = zmena(*org)) return *odmitnuti;
+    zmeny.push_back(z.metoda + " " + z.cesta);
+    return OdpovedSluzby::json(stavOrg(*org));
+  }
 
   nlohmann::json stavOrg(const Organizace& o) const {
     nlohmann::json org{{"id", o.id}, {"nazev", o.nazev}, {"plan", o.plan}};
     if (o.osobni) org["osobni"] = *o.osobni;
-    nlohmann::json clenove = o.clenove;
-    if (clenove.empty()) clenove.push_back({{"id", "ja"}, {"jmeno", "Já"}, {"email", "ja@example.cz"}, {"role", o.role}});
+    nlohmann::json clenove = clenoveZ(o);
     nlohmann::json seznam = nlohmann::json::array();
     for (const auto& p : organizace)
       seznam.push_back({{"id", p.id}, {"nazev", p.nazev}, {"role", p.role}, {"plan", p.plan}});
-    nlohmann::json s{{"org", org}, {"ja", {{"id", "ja"}, {"role", o.role}}}, {"clenove", clenove},
-                     {"organizace", seznam}};
+    nlohmann::json ja{{"id", "ja"}, {"role", o.role}};
+    if (o.sdiletSAdminy) ja["sdilet_s_adminy"] = *o.sdiletSAdminy;
+    nlohmann::json s{{"org", org}, {"ja", ja}, {"clenove", clenove}, {"organizace", seznam}};
     if (o.mcp) s["mcp"] = *o.mcp;
     return s;
   }
@@ -161,6 +194,63 @@ SluzbaOrg::SluzbaOrg(FakeService& sluzba, Moznosti moznosti) : stav_(std::make_s
     s->presuny.push_back(typ + "/" + id + " → " + org);
     return OdpovedSluzby::json({{"ok", true}});
   });
+  auto bezPrava = [] { return OdpovedSluzby::json({{"chyba", kBezPrava}}, 403); };
+  sluzba.nastav("POST", "/api/org/clenove", [s, bezPrava](const ZaznamPozadavku& z) {
+    std::lock_guard l(s->mutex);
+    return s->zmenClena(z, [&](Organizace& o) -> std::optional<OdpovedSluzby> {
+      const auto telo = nlohmann::json::parse(z.telo, nullptr, false);
+      if (!telo.is_object() || !telo.value("email", nlohmann::json()).is_string() || telo["email"].get<std::string>().empty())
+        return OdpovedSluzby::json({{"chyba", "chybí e-mail"}}, 400);
+      if (o.osobni.value_or(false) || (o.role != "vlastnik" && o.role != "admin") || o.plan != "business")
+        return bezPrava();
+      o.clenove.push_back({{"id", "c-" + std::to_string(s->dalsiClen++)}, {"email", telo["email"]}, {"role", "clen"}});
+      return std::nullopt;
+    });
+  });
+  sluzba.nastav("PATCH", "/api/org/clenove/(.+)", [s, bezPrava](const ZaznamPozadavku& z) {
+    std::lock_guard l(s->mutex);
+    return s->zmenClena(z, [&](Organizace& o) -> std::optional<OdpovedSluzby> {
+      const auto telo = nlohmann::json::parse(z.telo, nullptr, false);
+      if (!telo.is_object() || !jeRole(telo.value("role", nlohmann::json())))
+        return OdpovedSluzby::json({{"chyba", "neznámá role"}}, 400);
+      for (auto& c : o.clenove) {
+        if (c.value("id", "") != z.shody.at(0)) continue;
+        if (!Stav::smiUpravit(o, c) || (telo["role"] == "vlastnik" && o.role != "vlastnik")) return bezPrava();
+        c["role"] = telo["role"];
+        if (c["id"] == "ja") o.role = telo["role"].get<std::string>();
+        return std::nullopt;
+      }
+      return OdpovedSluzby::json({{"chyba", "takový člen není"}}, 404);
+    });
+  });
+  sluzba.nastav("DELETE", "/api/org/clenove/(.+)", [s, bezPrava](const ZaznamPozadavku& z) {
+    std::lock_guard l(s->mutex);
+    return s->zmenClena(z, [&](Organizace& o) -> std::optional<OdpovedSluzby> {
+      for (auto it = o.clenove.begin(); it != o.clenove.end(); ++it) {
+        if (it->value("id", "") != z.shody.at(0)) continue;
+        if (!Stav::smiUpravit(o, *it) || (*it)["id"] == "ja") return bezPrava();
+        o.clenove.erase(it);
+        return std::nullopt;
+      }
+      return OdpovedSluzby::json({{"chyba", "takový člen není"}}, 404);
+    });
+  });
+  sluzba.nastav("POST", "/api/org/sdilet-s-adminy", [s, bezPrava](const ZaznamPozadavku& z) {
+    std::lock_guard l(s->mutex);
+    return s->zmenClena(z, [&](Organizace& o) -> std::optional<OdpovedSluzby> {
+      const auto telo = nlohmann::json::parse(z.telo, nullptr, false);
+      if (!telo.is_object() || !telo.value("sdilet", nlohmann::json()).is_boolean())
+        return OdpovedSluzby::json({{"chyba", "čekám sdilet"}}, 400);
+      if (o.osobni.value_or(false) || o.role != "admin") return bezPrava();
+      o.sdiletSAdminy = telo["sdilet"].get<bool>();
+      return std::nullopt;
+    });
+  });
+}
+
+std::vector<std::string> SluzbaOrg::zmeny() const {
+  std::lock_guard l(stav_->mutex);
+  return stav_->zmeny;
 }
 
 void SluzbaOrg::nastavOrganizace(std::vector<Organizace> organizace) {

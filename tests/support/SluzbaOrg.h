@@ -17,8 +17,17 @@
 //   POST /api/org/sdileni {"typ", "id", "user_ids"[, "kdo"]} → the new state; a malformed body → 400
 //   With `ignorujOrg` every route answers for the default organisation, whatever "x-uxo-org" says.
 // Every request must carry "X-Uxo-Klient: mac/<n>" (else 400) and "Authorization: Bearer <token>" (else
-// 401; with `token` set, exactly that token). Faults go through FakeService::nastavPoruchu. Member
-// administration routes belong here as well when they are needed.
+// 401; with `token` set, exactly that token). Faults go through FakeService::nastavPoruchu.
+// Member administration, in the organisation named by "x-uxo-org" (else the default), each answered with the
+// new state of "/api/org":
+//   POST   /api/org/clenove        {"email"} → a new member "c-<n>" with the role "clen"
+//   PATCH  /api/org/clenove/<id>   {"role"}  → the member's new role ("vlastnik", "admin", "clen")
+//   DELETE /api/org/clenove/<id>            → the member removed
+//   POST   /api/org/sdilet-s-adminy {"sdilet": true|false} → the user's own "sdilet_s_adminy"
+// with the service's rights: in a personal organisation nothing; owners add (plan "business"), re-role every
+// row and remove every row but their own; admins the same except owners' rows and the owner role; members
+// nothing; only an admin switches the sharing. A refusal is 403 {"chyba": "K tomu nemáte oprávnění"} with
+// nothing changed; an unknown member 404; a malformed body 400.
 
 #include "support/FakeService.h"
 
@@ -38,6 +47,7 @@ class SluzbaOrg final {
     std::string plan = "business";
     std::optional<bool> osobni;
     std::optional<std::string> mcp;
+    std::optional<bool> sdiletSAdminy;               // the user's own "sdilet_s_adminy"
     nlohmann::json clenove = nlohmann::json::array();  // empty: the user alone, as "ja"
     nlohmann::json nahravky = nlohmann::json::array();  // the recordings shared within it
   };
@@ -66,6 +76,8 @@ class SluzbaOrg final {
   void nastavMoje(nlohmann::json moje);
   // The list as it stands (moves included).
   nlohmann::json moje() const;
+  // Accepted member and sharing changes as "<METHOD> <path>", in order.
+  std::vector<std::string> zmeny() const;
   // Accepted moves as "<typ>/<id> → <org>", in order.
   std::vector<std::string> presuny() const;
   // The state "/api/org" answers for an organisation id (nothing: the default). Any thread.

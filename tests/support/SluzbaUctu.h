@@ -9,12 +9,23 @@
 //                              sent to that address, else 401 {"chyba": "Špatný kód."}
 //   POST /api/odhlasit         "Authorization: Bearer <token>", body {} → 200 {"ok": true}; the token is
 //                              signed out
+//   POST /api/ucet/smazat      "Authorization: Bearer <token>": body {} → 200 {"email": the account's address
+//                              masked, "j***@tyrka-test.invalid"} and a new six-digit code for it (in `schranka`,
+//                              a JSON object {address in lower case: code}, written atomically); {"kod"} → the
+//                              latest code: 200 {"ok": true, "data_smazana_do": "2027-01-31"} and the account is
+//                              deleted (all its tokens refused from then on), another code: 400 {"chyba": "Kód
+//                              nesedí nebo vypršel."}, no code asked yet: 400 as well
+//   GET  /api/ja               a deleted account's token (or none) → 401 {"chyba": "Nepřihlášeno"}; any other
+//                              request stays unrouted (404), as before
+// A token the sign-in did not hand out belongs to the account `email`; one handed out, to the address it was
+// handed out for.
 // Every request must carry "X-Uxo-Klient: mac/<n>" (else 400), "Content-Type: application/json" (else 415)
 // and a "User-Agent" beginning "Uxo Týrka Mac (" (else 400), as the account requests send them; a body that
 // is not a JSON object of texts gives 400. Faults go through FakeService::nastavPoruchu.
 
 #include "support/FakeService.h"
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -27,6 +38,8 @@ class SluzbaUctu final {
   struct Moznosti {
     std::string kod = "123456";         // the code every e-mail receives
     std::string predponaTokenu = "uxo";  // accepted tokens begin with it
+    std::string email = "jana@tyrka-test.invalid";  // the account of tokens the sign-in did not hand out
+    std::string schranka;                // the mailbox file of deletion codes ("": kept in memory only)
   };
 
   explicit SluzbaUctu(FakeService& sluzba);
@@ -38,6 +51,10 @@ class SluzbaUctu final {
   std::vector<std::string> tokeny() const;
   // Tokens signed out through "/api/odhlasit", in order (any bearer token counts).
   std::vector<std::string> odhlasene() const;
+  // The deletion codes sent, by address in lower case (the last one of each).
+  std::map<std::string, std::string> kodySmazani() const;
+  // Deleted accounts' addresses, in order.
+  std::vector<std::string> smazane() const;
 
  private:
   struct Stav;

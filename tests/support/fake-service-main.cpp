@@ -1,7 +1,7 @@
 // The fake service as a program, for tests that run the built application against it:
 //
 //   tyrka_fake_service [--adresa-do SOUBOR] [--odkaz PREDPONA] [--token TOKEN] [--zive]
-//                      [--tri-organizace] [--bez-hlavicky-org]
+//                      [--tri-organizace] [--bez-hlavicky-org] [--schranka SOUBOR] [--email ADRESA]
 //                      [--porucha METODA VZOR STAV KOLIKRAT]… [-- PROGRAM ARGUMENTY…]
 //
 // --porucha answers the first KOLIKRAT requests of METODA whose path matches the regular expression VZOR with
@@ -10,7 +10,8 @@
 // Serves the piece upload routes (SluzbaKusu), the organisation routes (SluzbaOrg: the user's two organisations
 // "Osobní" and "Firma s.r.o.", with --tri-organizace also "Spolek"; each with three members and eight shared
 // recordings, the 7th with a short summary and a detail; --bez-hlavicky-org: every organisation route answers for
-// the default organisation, as a service that ignores "x-uxo-org") and the account routes (SluzbaUctu: sign-in code "123456", sign-out), with --zive
+// the default organisation, as a service that ignores "x-uxo-org") and the account routes (SluzbaUctu: sign-in code "123456", sign-out, the account deletion with its codes written
+// to the mailbox file of --schranka, for the account --email), with --zive
 // also the live transcript routes (SluzbaZive), on a free loopback port and writes "http://127.0.0.1:<port>"
 // to SOUBOR (atomically). With a program after "--", runs it with "ZRM_SERVER" set to that address, waits for
 // it and exits with its status (128 + signal when it was killed). Without one, serves until SIGINT/SIGTERM.
@@ -52,6 +53,7 @@ int main(int argc, char** argv) {
   std::string souborAdresy;
   tyrka::test::SluzbaKusu::Moznosti moznosti;
   std::vector<std::string> prikaz;
+  tyrka::test::SluzbaUctu::Moznosti moznostiUctu;
   bool zive = false;
   bool triOrganizace = false;
   bool bezHlavickyOrg = false;
@@ -92,6 +94,8 @@ int main(int argc, char** argv) {
     if (a == "--adresa-do") souborAdresy = argv[++k];
     else if (a == "--odkaz") moznosti.predponaOdkazu = argv[++k];
     else if (a == "--token") moznosti.token = argv[++k];
+    else if (a == "--schranka") moznostiUctu.schranka = argv[++k];
+    else if (a == "--email") moznostiUctu.email = argv[++k];
     else return chyba("neznámá volba " + a);
   }
 
@@ -141,7 +145,7 @@ int main(int argc, char** argv) {
                                {"odkaz", "https://app.example/n/" + n["id"].get<std::string>()},
                                {"predbezne", false}});
   }
-  tyrka::test::SluzbaUctu ucet(sluzba);
+  tyrka::test::SluzbaUctu ucet(sluzba, moznostiUctu);
   std::unique_ptr<tyrka::test::SluzbaZive> ziveTrasy;
   if (zive) ziveTrasy = std::make_unique<tyrka::test::SluzbaZive>(sluzba);
   for (const auto& p : poruchy) {

@@ -287,10 +287,17 @@ namespace tyrka {
 // ---- the main window ------------------------------------------------------------------------------------
 
 HlavniOkno& App::hlavniOkno() {
-  if (hlavniOkno_) return *hlavniOkno_;
+  if (!hlavniOkno_) hlavniOkno_ = std::make_unique<HlavniOkno>(jadro_.hlavniStav(), obrazovkyOkna());
+  return *hlavniOkno_;
+}
+
+ObrazovkyOkna App::obrazovkyOkna() {
   ObrazovkyOkna o;
-  // The slots of screens still to come (settings, wizard, login form, web library)
-  // stay empty: the window shows a plain panel naming each.
+  // The slots of screens still to come (wizard, login form, web library) stay empty:
+  // the window shows a plain panel naming each.
+  o.nastaveni = [this](QWidget* rodic, Vzhled v, std::function<void()> zpet) -> QWidget* {
+    return new NastaveniView(jadro_.nastaveni(), okoliNastaveni(), std::move(zpet), v, false, rodic);
+  };
   o.slovnik = [this](QWidget* rodic, Vzhled, std::function<void()> zpet) -> QWidget* {
     return new SlovnikView(jadro_.slovnik(), std::move(zpet), rodic);
   };
@@ -326,8 +333,19 @@ HlavniOkno& App::hlavniOkno() {
   o.knihovna = slotyOrganizace(jadro_.orgVyber(), [this](std::string nazev, std::function<void(std::stop_token)> prace) {
     return jadro_.ulohy().spust(std::move(nazev), std::move(prace));
   });
-  hlavniOkno_ = std::make_unique<HlavniOkno>(jadro_.hlavniStav(), std::move(o));
-  return *hlavniOkno_;
+  return o;
+}
+
+NastaveniView::Okoli App::okoliNastaveni() {
+  NastaveniView::Okoli o;
+  // The requests run as jobs of the core's owner of background work, so its shutdown stops them.
+  auto spoustec = [&ulohy = jadro_.ulohy()](std::string nazev, std::function<void(std::stop_token)> prace) {
+    return ulohy.spust(std::move(nazev), std::move(prace));
+  };
+  o.org.naPozadi = spoustec;
+  o.smazani.naPozadi = spoustec;
+  o.doSchranky = [this](const std::string& text) { doSchranky(text); };
+  return o;
 }
 
 void App::ukazHlavniOkno(std::optional<HlavniStav::Obrazovka> obrazovka, std::optional<Cesta> vyber) {

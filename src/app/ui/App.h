@@ -15,6 +15,8 @@
 #include <string>
 
 #include "app/Zobrazeni.h"
+#include "main-window/ui/ObrazovkyOkna.h"
+#include "settings/ui/NastaveniView.h"
 
 class QMenu;
 class QMenuBar;
@@ -49,6 +51,10 @@ class App final : public QObject, public Zobrazeni {
   Nabidka& nabidka() { return *nabidka_; }
   // The main window, made on first use over the core's HlavniStav with its screens' slots filled.
   HlavniOkno& hlavniOkno();
+  // The main window's screens as this application fills them (the window's and the self-tests' pictures).
+  ObrazovkyOkna obrazovkyOkna();
+  // What the settings screen needs besides the settings model.
+  NastaveniView::Okoli okoliNastaveni();
 
   // ---- Zobrazeni ----
   void postav() override;
