@@ -13,6 +13,7 @@
 #include "selftest/TestFiltru.h"
 #include "selftest/TymTesty.h"
 #include "selftest/UklidTesty.h"
+#include "selftest/WebKnihovnaTesty.h"
 #include "selftest/ZvukoveTesty.h"
 #include "app/HlidacZaseknuti.h"
 #include "app/Jadro.h"
@@ -25,6 +26,7 @@
 #include "shell/ui/JedinaInstance.h"
 #include "update/HlidacAktualizaci.h"
 #include "update/OdmitnutiAktualizace.h"
+#include "web-library/ui/SouboryKnihovny.h"
 
 #include <QApplication>
 #include <QMenu>
@@ -136,13 +138,14 @@ namespace {
       konec(st::samotestTymu(volba.slovo(0)));
     case Rezim::testMultiorgNahled:
       konec(st::samotestMultiorg(volba.slovo(0)));
+    case Rezim::testWebKnihovna:
+      konec(st::samotestWebKnihovny(volba.slovo(0)));
     case Rezim::testSmazaniUctu:
       konec(st::samotestSmazaniUctu());
     case Rezim::testSmazaniUi:
       konec(st::samotestSmazaniUi(volba.slovo(0)));
     case Rezim::testNastaveniUi:
       testNastaveniUi(volba);
-    case Rezim::testWebKnihovna:
     case Rezim::testPruvodceUi:
     case Rezim::testPrihlaseniUi:
       rezimNeniKDispozici(volba);
@@ -199,6 +202,9 @@ bool displejDostupny() {
 
 int main(int argc, char** argv) {
   const std::vector<std::string> argumenty = tyrka::argumentyProcesu(argc, argv);
+  // The web library's media scheme and the browser engine's shared contexts exist before any application object.
+  tyrka::zaregistrujSchema();
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   // Read (and removed) first, so that nothing this process starts inherits it.
   const auto poZaseknuti = tyrka::HlidacZaseknuti::poZaseknuti();
   tyrka::prevezmiNezdarAktualizace();

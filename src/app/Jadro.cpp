@@ -41,6 +41,8 @@
 #include "recorder/Nahravac.h"
 #include "recorder/ObrazovkaVidea.h"
 #include "shell/NastaveniData.h"
+#include "app/NastaveniWebKnihovny.h"
+#include "web-library/MistniNahravky.h"
 #include "speech/SlovnikData.h"
 #include "shell/Ucet.h"
 #include "speech/ZivyPrepis.h"
@@ -871,9 +873,94 @@ HlavniStav& Jadro::hlavniStav() {
   s.nactiSlovnik = [this] { slovnik().nacti(); };
   s.jenNahravani = [] { return JenNahravani::aktivni(); };
   s.otevriHovory = [this] { JenNahravani::otevri(ulohy_); };
-  // The wizard, the login form and the web library join here as their subsystems land.
+  s.vytvorWeb = [this]() -> std::unique_ptr<WebKnihovnaOkna> {
+    return zobrazeni_ ? zobrazeni_->vytvorWebKnihovnu() : nullptr;
+  };
+  // The wizard and the login form join here as their subsystems land.
   hlavni_ = std::make_unique<HlavniStav>(std::move(s));
   return *hlavni_;
+}
+
+MistniNahravky& Jadro::mistniNahravky() {
+  if (!mistni_) mistni_ = std::make_unique<MistniNahravky>(sousedeMistnichNahravek({}, *cisteni_, *sdileni_));
+  return *mistni_;
+}
+
+MostKnihovny::Sousede Jadro::sousedeMostu() {
+  MostKnihovny::Sousede s;
+  std::weak_ptr<bool> zije = zije_;
+  s.hlavni = [this] { return hlavni_.get(); };
+  s.nastaveni = [this]() -> ModelNastaveniWebu* {
+    if (!hlavni_) return nullptr;
+    if (!nastaveniWebu_) nastaveniWebu_ = std::make_unique<NastaveniWebKnihovny>(*nastaveni_);
+    return nastaveniWebu_.get();
+  };
+  s.naPozadi = [this, zije](std::string nazev, std::function<void(std::stop_token)> prace,
+                            std::function<void(std::exception_ptr)> potom) {
+    ulohy_.spust(std::move(nazev), [prace = std::move(prace), potom = std::move(potom), zije](std::stop_token stop) {
+      std::exception_ptr chyba;
+      try {
+        prace(stop);
+      } catch (...) {
+        chyba = std::current_exception();
+      }
+      if (stop.stop_requested()) return;
+      sys::naHlavnimVlakne([potom, chyba, zije] {
+        if (zije.lock()) potom(chyba);
+      });
+    });
+  };
+  s.vlna = [this](const Cesta& audio, bool video, std::function<void(std::optional<Vlna>)> hotovo) {
+    vlna(audio, video, std::move(hotovo));
+  };
+  s.doplnMeta = [](const Cesta& slozka, const nlohmann::json& klice) { CisteniFronta::doplnMeta(slozka, klice); };
+  s.dohon = [this] {
+    dohonOdesilani();
+    dohonVidea();
+  };
+  s.sdilej = [this](const Cesta& video, const std::string& nazev, std::optional<std::int64_t> delka) {
+    sdileni_->sdilej(video, nazev, delka);
+  };
+  s.prejmenujNaServeru = [this](const Cesta& video, const std::string& nazev) {
+    KusyVidea::prejmenuj(video, nazev, ulohy_);
+  };
+  s.doKose = [](const Cesta& kde) { sys::doKose(kde); };
+  s.zmenOrg = [this](const std::string& id) {
+    if (id.empty()) {
+      sys::UlozisteNastaveni::sdilene().odstran("aktivniOrg");
+      orgVyber_->nastavAktivni(std::nullopt);
+    } else {
+      sys::UlozisteNastaveni::sdilene().nastav("aktivniOrg", id);
+      orgVyber_->nastavAktivni(id);
+    }
+    orgVyber_->nacti(true);
+    sys::Sbernice::sdilena().posli(std::string(AktivniOrg::zmena));
+  };
+  s.presun = [this](const std::string& klic, const std::string& org,
+                    std::function<void(const std::optional<std::string>&)> hotovo) {
+    orgVyber_->presun(klic, org, std::move(hotovo));
+  };
+  s.aktualizuj = [this](std::function<void(const std::string&)> hotovo) {
+    // The page gets the first text the check reports.
+    auto jednou = std::make_shared<std::function<void(const std::string&)>>(std::move(hotovo));
+    z_.sousede.aktualizujTed([jednou](const std::string& veta) {
+      if (auto h = std::exchange(*jednou, nullptr)) h(veta);
+    });
+  };
+  s.odhlas = [this] { odhlas(); };
+  s.sondaClaude = [](bool znovu) {
+    switch (ClaudeShrnuti::zjisti(znovu).druh) {
+      case ClaudeShrnuti::Stav::nalezen:
+        return MostKnihovny::StavClaude::nalezen;
+      case ClaudeShrnuti::Stav::neprihlasen:
+        return MostKnihovny::StavClaude::neprihlasen;
+      case ClaudeShrnuti::Stav::nenalezen:
+        break;
+    }
+    return MostKnihovny::StavClaude::nenalezen;
+  };
+  s.nastavPuvodni = [](bool puvodni) { nastavPuvodniKnihovnu(puvodni); };
+  return s;
 }
 
 void Jadro::odhlas() {

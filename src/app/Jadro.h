@@ -64,6 +64,7 @@
 #include "cleaning/CisteniFronta.h"
 #include "video/ZvukVidea.h"
 #include "main-window/HlavniStav.h"
+#include "web-library/MostKnihovny.h"
 #include "platform/sys/Sbernice.h"
 #include "platform/sys/UlozisteNastaveni.h"
 #include "platform/sys/Vlakna.h"
@@ -94,6 +95,8 @@ class CisteniZiveNahravky;
 class CisteniZiveSchuzky;
 class SondySchuzky;
 class UklidNahravek;
+class MistniNahravky;
+class NastaveniWebKnihovny;
 class ZiveNahravani;
 namespace sys {
 class Fronta;
@@ -229,6 +232,11 @@ class Jadro final : private OkoliRizeni {
   HlavniStav& hlavniStav();
   // The corrections dictionary's screen state, made on first use.
   SlovnikData& slovnik();
+  // The web library page's view of the local recordings, made on first use.
+  MistniNahravky& mistniNahravky();
+  // The web library bridge's neighbours that the core serves (the screen adds the desktop's: the file browser
+  // and the clipboard). Valid while the core lives.
+  MostKnihovny::Sousede sousedeMostu();
   bool diktuje() const;
   bool prepisuje() const;
 
@@ -328,6 +336,8 @@ class Jadro final : private OkoliRizeni {
   std::unique_ptr<FrontaVln> vlny_;             // waveform work; stopped with the other work
   std::unique_ptr<SlovnikData> slovnik_;        // made on first use
   std::unique_ptr<HlavniStav> hlavni_;          // made on first use
+  std::unique_ptr<MistniNahravky> mistni_;      // made on first use
+  std::unique_ptr<NastaveniWebKnihovny> nastaveniWebu_;
   std::vector<sys::Odber> odbery_;
   sys::UlozisteNastaveni::Pozorovatel pozorovatelCisteni_;
   bool ziveVideo_ = false;

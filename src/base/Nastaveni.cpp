@@ -1,5 +1,6 @@
 #include "base/Nastaveni.h"
 
+#include "platform/sys/Sbernice.h"
 #include "platform/sys/UlozisteNastaveni.h"
 
 namespace tyrka {
@@ -194,6 +195,10 @@ void nastavRamecOkna(const std::optional<std::string>& ramec) { nastavText(klic:
 std::optional<std::string> ramecKnihovny() { return uloziste().text(k(klic::ramecKnihovny)); }
 void nastavRamecKnihovny(const std::string& ramec) { uloziste().nastav(k(klic::ramecKnihovny), ramec); }
 bool puvodniKnihovna() { return logickaVypnuto(klic::puvodniKnihovna); }
+void nastavPuvodniKnihovnu(bool puvodni) {
+  uloziste().nastav(k(klic::puvodniKnihovna), puvodni);
+  sys::Sbernice::sdilena().posli(std::string(zmenaPuvodniKnihovny));
+}
 bool pruvodceUkazan() { return logickaVypnuto(klic::pruvodceUkazan); }
 
 void odstranSoukromeNahravani() { uloziste().odstran(k(klic::soukromeNahravani)); }

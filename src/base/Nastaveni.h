@@ -152,6 +152,8 @@ void nastavRamecOkna(const std::optional<std::string>& ramec);
 std::optional<std::string> ramecKnihovny();
 void nastavRamecKnihovny(const std::string& ramec);
 bool puvodniKnihovna();                             // off: the web library is preferred
+// Stores the choice, then posts zmenaPuvodniKnihovny (main thread).
+void nastavPuvodniKnihovnu(bool puvodni);
 bool pruvodceUkazan();                              // off: the onboarding was never shown
 // The launch removes "soukromeNahravani" every time.
 void odstranSoukromeNahravani();

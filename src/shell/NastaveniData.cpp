@@ -166,4 +166,9 @@ void NastaveniData::nastavZalozku(int zalozka) {
   emit zmeneno();
 }
 
+void NastaveniData::nastavClaudeStav(std::optional<std::string> stav) {
+  claudeStav_ = std::move(stav);
+  emit zmeneno();
+}
+
 }  // namespace tyrka

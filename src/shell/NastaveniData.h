@@ -89,6 +89,8 @@ class NastaveniData final : public QObject {
   void nastavZalozku(int zalozka);
   // For pictures: the summary switch shown on with a tool state, without storing or probing anything.
   void nahledClaude(std::string stav);
+  // The summary tool's state found elsewhere (the web library's settings).
+  void nastavClaudeStav(std::optional<std::string> stav);
 
   // Callbacks installed by the application delegate on the main window's model; they do nothing
   // until then.

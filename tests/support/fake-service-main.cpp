@@ -11,7 +11,8 @@
 // "Osobní" and "Firma s.r.o.", with --tri-organizace also "Spolek"; each with three members and eight shared
 // recordings, the 7th with a short summary and a detail; --bez-hlavicky-org: every organisation route answers for
 // the default organisation, as a service that ignores "x-uxo-org") and the account routes (SluzbaUctu: sign-in code "123456", sign-out, the account deletion with its codes written
-// to the mailbox file of --schranka, for the account --email), with --zive
+// to the mailbox file of --schranka, for the account --email)
+// the web library page with its routes (SluzbaWebu: "/knihovna", the login hand-over, the page's sign-out), with --zive
 // also the live transcript routes (SluzbaZive), on a free loopback port and writes "http://127.0.0.1:<port>"
 // to SOUBOR (atomically). With a program after "--", runs it with "ZRM_SERVER" set to that address, waits for
 // it and exits with its status (128 + signal when it was killed). Without one, serves until SIGINT/SIGTERM.
@@ -21,6 +22,7 @@
 #include "support/SluzbaKusu.h"
 #include "support/SluzbaOrg.h"
 #include "support/SluzbaUctu.h"
+#include "support/SluzbaWebu.h"
 #include "support/SluzbaZive.h"
 
 #include <signal.h>
@@ -146,6 +148,7 @@ int main(int argc, char** argv) {
                                {"predbezne", false}});
   }
   tyrka::test::SluzbaUctu ucet(sluzba, moznostiUctu);
+  tyrka::test::SluzbaWebu web(sluzba);
   std::unique_ptr<tyrka::test::SluzbaZive> ziveTrasy;
   if (zive) ziveTrasy = std::make_unique<tyrka::test::SluzbaZive>(sluzba);
   for (const auto& p : poruchy) {

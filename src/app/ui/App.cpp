@@ -29,6 +29,11 @@
 #include "shell/ui/Lista.h"
 #include "shell/ui/Zahozeni.h"
 #include "speech/ui/VkladaniTextu.h"
+#include "platform/ui/Schranka.h"
+#include "web-library/MistniNahravky.h"
+#include "web-library/ui/UkazatVeSlozce.h"
+#include "web-library/ui/WebKnihovna.h"
+#include "web-library/ui/WebKnihovnaView.h"
 
 namespace tyrka {
 
@@ -293,7 +298,7 @@ HlavniOkno& App::hlavniOkno() {
 
 ObrazovkyOkna App::obrazovkyOkna() {
   ObrazovkyOkna o;
-  // The slots of screens still to come (wizard, login form, web library) stay empty:
+  // The slots of screens still to come (wizard, login form) stay empty:
   // the window shows a plain panel naming each.
   o.nastaveni = [this](QWidget* rodic, Vzhled v, std::function<void()> zpet) -> QWidget* {
     return new NastaveniView(jadro_.nastaveni(), okoliNastaveni(), std::move(zpet), v, false, rodic);
@@ -333,6 +338,16 @@ ObrazovkyOkna App::obrazovkyOkna() {
   o.knihovna = slotyOrganizace(jadro_.orgVyber(), [this](std::string nazev, std::function<void(std::stop_token)> prace) {
     return jadro_.ulohy().spust(std::move(nazev), std::move(prace));
   });
+  // The web library over the page's host (HlavniStav::webKnihovna makes it through vytvorWebKnihovnu), with
+  // the dictionary laid over the page.
+  o.webKnihovna = [this](QWidget* rodic, Vzhled v, std::function<QWidget*(QWidget*)> nativni) -> QWidget* {
+    auto* web = dynamic_cast<WebKnihovna*>(jadro_.hlavniStav().webKnihovna());
+    if (!web) return nullptr;
+    auto slovnik = [this](QWidget* r) -> QWidget* {
+      return new SlovnikView(jadro_.slovnik(), [this] { jadro_.hlavniStav().otevri(HlavniStav::Obrazovka::nastaveni); }, r);
+    };
+    return new WebKnihovnaView(*web, jadro_.hlavniStav(), v, std::move(nativni), std::move(slovnik), rodic);
+  };
   return o;
 }
 
@@ -346,6 +361,13 @@ NastaveniView::Okoli App::okoliNastaveni() {
   o.smazani.naPozadi = spoustec;
   o.doSchranky = [this](const std::string& text) { doSchranky(text); };
   return o;
+}
+
+std::unique_ptr<WebKnihovnaOkna> App::vytvorWebKnihovnu() {
+  MostKnihovny::Sousede s = jadro_.sousedeMostu();
+  s.ukazVeSlozce = [](const Cesta& kde) { ukazVeSlozce(kde); };
+  s.souborDoSchranky = [](const Cesta& soubor) { ui::souborDoSchranky(soubor); };
+  return std::make_unique<WebKnihovna>(jadro_.mistniNahravky(), std::move(s));
 }
 
 void App::ukazHlavniOkno(std::optional<HlavniStav::Obrazovka> obrazovka, std::optional<Cesta> vyber) {

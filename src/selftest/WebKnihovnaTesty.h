@@ -1,0 +1,16 @@
+#pragma once
+// "--test-web-knihovna" folder: the real main window with the web library, signed in with the login stored on
+// this computer, pictured in the dark and the light appearance (the library, a recording's detail, the Trash,
+// the organisation, the settings and the dictionary laid over the page: twelve pictures), and in the dark pass
+// the bridge checked from inside the page: the local list with one local file fetched through the media
+// scheme and played by an audio element, and the settings read, one switch changed there and back and an
+// unknown key refused. Prints "stav webu: …", one "OK"/"CHYBA" line per picture, "most: …" and
+// "most nastavení: …"; always 0.
+
+#include <string>
+
+namespace tyrka::samotest {
+
+int samotestWebKnihovny(const std::string& slozka);
+
+}  // namespace tyrka::samotest

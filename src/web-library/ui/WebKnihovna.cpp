@@ -1,0 +1,401 @@
+#include "web-library/ui/WebKnihovna.h"
+
+#include <QDesktopServices>
+#include <QFile>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QWebChannel>
+#include <QWebEngineCookieStore>
+#include <QWebEngineLoadingInfo>
+#include <QWebEngineNewWindowRequest>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
+#include <QWebEngineSettings>
+#include <QWebEngineView>
+
+#include <fstream>
+
+#include "base/AktivniOrg.h"
+#include "base/Sluzba.h"
+#include "platform/sys/AtomickyZapis.h"
+#include "platform/sys/Cesty.h"
+#include "web-library/AdresaKnihovny.h"
+#include "web-library/MistniNahravky.h"
+#include "web-library/ui/SouboryKnihovny.h"
+
+namespace tyrka {
+
+namespace {
+
+// The page-side bridge in the main frame: window.uxoTyrka, a promise per call, the answers from the isolated
+// world by events on the document (the page's scripts cannot reach the channel itself).
+const char* kRele = R"JS(
+(function () {
+  if (window.uxoTyrka) return;
+  var cislo = 0, cekajici = {};
+  document.addEventListener('uxotyrka-odpoved', function (e) {
+    var o; try { o = JSON.parse(e.detail); } catch (x) { return; }
+    var c = cekajici[o.c]; if (!c) return; delete cekajici[o.c];
+    if (o.ok) c[0](JSON.parse(o.h)); else c[1](new Error(o.h));
+  });
+  var most = Object.freeze({
+    app: 'mac',
+    verze: '%1',
+    zavolej: function (akce, data) {
+      return new Promise(function (splneno, odmitnuto) {
+        var c = ++cislo; cekajici[c] = [splneno, odmitnuto];
+        document.dispatchEvent(new CustomEvent('uxotyrka-volani',
+          { detail: JSON.stringify({ c: c, a: String(akce), d: data || {} }) }));
+      });
+    }
+  });
+  Object.defineProperty(window, 'uxoTyrka', { value: most, writable: false, configurable: false });
+  if (document.documentElement) document.documentElement.classList.add('app-mac');
+})();
+)JS";
+
+// At document end: the root's class (the root may not exist at creation) and the page's own navigation closing a
+// native settings screen laid over it.
+const char* kKlik = R"JS(
+(function () {
+  document.documentElement.classList.add('app-mac');
+  document.addEventListener('click', function (e) {
+    if (!document.documentElement.classList.contains('uxo-nastaveni')) return;
+    if (!(e.target && e.target.closest && e.target.closest('a[data-nav]'))) return;
+    window.uxoTyrka.zavolej('zavritNastaveni').catch(function () {});
+  }, true);
+})();
+)JS";
+
+// The isolated world's end of the bridge: the channel to the program.
+const char* kKanal = R"JS(
+(function () {
+  var fronta = [], most = null;
+  function posli(d) { most.zavolej(d.c, d.a, JSON.stringify(d.d === undefined ? {} : d.d)); }
+  document.addEventListener('uxotyrka-volani', function (e) {
+    var d; try { d = JSON.parse(e.detail); } catch (x) { return; }
+    if (most) posli(d); else fronta.push(d);
+  });
+  new QWebChannel(qt.webChannelTransport, function (kanal) {
+    most = kanal.objects.most;
+    most.odpoved.connect(function (c, ok, h) {
+      document.dispatchEvent(new CustomEvent('uxotyrka-odpoved', { detail: JSON.stringify({ c: c, ok: ok, h: h }) }));
+    });
+    fronta.splice(0).forEach(posli);
+  });
+})();
+)JS";
+
+QWebEngineScript skriptStranky(const QString& nazev, const QString& kod, QWebEngineScript::InjectionPoint kdy,
+                               quint32 svet) {
+  QWebEngineScript s;
+  s.setName(nazev);
+  s.setSourceCode(kod);
+  s.setInjectionPoint(kdy);
+  s.setWorldId(svet);
+  s.setRunsOnSubFrames(false);
+  return s;
+}
+
+}  // namespace
+
+// The page: which navigations stay inside, and its dialogs as the window's own message boxes.
+class StrankaKnihovny final : public QWebEnginePage {
+ public:
+  StrankaKnihovny(QWebEngineProfile* profil, WebKnihovna& host, std::function<void(const QUrl&)> ven)
+      : QWebEnginePage(profil, &host), host_(host), ven_(std::move(ven)) {
+    connect(this, &QWebEnginePage::newWindowRequested, this, [this](QWebEngineNewWindowRequest& r) {
+      if (rozhodniNavigaci(r.requestedUrl(), true, true, host_.adresa_) == Navigace::venku) ven_(r.requestedUrl());
+    });
+  }
+
+ protected:
+  bool acceptNavigationRequest(const QUrl& url, NavigationType, bool hlavniRamec) override {
+    switch (rozhodniNavigaci(url, hlavniRamec, false, host_.adresa_)) {
+      case Navigace::povolit:
+        return true;
+      case Navigace::venku:
+        ven_(url);
+        return false;
+      case Navigace::zrusit:
+        return false;
+    }
+    return false;
+  }
+  QWebEnginePage* createWindow(WebWindowType) override { return nullptr; }
+
+  void javaScriptAlert(const QUrl&, const QString& zprava) override {
+    QMessageBox b(QMessageBox::NoIcon, QString(), zprava, QMessageBox::Ok, okno());
+    b.setWindowModality(Qt::WindowModal);
+    b.exec();
+  }
+  bool javaScriptConfirm(const QUrl&, const QString& zprava) override {
+    // The first paragraph is the message, the rest its details.
+    const int rez = zprava.indexOf(QStringLiteral("\n\n"));
+    QMessageBox b(QMessageBox::NoIcon, QString(), rez < 0 ? zprava : zprava.left(rez), QMessageBox::NoButton, okno());
+    if (rez >= 0) b.setInformativeText(zprava.mid(rez + 2));
+    QPushButton* ok = b.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+    b.addButton(QStringLiteral("Zrušit"), QMessageBox::RejectRole);
+    b.setDefaultButton(ok);
+    b.setWindowModality(Qt::WindowModal);
+    b.exec();
+    return b.clickedButton() == static_cast<QAbstractButton*>(ok);
+  }
+  bool javaScriptPrompt(const QUrl&, const QString& zprava, const QString& vychozi, QString* vysledek) override {
+    QInputDialog d(okno());
+    d.setWindowModality(Qt::WindowModal);
+    d.setLabelText(zprava);
+    d.setTextValue(vychozi);
+    d.setOkButtonText(QStringLiteral("OK"));
+    d.setCancelButtonText(QStringLiteral("Zrušit"));
+    if (d.exec() != QDialog::Accepted) return false;
+    *vysledek = d.textValue();
+    return true;
+  }
+
+ private:
+  QWidget* okno() const { return host_.web_ ? host_.web_->window() : nullptr; }
+  WebKnihovna& host_;
+  std::function<void(const QUrl&)> ven_;
+};
+
+const char* WebKnihovna::nazevStavu(Stav s) {
+  switch (s) {
+    case Stav::nacita:
+      return "nacita";
+    case Stav::ok:
+      return "ok";
+    case Stav::offline:
+      return "offline";
+  }
+  return "nacita";
+}
+
+WebKnihovna::WebKnihovna(MistniNahravky& mistni, MostKnihovny::Sousede most)
+    : WebKnihovna(mistni, std::move(most), Moznosti{}) {}
+
+WebKnihovna::WebKnihovna(MistniNahravky& mistni, MostKnihovny::Sousede most, Moznosti moznosti, QObject* rodic)
+    : QObject(rodic), mistni_(mistni), m_(std::move(moznosti)) {
+  adresa_ = m_.adresa.isEmpty() ? adresaKnihovny() : m_.adresa;
+  most_ = std::make_unique<MostKnihovny>(mistni_, std::move(most));
+  if (!m_.otevriVen) m_.otevriVen = [](const QUrl& u) { QDesktopServices::openUrl(u); };
+
+  // The profile: its own folders (0700); what a sign-out left for removal goes before the engine opens them.
+  const std::filesystem::path slozka = m_.slozkaProfilu.empty()
+                                           ? sys::domovskaSlozka() / ".local/share/zrm-tyrka/web-knihovna"
+                                           : m_.slozkaProfilu;
+  std::error_code ec;
+  if (std::filesystem::exists(slozka / "smazat", ec)) std::filesystem::remove_all(slozka, ec);
+  try {
+    sys::vytvorSlozky(slozka / "data", true);
+    sys::vytvorSlozky(slozka / "mezipamet", true);
+  } catch (const std::exception&) {
+    // The engine then keeps what it can in memory.
+  }
+  profil_ = new QWebEngineProfile(QStringLiteral("zrm-tyrka-knihovna"), this);
+  profil_->setPersistentStoragePath(QString::fromStdString((slozka / "data").string()));
+  profil_->setCachePath(QString::fromStdString((slozka / "mezipamet").string()));
+  profil_->setHttpCacheType(QWebEngineProfile::DiskHttpCache);
+  profil_->setPersistentCookiesPolicy(QWebEngineProfile::AllowPersistentCookies);
+  slozkaProfilu_ = slozka;
+  soubory_ = new SouboryKnihovny(mistni_, adresa_, this);
+  profil_->installUrlSchemeHandler("uxotyrka", soubory_);
+  auto* skripty = profil_->scripts();
+  skripty->insert(skriptStranky(QStringLiteral("uxotyrka-most"),
+                                QString::fromUtf8(kRele).arg(QString::number(verzeTyrky())),
+                                QWebEngineScript::DocumentCreation, QWebEngineScript::MainWorld));
+  skripty->insert(skriptStranky(QStringLiteral("uxotyrka-klik"), QString::fromUtf8(kKlik),
+                                QWebEngineScript::DocumentReady, QWebEngineScript::MainWorld));
+  QFile qwebchannel(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
+  qwebchannel.open(QIODevice::ReadOnly);
+  skripty->insert(skriptStranky(QStringLiteral("uxotyrka-kanal"),
+                                QString::fromUtf8(qwebchannel.readAll()) + QString::fromUtf8(kKanal),
+                                QWebEngineScript::DocumentCreation, QWebEngineScript::ApplicationWorld));
+
+  stranka_ = new StrankaKnihovny(profil_, *this, m_.otevriVen);
+  stranka_->settings()->setAttribute(QWebEngineSettings::FullScreenSupportEnabled, true);
+  stranka_->settings()->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, false);
+  stranka_->setBackgroundColor(Qt::transparent);
+  prostrednik_ = new ProstrednikMostu([this](int c, QString a, QString d) { volani(c, a, d); }, this);
+  kanal_ = new QWebChannel(this);
+  kanal_->registerObject(QStringLiteral("most"), prostrednik_);
+  stranka_->setWebChannel(kanal_, QWebEngineScript::ApplicationWorld);
+  connect(stranka_, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& i) { poNacteni(i); });
+  connect(stranka_, &QWebEnginePage::renderProcessTerminated, this,
+          [this](QWebEnginePage::RenderProcessTerminationStatus, int) {
+            if (tokenTyrky()) nacti(true);
+          });
+  web_ = new QWebEngineView();
+  web_->setPage(stranka_);
+
+  limit_.setSingleShot(true);
+  connect(&limit_, &QTimer::timeout, this, [this] {
+    if (stav_ != Stav::nacita) return;
+    nastavStav(Stav::offline);
+    stranka_->triggerAction(QWebEnginePage::Stop);
+  });
+  connect(&casovac_, &QTimer::timeout, this, [this] { hlidejFrontu(); });
+
+  sys::Sbernice& sbernice = m_.sbernice ? *m_.sbernice : sys::Sbernice::sdilena();
+  odbery_.push_back(sbernice.prihlas(std::string(AktivniOrg::zmena), [this](const nlohmann::json&) {
+    udalost({{"typ", "org"}, {"id", AktivniOrg::id().value_or("")}});
+  }));
+  odbery_.push_back(sbernice.prihlas(std::string(tyrka::zmenaPrihlaseni), [this](const nlohmann::json&) {
+    zmenaPrihlaseni();
+  }));
+}
+
+WebKnihovna::~WebKnihovna() {
+  odbery_.clear();
+  casovac_.stop();
+  limit_.stop();
+  // The view, then the page, then the profile: the engine wants them gone in this order.
+  delete web_.data();
+  delete stranka_;
+  delete profil_;
+}
+
+void WebKnihovna::nastavStav(Stav s) {
+  if (s == Stav::offline || s == Stav::ok) limit_.stop();
+  // An unusable page goes: neither an error page nor a server's error answer keeps the bridge or the media.
+  if (s == Stav::offline && stav_ != Stav::offline)
+    QTimer::singleShot(0, this, [this] {
+      if (stav_ == Stav::offline) stranka_->setHtml(QString());
+    });
+  if (s == stav_) return;
+  stav_ = s;
+  emit zmeneno();
+}
+
+void WebKnihovna::nacti(bool znovu) {
+  if (!tokenTyrky()) return;
+  if (nacteno_ && !znovu && stav_ != Stav::offline) return;
+  nacteno_ = true;
+  nastavStav(Stav::nacita);
+  stranka_->load(adresa_);
+  limit_.start(m_.limitNacteni);
+  if (!casovac_.isActive()) casovac_.start(m_.krokFronty);
+}
+
+void WebKnihovna::poNacteni(const QWebEngineLoadingInfo& info) {
+  switch (info.status()) {
+    case QWebEngineLoadingInfo::LoadStartedStatus:
+    case QWebEngineLoadingInfo::LoadStoppedStatus:
+      return;
+    case QWebEngineLoadingInfo::LoadSucceededStatus:
+      if (jeVlastni(info.url(), adresa_)) {
+        nastavStav(Stav::ok);
+        oznacNastaveni(nastaveniOtevreno_);
+      }
+      return;
+    case QWebEngineLoadingInfo::LoadFailedStatus:
+      if (info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain) {
+        // The page's own error page for a client error; the service in trouble for a server error.
+        if (info.errorCode() >= 500)
+          nastavStav(Stav::offline);
+        else if (jeVlastni(info.url(), adresa_))
+          nastavStav(Stav::ok);
+        return;
+      }
+      if (info.errorCode() == -3) return;  // cancelled (a newer load replaced it)
+      nastavStav(Stav::offline);
+      return;
+  }
+}
+
+void WebKnihovna::skript(const QString& kod) {
+  if (stav_ == Stav::ok) stranka_->runJavaScript(kod, QWebEngineScript::MainWorld);
+}
+
+void WebKnihovna::udalost(const nlohmann::json& data) {
+  if (stav_ != Stav::ok) return;
+  std::string text;
+  try {
+    text = data.dump();
+  } catch (const nlohmann::json::exception&) {
+    return;  // not serialisable: dropped
+  }
+  skript(QStringLiteral("window.dispatchEvent(new CustomEvent('uxotyrka', { detail: ") + QString::fromStdString(text) +
+         QStringLiteral(" }))"));
+}
+
+void WebKnihovna::hlidejFrontu() {
+  if (stav_ != Stav::ok || !web_ || !web_->isVisible() || web_->window()->isMinimized()) return;
+  if (most_->zmenaFronty()) udalost({{"typ", "fronta"}});
+}
+
+void WebKnihovna::oznacNastaveni(bool zobrazeno) {
+  nastaveniOtevreno_ = zobrazeno;
+  if (stav_ != Stav::ok) return;
+  QPointer<WebKnihovna> ja(this);
+  stranka_->runJavaScript(
+      QStringLiteral("document.documentElement.classList.toggle('uxo-nastaveni', %1); "
+                     "document.querySelector('.side')?.getBoundingClientRect().right || 0")
+          .arg(zobrazeno ? QStringLiteral("true") : QStringLiteral("false")),
+      QWebEngineScript::MainWorld, [ja](const QVariant& v) {
+        bool cislo = false;
+        const double s = v.toDouble(&cislo);
+        if (!ja || !cislo || !(s > 50 && s < 600)) return;
+        ja->sirkaMenu_ = s;
+        emit ja->zmeneno();
+      });
+}
+
+void WebKnihovna::ukazNastaveni() { skript(QStringLiteral("typeof jdi === 'function' && jdi('/nastaveni')")); }
+
+void WebKnihovna::ukaz(const std::filesystem::path& nahravka) {
+  const auto lid = mistni_.lid(nahravka);
+  if (!lid) return;
+  skript(QStringLiteral("typeof jdi === 'function' && jdi('/knihovna/mistni/%1')").arg(QString::fromStdString(*lid)));
+}
+
+void WebKnihovna::volani(int cislo, const QString& akce, const QString& data) {
+  QPointer<ProstrednikMostu> p(prostrednik_);
+  const auto odpovez = [p, cislo](bool ok, const QString& h) {
+    if (p) emit p->odpoved(cislo, ok, h);
+  };
+  // Only the library page itself, at its own origin, may call.
+  if (!jeVlastni(stranka_->url(), adresa_)) return odpovez(false, QStringLiteral("nepovoleno"));
+  const nlohmann::json argumenty = nlohmann::json::parse(data.toStdString(), nullptr, false);
+  most_->zpracuj(akce.toStdString(), argumenty.is_discarded() ? nlohmann::json::object() : argumenty,
+                 [odpovez](MostKnihovny::Odpoved o) {
+                   if (o.chyba) return odpovez(false, QString::fromStdString(*o.chyba));
+                   odpovez(true, QString::fromStdString(o.hodnota ? o.hodnota->dump(-1, ' ', false,
+                                                                                    nlohmann::json::error_handler_t::replace)
+                                                                  : "null"));
+                 });
+}
+
+void WebKnihovna::zmenaPrihlaseni() {
+  if (tokenTyrky()) {
+    // Another account must not see the last one's session.
+    profil_->cookieStore()->deleteAllCookies();
+    nacti(true);
+    return;
+  }
+  if (!nacteno_) return;
+  stranka_->runJavaScript(
+      QStringLiteral("fetch('/api/web/odhlasit',{method:'POST',credentials:'same-origin',headers:{'X-Uxo':'1'}})"),
+      QWebEngineScript::MainWorld);
+  QPointer<WebKnihovna> ja(this);
+  QTimer::singleShot(m_.odhlaseniPo, this, [ja] {
+    if (ja) ja->odhlasStranku();
+  });
+}
+
+void WebKnihovna::odhlasStranku() {
+  profil_->cookieStore()->deleteAllCookies();
+  profil_->clearHttpCache();
+  // What the engine keeps on disk goes at the next start, before it opens the folder again.
+  try {
+    sys::zapisAtomicky(slozkaProfilu_ / "smazat", "1");
+  } catch (const std::exception&) {
+  }
+  stranka_->setHtml(QString());
+  nacteno_ = false;
+}
+
+}  // namespace tyrka

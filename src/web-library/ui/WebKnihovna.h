@@ -1,0 +1,138 @@
+#pragma once
+// The web library host: the service's web application in one embedded browser view inside the main window.
+// It owns a persistent browser profile of its own (its folders 0700), the "uxotyrka" media scheme, the bridge
+// (a web channel in an isolated script world, reached by a small relay in the page's main frame that gives
+// the page window.uxoTyrka with app "mac", its build number and zavolej(akce, data) returning a promise),
+// the page's connection state (nacita, ok, offline) from which the view chooses between the page and the
+// native library, the page's events ("org", "fronta"), the navigations that stay inside, the page's dialogs
+// and the sign-out of the page.
+//
+//   WebKnihovna web(mistni, mostSousede, {.sbernice = …});
+//   web.nacti(false);          // the view does it each time it is shown
+//
+// Main thread only.
+
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+#include <QUrl>
+#include <QWebEngineView>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "main-window/HlavniStav.h"
+#include "platform/sys/Sbernice.h"
+#include "web-library/MostKnihovny.h"
+
+class QWebEngineProfile;
+class QWebChannel;
+class QWebEngineLoadingInfo;
+
+namespace tyrka {
+
+class MistniNahravky;
+class StrankaKnihovny;
+class SouboryKnihovny;
+
+// What the bridge's transport object offers the isolated script world.
+class ProstrednikMostu final : public QObject {
+  Q_OBJECT
+
+ public:
+  explicit ProstrednikMostu(std::function<void(int, QString, QString)> volani, QObject* rodic = nullptr)
+      : QObject(rodic), volani_(std::move(volani)) {}
+
+ public slots:
+  // One call from the page: its number, the action and its arguments as JSON text.
+  void zavolej(int cislo, const QString& akce, const QString& data) { volani_(cislo, akce, data); }
+
+ signals:
+  // The one answer to call `cislo`: a value as JSON text (ok) or an error text.
+  void odpoved(int cislo, bool ok, const QString& hodnota);
+
+ private:
+  std::function<void(int, QString, QString)> volani_;
+};
+
+class WebKnihovna final : public QObject, public WebKnihovnaOkna {
+  Q_OBJECT
+
+ public:
+  enum class Stav { nacita, ok, offline };
+
+  struct Moznosti {
+    QUrl adresa;                        // empty: adresaKnihovny()
+    std::filesystem::path slozkaProfilu;  // empty: "~/.local/share/zrm-tyrka/web-knihovna"
+    sys::Sbernice* sbernice = nullptr;  // nullptr: the program's
+    std::chrono::milliseconds limitNacteni{20'000};
+    std::chrono::milliseconds krokFronty{5'000};
+    std::chrono::milliseconds odhlaseniPo{1'000};
+    // Opens an address leaving the page (https, http, mailto) on the desktop; empty: QDesktopServices.
+    std::function<void(const QUrl&)> otevriVen;
+  };
+
+  WebKnihovna(MistniNahravky& mistni, MostKnihovny::Sousede most);
+  WebKnihovna(MistniNahravky& mistni, MostKnihovny::Sousede most, Moznosti moznosti, QObject* rodic = nullptr);
+  ~WebKnihovna() override;
+
+  Stav stav() const { return stav_; }
+  static const char* nazevStavu(Stav s);
+  QWebEngineView* web() const { return web_; }
+  MostKnihovny& most() { return *most_; }
+  const QUrl& adresa() const { return adresa_; }
+  // The right edge of the page's side menu (the dictionary overlay starts there).
+  double sirkaMenu() const { return sirkaMenu_; }
+
+  // Loads the page when signed in: the first time, again from offline, always with `znovu`.
+  void nacti(bool znovu);
+  // Sends the page one event (only while it is usable).
+  void udalost(const nlohmann::json& data);
+  // The queue watcher's step (every 5 s): "fronta" when the local recordings changed while shown.
+  void hlidejFrontu();
+  // After the login token changed: load afresh with one, log the page out without.
+  void zmenaPrihlaseni();
+
+  // ---- WebKnihovnaOkna ----
+  bool ok() const override { return stav_ == Stav::ok; }
+  void oznacNastaveni(bool zobrazeno) override;
+  void ukazNastaveni() override;
+  void ukaz(const std::filesystem::path& nahravka) override;
+
+ signals:
+  void zmeneno();
+
+ private:
+  friend class StrankaKnihovny;
+  void nastavStav(Stav s);
+  void poNacteni(const QWebEngineLoadingInfo& info);
+  void volani(int cislo, const QString& akce, const QString& data);
+  void skript(const QString& kod);
+  void odhlasStranku();
+
+  MistniNahravky& mistni_;
+  Moznosti m_;
+  std::filesystem::path slozkaProfilu_;
+  QUrl adresa_;
+  std::unique_ptr<MostKnihovny> most_;
+  QWebEngineProfile* profil_ = nullptr;
+  StrankaKnihovny* stranka_ = nullptr;
+  QPointer<QWebEngineView> web_;
+  QWebChannel* kanal_ = nullptr;
+  ProstrednikMostu* prostrednik_ = nullptr;
+  SouboryKnihovny* soubory_ = nullptr;
+  Stav stav_ = Stav::nacita;
+  double sirkaMenu_ = 201.0;
+  bool nastaveniOtevreno_ = false;
+  bool nacteno_ = false;
+  QTimer casovac_;
+  QTimer limit_;
+  std::vector<sys::Odber> odbery_;
+};
+
+}  // namespace tyrka

@@ -1,0 +1,249 @@
+// The web library host through the real browser engine against the fake service's page: the bridge from the
+// page, the media scheme's refusals and byte ranges, a frame of another origin, the connection state (503,
+// 404, a time-out, a killed renderer), the queue event and the page's sign-out.
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <QWebEnginePage>
+#include <QWebEngineView>
+#include <QWidget>
+
+#include <cstdlib>
+#include <fstream>
+
+#include "platform/sys/UlozisteNastaveni.h"
+#include "support/DocasnyDomov.h"
+#include "support/FakeService.h"
+#include "support/QtAplikaceTestu.h"
+#include "support/SluzbaWebu.h"
+#include "web-library/MistniNahravky.h"
+#include "web-library/ui/SouboryKnihovny.h"
+#include "web-library/ui/WebKnihovna.h"
+
+namespace {
+// Before any application object: the media scheme, the engine's shared contexts, and (CI runs as root) no
+// sandbox.
+[[maybe_unused]] const bool kPripraveno = [] {
+  tyrka::zaregistrujSchema();
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  if (::geteuid() == 0) ::setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
+  return true;
+}();
+}  // namespace
+
+TYRKA_QT_APLIKACE_TESTU("web_library_web_test");
+
+namespace tyrka {
+namespace {
+
+namespace fs = std::filesystem;
+using json = nlohmann::json;
+using namespace std::chrono_literals;
+
+void zapisSoubor(const fs::path& p, const std::string& text) {
+  fs::create_directories(p.parent_path());
+  std::ofstream(p, std::ios::binary) << text;
+}
+
+class Web : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    sys::UlozisteNastaveni::nahradSdilene(nullptr);
+    domov.ulozToken("uxo-1");
+    const fs::path s = koren / "schuzky" / "2025-03-14_11-50-00";
+    zapisSoubor(s / "metadata.json", json({{"status", "completed"}}).dump());
+    obsah.resize(10);
+    for (int i = 0; i < 10; ++i) obsah[i] = static_cast<char>('0' + i);
+    zapisSoubor(s / "smichano.m4a", obsah);
+    zapisSoubor(koren / "poznamka.txt", "text");
+    zapisSoubor(domov / "venku.m4a", "tajné");
+    fs::create_symlink(domov / "venku.m4a", koren / "odkaz.m4a");
+    fs::create_directory_symlink(domov.cesta(), koren / "ven");
+    mistni = std::make_unique<MistniNahravky>(MistniNahravky::Sousede{}, koren);
+  }
+  void TearDown() override {
+    okno.reset();
+    host.reset();
+    sys::UlozisteNastaveni::nahradSdilene(nullptr);
+  }
+
+  void spust(const std::string& cesta = "/knihovna?app=mac", std::chrono::milliseconds limit = 20s) {
+    WebKnihovna::Moznosti m;
+    m.adresa = QUrl(QString::fromStdString(sluzba.adresa() + cesta));
+    m.slozkaProfilu = domov / "profil";
+    m.limitNacteni = limit;
+    m.odhlaseniPo = 100ms;
+    m.otevriVen = [this](const QUrl& u) { venku.push_back(u); };
+    MostKnihovny::Sousede s;
+    host = std::make_unique<WebKnihovna>(*mistni, s, m);
+    okno = std::make_unique<QWidget>();
+    okno->resize(800, 600);
+    host->web()->setParent(okno.get());
+    host->web()->setGeometry(0, 0, 800, 600);
+    okno->show();
+    host->nacti(false);
+  }
+  bool cekejStav(WebKnihovna::Stav s) {
+    return test::zpracujDokud([&] { return host->stav() == s; }, 40s);
+  }
+  // The page's asynchronous script, its result as text.
+  std::string skript(const std::string& telo) {
+    auto v = std::make_shared<std::optional<std::string>>();
+    host->web()->page()->runJavaScript(QString::fromStdString(
+        "window.__v = undefined; (async function () { try { window.__v = String(await (async function () {" + telo +
+        "})()); } catch (e) { window.__v = 'CHYBA ' + (e && e.message || e); } })(); 0"));
+    test::zpracujDokud(
+        [&] {
+          host->web()->page()->runJavaScript(QStringLiteral("window.__v"), [v](const QVariant& x) {
+            if (x.typeId() == QMetaType::QString) *v = x.toString().toStdString();
+          });
+          test::zpracujPo(100ms);
+          return v->has_value();
+        },
+        20s);
+    return v->value_or("nic");
+  }
+  // A media request through the engine: "status length bytes" or "chyba".
+  std::string media(const std::string& adresa, const std::string& rozsah = "") {
+    return skript(R"(return await new Promise((hotovo) => {
+      const x = new XMLHttpRequest();
+      x.open('GET', ')" + adresa + R"(');
+      )" + (rozsah.empty() ? "" : "x.setRequestHeader('Range', '" + rozsah + "');") + R"(
+      x.responseType = 'arraybuffer';
+      x.onload = () => hotovo(x.status + ' ' + new TextDecoder().decode(x.response));
+      x.onerror = () => hotovo('chyba');
+      x.send();
+    });)");
+  }
+  std::string lid(const fs::path& p) { return "uxotyrka://soubor/" + *mistni->lid(p); }
+  std::optional<json> hlaseni(const std::string& cesta) {
+    const auto z = sluzba.posledni(cesta);
+    if (!z) return std::nullopt;
+    return z->json();
+  }
+
+  test::FakeService sluzba;
+  test::SluzbaWebu web{sluzba};
+  test::DocasnyDomov domov{sluzba};
+  fs::path koren = domov / "Movies" / "zrm-nahravky";
+  std::string obsah;
+  std::unique_ptr<MistniNahravky> mistni;
+  std::unique_ptr<WebKnihovna> host;
+  std::unique_ptr<QWidget> okno;
+  std::vector<QUrl> venku;
+};
+
+TEST_F(Web, StrankaVolaMostAPrehrajeMistniSoubory) {
+  spust();
+  ASSERT_TRUE(cekejStav(WebKnihovna::Stav::ok));
+  ASSERT_TRUE(test::zpracujDokud([&] { return hlaseni("/knihovna/hlaseni").has_value(); }, 20s));
+  const json h = *hlaseni("/knihovna/hlaseni");
+  EXPECT_EQ(h["app"], "mac");
+  EXPECT_EQ(h["verze"], "0");
+  EXPECT_EQ(h["trida"], true);
+  EXPECT_EQ(h["cekajici"], 1);
+  EXPECT_EQ(h["chyba"], "neznámá akce");  // refused, and answered once
+
+  // The media scheme: a valid id gives the file byte for byte; single ranges their bytes; the rest fails.
+  const std::string zvuk = lid(koren / "schuzky" / "2025-03-14_11-50-00" / "smichano.m4a");
+  EXPECT_EQ(media(zvuk), "200 0123456789");
+  EXPECT_EQ(media(zvuk, "bytes=2-5"), "206 2345");
+  EXPECT_EQ(media(zvuk, "bytes=-3"), "206 789");
+  EXPECT_EQ(media(zvuk, "bytes=5-100"), "206 56789");
+  for (const char* r : {"bytes=10-", "bytes=7-3", "bytes=-0"}) EXPECT_EQ(media(zvuk, r), "chyba") << r;
+  const std::string dlouhe(600, 'A');
+  for (const std::string& a : {std::string("uxotyrka://soubor/Li4vLi4vZXRj"),  // "../../etc"
+                               std::string("uxotyrka://soubor/L2V0Yy9wYXNzd2Q"),  // "/etc/passwd"
+                               lid(koren / "odkaz.m4a"), lid(koren / "ven" / "venku.m4a"),
+                               "uxotyrka://soubor/" + dlouhe, std::string("uxotyrka://soubor/%2E%2E"),
+                               std::string("uxotyrka://jinde/") + zvuk.substr(18), lid(koren / "poznamka.txt"),
+                               lid(koren / "schuzky" / "2025-03-14_11-50-00")})
+    EXPECT_EQ(media(a), "chyba") << a;
+}
+
+TEST_F(Web, RamJinehoPuvoduNemaMostAniMedia) {
+  // The same page with a frame from another origin (another host name for the same server).
+  spust("/knihovna?app=mac&ram=" + std::string("http://localhost:") + std::to_string(sluzba.port()));
+  ASSERT_TRUE(cekejStav(WebKnihovna::Stav::ok));
+  ASSERT_TRUE(test::zpracujDokud([&] { return hlaseni("/knihovna/ram").has_value(); }, 30s));
+  const json r = *hlaseni("/knihovna/ram");
+  EXPECT_EQ(r["most"], "undefined");
+  EXPECT_EQ(r["media"], "chyba");
+  // A link of the main frame to another host goes to the desktop; the page stays.
+  host->web()->page()->runJavaScript(QStringLiteral("location.href = 'https://jinde.example/x'"));
+  ASSERT_TRUE(test::zpracujDokud([&] { return !venku.empty(); }, 10s));
+  EXPECT_EQ(venku[0].toString(), "https://jinde.example/x");
+  EXPECT_EQ(host->stav(), WebKnihovna::Stav::ok);
+}
+
+TEST_F(Web, StavStrankyPodleOdpovedi) {
+  sluzba.nastavPoruchu("GET", "/knihovna", {.stav = 503, .kolikrat = 1});
+  spust();
+  ASSERT_TRUE(cekejStav(WebKnihovna::Stav::offline));
+  // The error answer's document keeps no bridge: it is replaced by an empty page.
+  EXPECT_TRUE(test::zpracujDokud([&] { return host->web()->url().scheme() != "http"; }, 10s));
+  // "Zkusit znovu": the service is back.
+  host->nacti(true);
+  EXPECT_EQ(host->stav(), WebKnihovna::Stav::nacita);
+  ASSERT_TRUE(cekejStav(WebKnihovna::Stav::ok));
+
+  // A page the service does not know: its own error page, the state stays usable.
+  host.reset();
+  spust("/neni");
+  EXPECT_TRUE(cekejStav(WebKnihovna::Stav::ok));
+}
+
+TEST_F(Web, CasovyLimitAPadRendereru) {
+  sluzba.nastavPoruchu("GET", "/knihovna", {.zpozdeni = 10s, .kolikrat = 1});
+  spust("/knihovna?app=mac", 1s);
+  ASSERT_TRUE(cekejStav(WebKnihovna::Stav::offline));
+  host->nacti(false);  // from offline a plain load tries again
+  ASSERT_TRUE(cekejStav(WebKnihovna::Stav::ok));
+  const std::size_t nacteni = sluzba.pocet("/knihovna");
+  const auto pid = host->web()->page()->renderProcessPid();
+  ASSERT_GT(pid, 0);
+  ::kill(static_cast<pid_t>(pid), SIGKILL);
+  ASSERT_TRUE(test::zpracujDokud([&] { return sluzba.pocet("/knihovna") > nacteni; }, 30s));
+  EXPECT_TRUE(cekejStav(WebKnihovna::Stav::ok));
+}
+
+TEST_F(Web, FrontaJenViditelneAOdhlaseni) {
+  spust();
+  ASSERT_TRUE(cekejStav(WebKnihovna::Stav::ok));
+  ASSERT_TRUE(test::zpracujDokud([&] { return hlaseni("/knihovna/hlaseni").has_value(); }, 20s));
+  host->hlidejFrontu();  // the baseline the page's list set
+  zapisSoubor(koren / "videa" / "2025-03-15_10-00-00.mov", "nový");
+  okno->hide();
+  host->hlidejFrontu();
+  test::zpracujPo(300ms);
+  EXPECT_EQ(sluzba.pocet("/knihovna/udalost"), 0u);  // hidden: nothing
+  okno->show();
+  host->hlidejFrontu();
+  ASSERT_TRUE(test::zpracujDokud([&] { return sluzba.pocet("/knihovna/udalost") == 1; }, 10s));
+  EXPECT_EQ(*hlaseni("/knihovna/udalost"), json({{"typ", "fronta"}}));
+  host->hlidejFrontu();
+  test::zpracujPo(300ms);
+  EXPECT_EQ(sluzba.pocet("/knihovna/udalost"), 1u);  // one event per change
+
+  // Sign-out: the page tells the service, then the session is gone; the next sign-in sends no cookie.
+  ASSERT_TRUE(sluzba.posledni("/knihovna")->hlavicka("Cookie") == std::nullopt);
+  host->nacti(true);
+  ASSERT_TRUE(cekejStav(WebKnihovna::Stav::ok));
+  ASSERT_EQ(sluzba.posledni("/knihovna")->hlavicka("Cookie"), std::optional<std::string>("relace=1"));
+  domov.smazToken();
+  host->zmenaPrihlaseni();
+  ASSERT_TRUE(test::zpracujDokud([&] { return sluzba.pocet("/api/web/odhlasit") == 1; }, 10s));
+  EXPECT_EQ(sluzba.posledni("/api/web/odhlasit")->hlavicka("X-Uxo"), std::optional<std::string>("1"));
+  test::zpracujPo(500ms);
+  domov.ulozToken("uxo-2");
+  const std::size_t pred = sluzba.pocet("/knihovna");
+  host->zmenaPrihlaseni();
+  ASSERT_TRUE(test::zpracujDokud([&] { return sluzba.pocet("/knihovna") > pred; }, 20s));
+  EXPECT_EQ(sluzba.posledni("/knihovna")->hlavicka("Cookie"), std::nullopt);
+}
+
+}  // namespace
+}  // namespace tyrka
