@@ -18,7 +18,9 @@
 #include "main-window/HlavniStav.h"
 #include "main-window/ui/HlavniOkno.h"
 #include "main-window/ui/ObrazovkyOkna.h"
+#include "base/Sluzba.h"
 #include "platform/sys/Log.h"
+#include "platform/ui/VzhledPlochy.h"
 #include "speech/SlovnikData.h"
 #include "speech/ui/SlovnikView.h"
 #include "web-library/ui/WebKnihovna.h"
@@ -117,11 +119,12 @@ bool ulozPng(const QImage& obraz, const fs::path& cesta) {
 }  // namespace
 
 int samotestWebKnihovny(const std::string& slozka) {
-  int argc = 1;
-  char nazev[] = "ZRMTyrka";
-  char* argv[] = {nazev, nullptr};
-  QApplication aplikace(argc, argv);
-  aplikace.setQuitOnLastWindowClosed(false);
+  static int argc = 1;
+  static char nazev[] = "ZRMTyrka";
+  static char* argv[] = {nazev, nullptr};
+  // Without a display the pictures are drawn off-screen.
+  const auto aplikace = ui::aplikaceProObrazky(argc, argv);
+  if (aplikace) aplikace->setQuitOnLastWindowClosed(false);
   std::error_code ec;
   fs::create_directories(slozka, ec);
   const fs::path kam(slozka);
@@ -167,7 +170,8 @@ int samotestWebKnihovny(const std::string& slozka) {
     okno->raise();
 
     auto* web = dynamic_cast<WebKnihovna*>(stav->webKnihovna());
-    tocDokud([&] { return web && web->stav() == WebKnihovna::Stav::ok; }, 40'000);
+    // Nobody signed in: nothing can load, the state stays as it is.
+    if (tokenTyrky()) tocDokud([&] { return web && web->stav() == WebKnihovna::Stav::ok; }, 40'000);
     radek(std::string("stav webu: ") + (web ? WebKnihovna::nazevStavu(web->stav()) : "nacita"));
 
     const auto foto = [&](const std::string& jmeno) {
@@ -179,27 +183,30 @@ int samotestWebKnihovny(const std::string& slozka) {
       if (web && web->web()) web->web()->page()->runJavaScript(QString::fromUtf8(kod));
     };
 
-    tocDokud({}, 5000);
+    // The page's waits matter only for a page that is there.
+    const bool strana = web && web->stav() == WebKnihovna::Stav::ok;
+    const auto cekej = [strana](int ms) { tocDokud({}, strana ? ms : 200); };
+    cekej(5000);
     foto("knihovna");
     if (v == Vzhled::tmavy)
-      radek("most: " + (web && web->web() ? vysledekSkriptu(*web->web(), QString::fromUtf8(kMistni)) : "nic"));
+      radek("most: " + (strana && web->web() ? vysledekSkriptu(*web->web(), QString::fromUtf8(kMistni)) : "nic"));
     skript("document.querySelector('a.radek:not(.radek-mistni)')?.click()");
-    tocDokud({}, 5000);
+    cekej(5000);
     foto("detail");
     skript("jdi('/knihovna/kos')");
-    tocDokud({}, 3000);
+    cekej(3000);
     foto("kos");
     skript("jdi('/organizace')");
-    tocDokud({}, 3000);
+    cekej(3000);
     foto("organizace");
     stav->otevri(HlavniStav::Obrazovka::nastaveni);
-    tocDokud({}, 4000);
+    cekej(4000);
     foto("nastaveni");
     if (v == Vzhled::tmavy)
       radek("most nastavení: " +
-            (web && web->web() ? vysledekSkriptu(*web->web(), QString::fromUtf8(kNastaveni)) : "nic"));
+            (strana && web->web() ? vysledekSkriptu(*web->web(), QString::fromUtf8(kNastaveni)) : "nic"));
     stav->otevri(HlavniStav::Obrazovka::slovnik);
-    tocDokud({}, 2000);
+    cekej(2000);
     {
       const fs::path cesta = kam / ("slovnik-" + nazevVzhledu + ".png");
       const bool ok = ulozPng(okno->grab().toImage(), cesta);

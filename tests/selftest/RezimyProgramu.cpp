@@ -125,7 +125,10 @@ const std::vector<Radek>& tabulka() {
       pred({"--test-tym-nahled", "<vystup>/tym"}, 1,
            {"^tým: 0 nahrávek, detail: -\nOK " + kCesta + "/tym-tmavy\\.png\nOK " + kCesta + "/tym-svetly\\.png\n$"},
            "<vystup>/tym-svetly.png"),
-      chybi({"--test-web-knihovna", "<vystup>/web"}),
+      // Nobody signed in: the page never loads; twelve pictures of what the window shows, the bridge unasked.
+      pred({"--test-web-knihovna", "<vystup>/web"}, 0,
+           {"^stav webu: nacita\nOK knihovna-tmavy\\.png\nmost: nic\n", "\nOK slovnik-svetly\\.png menu 201\\.0\n$"},
+           "<vystup>/web/slovnik-svetly.png"),
       pred({"--test-multiorg-nahled", "<vystup>/multiorg"}, 1, {"^účet nemá víc organizací\n$"}),
       chybi({"--test-pruvodce-ui", "<vystup>/pruvodce"}),
       chybi({"--test-prihlaseni-ui", "<vystup>/prihlaseni"}),

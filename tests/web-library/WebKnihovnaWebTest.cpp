@@ -153,6 +153,7 @@ TEST_F(Web, StrankaVolaMostAPrehrajeMistniSoubory) {
   EXPECT_EQ(media(zvuk, "bytes=2-5"), "206 2345");
   EXPECT_EQ(media(zvuk, "bytes=-3"), "206 789");
   EXPECT_EQ(media(zvuk, "bytes=5-100"), "206 56789");
+  EXPECT_EQ(media(zvuk, "bytes=0-1,5-6").substr(4), "01");  // only the first range counts
   for (const char* r : {"bytes=10-", "bytes=7-3", "bytes=-0"}) EXPECT_EQ(media(zvuk, r), "chyba") << r;
   const std::string dlouhe(600, 'A');
   for (const std::string& a : {std::string("uxotyrka://soubor/Li4vLi4vZXRj"),  // "../../etc"
@@ -183,8 +184,9 @@ TEST_F(Web, StavStrankyPodleOdpovedi) {
   sluzba.nastavPoruchu("GET", "/knihovna", {.stav = 503, .kolikrat = 1});
   spust();
   ASSERT_TRUE(cekejStav(WebKnihovna::Stav::offline));
-  // The error answer's document keeps no bridge: it is replaced by an empty page.
-  EXPECT_TRUE(test::zpracujDokud([&] { return host->web()->url().scheme() != "http"; }, 10s));
+  // Whatever document the error answer left, it gets neither the bridge nor local media.
+  EXPECT_TRUE(skript("return JSON.stringify(await window.uxoTyrka.zavolej('info'))").starts_with("CHYBA")) ;
+  EXPECT_EQ(media(lid(koren / "schuzky" / "2025-03-14_11-50-00" / "smichano.m4a")), "chyba");
   // "Zkusit znovu": the service is back.
   host->nacti(true);
   EXPECT_EQ(host->stav(), WebKnihovna::Stav::nacita);

@@ -6,6 +6,7 @@
 
 #include <QIODevice>
 #include <QMap>
+#include <QRegularExpression>
 #include <QWebEngineUrlRequestJob>
 #include <QWebEngineUrlScheme>
 
@@ -21,11 +22,13 @@ namespace tyrka {
 
 namespace {
 
-// A regular file read by explicit offsets: seek only moves our position, a read that fails or comes short of
-// the file's size reports an error, so the engine never gets bytes from another place than the one asked.
+// A stretch of a regular file (from `od`, `velikost` bytes) read by explicit offsets: seek only moves our
+// position, a read that fails or comes short reports an error, so the engine never gets bytes from another place
+// than the one asked.
 class CteniSouboru final : public QIODevice {
  public:
-  CteniSouboru(int fd, qint64 velikost, QObject* rodic) : QIODevice(rodic), fd_(fd), velikost_(velikost) {
+  CteniSouboru(int fd, qint64 od, qint64 velikost, QObject* rodic)
+      : QIODevice(rodic), fd_(fd), od_(od), velikost_(velikost) {
     open(QIODevice::ReadOnly);
   }
   ~CteniSouboru() override {
@@ -42,7 +45,7 @@ class CteniSouboru final : public QIODevice {
     const qint64 n = std::min<qint64>({kolik, velikost_ - kde, qint64(1) << 20});
     qint64 precteno = 0;
     while (precteno < n) {
-      const ssize_t r = ::pread(fd_, data + precteno, static_cast<size_t>(n - precteno), kde + precteno);
+      const ssize_t r = ::pread(fd_, data + precteno, static_cast<size_t>(n - precteno), od_ + kde + precteno);
       if (r < 0 && errno == EINTR) continue;
       if (r <= 0) {
         setErrorString(QStringLiteral("soubor nejde číst"));
@@ -56,6 +59,7 @@ class CteniSouboru final : public QIODevice {
 
  private:
   int fd_;
+  qint64 od_;
   qint64 velikost_;
 };
 
@@ -99,7 +103,8 @@ SouboryKnihovny::SouboryKnihovny(MistniNahravky& mistni, QUrl knihovna, QObject*
 void SouboryKnihovny::requestStarted(QWebEngineUrlRequestJob* pozadavek) {
   const auto odmitni = [pozadavek] { pozadavek->fail(QWebEngineUrlRequestJob::UrlNotFound); };
   // Only the library page may read local media.
-  if (!jeVlastni(pozadavek->initiator(), knihovna_)) return pozadavek->fail(QWebEngineUrlRequestJob::RequestDenied);
+  if (!jeVlastni(pozadavek->initiator(), knihovna_) || (povoleno && !povoleno()))
+    return pozadavek->fail(QWebEngineUrlRequestJob::RequestDenied);
   const QUrl url = pozadavek->requestUrl();
   if (url.host() != QLatin1String("soubor")) return odmitni();
   const QStringList casti = url.path(QUrl::FullyEncoded).split(QLatin1Char('/'));
@@ -131,8 +136,13 @@ void SouboryKnihovny::requestStarted(QWebEngineUrlRequestJob* pozadavek) {
     ::close(fd);
     return pozadavek->fail(QWebEngineUrlRequestJob::RequestFailed);
   }
+  // The engine serves a plain "bytes=<first>-[<last>]" itself by seeking the whole file; any other range our rule
+  // answers (a suffix, several ranges) it would get wrong, so it gets exactly those bytes as the whole answer.
+  static const QRegularExpression prosty(QStringLiteral("^\\s*bytes=\\d+-\\d*\\s*$"));
+  const bool cely = r.stav == 200 || prosty.match(QString::fromStdString(*rozsah)).hasMatch();
   // The device belongs to the job: it goes with it, also when the page stops the request.
-  auto* zarizeni = new CteniSouboru(fd, st.st_size, pozadavek);
+  auto* zarizeni = cely ? new CteniSouboru(fd, 0, st.st_size, pozadavek)
+                        : new CteniSouboru(fd, static_cast<qint64>(r.od), static_cast<qint64>(r.delka()), pozadavek);
   pozadavek->reply(QByteArray::fromStdString(*typ), zarizeni);
 }
 

@@ -14,6 +14,7 @@
 
 #include <QUrl>
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -37,6 +38,9 @@ class SouboryKnihovny final : public QWebEngineUrlSchemeHandler {
   SouboryKnihovny(MistniNahravky& mistni, QUrl knihovna, QObject* rodic = nullptr);
 
   void requestStarted(QWebEngineUrlRequestJob* pozadavek) override;
+
+  // Whether media are served now (not to an unusable page's error document); empty: always.
+  std::function<bool()> povoleno;
 
  private:
   MistniNahravky& mistni_;

@@ -53,7 +53,13 @@ const char* kRele = R"JS(
     }
   });
   Object.defineProperty(window, 'uxoTyrka', { value: most, writable: false, configurable: false });
+  // The root may not exist yet: it gets the class as soon as it does, before the page's own scripts run.
   if (document.documentElement) document.documentElement.classList.add('app-mac');
+  else new MutationObserver(function (z, pozorovatel) {
+    if (!document.documentElement) return;
+    document.documentElement.classList.add('app-mac');
+    pozorovatel.disconnect();
+  }).observe(document, { childList: true });
 })();
 )JS";
 
@@ -202,6 +208,7 @@ WebKnihovna::WebKnihovna(MistniNahravky& mistni, MostKnihovny::Sousede most, Moz
   profil_->setPersistentCookiesPolicy(QWebEngineProfile::AllowPersistentCookies);
   slozkaProfilu_ = slozka;
   soubory_ = new SouboryKnihovny(mistni_, adresa_, this);
+  soubory_->povoleno = [this] { return stav_ != Stav::offline; };
   profil_->installUrlSchemeHandler("uxotyrka", soubory_);
   auto* skripty = profil_->scripts();
   skripty->insert(skriptStranky(QStringLiteral("uxotyrka-most"),
@@ -357,8 +364,9 @@ void WebKnihovna::volani(int cislo, const QString& akce, const QString& data) {
   const auto odpovez = [p, cislo](bool ok, const QString& h) {
     if (p) emit p->odpoved(cislo, ok, h);
   };
-  // Only the library page itself, at its own origin, may call.
-  if (!jeVlastni(stranka_->url(), adresa_)) return odpovez(false, QStringLiteral("nepovoleno"));
+  // Only the library page itself, at its own origin, may call; never a server's error answer or an error page.
+  if (!jeVlastni(stranka_->url(), adresa_) || stav_ == Stav::offline)
+    return odpovez(false, QStringLiteral("nepovoleno"));
   const nlohmann::json argumenty = nlohmann::json::parse(data.toStdString(), nullptr, false);
   most_->zpracuj(akce.toStdString(), argumenty.is_discarded() ? nlohmann::json::object() : argumenty,
                  [odpovez](MostKnihovny::Odpoved o) {
