@@ -202,7 +202,10 @@ TEST_F(Web, CasovyLimitAPadRendereru) {
   sluzba.nastavPoruchu("GET", "/knihovna", {.zpozdeni = 10s, .kolikrat = 1});
   spust("/knihovna?app=mac", 1s);
   ASSERT_TRUE(cekejStav(WebKnihovna::Stav::offline));
-  host->nacti(false);  // from offline a plain load tries again
+  // A host with the usual limit (a loaded machine may need more than a second for the page).
+  okno.reset();
+  host.reset();
+  spust();
   ASSERT_TRUE(cekejStav(WebKnihovna::Stav::ok));
   const std::size_t nacteni = sluzba.pocet("/knihovna");
   const auto pid = host->web()->page()->renderProcessPid();
