@@ -74,7 +74,7 @@ bool SherpaDiktat::maKnihovny() {
 SherpaDiktat& SherpaDiktat::sdileny() {
   // Never destroyed: its queue may still run at exit.
   static SherpaDiktat* s = new SherpaDiktat(Volby{slozkaKnihoven(), slozkaModelu(), zdrojModelu(),
-                                                  tabulkaModeluSestaveni(), {}, nullptr, 0});
+                                                  tabulkaModeluSestaveni(), {}, nullptr, 0, {}});
   return *s;
 }
 

@@ -407,7 +407,9 @@ TEST(HlidaniNahravky, DruhaStranaJenPriHovoru) {
     t.w.chybiDruha = true;
     t.az(1);
     EXPECT_EQ(t.zpravy.size(), p.ukazano ? 1u : 0u);
-    if (p.ukazano) EXPECT_EQ(t.zpravy[0].second, HlidaniNahravky::kDruhaStrana);
+    if (p.ukazano) {
+      EXPECT_EQ(t.zpravy[0].second, HlidaniNahravky::kDruhaStrana);
+    }
     const auto r = log.radky();
     EXPECT_EQ(std::count(r.begin(), r.end(), "druhá strana neslyšet, upozorňuji"), p.zalogovano ? 1 : 0);
     if (p.ukazano) {

@@ -122,7 +122,9 @@ TEST_F(DiktovacTest, HladovyVstupSeNahradiPoSekunde) {
     dodej(100, 0.2f);
     const auto take = d->zastav();
     ASSERT_EQ(take.size(), static_cast<size_t>(vzorku + 100));
-    if (vzorku > 0) EXPECT_FLOAT_EQ(take.front(), 0.1f);  // what came first stays in front
+    if (vzorku > 0) {
+      EXPECT_FLOAT_EQ(take.front(), 0.1f);  // what came first stays in front
+    }
   }
   // Without a built-in microphone nothing is replaced.
   otevrene.clear();
