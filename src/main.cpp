@@ -3,6 +3,7 @@
 #include "shell/Volby.h"
 #include "selftest/OdesilaniTesty.h"
 #include "selftest/PanelTesty.h"
+#include "selftest/PrihlaseniTesty.h"
 #include "selftest/TestVideoDohonu.h"
 #include "selftest/DiktatTesty.h"
 #include "selftest/CisteniTesty.h"
@@ -146,9 +147,11 @@ namespace {
       konec(st::samotestSmazaniUi(volba.slovo(0)));
     case Rezim::testNastaveniUi:
       testNastaveniUi(volba);
-    case Rezim::testPruvodceUi:
-    case Rezim::testPrihlaseniUi:
       rezimNeniKDispozici(volba);
+    case Rezim::testPrihlaseniUi:
+      konec(st::samotestPrihlaseniUI(volba.slovo(0)));
+    case Rezim::testPruvodceUi:
+      konec(st::samotestPruvodceUI(volba.slovo(0)));
     case Rezim::hlidac:
       konec(tyrka::HlidacAktualizaci::spust());
   }

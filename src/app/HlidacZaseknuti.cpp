@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -41,10 +42,10 @@ std::optional<std::string> vlastniProgram() {
   return cesta;
 }
 
-bool spustNovouInstanci() {
+bool spustNovou(std::string_view proc) {
   const auto program = vlastniProgram();
   if (!program) {
-    zapisDoLogu("zaseknutí: vlastní program nejde najít, nová instance se nespustí");
+    zapisDoLogu(std::string(proc) + ": vlastní program nejde najít, nová instance se nespustí");
     return false;
   }
   // The environment as it is, plus whose lock the fresh instance waits for.
@@ -67,10 +68,10 @@ bool spustNovouInstanci() {
   const int chyba = ::posix_spawn(&pid, program->c_str(), nullptr, &atributy, argv, env.data());
   posix_spawnattr_destroy(&atributy);
   if (chyba != 0) {
-    zapisDoLogu(std::string("zaseknutí: nová instance se nespustila: ") + std::strerror(chyba));
+    zapisDoLogu(std::string(proc) + ": nová instance se nespustila: " + std::strerror(chyba));
     return false;
   }
-  zapisDoLogu("zaseknutí: spuštěna nová instance " + std::to_string(pid));
+  zapisDoLogu(std::string(proc) + ": spuštěna nová instance " + std::to_string(pid));
   return true;
 }
 
@@ -85,7 +86,7 @@ HlidacZaseknuti::Akce HlidacZaseknuti::vychozi() {
             std::unique_lock l(m);
             cv.wait_for(l, stop, d, [] { return false; });
           },
-      .spustNovou = &spustNovouInstanci,
+      .spustNovou = [] { return spustNovou("zaseknutí"); },
       // The main thread hangs and may hold locks that exit handlers need: end without them. The log is
       // written line by line with write(2), so nothing of it is lost.
       .ukonci = [] { ::_exit(0); },
@@ -122,6 +123,8 @@ void HlidacZaseknuti::hotovo() {
   std::lock_guard z(stav_->zamek);
   stav_->skonceno = true;
 }
+
+bool HlidacZaseknuti::spustNovouInstanci(std::string_view proc) { return spustNovou(proc); }
 
 std::optional<long> HlidacZaseknuti::poZaseknuti() {
   const char* hodnota = std::getenv(kPromenna);

@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <functional>
+#include <string_view>
 #include <stop_token>
 #include <memory>
 #include <optional>
@@ -48,6 +49,10 @@ class HlidacZaseknuti final {
   // In the fresh instance: the old process's id when this start is such a relaunch; the variable is removed,
   // so nothing started from here inherits it.
   static std::optional<long> poZaseknuti();
+  // Starts a fresh instance of this program (its current executable) in a session of its own, told to wait
+  // for this process's lock; false (logged) when it did not start. This process must end soon after. Any
+  // thread. `proc` begins its log lines.
+  static bool spustNovouInstanci(std::string_view proc);
 
  private:
   struct Stav;

@@ -7,7 +7,10 @@
 #include <filesystem>
 #include <thread>
 
+#include "account/OpravneniSystemu.h"
 #include "account/PrihlaseniAPI.h"
+#include "account/PrihlaseniData.h"
+#include "account/PruvodceData.h"
 #include "app/DetekceSchuzky.h"
 #include "app/DiktatJadra.h"
 #include "app/HlidacZaseknuti.h"
@@ -103,6 +106,7 @@ double sekundy(std::chrono::system_clock::time_point kdy) {
 
 Jadro::Jadro(Zavislosti zavislosti) : z_(std::move(zavislosti)) {
   if (!z_.ukonciSmycku) z_.ukonciSmycku = [](int stav) { QCoreApplication::exit(stav); };
+  if (!z_.spustNovouInstanci) z_.spustNovouInstanci = [] { return HlidacZaseknuti::spustNovouInstanci("průvodce"); };
   std::weak_ptr<bool> zije = zije_;
   if (z_.aktualizace) {
     aktualizace_ = std::make_unique<SluzbaAktualizaci>(SluzbaAktualizaci::Okoli{
@@ -129,6 +133,11 @@ Jadro::Jadro(Zavislosti zavislosti) : z_(std::move(zavislosti)) {
     if (zobrazeni_) zobrazeni_->bublinaDiktatu(ukaz, titulek, druha);
   };
   zd.aktualizujVelikost = [this] { aktualizujVelikost(); };
+  // While the wizard's key step shows, a finished dictation goes to it instead of another application.
+  zd.pruvodceCeka = [] { return PruvodceData::zachytavaDiktat; };
+  zd.pruvodceHotov = [](const std::string& text) {
+    sys::Sbernice::sdilena().posli(std::string(PruvodceData::diktatHotov), text);
+  };
   zd.nahrava = [this] { return nahravac_->rezim().has_value() || nahravac_->uklada(); };
   zd.nabidniZastaveni = [this] { nabidniZastaveni(2, std::nullopt, false, false); };
   zd.hlidac = [this](bool nahrava, double limit_s) -> std::function<void()> {
@@ -876,8 +885,22 @@ HlavniStav& Jadro::hlavniStav() {
   s.vytvorWeb = [this]() -> std::unique_ptr<WebKnihovnaOkna> {
     return zobrazeni_ ? zobrazeni_->vytvorWebKnihovnu() : nullptr;
   };
-  // The wizard and the login form join here as their subsystems land.
+  s.spustPruvodce = [this](std::optional<int> od) {
+    pruvodce().spustOd(od ? std::optional<std::int64_t>(*od) : std::nullopt);
+  };
+  s.zastavPruvodce = [this] {
+    if (pruvodce_) pruvodce_->zastav();
+  };
+  s.novePrihlaseni = [this](std::function<void()> hotovo) {
+    PrihlaseniData::Zavislosti zp;
+    zp.naPozadi = [this](std::string nazev, std::function<void(std::stop_token)> prace) {
+      return ulohy_.spust(std::move(nazev), std::move(prace));
+    };
+    prihlaseni_ = std::make_shared<PrihlaseniData>(std::move(zp));
+    prihlaseni_->hotovo = std::move(hotovo);
+  };
   hlavni_ = std::make_unique<HlavniStav>(std::move(s));
+  hlavni_->poPrihlaseni = [this] { orgVyber_->nacti(true); };
   return *hlavni_;
 }
 
@@ -961,6 +984,40 @@ MostKnihovny::Sousede Jadro::sousedeMostu() {
   };
   s.nastavPuvodni = [](bool puvodni) { nastavPuvodniKnihovnu(puvodni); };
   return s;
+
+}
+
+PruvodceData& Jadro::pruvodce() {
+  if (pruvodce_) return *pruvodce_;
+  const sys::UlohyNaPozadi::Spoustec naPozadi = [this](std::string nazev, std::function<void(std::stop_token)> prace) {
+    return ulohy_.spust(std::move(nazev), std::move(prace));
+  };
+  opravneni_ = std::make_unique<OpravneniSystemu>(naPozadi);
+  PruvodceData::Zavislosti z;
+  z.opravneni = opravneni_.get();
+  z.pozdeji = [this](std::chrono::milliseconds za, std::function<void()> prace) {
+    casovace_.jednou(za, std::move(prace));
+  };
+  z.opakuj = [this](std::chrono::milliseconds kazdych, std::function<void()> prace) -> std::function<void()> {
+    const auto id = casovace_.opakovane(kazdych, std::move(prace));
+    return [this, id] { casovace_.zrus(id); };
+  };
+  z.nactiOrganizace = [this] { orgVyber_->nacti(true); };
+  z.restartuj = [this] { return restartuj(); };
+  pruvodce_ = std::make_unique<PruvodceData>(std::move(z));
+  pruvodce_->zavri = [this] { hlavniStav().otevri(HlavniStav::Obrazovka::knihovna); };
+  return *pruvodce_;
+}
+
+bool Jadro::restartuj() {
+  if (nahravac_->rezim().has_value() || nahravac_->uklada() || diktat()) {
+    upozorneni("Týrku teď nejde restartovat", "Nejdřív dokonči nahrávání nebo diktování.");
+    return false;
+  }
+  zapisDoLogu("průvodce: restart");
+  if (!z_.spustNovouInstanci()) return false;
+  ukonci(0);
+  return true;
 }
 
 void Jadro::odhlas() {

@@ -87,6 +87,9 @@ class NastaveniData;
 class Zobrazeni;
 class Odesilac;
 class OrgVyber;
+class OpravneniSystemu;
+class PrihlaseniData;
+class PruvodceData;
 class Sdileni;
 class ZivyPrepisSDorucenim;
 struct ZacatekZivehoPrepisu;
@@ -123,6 +126,9 @@ class Jadro final : private OkoliRizeni {
     bool aktualizace = false;
     // Seams of the cleaning queue (its job, sleeps, setting, tool); its neighbours are the core's.
     CisteniFronta::Zavislosti cisteni;
+    // Starts a fresh instance of the program that waits for this one's lock (the wizard's restart); false
+    // when it did not start. Default: HlidacZaseknuti::spustNovouInstanci.
+    std::function<bool()> spustNovouInstanci;
   };
 
   // What the launch did.
@@ -237,6 +243,15 @@ class Jadro final : private OkoliRizeni {
   // The web library bridge's neighbours that the core serves (the screen adds the desktop's: the file browser
   // and the clipboard). Valid while the core lives.
   MostKnihovny::Sousede sousedeMostu();
+  // The running sign-in's form (a fresh one for every sign-in the main window starts); nullptr before the
+  // first.
+  const std::shared_ptr<PrihlaseniData>& prihlaseni() const { return prihlaseni_; }
+  // The onboarding wizard's state with the desktop's permission probes, made on first use.
+  PruvodceData& pruvodce();
+  // The wizard's restart: refused (with an alert) while a recording or a dictation runs; otherwise a new
+  // instance starts, waits for this one's lock, and this one shuts down in order. False when refused or when
+  // the new instance did not start.
+  bool restartuj();
   bool diktuje() const;
   bool prepisuje() const;
 
@@ -335,6 +350,9 @@ class Jadro final : private OkoliRizeni {
   std::unique_ptr<SluzbaAktualizaci> aktualizace_;  // the self-update, when the program asked for it
   std::unique_ptr<FrontaVln> vlny_;             // waveform work; stopped with the other work
   std::unique_ptr<SlovnikData> slovnik_;        // made on first use
+  std::unique_ptr<OpravneniSystemu> opravneni_;  // the wizard's permission probes, made with it
+  std::unique_ptr<PruvodceData> pruvodce_;       // made on first use
+  std::shared_ptr<PrihlaseniData> prihlaseni_;   // the form of the running sign-in
   std::unique_ptr<HlavniStav> hlavni_;          // made on first use
   std::unique_ptr<MistniNahravky> mistni_;      // made on first use
   std::unique_ptr<NastaveniWebKnihovny> nastaveniWebu_;

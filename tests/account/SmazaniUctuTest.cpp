@@ -234,5 +234,3 @@ TEST_F(SmazaniUctuTest, Nahled) {
 
 }  // namespace
 }  // namespace tyrka
-
-TYRKA_QT_JADRO_TESTU("account_test");

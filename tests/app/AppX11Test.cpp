@@ -597,3 +597,45 @@ TEST_F(AppTest, OrganizaceVMenuVolbaSchuzkaAOdhlaseni) {
 
 }  // namespace
 }  // namespace tyrka
+
+#include "account/PruvodceData.h"
+#include "support/ProgramNaPozadi.h"
+
+namespace tyrka {
+namespace {
+
+// The wizard's key step: left Alt held while the virtual microphone speaks makes a dictation whose text lands
+// in the step's test box; nothing is typed into another application or left on the clipboard.
+TEST_F(AppTest, KlavesaVPruvodciPlniTestovaciPole) {
+  const char* vstup = std::getenv("TYRKA_MIKROFON_VSTUP");
+  if (!vstup) GTEST_SKIP() << "run under scripts/test-env";
+  for (const char* program : {"xdotool", "paplay", "sox"})
+    if (!sys::najdiProgram(program)) GTEST_SKIP() << program << " is missing";
+  domov.nastavPromennou("ZRM_TEST_MOTOR", "tony");
+  nastavDiktovaciKlavesu(DiktovaciKlavesa::levyOption);
+  Aplikace a(zavislosti({"ZRMTyrka"}));
+  ASSERT_EQ(a.spust(), Jadro::Spusteni::bezi);
+  auto& jadro = a.jadro;
+  jadro.hlavniStav().otevriPruvodce(3);
+  ASSERT_EQ(jadro.pruvodce().krok(), PruvodceKrok::klavesa);
+  ASSERT_TRUE(PruvodceData::zachytavaDiktat);
+  QGuiApplication::clipboard()->setText(QStringLiteral("před diktátem"));
+
+  const auto ton = domov.tmp() / "ton.wav";
+  fs::create_directories(ton.parent_path());
+  ASSERT_EQ(sys::spust({.argumenty = {"sox", "-n", "-r", "48000", "-c", "1", ton.string(), "synth", "3", "sine", "440"}}).kod, 0);
+  ASSERT_EQ(sys::spust({.argumenty = {"xdotool", "keydown", "Alt_L"}}).kod, 0);
+  ASSERT_TRUE(test::zpracujDokud([&] { return jadro.diktuje(); }, 20s));
+  {
+    test::ProgramNaPozadi hraje(sys::Prikaz{.argumenty = {"paplay", "-d", vstup, ton.string()}});
+    EXPECT_TRUE(test::zpracujDokud([&] { return hraje.skoncil(); }, 30s));
+  }
+  ASSERT_EQ(sys::spust({.argumenty = {"xdotool", "keyup", "Alt_L"}}).kod, 0);
+  ASSERT_TRUE(test::zpracujDokud([&] { return jadro.pruvodce().diktat().has_value(); }, 60s));
+  EXPECT_NE(jadro.pruvodce().diktat()->find("tón"), std::string::npos) << *jadro.pruvodce().diktat();
+  test::zpracujPo(300ms);
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("před diktátem"));
+}
+
+}  // namespace
+}  // namespace tyrka

@@ -80,8 +80,15 @@ SluzbaUctu::SluzbaUctu(FakeService& sluzba, Moznosti moznosti) : stav_(std::make
     if (telo.find("email") == telo.end()) return OdpovedSluzby::json({{"chyba", "chybí e-mail"}}, 400);
     if (const auto p = telo.find("pozvanka"); p != telo.end() && p->second == "neplatna")
       return OdpovedSluzby::json({{"pozvanka", "neplatna"}});
-    std::lock_guard l(s->mutex);
-    s->kody.push_back(telo["email"]);
+    std::function<void(const std::string&, const std::string&)> poslano;
+    std::string kod;
+    {
+      std::lock_guard l(s->mutex);
+      s->kody.push_back(telo["email"]);
+      poslano = s->moznosti.poslano;
+      kod = s->moznosti.kod;
+    }
+    if (poslano) poslano(telo["email"], kod);
     return OdpovedSluzby::json(nlohmann::json::object());
   });
   sluzba.nastav("POST", "/api/prihlaseni/over", [s](const ZaznamPozadavku& z) {
@@ -136,7 +143,11 @@ SluzbaUctu::SluzbaUctu(FakeService& sluzba, Moznosti moznosti) : stav_(std::make
     std::lock_guard l(s->mutex);
     const auto token = Stav::token(z);
     if (!token || s->smazany(*token)) return OdpovedSluzby::json({{"chyba", "Nepřihlášeno"}}, 401);
-    return OdpovedSluzby::json({{"chyba", "nenalezeno"}}, 404);
+    const auto ma = [&token](const std::vector<std::string>& v) { return std::find(v.begin(), v.end(), *token) != v.end(); };
+    // A pasted access code, or a token the sign-in handed out and nobody signed out.
+    if (ma(s->moznosti.pristupoveKody)) return OdpovedSluzby::json({{"email", "jana@firma.cz"}});
+    if (ma(s->tokeny) && !ma(s->odhlasene)) return OdpovedSluzby::json({{"email", s->emailZ(*token)}});
+    return OdpovedSluzby::json({{"chyba", "Nepřihlášeno"}}, 401);
   });
 }
 

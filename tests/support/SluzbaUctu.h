@@ -15,8 +15,9 @@
 //                              latest code: 200 {"ok": true, "data_smazana_do": "2027-01-31"} and the account is
 //                              deleted (all its tokens refused from then on), another code: 400 {"chyba": "Kód
 //                              nesedí nebo vypršel."}, no code asked yet: 400 as well
-//   GET  /api/ja               a deleted account's token (or none) → 401 {"chyba": "Nepřihlášeno"}; any other
-//                              request stays unrouted (404), as before
+//   GET  /api/ja               "Authorization: Bearer <token>" with a token handed out (and not signed out, not of
+//                              a deleted account) or one of `pristupoveKody` → 200 {"email": …}, else 401
+//                              {"chyba": "Nepřihlášeno"}
 // A token the sign-in did not hand out belongs to the account `email`; one handed out, to the address it was
 // handed out for.
 // Every request must carry "X-Uxo-Klient: mac/<n>" (else 400), "Content-Type: application/json" (else 415)
@@ -26,6 +27,7 @@
 #include "support/FakeService.h"
 
 #include <map>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -40,6 +42,10 @@ class SluzbaUctu final {
     std::string predponaTokenu = "uxo";  // accepted tokens begin with it
     std::string email = "jana@tyrka-test.invalid";  // the account of tokens the sign-in did not hand out
     std::string schranka;                // the mailbox file of deletion codes ("": kept in memory only)
+    // Access codes "/api/ja" accepts besides the tokens handed out (a pasted code).
+    std::vector<std::string> pristupoveKody;
+    // Called for every code "mailed" (address, code), on the server's thread.
+    std::function<void(const std::string& email, const std::string& kod)> poslano;
   };
 
   explicit SluzbaUctu(FakeService& sluzba);

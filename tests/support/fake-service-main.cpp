@@ -10,7 +10,8 @@
 // Serves the piece upload routes (SluzbaKusu), the organisation routes (SluzbaOrg: the user's two organisations
 // "Osobní" and "Firma s.r.o.", with --tri-organizace also "Spolek"; each with three members and eight shared
 // recordings, the 7th with a short summary and a detail; --bez-hlavicky-org: every organisation route answers for
-// the default organisation, as a service that ignores "x-uxo-org") and the account routes (SluzbaUctu: sign-in code "123456", sign-out, the account deletion with its codes written
+// the default organisation, as a service that ignores "x-uxo-org") and the account routes (SluzbaUctu: sign-in code "123456", printed on standard output for each
+// address it is "mailed" to, tokens with the build's prefix, sign-out, "/api/ja", the account deletion with its codes written
 // to the mailbox file of --schranka, for the account --email)
 // the web library page with its routes (SluzbaWebu: "/knihovna", the login hand-over, the page's sign-out), with --zive
 // also the live transcript routes (SluzbaZive), on a free loopback port and writes "http://127.0.0.1:<port>"
@@ -147,6 +148,15 @@ int main(int argc, char** argv) {
                                {"odkaz", "https://app.example/n/" + n["id"].get<std::string>()},
                                {"predbezne", false}});
   }
+#ifdef TYRKA_PREDPONA_TOKENU
+  moznostiUctu.predponaTokenu = TYRKA_PREDPONA_TOKENU;
+#endif
+  if (moznosti.token) moznostiUctu.pristupoveKody.push_back(*moznosti.token);
+  // The code goes to no mailbox: the program prints it, so whoever tries the sign-in can type it.
+  moznostiUctu.poslano = [](const std::string& email, const std::string& kod) {
+    std::printf("kód pro %s: %s\n", email.c_str(), kod.c_str());
+    std::fflush(stdout);
+  };
   tyrka::test::SluzbaUctu ucet(sluzba, moznostiUctu);
   tyrka::test::SluzbaWebu web(sluzba);
   std::unique_ptr<tyrka::test::SluzbaZive> ziveTrasy;

@@ -9,6 +9,10 @@
 #include <QPointer>
 #include <QUrl>
 
+#include "account/PrihlaseniData.h"
+#include "account/PruvodceData.h"
+#include "account/ui/PrihlaseniView.h"
+#include "account/ui/PruvodceView.h"
 #include "app/Jadro.h"
 #include "app/ui/MenuAplikace.h"
 #include "base/Cas.h"
@@ -298,10 +302,17 @@ HlavniOkno& App::hlavniOkno() {
 
 ObrazovkyOkna App::obrazovkyOkna() {
   ObrazovkyOkna o;
-  // The slots of screens still to come (wizard, login form) stay empty:
-  // the window shows a plain panel naming each.
   o.nastaveni = [this](QWidget* rodic, Vzhled v, std::function<void()> zpet) -> QWidget* {
     return new NastaveniView(jadro_.nastaveni(), okoliNastaveni(), std::move(zpet), v, false, rodic);
+  };
+  const auto otevriAdresu = [this](const std::string& adresa) { sys::otevriVProhlizeci(adresa, jadro_.ulohy()); };
+  o.prihlaseni = [this, otevriAdresu](QWidget* rodic, Vzhled v) -> QWidget* {
+    if (!jadro_.prihlaseni()) return nullptr;
+    return new PrihlaseniView(jadro_.prihlaseni(), v, otevriAdresu, rodic);
+  };
+  o.pruvodce = [this, otevriAdresu](QWidget* rodic, Vzhled v) -> QWidget* {
+    PruvodceView::Okoli okoli{.otevriAdresu = otevriAdresu, .doSchranky = [this](const std::string& t) { doSchranky(t); }};
+    return new PruvodceView(jadro_.pruvodce(), jadro_.nastaveni(), &jadro_.orgVyber(), v, std::move(okoli), rodic);
   };
   o.slovnik = [this](QWidget* rodic, Vzhled, std::function<void()> zpet) -> QWidget* {
     return new SlovnikView(jadro_.slovnik(), std::move(zpet), rodic);

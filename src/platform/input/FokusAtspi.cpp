@@ -133,18 +133,23 @@ class Dotaz final {
 
 bool ma(unsigned long long stav, int bit) { return (stav >> bit) & 1ULL; }
 
-std::optional<QString> adresaPristupnosti(const DotazAtspi& dotaz, Hodiny::time_point konec) {
-  if (const char* a = std::getenv("AT_SPI_BUS_ADDRESS"); a && *a) return QString::fromUtf8(a);
-  std::optional<Spojeni> sezeni;
+// Opens the session bus of the query into `sezeni`; false without one.
+bool otevriSezeni(const DotazAtspi& dotaz, std::optional<Spojeni>& sezeni) {
   if (dotaz.sezeni.empty()) {
     // Without an address the bus library would try to launch a session bus of its own.
     const char* a = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-    if (!a || !*a) return std::nullopt;
+    if (!a || !*a) return false;
     sezeni.emplace(QDBusConnection::SessionBus);
   } else {
     sezeni.emplace(QString::fromStdString(dotaz.sezeni));
   }
-  if (!(*sezeni)->isConnected()) return std::nullopt;
+  return (*sezeni)->isConnected();
+}
+
+std::optional<QString> adresaPristupnosti(const DotazAtspi& dotaz, Hodiny::time_point konec) {
+  if (const char* a = std::getenv("AT_SPI_BUS_ADDRESS"); a && *a) return QString::fromUtf8(a);
+  std::optional<Spojeni> sezeni;
+  if (!otevriSezeni(dotaz, sezeni)) return std::nullopt;
   Dotaz d(**sezeni, konec);
   auto v = d.zavolej("org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress");
   if (!v || v->isEmpty()) return std::nullopt;
@@ -173,6 +178,28 @@ std::optional<FokusTextu> hledejVOkne(Dotaz& d, const Prvek& okno) {
 }
 
 }  // namespace
+
+bool registrAtspiOdpovida(const DotazAtspi& dotaz) {
+  const auto konec = Hodiny::now() + dotaz.limit;
+  const auto adresa = adresaPristupnosti(dotaz, konec);
+  if (!adresa) return false;
+  Spojeni a11y(*adresa);
+  if (!a11y->isConnected()) return false;
+  Dotaz d(*a11y, konec);
+  return d.deti({"org.a11y.atspi.Registry", "/org/a11y/atspi/accessible/root"}).has_value();
+}
+
+bool zapniPristupnost(const DotazAtspi& dotaz) {
+  const auto konec = Hodiny::now() + dotaz.limit;
+  std::optional<Spojeni> sezeni;
+  if (!otevriSezeni(dotaz, sezeni)) return false;
+  Dotaz d(**sezeni, konec);
+  return d
+      .zavolej("org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties", "Set",
+               {QStringLiteral("org.a11y.Status"), QStringLiteral("IsEnabled"),
+                QVariant::fromValue(QDBusVariant(QVariant(true)))})
+      .has_value();
+}
 
 FokusTextu fokusAtspi(const DotazAtspi& dotaz) {
   const auto konec = Hodiny::now() + dotaz.limit;

@@ -28,4 +28,13 @@ struct DotazAtspi {
 // from its own main thread, which may be the one asking): ask the toolkit for those.
 FokusTextu fokusAtspi(const DotazAtspi& dotaz = {});
 
+// The accessibility service runs: the accessibility bus is found and its registry answers (lists the
+// registered applications). Blocks up to `limit`. Any thread.
+bool registrAtspiOdpovida(const DotazAtspi& dotaz = {});
+
+// Asks the desktop to switch its accessibility service on (the session bus's org.a11y.Status "IsEnabled"
+// set to true), as the desktop's own accessibility settings do. Returns whether the bus took the request.
+// Blocks up to `limit`. Any thread.
+bool zapniPristupnost(const DotazAtspi& dotaz = {});
+
 }  // namespace tyrka::input

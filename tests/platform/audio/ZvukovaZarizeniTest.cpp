@@ -4,11 +4,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <future>
 
 #include "PulseTestPomoc.h"
 #include "platform/audio/ChybaZvuku.h"
 #include "platform/audio/ZvukovaZarizeni.h"
+#include "platform/audio/SondaMikrofonu.h"
 #include "support/Cekani.h"
 
 namespace tyrka::audio {
@@ -114,6 +116,29 @@ TEST_F(ZvukovaZarizeniTest, hlasitostVstupu) {
 
   EXPECT_THROW(hlasitostVstupu(std::string("tyrka_zadny_takovy_zdroj")), ChybaZvuku);
   EXPECT_THROW(nastavHlasitostVstupu(0.5f, std::string("tyrka_zadny_takovy_zdroj")), ChybaZvuku);
+}
+
+}  // namespace
+}  // namespace tyrka::audio
+
+namespace tyrka::audio {
+namespace {
+
+// The microphone permission is a record stream that opens: with the test server's virtual microphone it does,
+// with the server address pointing nowhere it does not (and nothing is started in its place).
+TEST(SondaMikrofonuTest, SVirtualnimMikrofonemANeBezServeru) {
+  if (!test::vTestovacimProstredi()) GTEST_SKIP() << "potřebuje zvukový server scripts/test-env";
+  EXPECT_TRUE(mikrofonDostupny(std::chrono::seconds(10)));
+  const char* puvodni = std::getenv("PULSE_SERVER");
+  const std::string zaloha = puvodni ? puvodni : "";
+  test::DocasnaSlozka slozka;
+  ::setenv("PULSE_SERVER", ("unix:" + (slozka.cesta() / "nikdo").string()).c_str(), 1);
+  EXPECT_FALSE(mikrofonDostupny(std::chrono::seconds(2)));
+  if (puvodni) {
+    ::setenv("PULSE_SERVER", zaloha.c_str(), 1);
+  } else {
+    ::unsetenv("PULSE_SERVER");
+  }
 }
 
 }  // namespace

@@ -1,10 +1,13 @@
 #include "platform/capture/X11Obrazovka.h"
+#include "platform/capture/SondaObrazovky.h"
 
 #include "SberacSnimku.h"
 #include "TestovaciDisplej.h"
 #include "support/Cekani.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 #include <atomic>
 #include <thread>
@@ -198,3 +201,17 @@ TEST(X11Obrazovka, AnAreaOffTheScreenCannotStart) {
   X11Obrazovka obrazovka({5000, 5000, 100, 100}, {}, [](const tyrka::media::SnimekVidea&) {});
   EXPECT_THROW(obrazovka.spust(), std::runtime_error);
 }
+
+namespace tyrka::capture {
+namespace {
+
+// The screen permission is a picture of the root window that can be taken: on the test display it can, on a
+// display that does not exist it cannot.
+TEST(SondaObrazovkyTest, NaTestovacimDispleji) {
+  ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under scripts/test-env";
+  EXPECT_TRUE(obrazovkaDostupna());
+  EXPECT_FALSE(obrazovkaDostupna(":987"));
+}
+
+}  // namespace
+}  // namespace tyrka::capture

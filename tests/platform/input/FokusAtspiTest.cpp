@@ -3,6 +3,7 @@
 // bus, the accessibility bus it starts on demand and a window of another application that registers with it,
 // the focused line edit is editable and a read-only field or a button is not.
 #include "platform/input/FokusAtspi.h"
+#include "platform/input/SondaZpristupneni.h"
 
 #include "platform/sys/Proces.h"
 #include "support/Cekani.h"
@@ -74,6 +75,26 @@ TEST_F(FokusAtspiTest, ZamerenePoleJineAplikaceJeZapisovatelne) {
         30s))
         << static_cast<int>(odpoved);
   }
+}
+
+// The accessibility permission: the display's key extensions and an accessibility service that answers. The
+// service answers on a private session bus (started on demand there, or switched on by our request), and does
+// not without a bus.
+TEST_F(FokusAtspiTest, SondaZpristupneni) {
+  ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under scripts/test-env";
+  EXPECT_TRUE(klavesyDispleje());
+  EXPECT_FALSE(klavesyDispleje(":987"));
+  const std::string zadna = "unix:path=" + (domov.tmp() / "zadna-sbernice").string();
+  EXPECT_FALSE(registrAtspiOdpovida({.sezeni = zadna}));
+  EXPECT_FALSE(zapniPristupnost({.sezeni = zadna}));
+  if (!sys::najdiProgram("dbus-daemon")) GTEST_SKIP() << "dbus-daemon is missing";
+  if (!std::filesystem::exists("/usr/libexec/at-spi-bus-launcher")) GTEST_SKIP() << "at-spi2-core is missing";
+  test::ProgramNaPozadi sbernice(sys::Prikaz{.argumenty = {"dbus-daemon", "--session", "--nofork", "--print-address=1"}});
+  ASSERT_TRUE(test::pockejNa([&] { return sbernice.radek(0).has_value() || sbernice.skoncil(); }, 20s));
+  const auto adresa = sbernice.radek(0);
+  ASSERT_TRUE(adresa && adresa->rfind("unix:", 0) == 0) << adresa.value_or("");
+  EXPECT_TRUE(zapniPristupnost({.sezeni = *adresa, .limit = 10s}));
+  EXPECT_TRUE(test::pockejNa([&] { return registrAtspiOdpovida({.sezeni = *adresa, .limit = 3s}); }, 30s));
 }
 
 }  // namespace

@@ -1,0 +1,70 @@
+#pragma once
+// The onboarding wizard's screen over PruvodceData: the top bar with its back arrow (closes the wizard) and a dot
+// for each of the seven steps, the current step's page in a centred column 420 pt wide, and the footer with
+// "Zpět" and "Další" / "Přeskočit". Every forward action is PruvodceData::dalsi(), so each step can be skipped.
+// The page is built anew whenever what it shows changes (step, permissions, test dictation, key, organisations,
+// connector address, the copy mark). Main thread only.
+
+#include <functional>
+#include <string>
+
+#include <QWidget>
+
+#include "account/PruvodceData.h"
+#include "shell/Styl.h"
+
+class QHBoxLayout;
+class QVBoxLayout;
+
+namespace tyrka {
+
+class NastaveniData;
+class OrgVyber;
+namespace stylUctu {
+class Odkaz;
+}
+
+class PruvodceView final : public QWidget {
+  Q_OBJECT
+
+ public:
+  struct Okoli {
+    // Opens an address in the browser (the connector page).
+    std::function<void(const std::string&)> otevriAdresu;
+    // Puts a text on the clipboard (the connector address).
+    std::function<void(const std::string&)> doSchranky;
+  };
+
+  // `org`: the organisation chooser (nullptr: no organisations).
+  PruvodceView(PruvodceData& data, NastaveniData& nastaveni, OrgVyber* org, Vzhled v, Okoli okoli,
+               QWidget* rodic = nullptr);
+  ~PruvodceView() override;
+
+  // The page shown now.
+  QWidget* strana() const { return strana_; }
+  // The connector address the page shows: the organisation's, else the built-in one.
+  std::string adresaKonektoru() const;
+
+ protected:
+  void paintEvent(QPaintEvent* udalost) override;
+
+ private:
+  void obnov();
+  QString podpis() const;
+  QWidget* postavStranu();
+
+  PruvodceData& data_;
+  NastaveniData& nastaveni_;
+  OrgVyber* org_;
+  Vzhled vzhled_;
+  Okoli okoli_;
+  bool zkopirovano_ = false;
+  QString ukazano_;
+  QWidget* tecky_ = nullptr;
+  QVBoxLayout* sloupec_ = nullptr;
+  QWidget* strana_ = nullptr;
+  stylUctu::Odkaz* zpet_ = nullptr;
+  stylUctu::Odkaz* dalsi_ = nullptr;
+};
+
+}  // namespace tyrka
