@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "account/AdresyUctu.h"
+#include "account/KodEmailu.h"
 #include "account/PrihlaseniAPI.h"
 #include "base/Nastaveni.h"
 #include "base/Sluzba.h"
@@ -157,19 +158,12 @@ void PrihlaseniData::poOdeslani(std::optional<net::Odpoved> odpoved) {
 }
 
 void PrihlaseniData::hlidejKod() {
-  const QString puvodni = q(kod_);
-  QString cislice;
-  int pocet = 0;
-  for (const char32_t znak : puvodni.toUcs4()) {
-    if (pocet == 6) break;
-    if (!QChar::isNumber(znak)) continue;
-    cislice.append(QString::fromUcs4(&znak, 1));
-    ++pocet;
-  }
-  if (cislice != puvodni) {
-    nastavKod(cislice.toStdString());
+  const std::string cislice = cisliceKodu(kod_);
+  if (cislice != kod_) {
+    nastavKod(cislice);
     return;
   }
+  const auto pocet = q(cislice).toUcs4().size();
   if (pocet == 6 && !pracuje_) {
     over();
     return;

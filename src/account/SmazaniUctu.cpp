@@ -1,5 +1,7 @@
 #include "account/SmazaniUctu.h"
 
+#include "account/KodEmailu.h"
+
 #include "account/PrihlaseniAPI.h"
 #include "base/Sluzba.h"
 #include "platform/sys/Log.h"
@@ -46,18 +48,7 @@ SmazaniUctu::SmazaniUctu(Zavislosti zavislosti, QObject* rodic)
 
 SmazaniUctu::~SmazaniUctu() { *zije_ = false; }
 
-std::string SmazaniUctu::jenCislice(const std::string& text) {
-  const QString vstup = QString::fromStdString(text);
-  QString vystup;
-  int pocet = 0;
-  for (const char32_t znak : vstup.toUcs4()) {
-    if (pocet == 6) break;
-    if (!QChar::isNumber(znak)) continue;
-    vystup += QString::fromUcs4(&znak, 1);
-    ++pocet;
-  }
-  return vystup.toStdString();
-}
+std::string SmazaniUctu::jenCislice(const std::string& text) { return cisliceKodu(text); }
 
 void SmazaniUctu::nastavKod(const std::string& kod) {
   const auto cisty = jenCislice(kod);
