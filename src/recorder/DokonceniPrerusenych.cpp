@@ -56,12 +56,16 @@ void DokonceniPrerusenych::dokonci(const fs::path& schuzky) const {
     std::error_code ec;
     const fs::path slozka = polozka.path();
     const std::string nazev = slozka.filename().string();
-    if (!polozka.is_directory(ec) || fs::exists(slozka / "metadata.json", ec)) continue;
-    if (!mladaSlozka(nazev, ted())) continue;
+    if (!polozka.is_directory(ec)) continue;
+    // The room a crashed recording kept for a full disk goes back, whatever becomes of the meeting.
+    const bool rezerva = fs::exists(slozkaSchuzky::rezerva(slozka), ec);
+    const bool dokoncit = !fs::exists(slozka / "metadata.json", ec) && mladaSlozka(nazev, ted());
+    if (!rezerva && !dokoncit) continue;
     // A meeting that a running instance still records holds its lock: never touched.
     const int zamek = slozkaSchuzky::zamkni(slozka);
     if (zamek < 0) continue;
-    if (!fs::exists(slozka / "metadata.json", ec)) dokonciSlozku(slozka, *tyrka::casZNazvu(nazev));
+    if (rezerva) fs::remove(slozkaSchuzky::rezerva(slozka), ec);
+    if (dokoncit && !fs::exists(slozka / "metadata.json", ec)) dokonciSlozku(slozka, *tyrka::casZNazvu(nazev));
     slozkaSchuzky::odemkni(slozka, zamek);
   }
 }

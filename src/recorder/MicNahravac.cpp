@@ -58,6 +58,7 @@ void MicNahravac::spust(const std::filesystem::path& soubor, system_clock::time_
     v.kanaly = 1;
     v.bitovyTok_bps = kBitovyTok_bps;
     v.fragmenty = true;
+    v.dosloMisto = dosloMisto;
     soubor_ = std::make_unique<media::ZapisZvuku>(soubor, v);  // the file's error reaches the caller
     cesta_ = soubor;
     // The start as a date, placed on the host clock: the timeline is immune to wall-clock steps.

@@ -117,6 +117,9 @@ class MicNahravac final {
   NaZvuk naZvuk;
   NaSelhani naSelhani;
   NaVypadek naVypadek;
+  // A write of the file that finds the disk full asks this for room and goes on when it made some
+  // (media::VolbyZapisuZvuku::dosloMisto). Empty: such a write fails.
+  std::function<bool()> dosloMisto;
 
   // Creates `soubor` and connects the input; `od` is the meeting's start. Throws the file's error when it
   // cannot be created, or the input's when it cannot start and no built-in microphone can take over (the

@@ -390,9 +390,20 @@ void Nahravac::spustSchuzku() {
     start = start_;
   }
   OrgNahravky::zapamatuj(slozka, AktivniOrg::id());
+  // Taken before anything is written, so that a disk that fills later still has room for the tracks' ends.
+  auto rezerva = std::make_shared<sys::RezervaMista>(slozkaSchuzky::rezerva(slozka), slozkaSchuzky::kRezerva_B);
+  if (!rezerva->drzi()) {
+    log(slozka, "rezervu místa na disku nejde vyhradit (" + rezerva->chyba() + "), nahrávám bez ní");
+    rezerva.reset();
+  }
+  {
+    std::lock_guard z(zamek_);
+    rezerva_ = rezerva;
+  }
   const nanoseconds t0 = host();
   std::shared_ptr<ZapisSchuzky> film;
-  if (novaCestaSchuzek()) film = std::make_shared<ZapisSchuzky>(slozka / "schuzka.mov", t0);
+  if (novaCestaSchuzek())
+    film = std::make_shared<ZapisSchuzky>(slozka / "schuzka.mov", t0, dosloMisto(rezerva, "schuzka.mov"));
   std::shared_ptr<CisteniZiveNahravky> cisteni;
   if (zavislosti_.cisteniZive) cisteni = zavislosti_.cisteniZive(slozka);
   fronta_->sync([&] {
@@ -402,7 +413,7 @@ void Nahravac::spustSchuzku() {
     schuzkaFronta_ = true;
     videoFronta_ = false;
   });
-  system_->zacni(slozka / "system.m4a", t0);
+  system_->zacni(slozka / "system.m4a", t0, dosloMisto(rezerva, "system.m4a"));
   {
     std::lock_guard z(zamek_);
     movSchuzky_.reset();
@@ -416,6 +427,7 @@ void Nahravac::spustSchuzku() {
     stream->spust();
     vynulujSlaby();
     mic_->naSelhani = [this](const SelhaniStopy& s) { naSelhaniStopy(s); };
+    mic_->dosloMisto = dosloMisto(rezerva, "mic.m4a");
     mic_->naVypadek = [this](const std::optional<std::string>& duvod) {
       // The user reads the cause in Czech; the sound server's own words are in the log already.
       std::optional<std::string> pricina;
@@ -562,6 +574,7 @@ void Nahravac::uklidPoSelhani(Rezim rezim, const fs::path& kde) {
     zamekSlozky = std::exchange(zamekSlozky_, -1);
   }
   if (zivy) zivy->dokonci();  // its end also ends the live delivery
+  vratRezervu();
 
   std::error_code ec;
   if (rezim == Rezim::video) {
@@ -605,6 +618,7 @@ std::optional<fs::path> Nahravac::zastav() {
     zapisDoLogu(std::string("nahrávání: zastavení selhalo (") + e.what() + ")");
     uklada_.store(false);
   }
+  vratRezervu();  // never left behind, also when the stop failed
   {
     std::lock_guard z(zamek_);
     zastaveni_.reset();
@@ -695,6 +709,7 @@ std::optional<fs::path> Nahravac::dokonciSchuzku(const std::optional<fs::path>& 
     zamekSlozky = std::exchange(zamekSlozky_, -1);
   }
   if (!slozka) {
+    vratRezervu();
     if (zamekSlozky >= 0) ::close(zamekSlozky);
     if (cisteni) cisteni->zrus();
     uklada_.store(false);
@@ -724,6 +739,8 @@ std::optional<fs::path> Nahravac::dokonciSchuzku(const std::optional<fs::path>& 
     krok(KrokZastaveni::movJson);
   }
 
+  // The tracks and the movie are whole: the reserve's room goes to the mix and the records.
+  vratRezervu();
   smichej(*slozka);
   krok(KrokZastaveni::smichano);
   zapisMetadata(*slozka, {{"status", "completed"},
@@ -969,11 +986,33 @@ void Nahravac::naVzorek(const ZachytavaciStream::Vzorek& vzorek, TypVystupu typ)
 void Nahravac::naSelhaniStopy(const SelhaniStopy& selhani) {
   if (auto f = zavislosti_.stopaSelhala) naHlavnim([f, selhani] { f(selhani); });
   if (!selhani.plnyDisk) return;
-  // A full disk: going on would only record nothing. The recording stops now with what it has.
+  // A full disk: going on would only record nothing. The recording stops now with what it has. The writer's
+  // own words are in the log already.
   obsluha_->async([this, selhani, nahravka = nahravka_.load()] {
     if (!beziBezZastaveni(nahravka)) return;
-    ukonciPoSelhani(nahravka, "Na disku došlo místo, nahrávání se zastavilo (" + selhani.text() + ").");
+    ukonciPoSelhani(nahravka, "Na disku došlo místo při zápisu " + selhani.stopa + ", nahrávání se zastavilo.");
   });
+}
+
+std::function<bool()> Nahravac::dosloMisto(std::shared_ptr<sys::RezervaMista> rezerva, std::string stopa) {
+  if (!rezerva) return {};
+  return [this, rezerva = std::move(rezerva), stopa = std::move(stopa)] {
+    if (rezerva->uvolni()) {
+      zapisDoLogu("nahrávání: na disku došlo místo při zápisu " + stopa + ", rezerva uvolněna, nahrávání končí");
+      naSelhaniStopy(SelhaniStopy{stopa, "na disku není místo", true});
+    }
+    return rezerva->vracena();
+  };
+}
+
+void Nahravac::vratRezervu() {
+  std::shared_ptr<sys::RezervaMista> rezerva;
+  {
+    std::lock_guard z(zamek_);
+    rezerva = std::move(rezerva_);
+    rezerva_.reset();
+  }
+  if (rezerva) rezerva->uvolni();
 }
 
 void Nahravac::ukonciPoSelhani(uint64_t nahravka, const std::string& duvod) {

@@ -46,6 +46,7 @@
 
 #include "platform/media/ZvukovyBlok.h"
 #include "platform/sys/Fronta.h"
+#include "platform/sys/MistoNaDisku.h"
 #include "recorder/DokonceniPrerusenych.h"
 #include "recorder/HlidacSlabehoMikrofonu.h"
 #include "recorder/MicNahravac.h"
@@ -294,6 +295,11 @@ class Nahravac final {
   bool necinny() const;
   void naHlavnim(std::function<void()> prace);
   void naSelhaniStopy(const SelhaniStopy& selhani);  // any thread
+  // What a writer of the track `stopa` calls when the disk is full: gives the recording's reserve back (the
+  // first such call reports the full disk, which stops the recording) and says whether room was made.
+  std::function<bool()> dosloMisto(std::shared_ptr<sys::RezervaMista> rezerva, std::string stopa);
+  // Removes the recording's reserve (at its stop, or a start that failed). Any thread.
+  void vratRezervu();
   // Ends the recording after a failure: through the application's `zastavit`, else by itself. Obsluha only.
   void ukonciPoSelhani(uint64_t nahravka, const std::string& duvod);
   std::pair<bool, bool> zachranMikrofonNyni();        // control queue
@@ -314,6 +320,7 @@ class Nahravac final {
   double pauzaCelkem_ = 0;
   std::optional<Cesta> movSchuzky_;
   int zamekSlozky_ = -1;                      // descriptor of the running meeting's lock file
+  std::shared_ptr<sys::RezervaMista> rezerva_;  // the running meeting's room for a full disk
   std::vector<Cesta> samostatneCasti_;
   std::shared_ptr<Zastaveni> zastaveni_;      // the stop that runs now
 

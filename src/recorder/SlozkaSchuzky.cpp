@@ -41,6 +41,8 @@ void odemkniSoubor(const fs::path& zamek, int fd) {
 
 }  // namespace
 
+fs::path rezerva(const fs::path& slozka) { return slozka / ".rezerva-mista"; }
+
 int zamkni(const fs::path& slozka) { return zamkniSoubor(slozka / kZamek); }
 
 void odemkni(const fs::path& slozka, int fd) { odemkniSoubor(slozka / kZamek, fd); }

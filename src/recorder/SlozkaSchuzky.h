@@ -8,6 +8,7 @@
 // instance of the program still records.
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -18,6 +19,19 @@ namespace tyrka::slozkaSchuzky {
 
 // A track or movie shorter than this holds no meeting worth finishing.
 inline constexpr double kMinDelka_s = 3.0;
+
+// Room a running meeting keeps on its disk (sys::RezervaMista in the file rezerva()), given back when a write
+// finds the disk full so that both tracks and the movie still end whole and "metadata.json" is written.
+// What has to fit: everything written between the disk filling and the tracks' ends (the stop is asked for
+// at once, but reaches the writers through the main thread and the stop's queue, seconds on a busy machine)
+// plus the ends themselves. The meeting writes at most 32 kB a second (two 64 kbit/s tracks and the movie's
+// two), the movie's last fragment holds at most 5 s, a track's end and the records are a few kB: 2 MiB is a
+// minute of all of it.
+inline constexpr std::uintmax_t kRezerva_B = 2u * 1024 * 1024;
+
+// The reserve's file in a meeting folder. Never uploaded or listed (nothing takes it by name); a crash can
+// leave it behind, and the crash recovery removes it.
+std::filesystem::path rezerva(const std::filesystem::path& slozka);
 
 // Takes the recording lock of a meeting folder; -1 when another holder has it (or it cannot be had).
 // Any thread.

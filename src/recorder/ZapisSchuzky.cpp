@@ -30,9 +30,9 @@ media::VolbyZvukoveStopy stopaSchuzky() {
 
 }  // namespace
 
-ZapisSchuzky::ZapisSchuzky(std::filesystem::path url, nanoseconds t0)
+ZapisSchuzky::ZapisSchuzky(std::filesystem::path url, nanoseconds t0, std::function<bool()> dosloMisto)
     : url_(std::move(url)), t0_(t0), fronta_(std::make_unique<sys::Fronta>("mov-schuzky")) {
-  fronta_->sync([this] {
+  fronta_->sync([this, &dosloMisto] {
     std::error_code chyba;
     std::filesystem::remove(url_, chyba);
 
@@ -43,6 +43,7 @@ ZapisSchuzky::ZapisSchuzky(std::filesystem::path url, nanoseconds t0)
     // once that packet arrives, so with 10 s a copy taken after 20 s of sound would hold 9.98 s. Fragments
     // of 5 s keep a copy within 5 s of the growing movie.
     volby.fragment = std::chrono::milliseconds(5000);
+    volby.dosloMisto = std::move(dosloMisto);
     w_ = std::make_unique<media::ZapisFilmu>(url_, volby);
     sys_ = w_->pridejZvuk(stopaSchuzky());
     mik_ = sys_ ? w_->pridejZvuk(stopaSchuzky()) : nullptr;

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 #include <nlohmann/json.hpp>
@@ -27,8 +28,9 @@ namespace tyrka {
 class ZapisSchuzky final {
  public:
   // Prepares the movie at `url` (an earlier file there is removed) and starts writing; `t0` is the host
-  // time (steady_clock) of the start of the recording, which becomes movie time 0. Never throws.
-  ZapisSchuzky(std::filesystem::path url, std::chrono::nanoseconds t0);
+  // time (steady_clock) of the start of the recording, which becomes movie time 0. A write that finds the
+  // disk full asks `dosloMisto` for room (media::VolbyZapisuFilmu::dosloMisto). Never throws.
+  ZapisSchuzky(std::filesystem::path url, std::chrono::nanoseconds t0, std::function<bool()> dosloMisto = {});
   // Finishes nothing: a writer dropped without dokonci() leaves the fragments written so far.
   ~ZapisSchuzky();
   ZapisSchuzky(const ZapisSchuzky&) = delete;

@@ -17,10 +17,12 @@ ZapisSystemu::~ZapisSystemu() {
   zapisovac_.reset();  // a fragmented file keeps what it has
 }
 
-void ZapisSystemu::zacni(const std::filesystem::path& soubor, std::chrono::nanoseconds t0) {
+void ZapisSystemu::zacni(const std::filesystem::path& soubor, std::chrono::nanoseconds t0,
+                         std::function<bool()> dosloMisto) {
   fronta_->sync([&] {
     soubor_ = soubor;
     t0_ = t0;
+    dosloMisto_ = std::move(dosloMisto);
     zapisovac_.reset();
     dalsi_.reset();
     selhani_.reset();
@@ -48,6 +50,7 @@ void ZapisSystemu::zapis(const media::ZvukovyBlok& s) {
       volby.kanaly = s.kanaly;
       volby.bitovyTok_bps = 64000 * s.kanaly;
       volby.fragmenty = true;  // what was recorded survives a crash
+      volby.dosloMisto = dosloMisto_;
       zapisovac_ = std::make_unique<media::ZapisZvuku>(soubor_, volby);
       // The file's timeline begins at the meeting's start: the time before the first block is silence.
       dalsi_ = t0_;

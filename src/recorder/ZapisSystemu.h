@@ -46,8 +46,10 @@ class ZapisSystemu final {
   ZapisSystemu& operator=(const ZapisSystemu&) = delete;
 
   // A new track at `soubor` whose time 0 is the host time `t0`; nothing is created before the first block.
+  // A write that finds the disk full asks `dosloMisto` for room (media::VolbyZapisuZvuku::dosloMisto).
   // Any thread but the track's queue; blocks briefly.
-  void zacni(const std::filesystem::path& soubor, std::chrono::nanoseconds t0);
+  void zacni(const std::filesystem::path& soubor, std::chrono::nanoseconds t0,
+             std::function<bool()> dosloMisto = {});
   // Hands one block over (copied); returns at once, false when the block was dropped (not recording, the
   // track failed, or the queue full). Any thread (the capture queue).
   bool pridej(const media::ZvukovyBlok& blok);
@@ -70,6 +72,7 @@ class ZapisSystemu final {
   // Owned by the queue.
   std::filesystem::path soubor_;
   std::chrono::nanoseconds t0_{0};
+  std::function<bool()> dosloMisto_;
   std::unique_ptr<media::ZapisZvuku> zapisovac_;
   std::optional<std::chrono::nanoseconds> dalsi_;  // end of the last block written
   std::optional<SelhaniStopy> selhani_;

@@ -118,6 +118,49 @@ TEST_F(DokonceniPrerusenychTest, BezNapojeniDokonciSlozku) {
   EXPECT_TRUE(fs::exists(slozka / "smichano.m4a"));
 }
 
+// The room a crashed recording kept for a full disk (its reserve file) goes back at the next recovery, whatever
+// the folder: an interrupted meeting is finished as usual without taking the file for a track, a finished or
+// an old one keeps what it has; only a meeting that a running recording holds keeps its reserve.
+TEST_F(DokonceniPrerusenychTest, RezervuPoPadnutiOdstrani) {
+  struct Pripad {
+    const char* popis;
+    bool dokoncena, stara, drzena;
+  };
+  const auto ted = std::chrono::system_clock::now();
+  for (const auto& p : {Pripad{"přerušená", false, false, false}, Pripad{"dokončená", true, false, false},
+                        Pripad{"stará", false, true, false}, Pripad{"právě nahrávaná", false, false, true}}) {
+    SCOPED_TRACE(p.popis);
+    fs::remove_all(schuzky());
+    fs::path slozka = prerusena();
+    if (p.stara) {
+      const auto stara = schuzky() / casovaZnacka(ted - 96h);
+      fs::rename(slozka, stara);
+      slozka = stara;
+    }
+    if (p.dokoncena) std::ofstream(slozka / "metadata.json") << R"({"status":"completed","duration_seconds":4})";
+    std::ofstream(slozkaSchuzky::rezerva(slozka), std::ios::binary) << std::string(256 * 1024, '\0');
+    const int zamek = p.drzena ? slozkaSchuzky::zamkni(slozka) : -1;
+    if (p.drzena) {
+      ASSERT_GE(zamek, 0);
+    }
+
+    DokonceniPrerusenych({}).dokonci(schuzky());
+
+    EXPECT_EQ(fs::exists(slozkaSchuzky::rezerva(slozka)), p.drzena);
+    const auto meta = precti(slozka / "metadata.json");
+    if (p.dokoncena) {
+      EXPECT_EQ(meta, nlohmann::json({{"status", "completed"}, {"duration_seconds", 4}}));
+    } else if (p.stara || p.drzena) {
+      EXPECT_TRUE(meta.is_null()) << meta.dump();
+    } else {
+      EXPECT_EQ(meta["status"], "completed");
+      EXPECT_EQ(meta["duration_seconds"], 4);
+      EXPECT_TRUE(fs::exists(slozka / "smichano.m4a"));
+    }
+    slozkaSchuzky::odemkni(slozka, zamek);
+  }
+}
+
 }  // namespace
 }  // namespace tyrka
 

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <future>
 #include <thread>
@@ -26,6 +27,7 @@
 #include "platform/sys/HlavniVlakno.h"
 #include "platform/sys/SdilenyJson.h"
 #include "platform/sys/UlozisteNastaveni.h"
+#include "recorder/SlozkaSchuzky.h"
 #include "recorder/Spektrum.h"
 #include "recorder/ZesileniMikrofonu.h"
 #include "base/Cas.h"
@@ -34,6 +36,7 @@
 #include "support/FalesneZachytavani.h"
 #include "support/MalyDisk.h"
 #include "support/MediaFixtury.h"
+#include "support/Prikaz.h"
 #include "StopySchuzky.h"
 
 namespace tyrka {
@@ -781,22 +784,59 @@ TEST_F(NahravacTest, NeuspesnaObnovaZadaAplikaciOZastaveni) {
 
 // ---- a full disk ------------------------------------------------------------------------------------------
 
+// A track read whole by the ffmpeg tool: its samples (48 kHz mono float) and what the decoder complained
+// about (nothing for a track that ends on a whole frame).
+struct CteniNastrojem {
+  std::vector<float> vzorky;
+  std::string chyby;
+};
+CteniNastrojem prectiNastrojem(const fs::path& soubor, int stopa = 0) {
+  const auto v = test::spustPrikazSKodem({"ffmpeg", "-nostdin", "-v", "error", "-i", soubor.string(), "-map",
+                                          "0:a:" + std::to_string(stopa), "-f", "f32le", "-ac", "1", "-ar", "48000",
+                                          "-"});
+  CteniNastrojem c;
+  c.chyby = v.chyby + (v.kod != 0 ? "status " + std::to_string(v.kod) : "");
+  c.vzorky.resize(v.vystup.size() / sizeof(float));
+  std::memcpy(c.vzorky.data(), v.vystup.data(), c.vzorky.size() * sizeof(float));
+  return c;
+}
+
+double rms(const std::vector<float>& v, double od_s, double do_s) {
+  const auto a = static_cast<size_t>(od_s * 48000), b = std::min(v.size(), static_cast<size_t>(do_s * 48000));
+  if (b <= a) return 0;
+  double s = 0;
+  for (size_t i = a; i < b; ++i) s += double(v[i]) * v[i];
+  return std::sqrt(s / double(b - a));
+}
+
+// The disk fills while a meeting records (nothing frees it): the recording stops at once with one report,
+// and thanks to the room it kept at its start, every track and the movie end on a whole frame, the meeting
+// has its records, and the sound from before the disk filled is all there. On a disk full from the start a
+// meeting does not start; with room again the next one records.
 TEST_F(NahravacTest, PlnyDiskZastaviNahravaniSeZpravouAZachovaCoSeNahralo) {
-  test::MalyDisk disk(koren());
-  if (!disk.pripojeno()) GTEST_SKIP() << "mounting a small file system needs root";
-  std::promise<std::string> text;
+  const auto disk = test::vlastniMalyDisk(8 * 1024 * 1024);
+  if (!disk) return;
+  nastav("novaCestaSchuzek", true);
   std::mutex m;
+  std::vector<std::string> zpravy;
+  std::promise<void> zastaveno;
   std::vector<SelhaniStopy> selhani;
   auto z = zavislosti();
-  z.pryc = [&](const std::string& t) { text.set_value(t); };
+  z.koren = *disk / "zrm-nahravky";
+  z.pryc = [&](const std::string& t) {
+    std::lock_guard l(m);
+    zpravy.push_back(t);
+    if (zpravy.size() == 1) zastaveno.set_value();
+  };
   z.stopaSelhala = [&](const SelhaniStopy& s) {
     std::lock_guard l(m);
     selhani.push_back(s);
   };
   auto& n = nahravac(std::move(z));
+  const fs::path schuzky = *disk / "zrm-nahravky" / "schuzky";
 
   // No room at all: the start fails with a clear message and leaves nothing behind.
-  disk.zaplnit();
+  test::zaplnitAz(*disk, 0);
   try {
     n.spust(Nahravac::Rezim::schuzka);
     ADD_FAILURE() << "started on a full disk";
@@ -804,39 +844,74 @@ TEST_F(NahravacTest, PlnyDiskZastaviNahravaniSeZpravouAZachovaCoSeNahralo) {
     EXPECT_NE(std::string(e.what()).find("Na disku není místo"), std::string::npos) << e.what();
   }
   EXPECT_FALSE(n.rezim());
-  EXPECT_TRUE(obsah(schuzky()).empty());
-  disk.uvolni();
+  EXPECT_TRUE(obsah(schuzky).empty());
+  fs::remove(*disk / ".vypln");
 
-  // The disk fills while a meeting records: it stops with its report at once.
-  // Room comes back once the tracks are closed, as when the user frees some: the stop writes its records.
-  n.poKroku = [&](Krok k) {
-    if (k == Krok::stopyDokonceny) disk.uvolni();
-  };
+  // The microphone speaks a 660 Hz tone in 20 ms blocks, the computer plays its 440 Hz one.
+  test::FalesneVlakno mikrofon;
+  int64_t poloha = 0;
+  mikrofon.spust(20ms, [&] {
+    std::vector<float> v(960);
+    for (auto& x : v) x = 0.3f * float(std::sin(2 * M_PI * 660.0 * double(poloha++) / 48000.0));
+    zarizeni_.posli(media::ZvukovyBlok::monoFloat(v, 48000, std::chrono::steady_clock::now().time_since_epoch()));
+    return true;
+  });
   n.spust(Nahravac::Rezim::schuzka);
   const auto slozka = *n.slozka();
-  std::this_thread::sleep_for(2500ms);  // a few fragments of sound reach the file
-  disk.zaplnit();
-  auto f = text.get_future();
+  EXPECT_TRUE(fs::exists(slozkaSchuzky::rezerva(slozka)));
+  // A few seconds of sound reach the files, then the disk fills up to its last 64 kB, which the meeting itself
+  // uses up within seconds.
+  ASSERT_TRUE(test::pockejNa([&] { return delka(slozka / "system.m4a") >= 3.0 && delka(slozka / "mic.m4a") >= 3.0; },
+                             60s));
+  const double predZaplnenim = std::chrono::duration<double>(std::chrono::system_clock::now() - n.start()).count();
+  test::zaplnitAz(*disk, 64 * 1024);
+  auto f = zastaveno.get_future();
   ASSERT_EQ(f.wait_for(60s), std::future_status::ready) << "the recording went on with a full disk";
-  const std::string t = f.get();
-  EXPECT_NE(t.find("Na disku došlo místo"), std::string::npos) << t;
-  EXPECT_NE(t.find("system.m4a"), std::string::npos) << t;
+  ASSERT_TRUE(test::pockejNa([&] { return !n.uklada(); }, 60s));
+  mikrofon.zastav();
   EXPECT_FALSE(n.rezim());
-  EXPECT_FALSE(n.uklada());
   {
     std::lock_guard l(m);
+    ASSERT_EQ(zpravy.size(), 1u) << ::testing::PrintToString(zpravy);
+    EXPECT_NE(zpravy[0].find("Na disku došlo místo"), std::string::npos) << zpravy[0];
+    EXPECT_TRUE(zpravy[0].find("system.m4a") != std::string::npos || zpravy[0].find("mic.m4a") != std::string::npos ||
+                zpravy[0].find("schuzka.mov") != std::string::npos)
+        << "the report names the file: " << zpravy[0];
+    EXPECT_NE(zpravy[0].find(Nahravac::kUlozeno), std::string::npos) << zpravy[0];
     ASSERT_FALSE(selhani.empty());
     EXPECT_TRUE(selhani.front().plnyDisk);
   }
-  // What was recorded before the disk filled can be read; the meeting has its records.
-  EXPECT_GT(delka(slozka / "system.m4a"), 1.0);
-  EXPECT_EQ(precti(slozka / "metadata.json")["status"], "completed");
+
+  // The disk is still full, the reserve is gone, and the meeting has its records.
+  EXPECT_TRUE(fs::exists(*disk / ".vypln"));
+  EXPECT_FALSE(fs::exists(slozkaSchuzky::rezerva(slozka)));
+  const auto metadata = precti(slozka / "metadata.json");
+  EXPECT_EQ(metadata["status"], "completed") << metadata.dump();
+  EXPECT_GE(metadata["duration_seconds"].get<int>(), static_cast<int>(predZaplnenim) - 1) << metadata.dump();
+  EXPECT_EQ(precti(slozka / "mov.json")["stav"], "ok");
+  // Every track decodes to its end without a complaint and holds the sound from before the disk filled.
+  struct Stopa {
+    const char* soubor;
+    int index;
+  };
+  for (const auto& [soubor, index] : {Stopa{"system.m4a", 0}, Stopa{"mic.m4a", 0}, Stopa{"schuzka.mov", 0},
+                                      Stopa{"schuzka.mov", 1}}) {
+    SCOPED_TRACE(std::string(soubor) + " " + std::to_string(index));
+    const auto c = prectiNastrojem(slozka / soubor, index);
+    EXPECT_EQ(c.chyby, "");
+    const double sekund = double(c.vzorky.size()) / 48000;
+    EXPECT_GE(sekund, predZaplnenim - 1.0);
+    for (double t = 1.0; t + 1.0 <= predZaplnenim - 1.0; t += 1.0) EXPECT_GT(rms(c.vzorky, t, t + 1.0), 0.1) << t;
+  }
 
   // The program goes on: with room again the next meeting records.
-  n.poKroku = nullptr;
+  fs::remove(*disk / ".vypln");
   n.spust(Nahravac::Rezim::schuzka);
-  std::this_thread::sleep_for(300ms);
+  const auto dalsi = *n.slozka();
+  ASSERT_TRUE(test::pockejNa([&] { return delka(dalsi / "system.m4a") >= 1.0; }, 60s));
   EXPECT_TRUE(n.zastav());
+  EXPECT_FALSE(fs::exists(slozkaSchuzky::rezerva(dalsi)));
+  EXPECT_EQ(precti(dalsi / "metadata.json")["status"], "completed");
 }
 
 // ---- finishing interrupted meetings -----------------------------------------------------------------------

@@ -1,17 +1,33 @@
 #pragma once
 // A small file system of the test's own (a 4 MiB tmpfs mounted over a folder), to make a disk full. Only root
 // may mount one: pripojeno() says whether it worked, and a test skips without it. Unmounted on destruction.
+//
+// vlastniMalyDisk() needs no root: it runs the test again in a child process with a tmpfs of its own.
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/mount.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 #include <vector>
 
 namespace tyrka::test {
+
+// Runs the running test again in a child process in which a new empty folder is a small file system of its
+// own: a tmpfs of `velikost` bytes mounted in a user and mount namespace of the child (unshare), so no root is
+// needed and nothing outside the child sees it. In the child it returns that folder and the test goes on
+// there. In the calling process it waits for the child, takes its result (a failure with the child's output,
+// or its skip) and returns nothing: the test's body ends there. Where the system allows no such namespaces
+// the test is skipped with the reason. For test programs that take no place of scripts/test-env.
+std::optional<std::filesystem::path> vlastniMalyDisk(std::uintmax_t velikost = 8 * 1024 * 1024);
+
+// Fills the file system that holds `kde` until only `zbyva` bytes stay free, with one allocated file
+// (".vypln") made in one step: nothing is written in pieces that a recording could race with.
+void zaplnitAz(const std::filesystem::path& kde, std::uintmax_t zbyva);
 
 class MalyDisk final {
  public:

@@ -1,9 +1,13 @@
 #include "platform/media/Koder.h"
 
+#include <fcntl.h>
 #include <sched.h>
+#include <sys/stat.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
@@ -23,6 +27,54 @@ extern "C" {
 namespace tyrka::media::detail {
 
 // ---------------------------------------------------------------- Muxer
+
+struct Muxer::Soubor {
+  int fd = -1;
+  std::function<bool()> dosloMisto;
+  ~Soubor() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+namespace {
+
+constexpr int kBufferVystupu = 32 * 1024;  // FFmpeg's own for files
+
+// Writes all `n` bytes or fails with the system's error. A disk that is full (or a quota used up) gets one
+// chance per write to make room (the owner's reserve): with it the rest of the bytes go out, so the
+// fragment or file end being written is whole on disk instead of cut off.
+int zapisVystupu(void* opaque, uint8_t* data, int n) {
+  auto* s = static_cast<Muxer::Soubor*>(opaque);
+  int zapsano = 0;
+  bool misto = false;
+  while (zapsano < n) {
+    const ssize_t r = ::write(s->fd, data + zapsano, static_cast<size_t>(n - zapsano));
+    if (r > 0) {
+      zapsano += static_cast<int>(r);
+      continue;
+    }
+    const int chyba = r < 0 ? errno : ENOSPC;
+    if (chyba == EINTR) continue;
+    if ((chyba == ENOSPC || chyba == EDQUOT) && !misto && s->dosloMisto) {
+      misto = true;
+      if (s->dosloMisto()) continue;
+    }
+    return AVERROR(chyba);
+  }
+  return n;
+}
+
+int64_t hledejVystup(void* opaque, int64_t pozice, int odkud) {
+  auto* s = static_cast<Muxer::Soubor*>(opaque);
+  if (odkud & AVSEEK_SIZE) {
+    struct stat st {};
+    return ::fstat(s->fd, &st) == 0 ? static_cast<int64_t>(st.st_size) : AVERROR(errno);
+  }
+  const off_t r = ::lseek(s->fd, static_cast<off_t>(pozice), odkud & ~AVSEEK_FORCE);
+  return r < 0 ? AVERROR(errno) : static_cast<int64_t>(r);
+}
+
+}  // namespace
 
 Muxer::Muxer(const std::filesystem::path& cil, const Volby& volby) : cil_(cil), volby_(volby) {
   nastavLogFFmpeg();
@@ -50,8 +102,22 @@ int Muxer::pridejStream(const AVCodecContext* kodek) {
 
 void Muxer::otevri() {
   AVFormatContext* f = ctx_.get();
-  int r = avio_open2(&f->pb, zapisovany_.c_str(), AVIO_FLAG_WRITE, nullptr, nullptr);
-  if (r < 0) hod("nelze vytvořit " + zapisovany_.string(), r);
+  auto soubor = std::make_unique<Soubor>();
+  soubor->fd = ::open(zapisovany_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (soubor->fd < 0) {
+    const int chyba = errno;
+    hod("nelze vytvořit " + zapisovany_.string(), AVERROR(chyba));
+  }
+  soubor->dosloMisto = volby_.dosloMisto;
+  auto* buffer = static_cast<unsigned char*>(av_malloc(kBufferVystupu));
+  if (!buffer) hod("nedostatek paměti pro zápis " + cil_.string(), AVERROR(ENOMEM));
+  f->pb = avio_alloc_context(buffer, kBufferVystupu, 1, soubor.get(), nullptr, zapisVystupu, hledejVystup);
+  if (!f->pb) {
+    av_free(buffer);
+    hod("nedostatek paměti pro zápis " + cil_.string(), AVERROR(ENOMEM));
+  }
+  f->flags |= AVFMT_FLAG_CUSTOM_IO;
+  soubor_ = std::move(soubor);
   AVDictionary* o = nullptr;
   if (volby_.format == "mov" || volby_.format == "ipod" || volby_.format == "mp4") {
     // Edit lists are counted in the movie's time scale: at the default 1/1000 s the end of an AAC track
@@ -68,7 +134,7 @@ void Muxer::otevri() {
     av_dict_set(&o, "movflags", flagy.c_str(), 0);
     av_dict_set_int(&o, "frag_duration", static_cast<int64_t>(volby_.fragment.count()) * 1000, 0);
   }
-  r = avformat_write_header(f, &o);
+  int r = avformat_write_header(f, &o);
   av_dict_free(&o);
   if (r < 0) hod("nelze zapsat hlavičku " + cil_.string(), r);
   avio_flush(f->pb);
@@ -91,12 +157,15 @@ void Muxer::dokonci() {
   if (!otevreno_) hod("zápis " + cil_.string() + " nebyl zahájen");
   int r = av_write_trailer(f);
   if (r < 0) hod("nelze dokončit " + cil_.string(), r);
-  avio_flush(f->pb);
-  const int chybaIo = f->pb->error;
-  r = avio_closep(&f->pb);
-  if (chybaIo < 0) hod("zápis do " + cil_.string() + " selhal", chybaIo);
-  if (r < 0) hod("nelze zavřít " + cil_.string(), r);
+  const int chybaIo = zavriSoubor();
   hotovo_ = true;
+  if (chybaIo < 0) {
+    if (zapisovany_ != cil_) {
+      std::error_code ec;
+      std::filesystem::remove(zapisovany_, ec);
+    }
+    hod("zápis do " + cil_.string() + " selhal", chybaIo);
+  }
   if (zapisovany_ != cil_) {
     std::error_code ec;
     std::filesystem::rename(zapisovany_, cil_, ec);
@@ -115,14 +184,31 @@ void Muxer::opust() {
     if (otevreno_ && volby_.fragmenty) {
       av_interleaved_write_frame(f, nullptr);  // what waits for interleaving
       av_write_frame(f, nullptr);              // the fragment being gathered
-      avio_flush(f->pb);
     }
-    avio_closep(&f->pb);
   }
+  zavriSoubor();
   if (zapisovany_ != cil_) {
     std::error_code ec;
     std::filesystem::remove(zapisovany_, ec);
   }
+}
+
+int Muxer::zavriSoubor() {
+  AVFormatContext* f = ctx_.get();
+  int chyba = 0;
+  if (f && f->pb) {
+    avio_flush(f->pb);
+    chyba = f->pb->error;
+    av_freep(&f->pb->buffer);
+    avio_context_free(&f->pb);
+  }
+  if (soubor_ && soubor_->fd >= 0) {
+    const int zavreno = ::close(soubor_->fd);
+    if (zavreno != 0 && chyba >= 0) chyba = AVERROR(errno);
+    soubor_->fd = -1;
+  }
+  soubor_.reset();
+  return chyba;
 }
 
 // ---------------------------------------------------------------- ZvukovyKoder

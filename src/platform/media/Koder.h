@@ -17,10 +17,12 @@
 
 namespace tyrka::media::detail {
 
-// Output file: a muxer over our own AVIO.
+// Output file: a muxer over our own AVIO (a file descriptor written by our own loop).
 // Fragmented: written straight to the final name through an AVIO marked non-seekable, so not one byte
 // already written is ever rewritten; fragments after a header written with the first fragment.
 // Not fragmented: a temporary name next to the target, renamed into place by dokonci().
+// A write that finds the disk full asks `dosloMisto` to make room and, when it did, writes the rest of its
+// bytes: a fragment is never cut in the middle while room can still be found.
 class Muxer final {
  public:
   struct Volby {
@@ -28,6 +30,8 @@ class Muxer final {
     bool fragmenty = false;
     std::chrono::milliseconds fragment{1000};
     bool fragmentPoKlicovem = false;  // also cut a fragment at each video key frame
+    // See VolbyZapisuZvuku::dosloMisto.
+    std::function<bool()> dosloMisto = {};
   };
   Muxer(const std::filesystem::path& cil, const Volby& volby);  // throws ChybaMedia
   ~Muxer();  // unfinished: flushes what it can (fragmented) or removes the temporary
@@ -46,11 +50,17 @@ class Muxer final {
   void opust();
   const std::filesystem::path& cil() const { return cil_; }
 
+  struct Soubor;  // internal: the descriptor our AVIO writes to
+
  private:
+  // Flushes and frees our AVIO and closes its file; the first error of the file's writes or close.
+  int zavriSoubor();
+
   std::filesystem::path cil_;
   std::filesystem::path zapisovany_;
   Volby volby_;
   Vystup ctx_;
+  std::unique_ptr<Soubor> soubor_;
   bool otevreno_ = false;
   bool hotovo_ = false;
 };

@@ -329,6 +329,7 @@ bool ZapisFilmu::zacni() {
     bool video = false;
     for (const auto& s : j_->stopy) video |= s->video;
     mv.fragmentPoKlicovem = video;
+    mv.dosloMisto = j_->volby.dosloMisto;
     j_->mux = std::make_unique<detail::Muxer>(j_->soubor, mv);
     for (auto& s : j_->stopy) {
       if (s->video) {

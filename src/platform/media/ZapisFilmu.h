@@ -59,6 +59,8 @@ struct VolbyZapisuFilmu {
   // Called on the picture encoder's thread before each frame is encoded; may block (tests stand in for a
   // slow encoder with it). Sound is encoded on a thread of its own and never waits for the picture.
   std::function<void()> predSnimkem;
+  // Called on the muxing thread when a write finds the disk full: see VolbyZapisuZvuku::dosloMisto.
+  std::function<bool()> dosloMisto = {};
 };
 
 struct VolbyVidea {

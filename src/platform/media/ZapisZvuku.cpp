@@ -64,6 +64,7 @@ ZapisZvuku::ZapisZvuku(const std::filesystem::path& soubor, const VolbyZapisuZvu
   kv.kanaly = volby.kanaly;
   kv.bitovyTok_bps = volby.bitovyTok_bps;
   detail::Muxer::Volby mv;
+  mv.dosloMisto = volby.dosloMisto;
   switch (format) {
     case FormatZvukovehoSouboru::aacM4a:
       kv.kodek = "aac";

@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <span>
 
@@ -40,6 +41,10 @@ struct VolbyZapisuZvuku {
   int kanaly = 1;
   int bitovyTok_bps = 64000;  // AAC only (total, all channels)
   bool fragmenty = false;     // AAC only: fragmented, readable while it grows (see above)
+  // Called on the writing thread when a write finds the disk full (or the quota used up): true when it made
+  // room (gave back a reserve), and the write then goes on with the rest of its bytes, so the file never
+  // ends in a cut fragment while room can be made. Empty: the write fails at once.
+  std::function<bool()> dosloMisto = {};
 };
 
 class ZapisZvuku final {
