@@ -2,6 +2,7 @@
 // self-test after step 6, and pictures of the bar recording, paused and counting down.
 #include <gtest/gtest.h>
 
+#include <QCursor>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
@@ -505,11 +506,29 @@ TEST_F(AppTest, UpozorneniKameryNedrziStopku) {
 
   auto& stopka = app.lista().stopka;
   ASSERT_TRUE(stopka.isVisible());
-  const QPoint kam = stopka.mapToGlobal(stopka.rect().center());
-  sys::Prikaz p;
-  p.argumenty = {"xdotool", "mousemove", "--sync", std::to_string(kam.x()), std::to_string(kam.y()), "click", "1"};
-  p.limit = 10s;
-  const auto v = sys::spust(p);
+  // The pointer onto the stop button first: the bar answers the pointer coming over it by changing its size,
+  // and on a busy machine that animation can still be moving the button when the click arrives. The click
+  // goes where the button is once the bar holds still under the pointer.
+  const auto xdotool = [](std::vector<std::string> slova) {
+    sys::Prikaz p;
+    p.argumenty = {"xdotool"};
+    p.argumenty.insert(p.argumenty.end(), slova.begin(), slova.end());
+    p.limit = 10s;
+    return sys::spust(p);
+  };
+  const auto stredStopky = [&] { return stopka.mapToGlobal(stopka.rect().center()); };
+  bool klidna = false;
+  for (const auto konec = std::chrono::steady_clock::now() + 30s; !klidna && std::chrono::steady_clock::now() < konec;) {
+    const QPoint kam = stredStopky();
+    if (QCursor::pos() != kam) {
+      const auto v = xdotool({"mousemove", "--sync", std::to_string(kam.x()), std::to_string(kam.y())});
+      ASSERT_TRUE(v.uspech()) << v.chyby;
+    }
+    test::zpracujPo(300ms);
+    klidna = stredStopky() == kam && QCursor::pos() == kam;
+  }
+  ASSERT_TRUE(klidna) << "lišta se pod ukazatelem neustálila";
+  const auto v = xdotool({"click", "1"});
   ASSERT_TRUE(v.uspech()) << v.chyby;
   EXPECT_TRUE(test::zpracujDokud([&] { return !jadro.nahravac().rezim() && !jadro.rizeni().prepina(); }, 60s))
       << "stopka lišty video nezastavila";
