@@ -75,6 +75,14 @@ void DokonceniPrerusenych::dokonciVidea(const fs::path& videa) const {
   for (const auto& polozka : vypis(videa)) {
     std::error_code ec;
     const fs::path film = polozka.path();
+    // The room a crashed video kept for a full disk goes back, unless a running recording holds the video.
+    if (const auto jehoFilm = slozkaSchuzky::filmRezervy(film)) {
+      const int zamek = slozkaSchuzky::zamkniVideo(*jehoFilm);
+      if (zamek < 0) continue;
+      fs::remove(film, ec);
+      slozkaSchuzky::odemkniVideo(*jehoFilm, zamek);
+      continue;
+    }
     if (film.extension() != ".mov" || !polozka.is_regular_file(ec) || polozka.is_symlink(ec)) continue;
     auto znacka = film;
     znacka += ".hotovo";

@@ -40,15 +40,16 @@ class DokonceniPrerusenych final {
 
   explicit DokonceniPrerusenych(Napojeni napojeni);
 
-  // Finishes every interrupted meeting folder in `schuzky` (the recordings root's "schuzky"). Nothing when
-  // the recorder is not idle. Blocks for as long as the mixes take; never throws. Any thread but the main
+  // Finishes every interrupted meeting folder in `schuzky` (the recordings root's "schuzky") and removes the
+  // disk reserve a crash left in any folder no running recording holds. Nothing when the recorder is not idle. Blocks for as long as the mixes take; never throws. Any thread but the main
   // thread.
   void dokonci(const Cesta& schuzky) const;
 
   // Finishes every screen video in `videa` (the recordings root's "videa") that an interruption left without
   // its finished marker: a movie named by its start time, younger than 3 days, at least 3 s long and not held
   // by a running recording gets the marker "<movie>.hotovo" and is handed to videoHotovo. A movie that does
-  // not load yet is left for the next launch. Nothing when the recorder is not idle. Blocks; never throws.
+  // not load yet is left for the next launch; a video's disk reserve a crash left is removed. Nothing when the
+  // recorder is not idle. Blocks; never throws.
   // Any thread but the main thread.
   void dokonciVidea(const Cesta& videa) const;
 

@@ -462,10 +462,21 @@ void Nahravac::spustVideo() {
     zamekSlozky_ = zamek;
   }
   OrgNahravky::zapamatuj(film, AktivniOrg::id());
+  // As a meeting's: room for the movie's end on a disk that fills.
+  auto rezerva = std::make_shared<sys::RezervaMista>(slozkaSchuzky::rezervaVidea(film), slozkaSchuzky::kRezervaVidea_B);
+  if (!rezerva->drzi()) {
+    zapisDoLogu("video " + film.filename().string() + ": rezervu místa na disku nejde vyhradit (" + rezerva->chyba() +
+                "), nahrávám bez ní");
+    rezerva.reset();
+  }
+  {
+    std::lock_guard z(zamek_);
+    rezerva_ = rezerva;
+  }
   vynulujSlaby();
   std::unique_ptr<ZachytavaciStream> stream;
   try {
-    video_->zacni(film);
+    video_->zacni(film, dosloMisto(rezerva, film.filename().string()));
     fronta_->sync([this] {
       schuzkaFronta_ = false;
       videoFronta_ = true;
@@ -762,6 +773,7 @@ std::optional<fs::path> Nahravac::dokonciSchuzku(const std::optional<fs::path>& 
 
 std::optional<fs::path> Nahravac::dokonciVideo(const std::optional<fs::path>& film) {
   const std::vector<fs::path> vsechny = video_->zastav();
+  vratRezervu();  // the movie is whole: the room goes to joining the parts and the markers
   fronta_->sync([this] {
     videoFronta_ = false;
   });

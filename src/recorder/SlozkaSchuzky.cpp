@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <string>
+#include <string_view>
 #include <system_error>
 
 #include <nlohmann/json.hpp>
@@ -41,7 +43,22 @@ void odemkniSoubor(const fs::path& zamek, int fd) {
 
 }  // namespace
 
-fs::path rezerva(const fs::path& slozka) { return slozka / ".rezerva-mista"; }
+namespace {
+constexpr std::string_view kPriponaRezervy = ".rezerva-mista";
+}  // namespace
+
+fs::path rezerva(const fs::path& slozka) { return slozka / kPriponaRezervy; }
+
+fs::path rezervaVidea(const fs::path& film) {
+  return film.parent_path() / ("." + film.filename().string() + std::string(kPriponaRezervy));
+}
+
+std::optional<fs::path> filmRezervy(const fs::path& soubor) {
+  const std::string nazev = soubor.filename().string();
+  if (nazev.size() <= 1 + kPriponaRezervy.size() || nazev[0] != '.' || !nazev.ends_with(kPriponaRezervy))
+    return std::nullopt;
+  return soubor.parent_path() / nazev.substr(1, nazev.size() - 1 - kPriponaRezervy.size());
+}
 
 int zamkni(const fs::path& slozka) { return zamkniSoubor(slozka / kZamek); }
 

@@ -33,6 +33,14 @@ inline constexpr std::uintmax_t kRezerva_B = 2u * 1024 * 1024;
 // leave it behind, and the crash recovery removes it.
 std::filesystem::path rezerva(const std::filesystem::path& slozka);
 
+// The same for a screen video, whose writer has the same fragments: it writes at most about 140 kB a second
+// (1 Mbit/s of picture and two 64 kbit/s tracks) in fragments of at most 10 s: 8 MiB is its last fragment
+// and the better part of a minute. A hidden file beside the movie (".<movie's file name>.rezerva-mista").
+inline constexpr std::uintmax_t kRezervaVidea_B = 8u * 1024 * 1024;
+std::filesystem::path rezervaVidea(const std::filesystem::path& film);
+// The movie a video reserve's file belongs to; nothing for another file.
+std::optional<std::filesystem::path> filmRezervy(const std::filesystem::path& soubor);
+
 // Takes the recording lock of a meeting folder; -1 when another holder has it (or it cannot be had).
 // Any thread.
 int zamkni(const std::filesystem::path& slozka);

@@ -118,7 +118,7 @@ std::unique_ptr<ZapisFilmu> ZapisVidea::odeberZapisovac() {
 
 // ---------------------------------------------------------------- recording
 
-void ZapisVidea::zacni(const fs::path& soubor) {
+void ZapisVidea::zacni(const fs::path& soubor, std::function<bool()> dosloMisto) {
   {
     std::lock_guard l(spolecne_->m);
     spolecne_->nahrava = true;
@@ -130,6 +130,7 @@ void ZapisVidea::zacni(const fs::path& soubor) {
     zrusOpakovac();
     stary = odeberZapisovac();
     videoURL_ = soubor;
+    dosloMisto_ = std::move(dosloMisto);
     castiPoSelhani_ = 0;
     novePrevody(kZvukPocitace, kMikrofon);
     zivyT0_.reset();
@@ -302,6 +303,7 @@ bool ZapisVidea::vytvorZapisovac(const media::SnimekVidea& s) {
   volby.kontejner = media::KontejnerFilmu::quickTime;
   volby.fragmenty = true;
   volby.fragment = std::chrono::milliseconds(10'000);
+  volby.dosloMisto = dosloMisto_;
   auto w = std::make_unique<ZapisFilmu>(*videoURL_, volby);
 
   media::VolbyVidea vv;

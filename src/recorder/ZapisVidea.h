@@ -148,8 +148,10 @@ class ZapisVidea final {
 
   // A screen video starts: `soubor` is the first part's file. On the capture queue: `videoURL` = soubor,
   // no writer, no failures, fresh converters, the live transcript's origin unset; the parts list empties.
-  // The file itself is made by the first complete frame. Any thread (blocks briefly on the queue).
-  void zacni(const std::filesystem::path& soubor);
+  // The file itself is made by the first complete frame. A write of this video's files that finds the disk
+  // full asks `dosloMisto` for room (media::VolbyZapisuFilmu::dosloMisto). Any thread (blocks briefly on the
+  // queue).
+  void zacni(const std::filesystem::path& soubor, std::function<bool()> dosloMisto = {});
 
   // The video stops: cancels the repeater, takes the writer off the queue and finishes it (blocks while
   // the encoders flush). Returns the part files that exist on disk in recording order: the first file,
@@ -254,6 +256,7 @@ class ZapisVidea final {
 
   // ---- capture queue only (the recorder's video fields, with their initial values)
   std::optional<std::filesystem::path> videoURL_;
+  std::function<bool()> dosloMisto_;  // capture queue
   std::unique_ptr<media::ZapisFilmu> vw_;
   media::ZapisFilmu::VstupVidea* vIn_ = nullptr;  // inputs of vw_, owned by it
   media::ZapisFilmu::VstupZvuku* aSys_ = nullptr;

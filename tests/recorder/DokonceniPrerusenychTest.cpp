@@ -170,6 +170,30 @@ namespace {
 // Screen videos a kill interrupted: a movie without its finished marker gets it and goes to the video audio,
 // once; a movie a running recording holds, one too short, one too old and the parts of a video are left
 // alone.
+// A video's reserve a crash left beside its movie (or where no movie was written yet) goes; the reserve of a
+// video a running recording holds stays.
+TEST_F(DokonceniPrerusenychTest, RezervuVideaPoPadnutiOdstrani) {
+  const fs::path videa = domov / "videa";
+  fs::create_directories(videa);
+  const auto ted = std::chrono::system_clock::now();
+  const auto film = test::udelejVideo(videa, casovaZnacka(ted - 600s) + ".mov", {.delka_s = 4.0});
+  const auto bezFilmu = videa / (casovaZnacka(ted - 500s) + ".mov");
+  const auto drzeny = videa / (casovaZnacka(ted - 400s) + ".mov");
+  for (const auto& f : {film, bezFilmu, drzeny}) std::ofstream(slozkaSchuzky::rezervaVidea(f)) << "rezerva";
+  EXPECT_EQ(slozkaSchuzky::filmRezervy(slozkaSchuzky::rezervaVidea(film)), film);
+  const int zamek = slozkaSchuzky::zamkniVideo(drzeny);
+  ASSERT_GE(zamek, 0);
+
+  DokonceniPrerusenych({}).dokonciVidea(videa);
+
+  EXPECT_FALSE(fs::exists(slozkaSchuzky::rezervaVidea(film)));
+  EXPECT_FALSE(fs::exists(slozkaSchuzky::rezervaVidea(bezFilmu)));
+  EXPECT_TRUE(fs::exists(slozkaSchuzky::rezervaVidea(drzeny)));
+  EXPECT_TRUE(fs::exists(film.string() + ".hotovo"));
+  EXPECT_FALSE(fs::exists(bezFilmu));
+  slozkaSchuzky::odemkniVideo(drzeny, zamek);
+}
+
 TEST_F(DokonceniPrerusenychTest, PrerusenaVidea) {
   const fs::path videa = domov / "videa";
   fs::create_directories(videa);

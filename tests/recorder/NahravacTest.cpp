@@ -914,6 +914,63 @@ TEST_F(NahravacTest, PlnyDiskZastaviNahravaniSeZpravouAZachovaCoSeNahralo) {
   EXPECT_EQ(precti(dalsi / "metadata.json")["status"], "completed");
 }
 
+// A screen video on a disk that fills: the same room kept at its start lets the movie end whole, with its
+// finished marker, and the video stops with one report.
+TEST_F(NahravacTest, PlnyDiskBehemVideaNechaCelyFilm) {
+  const auto disk = test::vlastniMalyDisk(32 * 1024 * 1024);
+  if (!disk) return;
+  zdroje_.nastavDispleje({test::FalesneZdroje::displej(1, 320, 240)});
+  std::mutex m;
+  std::vector<std::string> zpravy;
+  std::promise<void> zastaveno;
+  auto z = zavislosti();
+  z.koren = *disk / "zrm-nahravky";
+  // The 3 GB a video starts with is the disk watch's rule, not what this test is about.
+  z.volneMisto = [](const fs::path&) { return std::optional<std::uintmax_t>(Nahravac::kMistoNaVideo_B); };
+  z.pryc = [&](const std::string& t) {
+    std::lock_guard l(m);
+    zpravy.push_back(t);
+    if (zpravy.size() == 1) zastaveno.set_value();
+  };
+  auto& n = nahravac(std::move(z));
+  n.spust(Nahravac::Rezim::video);
+  const auto film = *n.slozka();
+  EXPECT_TRUE(fs::exists(slozkaSchuzky::rezervaVidea(film)));
+  ASSERT_TRUE(test::pockejNa([&] { return delka(film) >= 3.0; }, 60s));
+  const double predZaplnenim = std::chrono::duration<double>(std::chrono::system_clock::now() - n.start()).count();
+  test::zaplnitAz(*disk, 64 * 1024);
+  auto f = zastaveno.get_future();
+  ASSERT_EQ(f.wait_for(60s), std::future_status::ready) << "the video went on with a full disk";
+  ASSERT_TRUE(test::pockejNa([&] { return !n.uklada(); }, 60s));
+  {
+    std::lock_guard l(m);
+    ASSERT_EQ(zpravy.size(), 1u) << ::testing::PrintToString(zpravy);
+    EXPECT_NE(zpravy[0].find("Na disku došlo místo při zápisu " + film.filename().string()), std::string::npos)
+        << zpravy[0];
+  }
+  EXPECT_TRUE(fs::exists(*disk / ".vypln"));
+  EXPECT_FALSE(fs::exists(slozkaSchuzky::rezervaVidea(film)));
+  EXPECT_TRUE(fs::exists(film.string() + ".hotovo"));
+  EXPECT_TRUE(n.samostatneCasti().empty());
+  // The picture and both tracks decode to the end without a complaint, with everything from before the fill.
+  // (The null output's own complaints about the variable frame rate's timestamps are not the file's.)
+  const auto cteni = test::spustPrikazSKodem({"ffmpeg", "-nostdin", "-v", "error", "-i", film.string(), "-map", "0",
+                                              "-f", "null", "-"});
+  std::string chybyCteni;
+  for (const auto& radek : test::radkyVystupu(cteni.chyby)) {
+    if (radek.find("[null @") == std::string::npos && radek.find("Last message repeated") == std::string::npos)
+      chybyCteni += radek + "\n";
+  }
+  EXPECT_EQ(chybyCteni, "");
+  EXPECT_EQ(cteni.kod, 0);
+  EXPECT_GE(delka(film), predZaplnenim - 2.5);
+  for (int stopa : {0, 1}) {
+    const auto c = prectiNastrojem(film, stopa);
+    EXPECT_EQ(c.chyby, "") << stopa;
+    EXPECT_GE(double(c.vzorky.size()) / 48000, predZaplnenim - 2.5) << stopa;
+  }
+}
+
 // ---- finishing interrupted meetings -----------------------------------------------------------------------
 
 struct PripadObnovy {
