@@ -508,8 +508,9 @@ TEST_F(RizeniTest, PrycZhasneTlacitkaAUkazeUpozorneni) {
 }
 
 // A stop nobody clicked (a lost stream, a full disk, a health monitor, the program's end) takes the road of a
-// click: the live upload ends, the meeting is handed on, queued for cleaning and uploaded; only the recording
-// it concerns is stopped, and a switch in progress finishes first.
+// click: the live upload ends, the meeting is handed on, queued for cleaning and uploaded, a video gets its
+// sound side file and its share link; only the recording it concerns is stopped, and a switch in progress
+// finishes first.
 TEST_F(RizeniTest, ZastaveniPoChybeJdeCestouKliknuti) {
   struct Pripad {
     std::string nazev;
@@ -517,21 +518,34 @@ TEST_F(RizeniTest, ZastaveniPoChybeJdeCestouKliknuti) {
     std::optional<int> jinaNahravka;  // the failure came from another (earlier) recording
     bool behemPrepnuti;               // the stop arrives while a start is still running
     bool zastavi;
+    Rezim rezim = Rezim::schuzka;
+  };
+  struct OkoliVidea : FalesneOkoli {
+    bool ziveVideo() const override { return true; }
+    void pripravZvukVidea(const Cesta& c) override { deni->push_back("zvuk videa " + c.filename().string()); }
+    void sdilej(const Cesta& c, const std::string&, int, std::function<void(const std::optional<std::string>&)>,
+                std::function<void(const std::string&)>) override {
+      deni->push_back("odkaz " + c.filename().string());
+    }
   };
   for (const auto& p : {Pripad{"běží", true, std::nullopt, false, true},
                         Pripad{"jiná nahrávka", true, -1, false, false},
                         Pripad{"nic neběží", false, std::nullopt, false, false},
-                        Pripad{"během startu", false, std::nullopt, true, true}}) {
+                        Pripad{"během startu", false, std::nullopt, true, true},
+                        Pripad{"video běží", true, std::nullopt, false, true, Rezim::video},
+                        Pripad{"jiné video", true, -1, false, false, Rezim::video}}) {
     SCOPED_TRACE(p.nazev);
     FalesnyNahravac n2;
-    FalesneOkoli o2;
+    OkoliVidea o2;
+    const bool video = p.rezim == Rezim::video;
+    if (video) n2.kam = "/nahravky/videa/2026-01-01_10-00-00.mov";
     std::vector<std::string> d;
     n2.deni = &d;
     o2.deni = &d;
     RizeniNahravani r2{n2, o2, hodiny, panel};
     n2.priZastaveni = [&] { r2.cisteniOdNahravace(n2.kam, true); };
     if (p.nahrava) {
-      n2.rezim_ = Rezim::schuzka;
+      n2.rezim_ = p.rezim;
       n2.nahravka_ = 5;
     }
     if (p.behemPrepnuti) {
@@ -551,8 +565,11 @@ TEST_F(RizeniTest, ZastaveniPoChybeJdeCestouKliknuti) {
     EXPECT_EQ(*ulozeno, p.zastavi);
     EXPECT_EQ(std::count(d.begin(), d.end(), "zastav"), p.zastavi ? 1 : 0);
     EXPECT_EQ(std::count(d.begin(), d.end(), "zive stop"), p.zastavi ? 1 : 0);
-    const bool predano = std::count(d.begin(), d.end(), "cisteni 2026-01-01_10-00-00") == 1 &&
-                         std::count(d.begin(), d.end(), "dohon") == 1;
+    const bool predano =
+        video ? std::count(d.begin(), d.end(), "zvuk videa 2026-01-01_10-00-00.mov") == 1 &&
+                    std::count(d.begin(), d.end(), "odkaz 2026-01-01_10-00-00.mov") == 1
+              : std::count(d.begin(), d.end(), "cisteni 2026-01-01_10-00-00") == 1 &&
+                    std::count(d.begin(), d.end(), "dohon") == 1;
     EXPECT_EQ(predano, p.zastavi) << ::testing::PrintToString(d);
     EXPECT_EQ(n2.rezim_.has_value(), p.nahrava && !p.zastavi);
     EXPECT_FALSE(r2.prepina());
