@@ -245,7 +245,16 @@ void MicNahravac::napoj() {
       veFronte_.fetch_sub(1, std::memory_order_relaxed);
       return;
     }
-    const auto prijato = volby_.hodiny.host();
+    // A block the capture handed over late (its thread was held up, the server kept the sound meanwhile) is
+    // placed as if it had come when its last frame was captured: a held-up delivery is no stall, and
+    // silence for it would put a hole into the sound and move the rest later. A source that stalled stamps
+    // its next block late itself, and that block still counts as late in arriving.
+    auto prijato = volby_.hodiny.host();
+    if (blok.cas.count() > 0 && blok.frekvence_hz > 0) {
+      const auto konecBloku = blok.cas + std::chrono::nanoseconds(blok.snimku * 1'000'000'000LL / blok.frekvence_hz);
+      const auto zpozdeni = steady_clock::now().time_since_epoch() - konecBloku;
+      if (zpozdeni.count() > 0) prijato -= std::chrono::duration_cast<steady_clock::duration>(zpozdeni);
+    }
     fronta_->async([this, pokus, prijato, b = std::move(blok)] {
       veFronte_.fetch_sub(1, std::memory_order_relaxed);
       prijmi(pokus, b, prijato);
@@ -316,7 +325,8 @@ void MicNahravac::zapis(uint64_t pokus, const float* vzorky, int64_t pocet, stea
   if (!soubor_ || pocet <= 0 || pozastaveno_) return;
 
   // Clock alignment: where the file should be when the block arrived, and silence for a stall of more than
-  // half a second. The arrival is taken on the capture's thread, so a busy queue never passes for a stall.
+  // half a second. The arrival is taken on the capture's thread (less what the capture says the delivery was
+  // late), so neither a busy queue nor a held-up capture thread passes for a stall.
   const auto uplynulo = std::chrono::duration_cast<std::chrono::nanoseconds>(prijato - start_).count();
   const auto ocekavano = static_cast<int64_t>(static_cast<__int128>(uplynulo) * kFrekvence_hz / 1'000'000'000);
   int64_t deficit = ocekavano - pocet - zapsano_;

@@ -615,8 +615,11 @@ std::optional<fs::path> Nahravac::zastav() {
     if (zastaveni_) {
       // A stop runs already: its result is this call's result too.
       auto vysledek = zastaveni_->vysledek;
+      ++cekajiNaZastaveni_;
       z.unlock();
-      return vysledek.get();
+      auto hotovo = vysledek.get();
+      --cekajiNaZastaveni_;
+      return hotovo;
     }
     if (!rezim_ || !stream_->maStream()) return std::nullopt;
     zastaveni = std::make_shared<Zastaveni>();

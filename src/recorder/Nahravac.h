@@ -227,6 +227,8 @@ class Nahravac final {
   // ---- state the application reads (any thread) ----
   std::optional<Rezim> rezim() const;
   bool uklada() const { return uklada_.load(); }
+  // Calls of zastav() that wait for the stop another call runs (they return its result). Any thread.
+  int cekajiNaZastaveni() const { return cekajiNaZastaveni_.load(); }
   // The number of the recording that runs or ran last (counts the starts). Any thread.
   uint64_t nahravka() const { return nahravka_.load(); }
   std::optional<Cesta> slozka() const;
@@ -325,6 +327,7 @@ class Nahravac final {
   std::shared_ptr<Zastaveni> zastaveni_;      // the stop that runs now
 
   std::atomic<bool> uklada_{false};
+  std::atomic<int> cekajiNaZastaveni_{0};
   // Counts the recordings started: a failure's reconnect or stop, which runs later on its own queue, acts
   // only on the recording the failure came from, never on one started after it.
   std::atomic<uint64_t> nahravka_{0};

@@ -90,7 +90,7 @@ TEST_F(DoruceniSchuzky, NahranaSchuzkaMaNaSluzbeFilmZvukAPrepis) {
   const std::string id = slozka.filename().string();
   test::Prehravani mluvi(mikrofon, test::vstupMikrofonu(), 60s);
   test::Prehravani odpovida(pocitac, test::reproduktor(), 60s);
-  std::this_thread::sleep_for(15s);
+  std::this_thread::sleep_for(15s);  // real time: the meeting records the 15 s of both voices
   ASSERT_EQ(n.zastav(), slozka);
   mluvi.zastav();
   odpovida.zastav();

@@ -207,7 +207,7 @@ TEST_F(FrontaCisteni, KonecAplikacePreruseUlohuANicNezapocita) {
           if (chybou) throw CisteniZvuku::Chyba("deep-filter skončil kódem 9");
           throw;
         }
-        std::this_thread::sleep_for(10ms);
+        std::this_thread::sleep_for(10ms);  // the cleaning's work, a step at a time
       }
     };
     {

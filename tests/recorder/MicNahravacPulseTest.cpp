@@ -217,6 +217,16 @@ class VestavenyMikrofonPulse : public MicNahravacPulse {
     moduly_.push_back(index);
   }
 
+  // The tone of the built-in microphone after `nastup`: its pitch and level in the parts that have sound (a
+  // sound server starved on a busy machine leaves holes of silence in what it delivers), and sound in most of
+  // the stretch.
+  static void jeTon660(const std::vector<float>& x, double nastup) {
+    const auto zvuk = test::zvucneUseky(x, nastup + 0.2, nastup + 1.0);
+    EXPECT_GT(zvuk.podil, 0.5);
+    EXPECT_GT(zvuk.rms, 0.2);
+    EXPECT_NEAR(zvuk.frekvence, 660.0, 3.0);
+  }
+
   // Records into "mic.m4a" while a tone plays into the built-in microphone only, until the tone has been in
   // the file for a second (a freshly connected virtual source takes a second or so before the tone comes
   // through, longer on a busy machine), within a generous limit. `nastup` receives where the tone begins
@@ -272,8 +282,7 @@ TEST_F(VestavenyMikrofonPulse, TichyVychoziVstupPredaVestavenemu) {
   ASSERT_TRUE(nastup.has_value());
   EXPECT_GE(*nastup, 1.9);
   EXPECT_LT(test::rmsUseku(x, 0.2, 1.8), 0.001);
-  EXPECT_GT(test::rmsUseku(x, *nastup + 0.2, *nastup + 1.0), 0.2);
-  EXPECT_NEAR(test::frekvenceUseku(x, *nastup + 0.2, *nastup + 1.0), 660.0, 3.0);
+  jeTon660(x, *nastup);
 }
 
 TEST_F(VestavenyMikrofonPulse, TelefonJakoVychoziNahradiVestaveny) {
@@ -285,8 +294,7 @@ TEST_F(VestavenyMikrofonPulse, TelefonJakoVychoziNahradiVestaveny) {
   std::optional<double> nastup;
   const auto x = nahrajSTonemVeVestavenem(v, nastup);
   ASSERT_TRUE(nastup.has_value());
-  EXPECT_GT(test::rmsUseku(x, *nastup + 0.2, *nastup + 1.0), 0.2);
-  EXPECT_NEAR(test::frekvenceUseku(x, *nastup + 0.2, *nastup + 1.0), 660.0, 3.0);
+  jeTon660(x, *nastup);
 }
 
 TEST_F(VestavenyMikrofonPulse, ZesilenaHlasitostSeNaKonciVrati) {

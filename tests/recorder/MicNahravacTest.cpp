@@ -219,6 +219,31 @@ TEST_F(MicNahravacTest, CekaniNaFronteNeniVypadek) {
   EXPECT_EQ(zvuky()[1].cas, 0.1);
 }
 
+// A block the capture handed over late is placed by when it was captured: a capture thread held up on a busy
+// machine (the server kept the sound meanwhile) is no stall, and its sound follows on without silence. A block
+// stamped fresh after a long wait is a stall and gets its silence.
+TEST_F(MicNahravacTest, PozdeDorucenyBlokNeniVypadek) {
+  spust();
+  const auto zachyceno = [](std::chrono::nanoseconds predKoncem, int64_t snimku) {
+    auto b = blok(snimku);
+    b.cas = std::chrono::steady_clock::now().time_since_epoch() - predKoncem - std::chrono::milliseconds(snimku / 48);
+    return b;
+  };
+  hodiny_.posun(100ms);
+  posli(zachyceno(0ms, 4800));
+  // Captured right after the first, handed over 0.8 s late.
+  hodiny_.posun(900ms);
+  posli(zachyceno(800ms, 4800));
+  EXPECT_EQ(mic_->zapsano(), 9600);
+  // The source stopped for 5 s: its next block is stamped when it came.
+  hodiny_.posun(5s);
+  posli(zachyceno(0ms, 4800));
+  const auto z = zvuky();
+  ASSERT_EQ(z.size(), 3u);
+  EXPECT_EQ(z[1].cas, 0.1);
+  EXPECT_NEAR(z[2].cas, 5.9, 0.05);
+}
+
 TEST_F(MicNahravacTest, UrovenRmsASpektrumKazdehoBloku) {
   spust();
   struct Pripad {
@@ -428,7 +453,8 @@ TEST_F(MicNahravacTest, VstupBezVzorkuPrepneNaVestavenyJednou) {
   v.kontrolaVstupu = 30ms;
   spust(v);
   ASSERT_TRUE(test::pockejNa([&] { return zarizeni_.aktivni() == kVestaveny.nazev; }, 5s));
-  // While forced there is no further check: one switch per forcing. A look of five check intervals.
+  // While forced there is no further check: one switch per forcing. A look of five check intervals (a check
+  // that keeps the input leaves no trace to wait for).
   std::this_thread::sleep_for(150ms);
   EXPECT_EQ(zarizeni_.pokusy().size(), 2u);
   EXPECT_EQ(mic_->napojeni(), 2);
@@ -440,7 +466,8 @@ TEST_F(MicNahravacTest, VstupSeVzorkyNeprepina) {
   v.kontrolaVstupu = 1s;
   spust(v);
   posli(blok(480));
-  std::this_thread::sleep_for(1300ms);  // past the check
+  // Past the check: one that keeps the input leaves no trace to wait for, so the test looks after its time.
+  std::this_thread::sleep_for(1300ms);
   mic_->zapsano();
   EXPECT_EQ(zarizeni_.aktivni(), kUsb.nazev);
   EXPECT_EQ(zarizeni_.pokusy().size(), 1u);

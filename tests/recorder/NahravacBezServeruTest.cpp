@@ -66,7 +66,8 @@ TEST(NahravacBezServeru, ServerZmizelBehemVidea_VideoZustaneAKonecPrijdeJednouSD
   n.spust(Nahravac::Rezim::video);
   ASSERT_TRUE(n.slozka());
   const fs::path film = *n.slozka();
-  // Past the first fragment of the movie (a key frame every 2 s).
+  // Real capture for a while, past the first fragment of the movie (a key frame every 2 s): the movie then
+  // holds seconds of the display's picture, which only real time gives.
   std::this_thread::sleep_for(5s);
   server.zastav();
 
@@ -77,7 +78,8 @@ TEST(NahravacBezServeru, ServerZmizelBehemVidea_VideoZustaneAKonecPrijdeJednouSD
   EXPECT_FALSE(n.zastav());  // nothing is running any more: the stop has nothing to wait for
   EXPECT_LT(Hodiny::now() - predStopkou, 10s);
 
-  // Once, with the server's own reason and the word that what was recorded is kept.
+  // Once, with the server's own reason and the word that what was recorded is kept: the other streams of the
+  // video fail on their own threads, so a second report would come within a look of a while.
   std::this_thread::sleep_for(2s);
   ASSERT_EQ(pocetKoncu(), 1u);
   const std::string text = konce[0];
@@ -143,6 +145,7 @@ TEST(NahravacBezServeru, ServerSeBehemSchuzkyRestartoval_MikrofonSeVratiARecJeNa
   const auto prehrano = std::chrono::system_clock::now();
   test::Prehravani prehravani(rec, "tyrka_mic_vstup");
   prehravani.dohraj();
+  // The meeting goes on for a while after the speech, as it would: the end of the speech is in the track.
   std::this_thread::sleep_for(2s);
   ASSERT_TRUE(n.rezim()) << "schůzka skončila sama";
   ASSERT_TRUE(n.zastav());

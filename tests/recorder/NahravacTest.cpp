@@ -119,6 +119,12 @@ class NahravacTest : public ::testing::Test {
   fs::path koren() const { return domov_ / "Movies/zrm-nahravky"; }
   fs::path schuzky() const { return koren() / "schuzky"; }
   static void nastav(const std::string& klic, bool hodnota) { sys::UlozisteNastaveni::sdilene().nastav(klic, hodnota); }
+  // Waits until the fake capture has handed the recorder `kolik` more of the computer's sound: however slow
+  // the machine, the recording then holds that much.
+  void pockejNaZvuk(std::chrono::milliseconds kolik) {
+    const int64_t cil = zdroje_.dodanoZvuku_ms() + kolik.count();
+    ASSERT_TRUE(test::pockejNa([&] { return zdroje_.dodanoZvuku_ms() >= cil; }, 60s)) << "no sound came";
+  }
 
   test::DocasnyDomov domov_;
   test::FalesnaZarizeni zarizeni_{{test::vstup("usb-mikrofon", DruhVstupu::usb)}, "usb-mikrofon"};
@@ -161,6 +167,8 @@ TEST_F(NahravacTest, SchuzkaZapiseSlozkuAZaznamyVPoradiKrokuZastaveni) {
   EXPECT_EQ(slozka.parent_path(), schuzky());
   EXPECT_EQ(n.movSchuzky(), slozka / "schuzka.mov");
   EXPECT_TRUE(fs::exists(slozka / ".nahravani.zamek"));
+  // The microphone's blocks come at a device's pace, one per 20 ms of real time: the microphone track follows
+  // the meeting's clock, so sound sent faster would only move the silence to the end.
   for (int i = 0; i < 50; ++i) {
     zarizeni_.posli(blokMikrofonu(960, 0.3f));
     std::this_thread::sleep_for(20ms);
@@ -241,12 +249,13 @@ TEST_F(NahravacTest, DruheZastaveniBehemZastavovaniDostaneStejnyVysledekANicNeop
     kroky.push_back(k);
     if (k == Krok::stopyDokonceny) {
       druhe = std::async(std::launch::async, [&n] { return n.zastav(); });
-      std::this_thread::sleep_for(200ms);  // the second call reaches its wait
+      // The first stop goes on only once the second call waits for it.
+      EXPECT_TRUE(test::pockejNa([&n] { return n.cekajiNaZastaveni() == 1; }, 60s));
     }
   };
   n.spust(Nahravac::Rezim::schuzka);
   const auto slozka = n.slozka();
-  std::this_thread::sleep_for(300ms);
+  pockejNaZvuk(300ms);
 
   const auto prvni = n.zastav();
   ASSERT_TRUE(druhe.valid());
@@ -265,10 +274,11 @@ TEST_F(NahravacTest, BezFilmuSchuzkyNeniMovJsonAMikrofonKrmiJenZivyPrepis) {
   EXPECT_FALSE(n.movSchuzky());
   auto zivy = test::FalesniSousede::zivy(n);
   ASSERT_TRUE(zivy);
-  for (int i = 0; i < 20; ++i) {
-    zarizeni_.posli(blokMikrofonu(960, 0.3f));
-    std::this_thread::sleep_for(20ms);
-  }
+  for (int i = 0; i < 20; ++i) zarizeni_.posli(blokMikrofonu(960, 0.3f));
+  ASSERT_TRUE(test::pockejNa([&] {
+    const auto z = zivy->zaznam();
+    return z.vzorku[0] > 0 && z.vzorku[1] > 0;
+  }, 60s));
   const auto slozka = n.zastav();
   ASSERT_TRUE(slozka);
   EXPECT_FALSE(fs::exists(*slozka / "schuzka.mov"));
@@ -323,7 +333,7 @@ TEST_F(NahravacTest, FilmSchuzkyHotovyOhlasiNaHlavnimVlaknu) {
   };
   auto& n = nahravac(std::move(z));
   n.spust(Nahravac::Rezim::schuzka);
-  std::this_thread::sleep_for(300ms);
+  pockejNaZvuk(300ms);
   hodiny.posun(3s);
   n.zvysSpicku(0.3f);
   const auto slozka = n.zastav();
@@ -341,7 +351,7 @@ TEST_F(NahravacTest, ZaznamSchuzkyKteryNejdeZapsatSeZaloguje) {
   };
   n.spust(Nahravac::Rezim::schuzka);
   const auto slozka = *n.slozka();
-  std::this_thread::sleep_for(300ms);
+  pockejNaZvuk(300ms);
   EXPECT_EQ(n.zastav(), slozka);
   EXPECT_FALSE(n.uklada());
   const auto radky = log.radky();
@@ -363,7 +373,7 @@ TEST_F(NahravacTest, VideoJdeDoZapisovaceVideaASvouSlozkou) {
   EXPECT_EQ(test::FalesniSousede::zivy(n)->zacatek().typ, "video");
   EXPECT_EQ(test::FalesniSousede::zivy(n)->zacatek().recId, film.stem().string());
   EXPECT_EQ(test::FalesniSousede::zivy(n)->zacatek().nazevSoubor, fs::path(film.string() + ".nazev"));
-  std::this_thread::sleep_for(1500ms);
+  pockejNaZvuk(1500ms);
   EXPECT_EQ(n.zastav(), film);
   EXPECT_GT(delka(film), 1.0);
   EXPECT_TRUE(fs::exists(film.string() + ".hotovo"));
@@ -405,6 +415,7 @@ TEST_F(NahravacTest, PauzaChybiVeStopeAVDelce) {
   const auto t0 = Cas::now();
   n.spust(Nahravac::Rezim::schuzka);
   const auto t1 = Cas::now();
+  // Real time on purpose: the recorded and paused stretches are what the fake capture makes at its real pace.
   std::this_thread::sleep_for(1200ms);  // recording
   const auto t2 = Cas::now();
   n.pozastav();
@@ -650,7 +661,7 @@ TEST_F(NahravacTest, ChybaStreamuBehemRuseniNespadne) {
   auto n = std::make_unique<Nahravac>(std::move(z));
   n->spust(Nahravac::Rezim::schuzka);
   const auto slozka = *n->slozka();
-  std::this_thread::sleep_for(300ms);
+  pockejNaZvuk(300ms);
   ja = n.get();
   rusim = true;
   n.reset();  // stops the meeting; the error reached a released queue here before
@@ -700,12 +711,12 @@ TEST_F(NahravacTest, ChybaStreamuSePripojiZnovuASchuzkaBeziDal) {
   const auto predStartem = std::chrono::steady_clock::now();
   n.spust(Nahravac::Rezim::schuzka);
   const auto poStartu = std::chrono::steady_clock::now();
-  std::this_thread::sleep_for(700ms);  // some sound of the first stream
+  pockejNaZvuk(700ms);  // some sound of the first stream
   zdroje_.vyvolejChybu("zvuk: server zmizel");
   ASSERT_TRUE(test::pockejNa([&] { return obnoveno.load() == 1; }));
   EXPECT_EQ(n.rezim(), Nahravac::Rezim::schuzka);
   EXPECT_EQ(n.obnovy(), 1);
-  std::this_thread::sleep_for(700ms);  // some sound of the new stream
+  pockejNaZvuk(700ms);  // some sound of the new stream
   const auto predStopem = std::chrono::steady_clock::now();
   const auto slozka = n.zastav();
   const auto poStopu = std::chrono::steady_clock::now();
@@ -732,7 +743,7 @@ TEST_F(NahravacTest, NeuspesnaObnovaZastaviSchuzkuAUlozi) {
   n.spust(Nahravac::Rezim::schuzka);
   const auto poStartu = std::chrono::steady_clock::now();
   const auto slozka = *n.slozka();
-  std::this_thread::sleep_for(700ms);  // some sound before the stream fails
+  pockejNaZvuk(700ms);  // some sound before the stream fails
   zdroje_.selzeSpusteni(1000);
   const auto predChybou = std::chrono::steady_clock::now();
   zdroje_.vyvolejChybu("zvuk: záznam „zvuk počítače“ skončil: Connection terminated");
@@ -768,7 +779,7 @@ TEST_F(NahravacTest, NeuspesnaObnovaZadaAplikaciOZastaveni) {
   auto& n = nahravac(std::move(z));
   n.spust(Nahravac::Rezim::schuzka);
   const uint64_t nahravka = n.nahravka();
-  std::this_thread::sleep_for(700ms);
+  pockejNaZvuk(700ms);
   zdroje_.selzeSpusteni(1000);
   zdroje_.vyvolejChybu("zvuk: server zmizel");
   auto f = zadost.get_future();
@@ -1058,9 +1069,8 @@ TEST_P(ObnovaPoPreruseni, VyberSlozek) {
   } else {
     EXPECT_FALSE(fs::exists(slozka / "mov.json")) << p.popis;
   }
-  // No second report (nor one where none is due): a stray one would be posted right after the finish, and a
-  // short look catches it on most runs; a missed one cannot make the test fail wrongly.
-  std::this_thread::sleep_for(50ms);
+  // No second report (nor one where none is due): the finish posts its reports before it returns.
+  ASSERT_TRUE(test::dobehniHlavniVlakno());
   EXPECT_EQ(movHotov.load(), p.zapiseFilm ? 1 : 0);
 }
 

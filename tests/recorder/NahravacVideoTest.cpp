@@ -123,7 +123,7 @@ class Malir final {
       for (uint32_t i = 0; !stop.stop_requested(); ++i) {
         kreslic.presun(okno, 100 + static_cast<int>((i * 13) % 1400), 100 + static_cast<int>((i * 7) % 700));
         kreslic.prebarvi(okno, (i * 0x050B13) & 0xFFFFFF);
-        std::this_thread::sleep_for(20ms);
+        std::this_thread::sleep_for(20ms);  // the window moves about as fast as frames are taken
       }
     });
   }

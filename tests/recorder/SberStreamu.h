@@ -34,7 +34,7 @@ class SberStreamu final {
   tyrka::ZachytavaciStream::Prijemce prijemce() {
     return {[this](const tyrka::ZachytavaciStream::Vzorek& v, tyrka::TypVystupu typ) {
               if (!fronta_.jsemNaFronte()) mimoFrontu_.fetch_add(1);
-              if (zdrzeni_.count() > 0) std::this_thread::sleep_for(zdrzeni_);
+              if (zdrzeni_.count() > 0) std::this_thread::sleep_for(zdrzeni_);  // a slow receiver, on purpose
               // Counted at its end: a callback still running when the stop returned counts too.
               if (poZastaveni_.load()) poZastaveni_.fetch_add(1);
               Prijato p;

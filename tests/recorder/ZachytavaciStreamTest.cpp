@@ -124,7 +124,8 @@ TEST_F(ZachytavaciStreamTest, NothingArrivesAfterStopReturns) {
   ASSERT_TRUE(pockejNa([&] { return sber.prijato().size() >= 20; }, 5s));
   s->zastav();
   sber.oznacZastaveni();
-  // Whatever was still queued drains now without reaching the receiver.
+  // Whatever was still queued drains now without reaching the receiver; a look of a while for a straggler a
+  // source thread could still post (none may: the sources are stopped).
   fronta.pockej();
   std::this_thread::sleep_for(100ms);
   fronta.pockej();
@@ -149,7 +150,7 @@ TEST_F(ZachytavaciStreamTest, AStopFromInsideTheReceiverEndsDeliveryAtOnce) {
   s->spust();
   ASSERT_TRUE(pockejNa([&] { return zastaveno.load(); }, 5s));
   fronta.pockej();
-  std::this_thread::sleep_for(60ms);
+  std::this_thread::sleep_for(60ms);  // a look for a straggler: nothing may come after the stop
   fronta.pockej();
   EXPECT_EQ(poZastaveni.load(), 0);
   EXPECT_EQ(zdroje.bezicich(), 0);
@@ -164,7 +165,7 @@ TEST_F(ZachytavaciStreamTest, AFailingSourceStopsTheStreamAndIsReportedOnceWithI
   ASSERT_TRUE(pockejNa([&] { return !sber.chyby().empty(); }, 5s));
   fronta.pockej();
   const size_t pocet = sber.prijato().size();
-  std::this_thread::sleep_for(100ms);
+  std::this_thread::sleep_for(100ms);  // a look of a while: no second report, no more samples
   fronta.pockej();
   EXPECT_EQ(sber.chyby(), std::vector<std::string>{"zvuk: zvukový server se odpojil"});
   EXPECT_EQ(sber.prijato().size(), pocet);
@@ -292,10 +293,12 @@ TEST_F(ZachytavaciStreamTest, ABusyQueueLosesFramesButNoSound) {
   const auto od = std::chrono::steady_clock::now();
   std::promise<void> pustit;
   fronta.async([f = pustit.get_future().share()] { f.wait(); });
-  std::this_thread::sleep_for(1s);
+  std::this_thread::sleep_for(1s);  // the held second is the case itself
   const auto po = std::chrono::steady_clock::now();
   pustit.set_value();
-  std::this_thread::sleep_for(100ms);
+  // Sound goes on after the queue is let go (the blocks of the held second are delivered first).
+  const size_t zvukuPredtim = sber.pocet(TypVystupu::zvuk);
+  ASSERT_TRUE(pockejNa([&] { return sber.pocet(TypVystupu::zvuk) >= std::max<size_t>(zvukuPredtim, 50) + 5; }, 30s));
   s->zastav();
 
   // A frame is stamped when it is taken and queued a little later: one stamped just before the queue was let

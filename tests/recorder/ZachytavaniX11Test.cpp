@@ -102,11 +102,11 @@ TEST_F(ZachytavaniX11, TheWholeDisplayComesAtItsSizeAbout24TimesASecondWhileTheP
     tyrka::test::TestovaciDisplej kreslic;
     for (uint32_t i = 0; !konec.load(); ++i) {
       kreslic.prebarvi(okno, (i * 0x050B13) & 0xFFFFFF);
-      std::this_thread::sleep_for(10ms);
+      std::this_thread::sleep_for(10ms);  // a picture that changes faster than frames are taken
     }
   });
   const auto od = Hodiny::now() + 500ms;
-  std::this_thread::sleep_for(2500ms);
+  std::this_thread::sleep_for(2500ms);  // real time: the frames of two seconds of a changing picture
   const auto po = Hodiny::now();
   konec = true;
   malir.join();
@@ -143,7 +143,7 @@ TEST_F(ZachytavaniX11, AMeetingHearsWhatTheComputerPlaysAt48kHzMono) {
   nahravej(kSchuzka);
   const char* reproduktor = std::getenv("TYRKA_REPRODUKTOR");
   tyrka::test::spustPrikaz({"paplay", "-d", reproduktor ? reproduktor : "tyrka_reproduktor", ton.string()}, 20s);
-  std::this_thread::sleep_for(200ms);
+  std::this_thread::sleep_for(200ms);  // the end of the tone on its way from the server
   sn->zastavStream();
   std::filesystem::remove_all(slozka);
 
@@ -194,7 +194,7 @@ TEST_F(ZachytavaniX11, AWindowAloneAtItsEvenSizeThenTheWholeDisplayOnceItCloses)
   // The application's monitor asks once a second.
   tyrka::sys::Fronta monitor("cz.zubrovnik.tyrka.test-monitor");
   auto tik = monitor.opakuj(1s, [this] { sn->hlidejOkno(kVideo); });
-  std::this_thread::sleep_for(300ms);
+  std::this_thread::sleep_for(300ms);  // the window goes while the monitor runs, between two of its looks
   t.znic(okno);
   const auto zavreno = Hodiny::now();
   const std::string prepnuto = "video: zdroj přepnut na celou obrazovku";

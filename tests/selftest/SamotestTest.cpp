@@ -172,7 +172,7 @@ TEST(Spoustec, HlavniVlaknoObsluhujeUdalostiBehemCekani) {
 TEST(Spoustec, BezAplikaceJenCeka) {
   std::atomic<bool> bezelo{false};
   spustAPockej([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));  // work that takes a while
     bezelo = true;
   });
   EXPECT_TRUE(bezelo);

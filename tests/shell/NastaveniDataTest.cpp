@@ -145,7 +145,7 @@ TEST_F(NastaveniDataTest, SondaClaudeOdpovedPoVypnutiZahodi) {
   // Both probes answer; neither may fill the state of a switched-off model.
   for (int i = 0; i < 20; ++i) {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));  // a look of a while: nothing may fill the state
   }
   EXPECT_FALSE(m.claudeStav());
   EXPECT_EQ(prepnuto, (std::vector<bool>{true, false}));

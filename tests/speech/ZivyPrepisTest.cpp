@@ -5,6 +5,7 @@
 #include "speech/Prepisovac.h"
 #include "speech/TestovaciMotor.h"
 #include "speech/ZivyPrepis.h"
+#include "support/Cekani.h"
 #include "support/DocasnyDomov.h"
 #include "Signaly.h"
 
@@ -331,7 +332,7 @@ TEST_F(ZivyPrepisTest, UvolnenyPrepisDokonciPosledniKolo) {
   krm(*p, 0, 10);
   p->dokonci();
   p.reset();
-  for (int i = 0; i < 500 && koncu.load() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(test::pockejNa([&] { return koncu.load() > 0; }, std::chrono::seconds(60)));
   EXPECT_EQ(koncu.load(), 1);
   EXPECT_EQ(radkySouboru(precti(slozka / "prepis-zivy.md")).size(), 4u);
 }

@@ -148,6 +148,9 @@ class FalesneZdroje final : public ZdrojeZachytavani {
   int bezicich() const { return sdilene_->bezicich.load(); }
   // Failures the sources have reported so far (their naChybu has returned).
   int hlasenychChyb() const { return sdilene_->hlasenychChyb.load(); }
+  // Milliseconds of the computer's sound the sources have handed over so far (every start together): a test
+  // waits for some sound to reach the recorder by this rather than by the wall clock.
+  int64_t dodanoZvuku_ms() const { return sdilene_->dodanoZvuku_ms.load(); }
   // The time stamps of every frame the picture sources have made so far, in order per source.
   std::vector<std::chrono::nanoseconds> casySnimku() const {
     std::lock_guard l(sdilene_->m);
@@ -216,6 +219,7 @@ class FalesneZdroje final : public ZdrojeZachytavani {
     std::vector<std::chrono::nanoseconds> casySnimku;
     std::atomic<int> bezicich{0};
     std::atomic<int> hlasenychChyb{0};
+    std::atomic<int64_t> dodanoZvuku_ms{0};
 
     // Records the start and throws when a failure is due. Returns the error generation at the start.
     uint64_t zacni(const Spusteni& s) {
@@ -364,6 +368,7 @@ class FalesneZdroje final : public ZdrojeZachytavani {
           posledni_ = ted;
         }
         if (naBlok_) naBlok_(std::move(blok));
+        if (popis_.druh == "zvuk") s_->dodanoZvuku_ms.fetch_add(kBlok.count());
         return true;
       });
     }

@@ -31,11 +31,12 @@ class SamotestySdileni : public NahravaniTest {
     std::ofstream(zdroj, std::ios::binary).write(data.data(), static_cast<std::streamsize>(data.size()));
   }
 
+  // The self-test's own pauses, twenty times shorter.
   static void kratce(std::chrono::duration<double> d) { std::this_thread::sleep_for(d / 20); }
 
   std::filesystem::path zdroj;
   ZiveNahravani zive{[](double, std::stop_token stop) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));  // the live upload's pause between its looks
     return !stop.stop_requested();
   }};
 };

@@ -329,7 +329,7 @@ TEST_F(ZvukVideaTest, PrepareWaitsForACompleteMovie) {
   casZmeny(f, 100s);
   priprava.priprav(f);
   EXPECT_FALSE(priprava.rozpracovano(f));
-  std::this_thread::sleep_for(200ms);
+  std::this_thread::sleep_for(200ms);  // a look of a while: nothing may be made for an unfinished video
   EXPECT_FALSE(fs::exists(ZvukVidea::soubor(f)));
 
   // The finished marker makes it complete: one making for two quick calls, then queued with priority.

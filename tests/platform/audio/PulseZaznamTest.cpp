@@ -60,12 +60,12 @@ TEST_F(PulseZaznamTest, mikrofonZachytiReciVCaseKdyHrala) {
   EXPECT_EQ(mikrofon.format().zdroj, "tyrka_mikrofon");
   EXPECT_EQ(mikrofon.format().frekvence_hz, 48000);
   ASSERT_TRUE(tyrka::test::pockejNa([&] { return sber.pocet() > 0; }, 15s));
-  std::this_thread::sleep_for(300ms);
+  std::this_thread::sleep_for(300ms);  // real time: a stretch of silence recorded before the speech
 
   const auto zacatek = Hodiny::now();
   prehraj(wav, std::string("tyrka_mikrofon_vstup"));
   const auto konec = Hodiny::now();
-  std::this_thread::sleep_for(300ms);
+  std::this_thread::sleep_for(300ms);  // the end of the speech on its way from the server is recorded too
   mikrofon.zastav();
 
   const Hodiny::time_point prvniBlok(sber.bloky().front().cas);
@@ -114,7 +114,7 @@ TEST_F(PulseZaznamTest, casyBlokuNavazujiASledujiHodiny) {
   EXPECT_EQ(mikrofon.format().kanaly, 1);
   // A source that was idle may take a while to deliver its first block.
   ASSERT_TRUE(tyrka::test::pockejNa([&] { return mikrofonSber.pocet() > 0 && zvukSber.pocet() > 0; }, 15s));
-  std::this_thread::sleep_for(1500ms);
+  std::this_thread::sleep_for(1500ms);  // real time: the block stamps are checked against the clock they ran on
   mikrofon.zastav();
   zvuk.zastav();
 
@@ -159,7 +159,7 @@ TEST_F(PulseZaznamTest, zastaveniAZnovuspusteni) {
   mikrofon.zastav();
   EXPECT_FALSE(mikrofon.bezi());
   const size_t poZastaveni = sber.pocet();
-  std::this_thread::sleep_for(200ms);
+  std::this_thread::sleep_for(200ms);  // a look of a while: no callback may come
   EXPECT_EQ(sber.pocet(), poZastaveni);  // no callback after zastav()
 
   mikrofon.spust(sber.naBlok(), sber.naChybu());
@@ -197,7 +197,7 @@ TEST_F(PulseZaznamTest, dokonceniPredaZvukNaCesteZeServeru) {
   // It holds the sound up to the stop, on the same timeline.
   EXPECT_GE(Hodiny::time_point(bloky.back().cas + bloky.back().delka), zastaveni - 150ms);
   const size_t poZastaveni = sber.pocet();
-  std::this_thread::sleep_for(700ms);
+  std::this_thread::sleep_for(700ms);  // a look past the next block's time: nothing may come after the finish
   EXPECT_EQ(sber.pocet(), poZastaveni);
   EXPECT_TRUE(sber.chyby().empty());
 }
@@ -266,7 +266,7 @@ TEST_F(PulseZaznamTest, zvolenyZdrojKteryZmiziUkonciZaznamSChybou) {
   ASSERT_TRUE(tyrka::test::pockejNa([&] { return !sber.chyby().empty(); }, 15s));
   EXPECT_FALSE(mikrofon.bezi());
   const size_t pocet = sber.pocet();
-  std::this_thread::sleep_for(200ms);
+  std::this_thread::sleep_for(200ms);  // a look of a while: nothing may come after the report
   EXPECT_EQ(sber.pocet(), pocet);  // nothing from whatever source the server picked instead
   ASSERT_EQ(sber.chyby().size(), 1u);
   EXPECT_NE(sber.chyby().front().find("mikrofon"), std::string::npos) << sber.chyby().front();

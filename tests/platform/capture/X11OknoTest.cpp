@@ -81,9 +81,9 @@ TEST(X11Okno, FramesFollowTheWindowsSizeAndShowing) {
 
   // Hidden: nothing comes; shown again with a new colour: frames resume with it.
   t.skryj(okno);
-  std::this_thread::sleep_for(200ms);
+  std::this_thread::sleep_for(200ms);  // a frame grabbed before the hiding may still be on its way
   const size_t skryte = sberac.pocet();
-  std::this_thread::sleep_for(1200ms);
+  std::this_thread::sleep_for(1200ms);  // longer than a still picture's once a second: nothing may come
   EXPECT_EQ(sberac.pocet(), skryte);
   t.prebarvi(okno, druha);
   t.ukaz(okno);
@@ -103,7 +103,7 @@ TEST(X11Okno, AChangingWindowGivesFramesAtTheRateAStillOneOnceASecond) {
     std::thread kresleni([&] {
       for (int i = 0; meniSe && !konec; ++i) {
         t.prebarvi(okno, (i % 2) ? 0x335577 : 0x775533);
-        std::this_thread::sleep_for(8ms);
+        std::this_thread::sleep_for(8ms);  // a picture that changes faster than frames are taken
       }
     });
     std::this_thread::sleep_for(2700ms);
@@ -140,7 +140,7 @@ TEST(X11Okno, AClosedWindowIsReportedWithinASecond) {
   t.znic(okno);
   ASSERT_TRUE(pockejNa([&] { return zmizeni > 0; }, 3s));
   EXPECT_LT(Hodiny::duration(kdy.load()) - zniceno.time_since_epoch(), 1s);
-  std::this_thread::sleep_for(300ms);
+  std::this_thread::sleep_for(300ms);  // a look of a while: no second report, no frame
   EXPECT_EQ(zmizeni, 1);
   EXPECT_EQ(sberac.pocet(), snimkuPredZmizenim.load());  // no frame after the report
   snimani.zastav();

@@ -427,7 +427,7 @@ TEST(ZapisFilmu, ProcesZabityBehemZapisuZanechaCitelnySoubor) {
     close(roura[0]);
     deti.push_back(dite);
   }
-  std::this_thread::sleep_for(6s);
+  std::this_thread::sleep_for(6s);  // real time: the children write at real pace and are killed mid-write
   for (auto& dite : deti) {
     ASSERT_EQ(kill(dite.pid, SIGKILL), 0);
     int stav = 0;

@@ -247,7 +247,7 @@ TEST_F(Http, CancellingFromAnotherThreadEndsAStalledRequestQuickly) {
     std::stop_source zastaveni;
     const auto zacatek = Hodiny::now();
     std::jthread rusitel([&] {
-      std::this_thread::sleep_for(300ms);
+      std::this_thread::sleep_for(300ms);  // the stop comes while the request waits for the slow answer
       zastaveni.request_stop();
     });
     const ChybaSite e = chybaZ(p, zastaveni.get_token());

@@ -204,7 +204,7 @@ TEST(Proces, ChildIgnoringSigtermGetsSigkillAfterTheGracePeriod) {
 TEST(Proces, StopTokenCancelsTheChild) {
   std::stop_source zastav;
   std::thread t([&] {
-    std::this_thread::sleep_for(100ms);
+    std::this_thread::sleep_for(100ms);  // the stop comes while the child runs
     zastav.request_stop();
   });
   const auto v = spust(prikaz({"sleep", "100"}), zastav.get_token());
