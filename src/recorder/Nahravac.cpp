@@ -711,7 +711,7 @@ std::optional<fs::path> Nahravac::dokonciSchuzku(const std::optional<fs::path>& 
     cisteniZive_.reset();
   });
   // The stop keeps what each track holds and names the one that failed.
-  if (const auto selhani = system_->dokonci(); selhani && slozka)
+  if (const auto selhani = system_->dokonci(host()); selhani && slozka)
     log(*slozka, "stopa " + selhani->stopa + " selhala, zůstává, co se zapsalo (" + selhani->duvod + ")");
   if (const auto selhani = mic_->selhani(); selhani && slozka)
     log(*slozka, "stopa " + selhani->stopa + " selhala, zůstává, co se zapsalo (" + selhani->duvod + ")");

@@ -5,6 +5,8 @@
 #include "platform/sys/Fronta.h"
 #include "platform/sys/Log.h"
 
+#include <algorithm>
+
 namespace tyrka {
 
 ZapisSystemu::ZapisSystemu(Selhal selhal, std::size_t maxVeFronte)
@@ -71,10 +73,29 @@ void ZapisSystemu::selhani(const std::exception& e) {
   if (selhal_) selhal_(*selhani_);
 }
 
-std::optional<SelhaniStopy> ZapisSystemu::dokonci() {
+void ZapisSystemu::zapisTicho(std::chrono::nanoseconds konec) {
+  constexpr int kHz = 48000;
+  const int64_t snimku = std::max<int64_t>(0, (konec - t0_).count()) * kHz / 1'000'000'000;
+  try {
+    media::VolbyZapisuZvuku volby;
+    volby.format = media::FormatZvukovehoSouboru::aacM4a;
+    volby.frekvence_hz = kHz;
+    volby.kanaly = 1;
+    volby.bitovyTok_bps = 64000;
+    volby.fragmenty = true;
+    volby.dosloMisto = dosloMisto_;
+    zapisovac_ = std::make_unique<media::ZapisZvuku>(soubor_, volby);
+    zapisovac_->zapisTicho(snimku);
+  } catch (const std::exception& e) {
+    selhani(e);
+  }
+}
+
+std::optional<SelhaniStopy> ZapisSystemu::dokonci(std::optional<std::chrono::nanoseconds> konec) {
   bezi_.store(false);
   std::optional<SelhaniStopy> vysledek;
   fronta_->sync([&] {
+    if (!zapisovac_ && !selhani_ && !soubor_.empty() && konec) zapisTicho(*konec);
     if (zapisovac_) {
       try {
         zapisovac_->dokonci();

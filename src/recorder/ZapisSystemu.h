@@ -7,7 +7,9 @@
 // handed over while it is full is dropped (counted in zahozeno()), and the writer fills the hole it leaves
 // with silence, so the capture queue never waits and memory never grows while the disk stalls.
 //
-// The writer is made once, with the first block's format. The first failure (the file cannot be made, a
+// The writer is made once, with the first block's format; a track that got no block at all (the computer
+// sound never came, or the meeting stopped before it did) is silence in 48 kHz mono up to the stop, so every
+// meeting keeps both tracks. The first failure (the file cannot be made, a
 // block cannot be written) is logged once with its reason, marks the track failed and is reported through
 // `selhal`; later blocks are dropped, and what was written stays readable.
 
@@ -45,7 +47,8 @@ class ZapisSystemu final {
   ZapisSystemu(const ZapisSystemu&) = delete;
   ZapisSystemu& operator=(const ZapisSystemu&) = delete;
 
-  // A new track at `soubor` whose time 0 is the host time `t0`; nothing is created before the first block.
+  // A new track at `soubor` whose time 0 is the host time `t0`; nothing is created before the first block (or
+  // the stop).
   // A write that finds the disk full asks `dosloMisto` for room (media::VolbyZapisuZvuku::dosloMisto).
   // Any thread but the track's queue; blocks briefly.
   void zacni(const std::filesystem::path& soubor, std::chrono::nanoseconds t0,
@@ -53,9 +56,10 @@ class ZapisSystemu final {
   // Hands one block over (copied); returns at once, false when the block was dropped (not recording, the
   // track failed, or the queue full). Any thread (the capture queue).
   bool pridej(const media::ZvukovyBlok& blok);
-  // Writes what is queued, closes the file and returns how the track failed, if it did. Any thread but the
-  // track's queue; blocks.
-  std::optional<SelhaniStopy> dokonci();
+  // Writes what is queued, closes the file and returns how the track failed, if it did. With `konec` (the
+  // stop's host time) a track that got no block is written as silence from its time 0 to `konec`. Any thread
+  // but the track's queue; blocks.
+  std::optional<SelhaniStopy> dokonci(std::optional<std::chrono::nanoseconds> konec = std::nullopt);
   // True once the track failed. Any thread.
   bool selhalo() const { return selhalo_.load(); }
   // Blocks dropped because the queue was full. Any thread.
@@ -64,6 +68,7 @@ class ZapisSystemu final {
  private:
   void zapis(const media::ZvukovyBlok& blok);  // queue only
   void selhani(const std::exception& e);       // queue only
+  void zapisTicho(std::chrono::nanoseconds konec);  // queue only: the whole track as silence
 
   Selhal selhal_;
   std::atomic<bool> selhalo_{false};

@@ -47,6 +47,25 @@ TEST(ZapisSystemu, StopaOdZacatkuSchuzkySTichemPredPrvnimBlokem) {
   EXPECT_NEAR(media::delkaSouboru(s.cesta / "system.m4a").value_or(0), 2.5, 0.1);
 }
 
+// No block came before the stop (a meeting quit at once, or a computer sound that never started): the track
+// is still there, silence up to the stop; without the stop's time, or once failed, nothing is made up.
+TEST(ZapisSystemu, BezBlokuJeStopaTichoDoZastaveni) {
+  Slozka s;
+  const auto t0 = std::chrono::steady_clock::now().time_since_epoch();
+  {
+    ZapisSystemu z;
+    z.zacni(s.cesta / "system.m4a", t0);
+    EXPECT_FALSE(z.dokonci(t0 + 1500ms));
+    EXPECT_NEAR(media::delkaSouboru(s.cesta / "system.m4a").value_or(0), 1.5, 0.1);
+  }
+  {
+    ZapisSystemu z;
+    z.zacni(s.cesta / "bez-konce.m4a", t0);
+    EXPECT_FALSE(z.dokonci());
+    EXPECT_FALSE(fs::exists(s.cesta / "bez-konce.m4a"));
+  }
+}
+
 // The disk is full (the name leads to /dev/full): one log line, one report, no retries per block.
 TEST(ZapisSystemu, PlnyDiskJeHlasenJednouSDuvodem) {
   Slozka s;
