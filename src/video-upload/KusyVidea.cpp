@@ -358,6 +358,9 @@ std::string KusyVidea::popis(const std::exception_ptr& chyba) {
 std::string KusyVidea::dorovnej(const std::filesystem::path& soubor, const std::string& id, const std::string& zaklad,
                                 const Dotaz& dotaz, const std::string& token, const Prubeh& prubeh,
                                 std::stop_token stop, const Potiz& potiz) {
+  // Without a token of its own the upload follows its thread's (a job's, stopped at quit): its piece threads
+  // and its waits between rounds see only the token handed to them.
+  if (!stop.stop_possible()) stop = sys::aktualniZastaveni();
   const std::string druh = druhSlovo(zaklad);
   const std::string predpona = druh + " " + id + ": ";
   const auto hlas = [&](double x) {

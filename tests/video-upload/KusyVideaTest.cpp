@@ -5,6 +5,7 @@
 #include "base/OrgNahravky.h"
 #include "base/Sluzba.h"
 #include "platform/net/Http.h"
+#include "platform/sys/Vlakna.h"
 #include "support/Cekani.h"
 #include "support/Prikaz.h"
 #include "support/Sha256.h"
@@ -193,15 +194,18 @@ TEST_F(Kusy, Chyba409VKazdemKoleVzda) {
   EXPECT_EQ(kusy.prijate("/api/video", id).size(), 2u);  // the pieces went once; later rounds only finish
 }
 
-// A stop ends the upload while the service is silent, and during a wait between attempts.
+// A stop ends the upload while the service is silent, and during a wait between attempts; without a token of
+// its own the upload follows its thread's current one (a job of the program, stopped at quit).
 TEST_F(Kusy, ZruseniKonciUploadVcas) {
   struct Pripad {
     const char* nazev;
     bool realneCekani;
     Porucha porucha;
+    bool tokenVlakna = false;
   };
   for (const Pripad& p : {Pripad{"zaseknuta sluzba", false, {.zpozdeni = std::chrono::minutes(10)}},
-                          Pripad{"cekani mezi pokusy", true, {.stav = 503}}}) {
+                          Pripad{"cekani mezi pokusy", true, {.stav = 503}},
+                          Pripad{"token vlakna", false, {.zpozdeni = std::chrono::minutes(10)}, true}}) {
     SCOPED_TRACE(p.nazev);
     sluzba.zrusPoruchy();
     sluzba.vymazZaznam();
@@ -213,7 +217,10 @@ TEST_F(Kusy, ZruseniKonciUploadVcas) {
     const auto video = film(std::string(p.nazev) + ".mov", bajtyFilmu(2 * kKus));
     std::stop_source stop;
     auto vysledek = std::async(std::launch::async, [&] {
-      return chytni([&] { KusyVidea::dorovnej(video, "x", "/api/video", {}, "tok", {}, stop.get_token()); });
+      if (!p.tokenVlakna)
+        return chytni([&] { KusyVidea::dorovnej(video, "x", "/api/video", {}, "tok", {}, stop.get_token()); });
+      sys::AktualniZastaveni zastaveni(stop.get_token());
+      return chytni([&] { KusyVidea::dorovnej(video, "x", "/api/video", {}, "tok", {}); });
     });
     ASSERT_TRUE(pockejNa([&] { return sluzba.pocet("/api/video/x/kus") >= 1; }));
     stop.request_stop();
