@@ -428,8 +428,10 @@ std::shared_ptr<CisteniZiveNahravky> Jadro::noveCisteniZive(const fs::path& sloz
   return schuzky;
 }
 
-void Jadro::pockejNaCisteniZive(std::chrono::steady_clock::time_point termin, std::function<void()> pak) {
-  bool bezi = false;
+void Jadro::pockejNaDokonceni(std::chrono::steady_clock::time_point termin, std::function<void()> pak) {
+  // A recording saved outside the control (a self-test driving the recorder, which stops it itself) is
+  // finished like one the control stops: cut off, it would wait for the next launch's recovery.
+  bool bezi = nahravac_->uklada();
   {
     std::lock_guard l(dobihajiciZamek_);
     for (const auto& c : cisteniZive_) bezi = bezi || (c->dokoncuje() && !c->dobehlo());
@@ -439,10 +441,11 @@ void Jadro::pockejNaCisteniZive(std::chrono::steady_clock::time_point termin, st
     return;
   }
   // A meeting whose live cleaning finishes now is saved cleaned as after any stop; what is not done by the
-  // deadline is cancelled and cleaned by the next launch's catch-up.
+  // deadline is cancelled and cleaned by the next launch's catch-up (and a recording not saved by then is
+  // finished by its recovery).
   std::weak_ptr<bool> zije = zije_;
   casovace_.jednou(std::chrono::milliseconds(200), [this, zije, termin, pak = std::move(pak)]() mutable {
-    if (zije.lock()) pockejNaCisteniZive(termin, std::move(pak));
+    if (zije.lock()) pockejNaDokonceni(termin, std::move(pak));
   });
 }
 
@@ -489,7 +492,7 @@ void Jadro::ukonci(int stav) {
   // A start or stop that runs now finishes first; a recording is then stopped like any other.
   const auto dokoncitDo = std::chrono::steady_clock::now() + z_.lhutaUlozeni;
   if (!nahravac_->rezim() && !rizeni_->prepina()) {
-    pockejNaCisteniZive(dokoncitDo, [this, stav] { ukonciPraci(stav); });
+    pockejNaDokonceni(dokoncitDo, [this, stav] { ukonciPraci(stav); });
     return;
   }
   // The recording is saved through the control, as after a click: the bar shows it, the live upload ends,
@@ -502,7 +505,7 @@ void Jadro::ukonci(int stav) {
   rizeni_->zastavPoChybe(std::nullopt, [this, zije, hotovo, stav, dokoncitDo](bool) {
     if (!zije.lock() || *hotovo) return;
     *hotovo = true;
-    pockejNaCisteniZive(dokoncitDo, [this, stav] { ukonciPraci(stav); });
+    pockejNaDokonceni(dokoncitDo, [this, stav] { ukonciPraci(stav); });
   });
   casovace_.jednou(std::chrono::duration_cast<std::chrono::milliseconds>(z_.lhutaUlozeni), [this, zije, hotovo, stav] {
     if (!zije.lock() || *hotovo) return;

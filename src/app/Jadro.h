@@ -295,8 +295,9 @@ class Jadro final : private OkoliRizeni {
   std::shared_ptr<CisteniZiveNahravky> noveCisteniZive(const Cesta& slozka);
   // Cancels the live cleanings still running and waits for them. Blocks.
   void zastavCisteniZive();
-  // Calls `pak` on the main thread once no live cleaning's finish runs, or at `termin`. Main thread only.
-  void pockejNaCisteniZive(std::chrono::steady_clock::time_point termin, std::function<void()> pak);
+  // Calls `pak` on the main thread once no recording is being saved and no live cleaning's finish runs, or at
+  // `termin`. Main thread only.
+  void pockejNaDokonceni(std::chrono::steady_clock::time_point termin, std::function<void()> pak);
 
   // ---- the launch and the periodic jobs ----
   void krok(int cislo, std::string_view nazev);

@@ -9,6 +9,7 @@
 
 #include "base/Koren.h"
 #include "platform/sys/Log.h"
+#include "platform/sys/Spanek.h"
 #include "recorder/Nahravac.h"
 #include "shell/Volby.h"
 
@@ -19,6 +20,9 @@ namespace fs = std::filesystem;
 namespace {
 
 std::string cesta(const std::optional<fs::path>& kde) { return kde ? kde->string() : "nic"; }
+
+// The program is quitting while the self-test records: its ordered shutdown stops and saves the recording.
+struct Ukonceno {};
 
 }  // namespace
 
@@ -43,21 +47,11 @@ std::string dokonciSlabyZive(const std::optional<fs::path>& vracena, const std::
   return text;
 }
 
-std::string samotestNahravani(Nahravac& n, const VybranyRezimPoSpusteni& volba,
-                              std::function<void(std::chrono::duration<double>)> spi) {
-  if (!spi) spi = [](std::chrono::duration<double> d) {
-      if (d.count() > 0) std::this_thread::sleep_for(d);
-    };
-  const auto spiS = [&](double s) { spi(std::chrono::duration<double>(s)); };
+namespace {
+
+std::string nahravej(Nahravac& n, const VybranyRezimPoSpusteni& volba, const std::function<void(double)>& spiS,
+                     double t) {
   using R = RezimPoSpusteni;
-  const Nahravac::Rezim rezim =
-      volba.rezim == R::testSlabyZive || volba.rezim == R::testPauza ? Nahravac::Rezim::schuzka : Nahravac::Rezim::video;
-  try {
-    n.spust(rezim);
-  } catch (const std::exception& e) {
-    return std::string("chyba: ") + e.what();
-  }
-  const double t = volba.delka_s;
   switch (volba.rezim) {
     case R::testSlabyZive: {
       const auto zalozena = n.slozka();
@@ -103,6 +97,32 @@ std::string samotestNahravani(Nahravac& n, const VybranyRezimPoSpusteni& volba,
     default:
       spiS(t);
       return cesta(n.zastav());
+  }
+}
+
+}  // namespace
+
+std::string samotestNahravani(Nahravac& n, const VybranyRezimPoSpusteni& volba,
+                              std::function<void(std::chrono::duration<double>)> spi) {
+  // A quit ends the wait at once; the recording is then the shutdown's to stop and save, so the self-test
+  // leaves the recorder alone.
+  if (!spi) spi = [](std::chrono::duration<double> d) {
+      if (!sys::spiDokudBezi(std::chrono::duration_cast<std::chrono::nanoseconds>(d))) throw Ukonceno{};
+    };
+  const auto spiS = [&](double s) { spi(std::chrono::duration<double>(s)); };
+  using R = RezimPoSpusteni;
+  const Nahravac::Rezim rezim =
+      volba.rezim == R::testSlabyZive || volba.rezim == R::testPauza ? Nahravac::Rezim::schuzka : Nahravac::Rezim::video;
+  try {
+    n.spust(rezim);
+  } catch (const std::exception& e) {
+    return std::string("chyba: ") + e.what();
+  }
+  const double t = volba.delka_s;
+  try {
+    return nahravej(n, volba, spiS, t);
+  } catch (const Ukonceno&) {
+    return "chyba: program končí, nahrávku uloží jeho ukončení";
   }
 }
 

@@ -4,6 +4,7 @@
 #include "base/Sluzba.h"
 #include "platform/sys/DocasnaSlozka.h"
 #include "platform/sys/HlavniVlakno.h"
+#include "platform/sys/Spanek.h"
 #include "recorder/Nahravac.h"
 #include "video-upload/KusyVidea.h"
 #include "video-upload/Sdileni.h"
@@ -42,9 +43,15 @@ void naHlavnim(const std::function<void()>& krok) {
   hotovo.get_future().wait();
 }
 
+// A quit ends the wait at once and the run with it: the program's ordered shutdown stops and saves what is
+// recorded, and a step on the main thread would wait for a loop that is ending.
 void spi(const Spanek& spanek, double sekund) {
-  if (spanek) spanek(std::chrono::duration<double>(sekund));
-  else std::this_thread::sleep_for(std::chrono::duration<double>(sekund));
+  if (spanek) {
+    spanek(std::chrono::duration<double>(sekund));
+    return;
+  }
+  const auto doba = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::duration<double>(sekund));
+  if (!sys::spiDokudBezi(doba)) throw std::runtime_error("program končí");
 }
 
 std::string jednoMisto(double s) {

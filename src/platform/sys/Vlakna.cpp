@@ -1,8 +1,11 @@
 #include "platform/sys/Vlakna.h"
+#include "platform/sys/Spanek.h"
 
 #include <pthread.h>
 
+#include <condition_variable>
 #include <exception>
+#include <mutex>
 
 #include "platform/sys/Log.h"
 
@@ -13,6 +16,15 @@ thread_local std::stop_token aktualni;
 }  // namespace
 
 std::stop_token aktualniZastaveni() { return aktualni; }
+
+bool spiDokudBezi(std::chrono::nanoseconds doba) {
+  const std::stop_token stop = aktualni;
+  std::mutex m;
+  std::condition_variable_any cv;
+  std::unique_lock l(m);
+  cv.wait_for(l, stop, doba, [] { return false; });
+  return !stop.stop_requested();
+}
 
 AktualniZastaveni::AktualniZastaveni(std::stop_token token) : predchozi_(std::move(aktualni)) {
   aktualni = std::move(token);

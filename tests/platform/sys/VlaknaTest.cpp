@@ -1,6 +1,7 @@
 // Threads with an owner: jobs stop through their token, the owner waits with a deadline, refuses new jobs
 // once it stops taking them, and blocking layers below see the job's token as the current one.
 #include "platform/sys/Vlakna.h"
+#include "platform/sys/Spanek.h"
 #include "platform/sys/Proces.h"
 #include "support/Cekani.h"
 
@@ -51,6 +52,19 @@ TEST(Vlakna, TheWaitEndsAtItsDeadline) {
   EXPECT_EQ(v.bezici(), std::vector<std::string>{"tvrdohlavá"});
   pust.set_value();
   EXPECT_TRUE(v.pockej(std::chrono::steady_clock::now() + 30s));
+}
+
+// A job's sleep ends when its owner asks it to stop; outside a job the sleep lasts its whole time.
+TEST(Vlakna, ASleepInAJobEndsAtTheStop) {
+  Vlakna v("test");
+  std::promise<bool> vysledek;
+  auto dospal = vysledek.get_future();
+  ASSERT_TRUE(v.spust("spáč", [&vysledek](std::stop_token) { vysledek.set_value(tyrka::sys::spiDokudBezi(1h)); }));
+  v.pozadejZastaveni();
+  ASSERT_EQ(dospal.wait_for(30s), std::future_status::ready);
+  EXPECT_FALSE(dospal.get());
+  EXPECT_TRUE(v.pockej(std::chrono::steady_clock::now() + 30s));
+  EXPECT_TRUE(tyrka::sys::spiDokudBezi(1ms));
 }
 
 TEST(Vlakna, OnlyOneJobOfANameAtATime) {
