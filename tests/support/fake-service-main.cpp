@@ -2,11 +2,15 @@
 //
 //   tyrka_fake_service [--adresa-do SOUBOR] [--odkaz PREDPONA] [--token TOKEN] [--zive]
 //                      [--tri-organizace] [--bez-hlavicky-org] [--schranka SOUBOR] [--email ADRESA]
-//                      [--porucha METODA VZOR STAV KOLIKRAT]… [-- PROGRAM ARGUMENTY…]
+//                      [--porucha METODA VZOR STAV KOLIKRAT]… [--pomalu METODA VZOR MS]… [--nahravky]
+//                      [--zaznam SOUBOR] [-- PROGRAM ARGUMENTY…]
 //
 // --porucha answers the first KOLIKRAT requests of METODA whose path matches the regular expression VZOR with
 // the status STAV (0: the connection is closed without an answer), as a service in trouble would; it may be
-// given more than once.
+// given more than once. --pomalu keeps every request of METODA whose path matches VZOR waiting MS milliseconds
+// before its answer, as a slow service does (a client that gives up meanwhile is let go). --nahravky adds the
+// meeting routes (SluzbaNahravek: a meeting's audio, transcript, cleaning report). --zaznam appends each request it
+// receives as "METODA cesta" on a line of SOUBOR as it arrives (within 50 ms), so a script can wait for one.
 // Serves the piece upload routes (SluzbaKusu), the organisation routes (SluzbaOrg: the user's two organisations
 // "Osobní" and "Firma s.r.o.", with --tri-organizace also "Spolek"; each with three members and eight shared
 // recordings, the 7th with a short summary and a detail; --bez-hlavicky-org: every organisation route answers for
@@ -21,6 +25,7 @@
 
 #include "support/FakeService.h"
 #include "support/SluzbaKusu.h"
+#include "support/SluzbaNahravek.h"
 #include "support/SluzbaOrg.h"
 #include "support/SluzbaUctu.h"
 #include "support/SluzbaWebu.h"
@@ -32,6 +37,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -39,6 +45,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 extern char** environ;
@@ -48,6 +55,19 @@ namespace {
 int chyba(const std::string& text) {
   std::fprintf(stderr, "tyrka_fake_service: %s\n", text.c_str());
   return 2;
+}
+
+// Writes `text` to `soubor` under a temporary name, then renames it, so a reader never sees half of it.
+bool zapisAtomicky(const std::string& soubor, const std::string& text) {
+  const auto docasny = soubor + ".tmp";
+  {
+    std::ofstream ven(docasny, std::ios::binary | std::ios::trunc);
+    ven << text;
+    if (!ven.flush()) return false;
+  }
+  std::error_code ec;
+  std::filesystem::rename(docasny, soubor, ec);
+  return !ec;
 }
 
 }  // namespace
@@ -65,6 +85,13 @@ int main(int argc, char** argv) {
     int stav = 0, kolikrat = 0;
   };
   std::vector<PoruchaVolby> poruchy;
+  struct PomaluVolby {
+    std::string metoda, vzor;
+    int ms = 0;
+  };
+  std::vector<PomaluVolby> pomalu;
+  bool nahravky = false;
+  std::string souborZaznamu;
   for (int k = 1; k < argc; ++k) {
     const std::string a = argv[k];
     if (a == "--") {
@@ -83,6 +110,20 @@ int main(int argc, char** argv) {
       bezHlavickyOrg = true;
       continue;
     }
+    if (a == "--nahravky") {
+      nahravky = true;
+      continue;
+    }
+    if (a == "--pomalu") {
+      if (k + 3 >= argc) return chyba("--pomalu chce METODA VZOR MS");
+      try {
+        pomalu.push_back({argv[k + 1], argv[k + 2], std::stoi(argv[k + 3])});
+      } catch (const std::exception&) {
+        return chyba("--pomalu: MS je číslo");
+      }
+      k += 3;
+      continue;
+    }
     if (a == "--porucha") {
       if (k + 4 >= argc) return chyba("--porucha chce METODA VZOR STAV KOLIKRAT");
       try {
@@ -99,6 +140,7 @@ int main(int argc, char** argv) {
     else if (a == "--token") moznosti.token = argv[++k];
     else if (a == "--schranka") moznostiUctu.schranka = argv[++k];
     else if (a == "--email") moznostiUctu.email = argv[++k];
+    else if (a == "--zaznam") souborZaznamu = argv[++k];
     else return chyba("neznámá volba " + a);
   }
 
@@ -168,25 +210,52 @@ int main(int argc, char** argv) {
     porucha.kolikrat = p.kolikrat;
     sluzba.nastavPoruchu(p.metoda, p.vzor, porucha);
   }
+  for (const auto& p : pomalu) {
+    tyrka::test::Porucha porucha;
+    porucha.zpozdeni = std::chrono::milliseconds(p.ms);
+    sluzba.nastavPoruchu(p.metoda, p.vzor, porucha);
+  }
+  std::unique_ptr<tyrka::test::SluzbaNahravek> trasyNahravek;
+  if (nahravky) trasyNahravek = std::make_unique<tyrka::test::SluzbaNahravek>(sluzba);
   const std::string adresa = sluzba.adresa();
 
-  if (!souborAdresy.empty()) {
-    const std::filesystem::path cil(souborAdresy);
-    const auto docasny = cil.string() + ".tmp";
-    {
-      std::ofstream ven(docasny, std::ios::binary | std::ios::trunc);
-      ven << adresa;
-      if (!ven) return chyba("nelze zapsat " + docasny);
-    }
-    std::error_code ec;
-    std::filesystem::rename(docasny, cil, ec);
-    if (ec) return chyba("nelze zapsat " + souborAdresy + ": " + ec.message());
+  if (!souborAdresy.empty() && !zapisAtomicky(souborAdresy, adresa)) return chyba("nelze zapsat " + souborAdresy);
+  // The record of requests, when asked for: new requests are appended as they arrive, the rest at the end.
+  std::FILE* zaznam = nullptr;
+  if (!souborZaznamu.empty()) {
+    zaznam = std::fopen(souborZaznamu.c_str(), "a");
+    if (!zaznam) return chyba("nelze zapsat " + souborZaznamu);
   }
+  std::size_t zapsano = 0;
+  const auto dopisZaznam = [&] {
+    const auto vse = sluzba.pozadavky();
+    for (; zapsano < vse.size(); ++zapsano) std::fprintf(zaznam, "%s %s\n", vse[zapsano].metoda.c_str(), vse[zapsano].cesta.c_str());
+    std::fflush(zaznam);
+  };
+  std::jthread zapisovac;
+  if (zaznam) {
+    zapisovac = std::jthread([&](std::stop_token stop) {
+      while (!stop.stop_requested()) {
+        dopisZaznam();
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      }
+    });
+  }
+  const auto zapisZaznam = [&]() -> bool {
+    if (!zaznam) return true;
+    zapisovac.request_stop();
+    zapisovac.join();
+    dopisZaznam();
+    const bool v = !std::ferror(zaznam);
+    std::fclose(zaznam);
+    if (!v) chyba("nelze zapsat " + souborZaznamu);
+    return v;
+  };
 
   if (prikaz.empty()) {
     int signal = 0;
     sigwait(&signaly, &signal);
-    return 0;
+    return zapisZaznam() ? 0 : 2;
   }
 
   ::setenv("ZRM_SERVER", adresa.c_str(), 1);
@@ -207,6 +276,7 @@ int main(int argc, char** argv) {
   while (waitpid(pid, &stav, 0) < 0) {
     if (errno != EINTR) return chyba("waitpid selhal");
   }
+  if (!zapisZaznam()) return 2;
   std::fflush(nullptr);
   if (WIFEXITED(stav)) return WEXITSTATUS(stav);
   if (WIFSIGNALED(stav)) return 128 + WTERMSIG(stav);
