@@ -72,7 +72,9 @@ TEST(KontextoveMenu, PolozkyPodleStavu) {
   // No active organisation: no check mark.
   s.organizace.push_back({"o2", "Druhá"});
   s.aktivniOrg.reset();
-  for (const auto& p : najdi(sestavMenu(s), "Organizace")->podmenu) EXPECT_FALSE(p.zaskrtnuto);
+  // The menu is kept while its items are read: the range of a loop over a temporary's member dies with it.
+  const auto bezAktivni = sestavMenu(s);
+  for (const auto& p : najdi(bezAktivni, "Organizace")->podmenu) EXPECT_FALSE(p.zaskrtnuto);
 }
 
 TEST(KontextoveMenu, NahravaniSkryvaVolbyOkenAObrazovek) {

@@ -344,9 +344,10 @@ TEST_F(Kusy, OrganizaceAIdVCeste) {
     SCOPED_TRACE(p.zeServeru);
     OrgNahravky::zapamatuj(video, p.ulozena);
     kusy.vymaz("/api/video", "2025 a#b?");
-    kusy.nastavOdpovedHotovo([&](const ZaznamPozadavku&, const nlohmann::json& j) {
+    // By value: the answer stays installed after the loop, for the last finish below.
+    kusy.nastavOdpovedHotovo([zeServeru = p.zeServeru](const ZaznamPozadavku&, const nlohmann::json& j) {
       auto o = j;
-      o["org"] = {{"id", p.zeServeru}};
+      o["org"] = {{"id", zeServeru}};
       return OdpovedSluzby::json(o);
     });
     const auto pred = radkyLogu("video 2025 a#b?: organizace").size();
