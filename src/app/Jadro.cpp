@@ -1155,6 +1155,10 @@ Jadro::Spusteni Jadro::spust(Zobrazeni& zobrazeni) {
   if (auto volba = vyberRezimPoSpusteni(args)) {
     zapisDoLogu("spuštění: samotest " + volba->volba + " místo zbytku spuštění");
     samotest_ = *volba;
+    // The cleaning queue's gate follows the recorder during a self-test as in the running program, so a
+    // meeting a self-test saved is cleaned after it as after a click.
+    zverejniKlid();
+    casovace_.opakovane(60ms, dokud([this] { zverejniKlid(); }));
     return Spusteni::samotest;
   }
 
@@ -1225,7 +1229,7 @@ Jadro::Spusteni Jadro::spust(Zobrazeni& zobrazeni) {
 
   krok(22, "přerušené nahrávky");
   // On a queue of its own: a long recovery never holds up a recording the user starts meanwhile.
-  casovace_.jednou(30s, dokud([this, zije] {
+  casovace_.jednou(z_.zotaveniPo, dokud([this, zije] {
                      zotaveni_->async([this, zije] {
                        uklidStarePracovniSlozky();
                        nahravac_->dokonciPrerusene();

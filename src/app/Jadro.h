@@ -121,6 +121,9 @@ class Jadro final : private OkoliRizeni {
     std::chrono::milliseconds lhutaUkonceni{5000};
     // How long the shutdown waits for the recording to be saved (the stop of a long meeting mixes it).
     std::chrono::milliseconds lhutaUlozeni{120'000};
+    // How long after the launch the crash recovery of interrupted recordings starts (the launch's own work
+    // goes first).
+    std::chrono::milliseconds zotaveniPo{30'000};
     // The real self-update (rename, schedule, watcher, the check from the menu) in place of the entries of
     // `sousede`; the program sets it, tests that trace the launch keep their recorded entries.
     bool aktualizace = false;

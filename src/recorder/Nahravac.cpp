@@ -193,7 +193,7 @@ void Nahravac::naHlavnim(std::function<void()> prace) {
   if (prace) sys::naHlavnimVlakne(std::move(prace));
 }
 
-bool Nahravac::necinny() const { return !rezim() && !uklada_.load(); }
+bool Nahravac::necinny() const { return !spousti_.load() && !rezim() && !uklada_.load(); }
 
 // ---- state -------------------------------------------------------------------------------------------------
 
@@ -302,6 +302,11 @@ void Nahravac::spust(Rezim rezim) {
 
 void Nahravac::spustNyni(Rezim rezim) {
   std::lock_guard spousteni(spousteni_);
+  spousti_.store(true);
+  struct Konec {
+    std::atomic<bool>& spousti;
+    ~Konec() { spousti.store(false); }
+  } konec{spousti_};
   overMisto(rezim);
   {
     std::lock_guard z(zamek_);

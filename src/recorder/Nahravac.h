@@ -328,6 +328,9 @@ class Nahravac final {
 
   std::atomic<bool> uklada_{false};
   std::atomic<int> cekajiNaZastaveni_{0};
+  // A start runs (from its first step until the recording is set or the start failed): the crash recovery
+  // begins no further folder meanwhile.
+  std::atomic<bool> spousti_{false};
   // Counts the recordings started: a failure's reconnect or stop, which runs later on its own queue, acts
   // only on the recording the failure came from, never on one started after it.
   std::atomic<uint64_t> nahravka_{0};

@@ -6,10 +6,14 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <thread>
 
 #include "app/Jadro.h"
 #include "app/Zobrazeni.h"
 #include "app/SamotestyNahravani.h"
+#include "base/Nastaveni.h"
+#include "cleaning/CisteniFronta.h"
+#include "cleaning/DeepFilter.h"
 #include "platform/sys/HlavniVlakno.h"
 #include "platform/sys/Kos.h"
 #include "platform/sys/Log.h"
@@ -23,6 +27,37 @@ namespace tyrka::samotest {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
+namespace {
+
+// The meeting a "--test-pauza" recorded is cleaned after the call as in the running program: during the call
+// (live cleaning), or by the cleaning queue the core fills at the stop. The self-test waits for it (at most
+// `limit`) and logs who cleaned it, so the run shows the whole road of the meeting.
+void pockejNaCisteni(Jadro& jadro, const fs::path& slozka, std::chrono::seconds limit, std::stop_token stop) {
+  if (!CisteniFronta::meta(slozka)) return;  // nothing was saved
+  if (!cisteniZvuku() || !CisteniZvuku::deepFilter()) {
+    zapisDoLogu("samotest: schůzka se nečistí (čištění vypnuté nebo chybí nástroj)");
+    return;
+  }
+  const auto konec = std::chrono::steady_clock::now() + limit;
+  while (!stop.stop_requested() && std::chrono::steady_clock::now() < konec) {
+    if (const auto m = CisteniFronta::meta(slozka); m && m->contains("cisteni")) {
+      zapisDoLogu(m->contains("cisteni_zive") ? "samotest: schůzka vyčištěna během hovoru"
+                                              : "samotest: schůzku vyčistila fronta čištění");
+      return;
+    } else if (m && m->contains("cisteni_chyba")) {
+      break;  // the failure is said below
+    }
+    std::this_thread::sleep_for(250ms);
+  }
+  if (stop.stop_requested()) return;
+  const auto m = CisteniFronta::meta(slozka);
+  const std::string chyba = m ? m->value("cisteni_chyba_popis", "") : "";
+  zapisDoLogu("samotest: schůzka nevyčištěna, " + jadro.cisteni().mistoVeFronte(slozka) +
+              (chyba.empty() ? "" : ", chyba: " + chyba));
+}
+
+}  // namespace
+
 void spustPoSpusteni(Jadro& jadro, const VybranyRezimPoSpusteni& volba) {
   using R = RezimPoSpusteni;
   if (volba.rezim == R::testPrevodZvuku) ukonci(testPrevoduZvuku(volba.argumenty));
@@ -31,7 +66,7 @@ void spustPoSpusteni(Jadro& jadro, const VybranyRezimPoSpusteni& volba) {
     zapisZpravu("chyba: délka „" + volba.argumenty[0] + "“ není počet sekund");
     ukonci(2);
   }
-  jadro.ulohy().spust("samotest", [&jadro, volba](std::stop_token) {
+  jadro.ulohy().spust("samotest", [&jadro, volba](std::stop_token stop) {
     std::string text;
     if (volba.rezim == R::testSdileni) {
       text = testSdileni(volba.argumenty);
@@ -41,6 +76,9 @@ void spustPoSpusteni(Jadro& jadro, const VybranyRezimPoSpusteni& volba) {
       text = testZiveSoubor(jadro.zive(), volba.argumenty);
     } else {
       text = samotestNahravani(jadro.nahravac(), volba);
+      // "<meeting folder> delka=N": the meeting's cleaning after the call belongs to its run.
+      if (const auto konec = text.rfind(" delka="); volba.rezim == R::testPauza && konec != std::string::npos)
+        pockejNaCisteni(jadro, text.substr(0, konec), 150s, stop);
     }
     zapisZpravu(text);
     zapisDoLogu("samotest: " + volba.volba + " hotový");

@@ -2,7 +2,11 @@
 # temporary folder, then checks its result text against the files behind it (ffprobe measures them):
 #   cmake -DEXE=<program> -DSLOZKA=<work folder> "-DARGS=a;b" -DDRUH=<kind> -DDELKA=<s> -DTOLERANCE=<s>
 #         [-DSTAV=<expected status>] [-DNASTAVENI=<settings file put in place first>]
-#         ["-DLOG=<pattern>;<pattern>"  (each found in the program's log, in this order)] -P OverSamotest.cmake
+#         ["-DLOG=<pattern>;<pattern>"  (each found in the program's log, in this order)]
+#         ["-DMETA=<pattern>;!<pattern>"  (kind pauza: each found in the meeting's "metadata.json", or with "!"
+#                                          absent from it)]
+#         [-DZVUK=<seconds>  (a 440 Hz tone that long is played into the test microphone from the program's start)]
+#         -P OverSamotest.cmake
 # DRUH: video (the text is a movie's path), pauza (a meeting folder and " delka=N"), pauza-video (a movie,
 # " delka=N mik=M"), text (any text but an error; the recording removed), okno (the pause UI test: "<window> okenko=false" and the window file), none (status only).
 cmake_policy(SET CMP0053 NEW)
@@ -23,7 +27,20 @@ if(DEFINED NASTAVENI AND NOT NASTAVENI STREQUAL "")
   file(MAKE_DIRECTORY "${SLOZKA}/home/.config/zrm-tyrka")
   configure_file("${NASTAVENI}" "${SLOZKA}/home/.config/zrm-tyrka/nastaveni.json" COPYONLY)
 endif()
-execute_process(COMMAND "${EXE}" ${ARGS} RESULT_VARIABLE stav OUTPUT_VARIABLE vystup ERROR_VARIABLE chyby TIMEOUT 280)
+if(DEFINED ZVUK AND NOT ZVUK STREQUAL "")
+  # The user speaks into the microphone meanwhile: the second command of the pipeline runs beside the program.
+  execute_process(COMMAND ffmpeg -v error -y -f lavfi -i "sine=f=440:r=48000:d=${ZVUK}" "${SLOZKA}/ton.wav"
+                  RESULT_VARIABLE s)
+  if(NOT s EQUAL 0)
+    message(FATAL_ERROR "ffmpeg cannot make the tone")
+  endif()
+  execute_process(COMMAND "${EXE}" ${ARGS}
+                  COMMAND paplay --latency-msec=20 -d "$ENV{TYRKA_MIKROFON_VSTUP}" "${SLOZKA}/ton.wav"
+                  RESULTS_VARIABLE stavy OUTPUT_VARIABLE vystup ERROR_VARIABLE chyby TIMEOUT 280)
+  list(GET stavy 0 stav)
+else()
+  execute_process(COMMAND "${EXE}" ${ARGS} RESULT_VARIABLE stav OUTPUT_VARIABLE vystup ERROR_VARIABLE chyby TIMEOUT 280)
+endif()
 if(NOT "${stav}" STREQUAL "${STAV}")
   message(FATAL_ERROR "${EXE} ${ARGS}: status ${stav}, expected ${STAV}\n${vystup}\n${chyby}")
 endif()
@@ -123,4 +140,17 @@ elseif(DRUH STREQUAL "pauza" OR DRUH STREQUAL "pauza-video")
   endif()
   trvani("${soubor}" d)
   blizko(${d} ${delka} 1.5 "recorded length of ${soubor}")
+  if(DRUH STREQUAL "pauza" AND DEFINED META AND NOT META STREQUAL "")
+    file(READ "${cesta}/metadata.json" meta)
+    foreach(vzor IN LISTS META)
+      if(vzor MATCHES "^!(.*)$")
+        if(meta MATCHES "${CMAKE_MATCH_1}")
+          message(FATAL_ERROR "metadata.json holds \"${CMAKE_MATCH_1}\":\n${meta}")
+        endif()
+      elseif(NOT meta MATCHES "${vzor}")
+        message(FATAL_ERROR "metadata.json lacks \"${vzor}\":\n${meta}")
+      endif()
+      message(STATUS "metadata.json: ${vzor}")
+    endforeach()
+  endif()
 endif()

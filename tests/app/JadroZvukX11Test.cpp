@@ -1,0 +1,293 @@
+// The application's core with its Qt shell on this test place's own sound server: a server stalled (SIGSTOP)
+// under a running meeting never holds the bar's event loop and the meeting goes on once it continues.
+#include <gtest/gtest.h>
+
+#include <QEventLoop>
+#include <QTimer>
+
+#include <errno.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/Jadro.h"
+#include "app/ui/App.h"
+#include "base/Nastaveni.h"
+#include "platform/media/CteckaZvuku.h"
+#include "recorder/Nahravac.h"
+#include "support/MediaFixtury.h"
+#include "support/NastaveniTestPomoc.h"
+#include "platform/sys/Proces.h"
+#include "support/ProstrediTestu.h"
+#include "support/QtAplikaceTestu.h"
+
+namespace tyrka {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using Hodiny = std::chrono::steady_clock;
+
+struct AplikaceSJadrem {
+  Jadro jadro;
+  App app;
+  explicit AplikaceSJadrem(Jadro::Zavislosti z) : jadro(std::move(z)), app(jadro) {}
+  Jadro::Spusteni spust() { return jadro.spust(app); }
+};
+
+// The pid of the sound server PULSE_SERVER names: the peer of a connection to its socket. 0 when it cannot
+// be asked.
+pid_t pidZvukovehoServeru() {
+  const char* server = std::getenv("PULSE_SERVER");
+  std::string cesta = server ? server : "";
+  if (cesta.starts_with("unix:")) cesta.erase(0, 5);
+  sockaddr_un adresa{};
+  if (cesta.empty() || cesta.size() >= sizeof(adresa.sun_path)) return 0;
+  adresa.sun_family = AF_UNIX;
+  std::memcpy(adresa.sun_path, cesta.c_str(), cesta.size() + 1);
+  const int s = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (s < 0) return 0;
+  pid_t pid = 0;
+  ucred kdo{};
+  socklen_t delka = sizeof(kdo);
+  if (::connect(s, reinterpret_cast<const sockaddr*>(&adresa), sizeof(adresa)) == 0 &&
+      ::getsockopt(s, SOL_SOCKET, SO_PEERCRED, &kdo, &delka) == 0)
+    pid = kdo.pid;
+  ::close(s);
+  return pid;
+}
+
+// Stops a process with SIGSTOP for its own lifetime and continues it however the test ends. Should the test
+// process itself be killed (a time-out), a child of it continues the server after `nejdele`, so the place's
+// later tests find their server running.
+class ZastavenyProces final {
+ public:
+  ZastavenyProces(pid_t pid, std::chrono::seconds nejdele) : pid_(pid) {
+    pojistka_ = ::fork();
+    if (pojistka_ == 0) {
+      // The child of a threaded process: async-signal-safe calls only.
+      timespec zbyva{static_cast<time_t>(nejdele.count()), 0};
+      while (::nanosleep(&zbyva, &zbyva) != 0 && errno == EINTR) {
+      }
+      ::kill(pid, SIGCONT);
+      ::_exit(0);
+    }
+    ::kill(pid_, SIGSTOP);
+  }
+  ~ZastavenyProces() { pokracuj(); }
+  ZastavenyProces(const ZastavenyProces&) = delete;
+  ZastavenyProces& operator=(const ZastavenyProces&) = delete;
+
+  void pokracuj() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGCONT);
+    pid_ = 0;
+    if (pojistka_ > 0) {
+      ::kill(pojistka_, SIGKILL);
+      ::waitpid(pojistka_, nullptr, 0);
+    }
+    pojistka_ = -1;
+  }
+
+ private:
+  pid_t pid_;
+  pid_t pojistka_ = -1;
+};
+
+// How late the main thread runs a timer due every 20 ms: the largest gap between a run's due time and the
+// run itself. A thread of its own that only sleeps in the same steps measures the same for the machine: on a
+// busy machine every thread of the process may wait for a core now and then, and only what the main thread
+// waits beyond that is the program's.
+class MericOdezvy final {
+ public:
+  MericOdezvy() {
+    casovac_.setTimerType(Qt::PreciseTimer);
+    casovac_.setInterval(20);
+    QObject::connect(&casovac_, &QTimer::timeout, [this] {
+      const auto ted = Hodiny::now();
+      nejvetsi_ = std::max(nejvetsi_, std::chrono::duration_cast<std::chrono::milliseconds>(ted - dalsi_));
+      dalsi_ = ted + 20ms;
+      ++behu_;
+    });
+  }
+  ~MericOdezvy() { zastav(); }
+  MericOdezvy(const MericOdezvy&) = delete;
+  MericOdezvy& operator=(const MericOdezvy&) = delete;
+
+  void spust() {
+    dalsi_ = Hodiny::now() + 20ms;
+    casovac_.start();
+    srovnani_ = std::jthread([this](std::stop_token stop) {
+      auto dalsi = Hodiny::now() + 20ms;
+      while (!stop.stop_requested()) {
+        std::this_thread::sleep_until(dalsi);
+        const auto ted = Hodiny::now();
+        const auto pozde = std::chrono::duration_cast<std::chrono::milliseconds>(ted - dalsi).count();
+        if (pozde > nejvetsiSrovnani_.load()) nejvetsiSrovnani_.store(pozde);
+        dalsi = ted + 20ms;
+      }
+    });
+  }
+  void zastav() {
+    casovac_.stop();
+    if (srovnani_.joinable()) {
+      srovnani_.request_stop();
+      srovnani_.join();
+    }
+  }
+  // The main thread's largest delay, and the thread of comparison's.
+  std::chrono::milliseconds nejvetsi() const { return nejvetsi_; }
+  std::chrono::milliseconds nejvetsiSrovnani() const { return std::chrono::milliseconds(nejvetsiSrovnani_.load()); }
+  int behu() const { return behu_; }
+
+ private:
+  QTimer casovac_;
+  Hodiny::time_point dalsi_;
+  std::chrono::milliseconds nejvetsi_{0};
+  int behu_ = 0;
+  std::atomic<int64_t> nejvetsiSrovnani_{0};
+  std::jthread srovnani_;
+};
+
+// The loudness of a recorded track in windows of 100 ms (root mean square, mono 48 kHz).
+std::vector<double> hlasitostPoDesetinach(const fs::path& soubor) {
+  const auto vzorky = media::nactiZvuk(soubor, {.stopa = 0, .frekvence_hz = 48000, .kanaly = 1});
+  std::vector<double> okna;
+  constexpr std::size_t kOkno = 4800;
+  for (std::size_t od = 0; od + kOkno <= vzorky.size(); od += kOkno) {
+    double soucet = 0;
+    for (std::size_t i = od; i < od + kOkno; ++i) soucet += double(vzorky[i]) * vzorky[i];
+    okna.push_back(std::sqrt(soucet / kOkno));
+  }
+  return okna;
+}
+
+// Plays a file into the microphone on a thread of its own, with a short playback latency (by default the
+// server buffers two seconds of it before the microphone hears any). Destroying it ends the player.
+class DoMikrofonu final {
+ public:
+  explicit DoMikrofonu(fs::path soubor) {
+    vlakno_ = std::jthread([this, soubor = std::move(soubor)](std::stop_token stop) {
+      sys::Prikaz p;
+      p.argumenty = {"paplay", "--latency-msec=20", "-d", test::vstupMikrofonu(), soubor.string()};
+      p.limit = 60s;
+      vysledek_ = sys::spust(p, stop);
+    });
+  }
+  ~DoMikrofonu() { zastav(); }
+  DoMikrofonu(const DoMikrofonu&) = delete;
+  DoMikrofonu& operator=(const DoMikrofonu&) = delete;
+
+  // Ends the player at once.
+  void zastav() {
+    vlakno_.request_stop();
+    if (vlakno_.joinable()) vlakno_.join();
+  }
+  // Waits for the end of the file.
+  const sys::VysledekProcesu& dohraj() {
+    if (vlakno_.joinable()) vlakno_.join();
+    return vysledek_;
+  }
+
+ private:
+  sys::VysledekProcesu vysledek_;
+  std::jthread vlakno_;
+};
+
+// A tone at 0.6 of full scale reads far above this; the silent test room far below.
+constexpr double kNahlas = 0.05;
+
+class JadroZvukTest : public test::ShellTest {
+ protected:
+  void SetUp() override {
+    test::ShellTest::SetUp();
+    if (!test::vProstrediTestu()) GTEST_SKIP() << "potřebuje displej a zvukový server scripts/test-env";
+    // No noise-suppression runs on the meetings here, and the launch does not open the login form.
+    uloziste().nastav("cisteniZvuku", false);
+    nastavKodNabidnut(true);
+  }
+
+  Jadro::Zavislosti zavislosti() {
+    // The service is a closed port on this computer: no request of the launch leaves it.
+    domov.nastavServer("http://127.0.0.1:9");
+    Jadro::Zavislosti z;
+    z.argumenty = {"ZRMTyrka"};
+    z.sousede = Sousede::vychozi([](std::string_view) {});
+    z.ukonciSmycku = [](int) {};
+    return z;
+  }
+
+  // Stops the running meeting through the control and keeps it (a short meeting is offered for discarding).
+  static void zastavAPonechej(Jadro& jadro) {
+    jadro.prepni(RezimNahravani::schuzka, 0);
+    ASSERT_TRUE(test::zpracujDokud([&] { return !jadro.nahravac().rezim() && !jadro.rizeni().prepina(); }, 60s));
+    if (jadro.panelZprav().viditelny() && jadro.panelZprav().ponechat) jadro.panelZprav().ponechat();
+  }
+};
+
+// The sound server stands still for 10 s in the middle of a meeting: the 1 s tick, the meeting probes, the
+// level meter and the mouse watch go on, and the main thread answers its events in time all along; once the
+// server continues, what the microphone hears is recorded into the same meeting.
+TEST_F(JadroZvukTest, ZastavenyZvukovyServerNezdrziListuASchuzkaPokracuje) {
+  const pid_t server = pidZvukovehoServeru();
+  ASSERT_GT(server, 1) << "the sound server of this place cannot be found";
+  const auto ton = test::udelejTon(domov.tmp(), "ton.wav", {.frekvence_hz = 440, .delka_s = 4, .amplituda = 0.6});
+
+  AplikaceSJadrem a(zavislosti());
+  ASSERT_EQ(a.spust(), Jadro::Spusteni::bezi);
+  auto& jadro = a.jadro;
+  jadro.prepni(RezimNahravani::schuzka, 0);
+  ASSERT_TRUE(test::zpracujDokud(
+      [&] { return jadro.nahravac().rezim() == RezimNahravani::schuzka && !jadro.rizeni().prepina(); }, 30s));
+  const auto slozka = jadro.nahravac().slozka();
+  ASSERT_TRUE(slozka);
+  test::zpracujPo(2500ms);  // the ticks and the probes run over the recording
+
+  MericOdezvy meric;
+  {
+    ZastavenyProces zastaveny(server, 60s);
+    meric.spust();
+    // The event loop as the program runs it: asleep until an event comes (a busy loop of the test's own
+    // would lose its core to every thread that sleeps on a loaded machine).
+    QEventLoop smycka;
+    QTimer::singleShot(10s, &smycka, &QEventLoop::quit);
+    smycka.exec();
+    meric.zastav();
+  }
+  EXPECT_LT(meric.nejvetsi(), 100ms + meric.nejvetsiSrovnani())
+      << "the main thread was held while the sound server stood still (a thread of comparison waited at most "
+      << meric.nejvetsiSrovnani().count() << " ms)";
+  EXPECT_GT(meric.behu(), 250) << "the timer hardly ran";
+  ASSERT_EQ(jadro.nahravac().rezim(), RezimNahravani::schuzka) << jadro.panelZprav().text();
+
+  // The server continues: the microphone is heard in the same meeting.
+  DoMikrofonu mluvi(ton);
+  test::zpracujPo(4500ms);
+  const auto prehrano = mluvi.dohraj();
+  ASSERT_TRUE(prehrano.uspech()) << prehrano.chyby;
+  test::zpracujPo(1s);  // the last of it through the microphone's stream
+  ASSERT_EQ(jadro.nahravac().rezim(), RezimNahravani::schuzka) << jadro.panelZprav().text();
+  ASSERT_NO_FATAL_FAILURE(zastavAPonechej(jadro));
+
+  // Nothing was played before: every loud stretch of the track is the tone played after the stall.
+  const auto okna = hlasitostPoDesetinach(*slozka / "mic.m4a");
+  const auto nahlas = std::count_if(okna.begin(), okna.end(), [](double r) { return r > kNahlas; });
+  EXPECT_GE(nahlas, 20) << "of " << okna.size() << " tenths of a second";
+}
+
+}  // namespace
+}  // namespace tyrka
