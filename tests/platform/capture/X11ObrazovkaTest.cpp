@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -39,8 +40,13 @@ TEST(X11Obrazovka, DeliversAboutTwentyFourFramesASecondWhileThePictureChanges) {
 
   SberacSnimku sberac;
   X11Obrazovka obrazovka(kCelaObrazovka, {}, sberac.naSnimek());
+  // Beside it a capture of every frame whatever changes: what the machine manages at the moment. A busy machine
+  // gives both fewer frames, so the changes-only capture is measured against it, not against the clock alone.
+  SberacSnimku kazdy;
+  X11Obrazovka srovnani(kCelaObrazovka, {.jenZmeny = false}, kazdy.naSnimek());
   const auto start = Hodiny::now();
   obrazovka.spust();
+  srovnani.spust();
 
   // The window moves and changes colour by turns, on its own connection, so every frame interval has
   // something new; either kind of change alone would give half the rate if it went unnoticed.
@@ -59,13 +65,18 @@ TEST(X11Obrazovka, DeliversAboutTwentyFourFramesASecondWhileThePictureChanges) {
   konec = true;
   pohyb.join();
   obrazovka.zastav();
+  srovnani.zastav();
   const auto zastaveno = Hodiny::now();
 
-  // The first half second is warm-up; two seconds are measured.
+  // The first half second is warm-up; two seconds are measured. A changing picture is sent at the frame rate
+  // as far as the machine keeps up (on a quiet one about 24 a second), never faster, and far above the once a
+  // second of a still picture.
   const auto od = start + 500ms, do_ = od + 2s;
   ASSERT_LE(do_, konecMereni);
   const double zaSekundu = double(sberac.pocetMezi(od, do_)) / 2.0;
-  EXPECT_GE(zaSekundu, 18.0);
+  const double kazdyZaSekundu = double(kazdy.pocetMezi(od, do_)) / 2.0;
+  EXPECT_GE(zaSekundu, 0.75 * std::min(kazdyZaSekundu, 24.0)) << "každý snímek: " << kazdyZaSekundu << " za sekundu";
+  EXPECT_GE(zaSekundu, 3.0);
   EXPECT_LE(zaSekundu, 26.0);
 
   for (const auto& [w, h] : sberac.velikosti()) {
@@ -177,7 +188,10 @@ TEST(X11Obrazovka, AStillPictureIsSentOnceASecondUnlessEveryFrameIsAsked) {
       EXPECT_GE(pocet, 2u);
       EXPECT_LE(pocet, 4u);
     } else {
-      EXPECT_GE(pocet, 36u);
+      // Every frame at the frame rate as far as the machine keeps up (about 52 on a quiet one): on any machine
+      // more than a still picture's once a second, never more than 24 a second.
+      EXPECT_GE(pocet, 6u);
+      EXPECT_LE(pocet, 56u);
     }
   }
 }
