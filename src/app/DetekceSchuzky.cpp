@@ -71,7 +71,12 @@ void DetekceSchuzky::nabidni() {
 }
 
 void DetekceSchuzky::hlidejKonecHovoru(std::optional<std::optional<RezimNahravani>> rezim) {
-  const auto ucinny = rezim ? *rezim : (s_.rezim ? s_.rezim() : std::nullopt);
+  std::optional<RezimNahravani> ucinny;
+  if (rezim) {
+    ucinny = *rezim;
+  } else if (s_.rezim) {
+    ucinny = s_.rezim();
+  }
   if ((s_.zapnuto && !s_.zapnuto("samoZastavitPoHovoru")) || ucinny != RezimNahravani::schuzka) {
     hovorBezel_ = false;
     hovorKonecSekund_ = 0;

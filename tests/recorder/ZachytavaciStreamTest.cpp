@@ -94,7 +94,9 @@ TEST_F(ZachytavaciStreamTest, DeliversEveryOutputOnTheQueueAtTheConfiguredSize) 
       EXPECT_EQ(sp.parametry.fragment_ms, 20ms);
     }
     // The computer sound in the larger pieces the microphone recorder uses: fewer wake-ups for both sides.
-    if (sp.druh == "zvuk") EXPECT_EQ(sp.parametry.fragment_ms, 85ms);
+    if (sp.druh == "zvuk") {
+      EXPECT_EQ(sp.parametry.fragment_ms, 85ms);
+    }
   }
   EXPECT_TRUE(mikrofon);
   EXPECT_EQ(zdroje.bezicich(), 0);

@@ -66,8 +66,8 @@ Radek po(std::vector<std::string> slova, std::string zprava, bool nahravkaSmazan
   return {.slova = std::move(slova), .druh = Druh::poSpusteni, .zprava = std::move(zprava),
           .nahravkaSmazana = nahravkaSmazana};
 }
-// A mode whose part of the program is still to come.
-Radek chybi(std::vector<std::string> slova) {
+// A mode whose part of the program is still to come (none today).
+[[maybe_unused]] Radek chybi(std::vector<std::string> slova) {
   const std::string volba = slova.front();
   return {.slova = std::move(slova), .stav = 2, .chyby = "^Režim " + volba + " zatím není k dispozici\\.\n$",
           .chybi = true};

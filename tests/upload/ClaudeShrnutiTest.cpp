@@ -37,7 +37,9 @@ TEST_P(OverTvaru, AcceptsOnlyTheSummaryShapeAndKeepsTheObjectAsItIs) {
   if (*p.objekt) vstup = json::parse(p.objekt);
   const auto v = ClaudeShrnuti::over(vstup);
   ASSERT_EQ(v.has_value(), p.prijato);
-  if (p.prijato) EXPECT_EQ(*v, *vstup);  // nothing trimmed, added or removed
+  if (p.prijato) {
+    EXPECT_EQ(*v, *vstup);  // nothing trimmed, added or removed
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -20,7 +20,7 @@ struct Pripad {
   Prizpusobeni jak;
 };
 
-std::vector<uint8_t> nahodnyObraz(int w, int h, size_t radek, uint32_t semeno) {
+std::vector<uint8_t> nahodnyObraz(int /*sirka*/, int h, size_t radek, uint32_t semeno) {
   std::mt19937 g(semeno);
   std::vector<uint8_t> px(radek * size_t(h));
   for (auto& b : px) b = uint8_t(g());

@@ -37,7 +37,9 @@ TEST_F(FokusAtspiTest, BezSbernicePristupnostiNeznamy) {
   // No session bus given and none in the environment, or one that cannot be reached.
   ASSERT_EQ(std::getenv("AT_SPI_BUS_ADDRESS"), nullptr);
   const char* sezeni = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-  if (!sezeni) EXPECT_EQ(fokusAtspi(), FokusTextu::neznamy);
+  if (!sezeni) {
+    EXPECT_EQ(fokusAtspi(), FokusTextu::neznamy);
+  }
   EXPECT_EQ(fokusAtspi({.sezeni = "unix:path=" + (domov.tmp() / "zadna-sbernice").string()}), FokusTextu::neznamy);
 }
 
