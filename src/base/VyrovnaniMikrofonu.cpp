@@ -9,6 +9,7 @@
 #include "platform/media/CteckaZvuku.h"
 #include "platform/media/ZapisZvuku.h"
 #include "platform/media/ZvukovyBlok.h"
+#include "platform/sys/Vlakna.h"
 
 namespace tyrka {
 
@@ -314,9 +315,10 @@ std::optional<float> VyrovnaniMikrofonu::Proud::prumerneZesileniDb() const {
 
 std::optional<float> VyrovnaniMikrofonu::zapis(const std::filesystem::path& zdroj, const std::filesystem::path& cil) {
   try {
+    const auto stop = sys::aktualniZastaveni();
     Proud proud(zdroj);
     std::vector<float> x;
-    if (!proud.dalsi(x)) return std::nullopt;  // no samples: the destination is never created
+    if (stop.stop_requested() || !proud.dalsi(x)) return std::nullopt;  // no samples: the destination is never created
     media::VolbyZapisuZvuku volby;
     volby.frekvence_hz = proud.frekvence_hz();
     volby.kanaly = 1;
@@ -324,6 +326,8 @@ std::optional<float> VyrovnaniMikrofonu::zapis(const std::filesystem::path& zdro
     // when dokonci() succeeds, so `cil` never holds half a copy.
     media::ZapisZvuku zapis(cil, volby);
     do {
+      // The owner ends: the unfinished copy goes with the writer, `cil` is never created.
+      if (stop.stop_requested()) return std::nullopt;
       zapis.zapis(std::span<const float>(x));
     } while (proud.dalsi(x));
     const auto zesileni = proud.prumerneZesileniDb();

@@ -41,7 +41,8 @@ class VyrovnaniMikrofonu final {
   // Writes the levelled mono copy of `zdroj` to `cil` (Float32 at the source's rate; the container follows
   // the extension, callers use ".caf") and returns the mean of the smoothed gains in dB. Absent when nothing
   // usable could be written; `cil` is then never left behind: the copy is written under a temporary name
-  // and moved into place only when complete. Blocks.
+  // and moved into place only when complete. Blocks; absent too once the thread's current stop token
+  // (sys::aktualniZastaveni()) is asked to stop, looked at between blocks.
   static std::optional<float> zapis(const std::filesystem::path& zdroj, const std::filesystem::path& cil);
 
   // The levelled mono copy of a file as it is read, once: the samples zapis() would write, given out a few

@@ -10,15 +10,19 @@
 #include <filesystem>
 #include <memory>
 #include <span>
+#include <stdexcept>
+#include <stop_token>
 #include <vector>
 
 namespace tyrka {
 
 // `Zdroj` has `int64_t pricti(float* mix, int64_t n)`: adds up to n next frames onto mix and returns how many
 // it still had (0 at its end). The sum ends with the longest source. Throws what the sources or the writer throw.
+// `stop` is looked at before each block: once it is asked to stop, the writing ends with std::runtime_error and
+// `cil` is not written (the writer's temporary goes). The meeting mix passes none: it always runs to its end.
 template <class Zdroj>
 void zapisSoucet(std::vector<std::unique_ptr<Zdroj>>& zdroje, const std::filesystem::path& cil, int frekvence_hz,
-                 int bitovyTok_bps, int64_t blok) {
+                 int bitovyTok_bps, int64_t blok, std::stop_token stop = {}) {
   media::VolbyZapisuZvuku volby;
   volby.format = media::FormatZvukovehoSouboru::aacM4a;
   volby.frekvence_hz = frekvence_hz;
@@ -27,6 +31,7 @@ void zapisSoucet(std::vector<std::unique_ptr<Zdroj>>& zdroje, const std::filesys
   media::ZapisZvuku zapis(cil, volby);
   std::vector<float> mix(static_cast<size_t>(blok));
   for (;;) {
+    if (stop.stop_requested()) throw std::runtime_error("zastaveno");
     std::fill(mix.begin(), mix.end(), 0.0f);
     int64_t delka = 0;
     for (auto& z : zdroje) delka = std::max(delka, z->pricti(mix.data(), blok));

@@ -181,7 +181,11 @@ void ZvukVidea::Priprava::priprav(const fs::path& film) {
     setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 10);
     const auto zacatek = std::chrono::steady_clock::now();
     const std::optional<Vysledek> vysledek = vytvor(film);
-    if (vysledek) {
+    if (!vysledek && sys::aktualniZastaveni().stop_requested()) {
+      // Neither made nor failed: the earlier side file (if any) stays, and the next launch's catch-up, which
+      // finds no current side file, makes it again.
+      zapisDoLogu("video " + film.filename().string() + ": vyrovnaný zvuk přerušen ukončením aplikace, udělá se po dalším spuštění");
+    } else if (vysledek) {
       const auto sekund =
           std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - zacatek).count();
       zapisDoLogu("video " + film.filename().string() + ": vyrovnaný zvuk pro Knihovnu za " + std::to_string(sekund) +
@@ -211,16 +215,26 @@ std::optional<ZvukVidea::Vysledek> ZvukVidea::vytvor(const fs::path& film) {
   try {
     const media::InfoSouboru info = media::zjistiInfo(film);
     const size_t pocet = info.zvukoveStopy().size();
+    // The program ends: each step stops within a block and the making with it; the old side file stays
+    // and the next launch makes it again.
+    const auto stop = sys::aktualniZastaveni();
+    const auto konciPriZastaveni = [&] {
+      if (stop.stop_requested()) throw std::runtime_error("ukončeno");
+    };
     Vysledek v;
     std::vector<fs::path> smes;
     for (size_t n = 0; n < pocet; ++n) {
-      // The program ends: the making stops; the old side file stays and the next launch makes it again.
-      if (sys::aktualniZastaveni().stop_requested()) throw std::runtime_error("ukončeno");
+      konciPriZastaveni();
       const fs::path stopa = prac / ("stopa" + std::to_string(n) + ".caf");
-      if (!vytahni(film, static_cast<int>(n), stopa)) continue;  // left out entirely
+      const bool vytazeno = vytahni(film, static_cast<int>(n), stopa);
+      konciPriZastaveni();
+      if (!vytazeno) continue;  // left out entirely
       v.stopy.push_back(hlasitost(stopa));
+      konciPriZastaveni();
       const fs::path vyrovnana = prac / ("stopa" + std::to_string(n) + "-vyrovnana.caf");
-      if (const auto g = VyrovnaniMikrofonu::zapis(stopa, vyrovnana)) {
+      const auto g = VyrovnaniMikrofonu::zapis(stopa, vyrovnana);
+      konciPriZastaveni();
+      if (g) {
         smes.push_back(vyrovnana);
         v.zesileno.push_back(*g);
       } else {
@@ -234,12 +248,17 @@ std::optional<ZvukVidea::Vysledek> ZvukVidea::vytvor(const fs::path& film) {
       std::error_code chyba;
       fs::remove(docasny, chyba);
       if (smichej(smes, docasny)) {
+        // Measured before it replaces the old side file, so a stop while measuring leaves that one.
+        v.vysledek = hlasitost(docasny);
         // rename(2) over the old side file: it is replaced only by a complete new one, never deleted first.
-        fs::rename(docasny, vedlejsi, chyba);
-        if (!chyba) {
+        bool nahrazeno = false;
+        if (!stop.stop_requested()) {
+          fs::rename(docasny, vedlejsi, chyba);
+          nahrazeno = !chyba;
+        }
+        if (nahrazeno) {
           // A new side file carries no mark, so the video is cleaned again.
           fs::remove(souborZnacky(vedlejsi), chyba);
-          v.vysledek = hlasitost(vedlejsi);
           vysledek = std::move(v);
         }
       }
@@ -373,7 +392,9 @@ float ZvukVidea::hlasitost(const fs::path& soubor) {
     const int c = std::max(1, ctecka.kanaly());
     double soucet = 0.0;
     int64_t pocet = 0;
+    const auto stop = sys::aktualniZastaveni();
     while (auto kus = ctecka.dalsi()) {
+      if (stop.stop_requested()) return kBezSignalu;
       const float* x = kus->vzorky.data();
       for (int64_t i = 0; i < kus->snimku; ++i) {
         float m = 0.0f;
@@ -400,7 +421,7 @@ bool ZvukVidea::smichej(const std::vector<fs::path>& vstupy, const fs::path& cil
     // Later inputs are read at the first one's rate, so a stray rate never shifts the sum.
     for (size_t i = 1; i < vstupy.size(); ++i) otevrene.push_back(std::make_unique<Vstup>(vstupy[i], frekvence));
 
-    zapisSoucet(otevrene, cil, frekvence, 96000, kBlok);
+    zapisSoucet(otevrene, cil, frekvence, 96000, kBlok, sys::aktualniZastaveni());
     return true;
   } catch (const std::exception&) {
     return false;

@@ -70,8 +70,9 @@ class ZvukVidea final {
     std::set<std::string> cesty_;  // the movies whose side file is being made now
   };
 
-  // Makes the side file now. Absent when it could not be made; an existing side file is then left as it
-  // was (a new one replaces it only once complete). No guard against a parallel making of the same movie.
+  // Makes the side file now. Absent when it could not be made or the thread's current stop token was asked
+  // to stop (within a block of the work); an existing side file is then left as it was (a new one replaces
+  // it only once complete) and no temporary file stays. No guard against a parallel making of the same movie.
   // Blocks; any thread.
   static std::optional<Vysledek> vytvor(const std::filesystem::path& film);
 
@@ -94,7 +95,9 @@ class ZvukVidea final {
   // Writes audio track `stopa` (0-based among the movie's audio tracks) to `cil` in the working format
   // (48 kHz mono float; the container follows the extension) keeping the track's timing: sample i belongs
   // to movie time i ÷ 48,000 s, silence stands in where the track delivered nothing for more than 10 ms.
-  // True when the whole track was read and at least one sample written. Blocks; any thread.
+  // True when the whole track was read and at least one sample written. Blocks; any thread. All four steps
+  // look at the thread's current stop token (sys::aktualniZastaveni()) between blocks and end at once,
+  // failed and with nothing written, when it is asked to stop.
   static bool vytahni(const std::filesystem::path& film, int stopa, const std::filesystem::path& cil);
 
   // Loudness in dB: 10·log10 of the mean square of all samples taken as one channel; −91 when it cannot be

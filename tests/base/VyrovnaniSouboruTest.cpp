@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
+#include <stop_token>
 
 #include "support/Signal.h"
 #include "platform/media/CteckaZvuku.h"
 #include "base/VyrovnaniMikrofonu.h"
+#include "base/ZapisSouctu.h"
+#include "platform/sys/Vlakna.h"
 #include "support/DocasnyDomov.h"
 #include "support/MediaFixtury.h"
 #include "support/Prikaz.h"
@@ -122,6 +126,63 @@ TEST_F(VyrovnaniSouboru, ShortFileGetsOneGain) {
   EXPECT_EQ(k->F, 12000);
   ASSERT_EQ(k->g.size(), 1u);
   EXPECT_NEAR(k->g[0], 0.15 / (0.2 / std::sqrt(2.0)), 0.01);
+}
+
+// A source of the sum: a 0.1 tone for `zbyva` frames, counting its reads.
+struct ZdrojTonu {
+  explicit ZdrojTonu(int64_t delka) : zbyva(delka) {}
+  int64_t pricti(float* mix, int64_t n) {
+    ++cteni;
+    const int64_t k = std::min(n, zbyva);
+    for (int64_t i = 0; i < k; ++i) mix[i] += 0.1f;
+    zbyva -= k;
+    if (poCteni) poCteni(cteni);
+    return k;
+  }
+  int64_t zbyva;
+  int cteni = 0;
+  std::function<void(int)> poCteni;
+};
+
+// Asked to stop while summing, the sum ends before its next block and writes nothing; the meeting mix passes
+// no token, so a stop asked of its thread does not end it.
+TEST_F(VyrovnaniSouboru, SumEndsAtTheNextBlockWhenAskedToStop) {
+  const fs::path cil = slozka() / "soucet.m4a";
+  std::stop_source stop;
+  std::vector<std::unique_ptr<ZdrojTonu>> zdroje;
+  zdroje.push_back(std::make_unique<ZdrojTonu>(48000 * 600));  // ten minutes in 0.1 s blocks
+  zdroje.front()->poCteni = [&](int cteni) {
+    if (cteni == 3) stop.request_stop();
+  };
+  EXPECT_THROW(zapisSoucet(zdroje, cil, 48000, 64000, 4800, stop.get_token()), std::runtime_error);
+  EXPECT_EQ(zdroje.front()->cteni, 3);
+  EXPECT_FALSE(fs::exists(cil));
+  for (const auto& e : fs::recursive_directory_iterator(slozka()))
+    EXPECT_EQ(e.path().filename().string().find("soucet"), std::string::npos) << "left behind: " << e.path();
+
+  std::stop_source vlakna;
+  vlakna.request_stop();
+  const sys::AktualniZastaveni aktualni(vlakna.get_token());
+  zdroje.clear();
+  zdroje.push_back(std::make_unique<ZdrojTonu>(48000 * 2));
+  zapisSoucet(zdroje, cil, 48000, 64000, 4800);
+  EXPECT_EQ(nacti(cil).size(), 2u * 48000u);
+}
+
+// The levelled copy is given up when its thread is asked to stop: nothing is written.
+TEST_F(VyrovnaniSouboru, LevellingWritesNothingOnceTheThreadIsAskedToStop) {
+  const fs::path zdroj = test::udelejTon(slozka(), "ton.wav", {.delka_s = 3.0, .amplituda = 0.05, .kodek = "pcm_f32le"});
+  const fs::path cil = slozka() / "ton-vyrovnany.caf";
+  std::stop_source stop;
+  stop.request_stop();
+  {
+    const sys::AktualniZastaveni aktualni(stop.get_token());
+    EXPECT_FALSE(V::zapis(zdroj, cil));
+  }
+  EXPECT_FALSE(fs::exists(cil));
+  for (const auto& e : fs::recursive_directory_iterator(slozka()))
+    EXPECT_EQ(e.path().filename().string().find("vyrovnany"), std::string::npos) << "left behind: " << e.path();
+  EXPECT_TRUE(V::zapis(zdroj, cil));  // the same thread once its stop is no longer current
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "support/Signal.h"
 #include "platform/media/CteckaZvuku.h"
 #include "platform/media/ZapisFilmu.h"
+#include "platform/sys/DocasnaSlozka.h"
 #include "platform/sys/Xattr.h"
 #include "selftest/ZvukoveTesty.h"
 #include "support/Cekani.h"
@@ -371,6 +372,74 @@ TEST_F(ZvukVideaTest, PrepareAfterQuietTimeAndFailureIsLogged) {
   }, 30s));
   EXPECT_TRUE(test::pockejNa([&] { return !priprava.rozpracovano(f); }, 5s));
   EXPECT_TRUE(zadosti().empty());
+}
+
+// The program quits while a long movie's side file is being made: the making ends within a block of the step it
+// is in, counts as neither made nor failed, leaves no temporary file and keeps the earlier side file; the next
+// launch makes it.
+TEST_F(ZvukVideaTest, StopDuringTheMakingKeepsTheEarlierSideFile) {
+  const fs::path f = domov.tmp() / "dlouhe.mov";
+  // Two minutes of noise in a PCM track: quick to make, seconds of levelling and encoding to stop.
+  test::spustPrikaz({"ffmpeg", "-v", "error", "-f", "lavfi", "-i", "anoisesrc=r=48000:d=120:a=0.1", "-c:a",
+                     "pcm_s16le", "-y", f.string()});
+  std::ofstream(f.string() + ".hotovo");
+  const fs::path vedlejsi = ZvukVidea::soubor(f);
+  std::ofstream(vedlejsi) << "stary zvuk";
+  casZmeny(vedlejsi, 300s);  // older than the movie: to be made anew
+  ZvukVidea::oznacCisteni(f, "1");
+
+  // A work file of the making, once it exists (each is renamed into place complete).
+  const auto pracovni = [](const std::string& jmeno) {
+    std::error_code chyba;
+    for (const auto& e : fs::directory_iterator(sys::docasnaSlozka(), chyba)) {
+      if (e.path().filename().string().rfind("zrm-zvuk-videa-", 0) == 0 && fs::exists(e.path() / jmeno, chyba)) return true;
+    }
+    return false;
+  };
+  struct Sestava {
+    std::vector<bool> zadosti;  // the priority of each hand-over to the cleaning queue
+    std::mutex zamek;
+    ZvukVidea::Priprava priprava{[this](const fs::path&, bool prednost) {
+                                   std::lock_guard z(zamek);
+                                   zadosti.push_back(prednost);
+                                 },
+                                 ulohy};
+    sys::Vlakna ulohy{"test"};  // last: the making ends before the rest goes
+  };
+
+  // The stop comes while the extracted track is measured and levelled, then while the levelled one is summed.
+  for (const std::string krok : {"stopa0.caf", "stopa0-vyrovnana.caf"}) {
+    SCOPED_TRACE(krok);
+    test::LogZachyt log;
+    Sestava s;
+    s.priprava.priprav(f);
+    ASSERT_TRUE(test::pockejNa([&] { return pracovni(krok); }, 120s));
+    s.ulohy.zastavPrijem();
+    s.ulohy.pozadejZastaveni();
+    ASSERT_TRUE(s.ulohy.pockej(std::chrono::steady_clock::now() + 30s)) << "the making did not stop";
+
+    EXPECT_TRUE(obsah(vedlejsi) == "stary zvuk") << "the earlier side file was replaced";
+    EXPECT_EQ(ZvukVidea::hodnotaCisteni(f), "1");
+    EXPECT_FALSE(ZvukVidea::hotovy(f));  // the next launch's catch-up makes it
+    EXPECT_TRUE(s.zadosti.empty());
+    EXPECT_EQ(log.pocet("video dlouhe.mov: vyrovnaný zvuk přerušen ukončením aplikace, udělá se po dalším spuštění"), 1)
+        << log.text();
+    EXPECT_EQ(log.pocet("nepovedl"), 0) << log.text();
+    for (const auto& e : fs::recursive_directory_iterator(domov.tmp())) {
+      const std::string jmeno = e.path().filename().string();
+      EXPECT_EQ(jmeno.find(".tmp"), std::string::npos) << jmeno;
+      EXPECT_EQ(jmeno.find("zrm-zvuk-videa-"), std::string::npos) << jmeno;
+    }
+  }
+
+  // The next launch: the side file is made and handed to the cleaning queue with priority.
+  Sestava s;
+  s.priprava.priprav(f);
+  ASSERT_TRUE(test::pockejNa([&] { return !s.priprava.rozpracovano(f); }, 120s));
+  EXPECT_EQ(s.zadosti, std::vector<bool>{true});
+  EXPECT_EQ(ZvukVidea::hotovy(f), vedlejsi);
+  EXPECT_NEAR(test::ffprobe(vedlejsi).delka_s, 120.0, 0.1);
+  EXPECT_FALSE(ZvukVidea::vycisteny(f));
 }
 
 TEST_F(ZvukVideaTest, SelfTestModeReportsEveryTrack) {
