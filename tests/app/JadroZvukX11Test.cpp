@@ -1,5 +1,6 @@
 // The application's core with its Qt shell on this test place's own sound server: a server stalled (SIGSTOP)
-// under a running meeting never holds the bar's event loop and the meeting goes on once it continues.
+// under a running meeting never holds the bar's event loop and the meeting goes on once it continues; a
+// meeting the user starts while the launch's crash recovery mixes long interrupted meetings starts at once.
 #include <gtest/gtest.h>
 
 #include <QEventLoop>
@@ -26,14 +27,20 @@
 
 #include "app/Jadro.h"
 #include "app/ui/App.h"
+#include "base/Cas.h"
+#include "base/Koren.h"
 #include "base/Nastaveni.h"
+#include "cleaning/CisteniFronta.h"
 #include "platform/media/CteckaZvuku.h"
 #include "recorder/Nahravac.h"
+#include "recorder/SlozkaSchuzky.h"
 #include "support/MediaFixtury.h"
 #include "support/NastaveniTestPomoc.h"
 #include "platform/sys/Proces.h"
+#include "support/Prikaz.h"
 #include "support/ProstrediTestu.h"
 #include "support/QtAplikaceTestu.h"
+#include "support/Signal.h"
 
 namespace tyrka {
 namespace {
@@ -208,8 +215,29 @@ class DoMikrofonu final {
   std::jthread vlakno_;
 };
 
+// A player's stream is on the sound server: what it plays is being heard.
+bool hrajeDoMikrofonu() {
+  sys::Prikaz p;
+  p.argumenty = {"pactl", "list", "sink-inputs"};
+  p.limit = 10s;
+  const auto v = sys::spust(p);
+  return v.uspech() && v.vystup.find("paplay") != std::string::npos;
+}
+
 // A tone at 0.6 of full scale reads far above this; the silent test room far below.
 constexpr double kNahlas = 0.05;
+
+// A meeting track as the recorder leaves it when the program is killed: AAC at 64 kbit/s, mono 48 kHz, in
+// fragments of 5 s with the header in the first of them and no index at the end. `delka_s` of a quiet tone.
+fs::path prerusenaStopa(const fs::path& slozka, const std::string& nazev, int delka_s) {
+  const fs::path cil = slozka / nazev;
+  test::spustPrikaz({"ffmpeg", "-hide_banner", "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                     "sine=f=220:r=48000:d=" + std::to_string(delka_s), "-af", "volume=0.1", "-ac", "1", "-c:a",
+                     "aac", "-b:a", "64k", "-f", "mp4", "-movflags", "delay_moov+default_base_moof+skip_trailer",
+                     "-frag_duration", "5000000", cil.string()},
+                    300s);
+  return cil;
+}
 
 class JadroZvukTest : public test::ShellTest {
  protected:
@@ -287,6 +315,96 @@ TEST_F(JadroZvukTest, ZastavenyZvukovyServerNezdrziListuASchuzkaPokracuje) {
   const auto okna = hlasitostPoDesetinach(*slozka / "mic.m4a");
   const auto nahlas = std::count_if(okna.begin(), okna.end(), [](double r) { return r > kNahlas; });
   EXPECT_GE(nahlas, 20) << "of " << okna.size() << " tenths of a second";
+}
+
+// Two meetings a crash interrupted, 30 minutes each, wait for the recovery that runs at once after the launch.
+// The user starts a meeting while the recovery mixes one of them, and is speaking as they click: the meeting
+// starts at once, so its microphone track holds the voice from its first seconds (a start that waited for
+// the mix would find the user silent again). The recovery never touches the new meeting, and both interrupted
+// meetings end up finished (a folder the recovery reached while the new meeting recorded waits for the next
+// launch).
+TEST_F(JadroZvukTest, ObnovaPrerusenychNezdrziNovouSchuzku) {
+  constexpr int kDelka_s = 1800;
+  const auto stopa = prerusenaStopa(domov.tmp(), "stopa.m4a", kDelka_s);
+  const auto ted = std::chrono::system_clock::now();
+  std::vector<fs::path> prerusene;
+  for (const auto pred : {40min, 80min}) {
+    const fs::path slozka = koren() / "schuzky" / casovaZnacka(ted - pred);
+    fs::create_directories(slozka);
+    for (const char* nazev : {"mic.m4a", "system.m4a"}) fs::copy_file(stopa, slozka / nazev);
+    prerusene.push_back(slozka);
+  }
+  const auto dokoncena = [](const fs::path& slozka) {
+    const auto m = CisteniFronta::meta(slozka);
+    return m && m->value("dokonceno_po_preruseni", false);
+  };
+  // The user's words: 5 s of a tone, the click once it is heard; mixing 30 minutes takes longer.
+  constexpr double kRec_s = 5;
+  const auto ton = test::udelejTon(domov.tmp(), "ton.wav", {.frekvence_hz = 440, .delka_s = kRec_s, .amplituda = 0.6});
+
+  std::optional<fs::path> nova;
+  {
+    auto z = zavislosti();
+    z.zotaveniPo = 0ms;
+    AplikaceSJadrem a(std::move(z));
+    ASSERT_EQ(a.spust(), Jadro::Spusteni::bezi);
+    auto& jadro = a.jadro;
+    // The recovery is at work: the mix of one of the meetings is being written.
+    ASSERT_TRUE(test::zpracujDokud(
+        [&] {
+          return std::any_of(prerusene.begin(), prerusene.end(),
+                             [](const fs::path& s) { return fs::exists(s / "smichano.tmp.m4a"); });
+        },
+        120s))
+        << "the recovery was not seen mixing";
+
+    DoMikrofonu mluvi(ton);
+    ASSERT_TRUE(test::zpracujDokud(hrajeDoMikrofonu, 30s));
+    jadro.prepni(RezimNahravani::schuzka, 0);
+    // However long the start takes, the recorded track tells whether it waited.
+    ASSERT_TRUE(test::zpracujDokud(
+        [&] { return jadro.nahravac().rezim() == RezimNahravani::schuzka && !jadro.rizeni().prepina(); }, 120s))
+        << jadro.panelZprav().text();
+    nova = jadro.nahravac().slozka();
+    ASSERT_TRUE(nova);
+    test::zpracujPo(std::chrono::milliseconds(static_cast<int>(kRec_s * 1000)));
+    ASSERT_NO_FATAL_FAILURE(zastavAPonechej(jadro));
+    const auto prehrano = mluvi.dohraj();
+    ASSERT_TRUE(prehrano.uspech()) << prehrano.chyby;
+  }
+  // The core's end waited for the recovery's mix.
+  EXPECT_TRUE(dokoncena(prerusene[0]) || dokoncena(prerusene[1])) << "the recovery finished neither meeting";
+
+  // What the user said from the click on is in the track from its start: the sound server delivers a new
+  // capture's first sound some way into the first two seconds here, so of the 5 s said at least 2 s are
+  // in the track's first 5 s. A start that waited for the mix would have found the user silent again.
+  const auto vzorky = media::nactiZvuk(*nova / "mic.m4a", {.stopa = 0, .frekvence_hz = 48000, .kanaly = 1});
+  const auto hlas = test::zvucneUseky(vzorky, 0, kRec_s, kNahlas);
+  EXPECT_GE(hlas.podil * kRec_s, 2.0) << "seconds of the voice in the new meeting's first " << kRec_s << " s";
+  EXPECT_NEAR(hlas.frekvence, 440, 20);
+  const auto metaNove = CisteniFronta::meta(*nova);
+  ASSERT_TRUE(metaNove);
+  EXPECT_FALSE(metaNove->contains("dokonceno_po_preruseni"));
+
+  // The next launch finishes what the first one left; the new meeting is not touched.
+  {
+    auto z = zavislosti();
+    z.zotaveniPo = 0ms;
+    AplikaceSJadrem a(std::move(z));
+    ASSERT_EQ(a.spust(), Jadro::Spusteni::bezi);
+    ASSERT_TRUE(test::zpracujDokud([&] { return dokoncena(prerusene[0]) && dokoncena(prerusene[1]); }, 240s));
+  }
+  for (const auto& slozka : prerusene) {
+    SCOPED_TRACE(slozka.filename().string());
+    const auto m = CisteniFronta::meta(slozka);
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->value("status", ""), "completed");
+    EXPECT_EQ(m->value("duration_seconds", 0), kDelka_s);
+    const auto smichano = slozkaSchuzky::delkaMedia(slozka / "smichano.m4a");
+    ASSERT_TRUE(smichano);
+    EXPECT_NEAR(*smichano, kDelka_s, 2);
+  }
+  EXPECT_EQ(CisteniFronta::meta(*nova), metaNove);
 }
 
 }  // namespace
