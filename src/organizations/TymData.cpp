@@ -19,15 +19,18 @@ void TymData::nacti(bool hned) {
   if (!hned && posledni_ && ted - *posledni_ <= kStraz) return;
   posledni_ = ted;  // before anything is sent, so a failed load counts too
   const auto org = z_.aktivniOrg();
+  const uint64_t cislo = ++nacteni_;
   auto zavolej = z_.zavolej;
   ulohy_.spust<OrgApi::Vysledek>(
       [zavolej](std::stop_token st) { return zavolej(PozadavekOrg{net::Metoda::get, {"api", "org", "nahravky"}}, st); },
-      [this, org](OrgApi::Vysledek v) { poNacteni(org, std::move(v)); });
+      [this, org, cislo](OrgApi::Vysledek v) { poNacteni(org, cislo, std::move(v)); });
 }
 
-void TymData::poNacteni(const std::optional<std::string>& org, OrgApi::Vysledek v) {
-  // An answer for an organisation no longer active changes nothing.
-  if (z_.aktivniOrg() != org) return;
+void TymData::poNacteni(const std::optional<std::string>& org, uint64_t cislo, OrgApi::Vysledek v) {
+  // An answer for an organisation no longer active changes nothing; nor does one to a load that a later load
+  // has overtaken (the loads run side by side, so an older answer can come last and would bring back what
+  // the newer one replaced).
+  if (z_.aktivniOrg() != org || cislo != nacteni_) return;
   if (!v.jeUspech()) {
     chyba_ = v.chyba().zprava;
   } else if (auto seznam = TymNahravka::seznamZOdpovedi(v.telo())) {

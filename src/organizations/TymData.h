@@ -1,8 +1,9 @@
 #pragma once
 // The recordings colleagues shared within the active organisation: loads their list ("/api/org/nahravky"),
 // throttles reloads to one per 30 s unless asked for at once, drops an answer that comes back after the active
-// organisation changed, and publishes the list with the last error and whether a load for the current
-// organisation has completed. The library view's team filter owns one and decides when to load.
+// organisation changed or that a later load overtook, and publishes the list with the last error and whether a
+// load for the current organisation has completed. The library view's team filter owns one and decides when to
+// load.
 //
 //   TymData tym;
 //   connect(&tym, &TymData::zmeneno, …);
@@ -66,13 +67,14 @@ class TymData final : public QObject {
   void zmeneno();
 
  private:
-  void poNacteni(const std::optional<std::string>& org, OrgApi::Vysledek v);
+  void poNacteni(const std::optional<std::string>& org, uint64_t cislo, OrgApi::Vysledek v);
 
   Zavislosti z_;
   std::vector<TymNahravka> nahravky_;
   std::optional<std::string> chyba_;
   bool nacteno_ = false;
   std::optional<std::chrono::steady_clock::time_point> posledni_;  // nothing: the distant past
+  uint64_t nacteni_ = 0;  // loads started; only the last one's answer counts
   sys::UlohyNaPozadi ulohy_;  // last: destroyed first
 };
 

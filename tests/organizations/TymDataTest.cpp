@@ -5,7 +5,9 @@
 #include "organizations/TymData.h"
 #include "organizations/TymDetailNacteni.h"
 
+#include "platform/sys/HlavniVlakno.h"
 #include "platform/sys/UlozisteNastaveni.h"
+#include "platform/sys/Vlakna.h"
 
 #include <gtest/gtest.h>
 
@@ -112,13 +114,19 @@ TEST_F(TymDataTest, ChybyPonechajiStarySeznam) {
       {"401", test::OdpovedSluzby::json({{"chyba", "nepřihlášeno, přihlas se"}}, 401), "Nepřihlášeno, přihlas se"},
       {"500 HTML", test::OdpovedSluzby{500, "<html>", "text/html"}, "Chyba 500"},
   };
+  // Each load that completes publishes once: the test waits for that, not for the error text, which the cases
+  // before may have left the same (a load still on its way would then overlap the next case's).
+  int hotovych = 0;
+  QObject::connect(t.get(), &TymData::zmeneno, [&] { ++hotovych; });
   std::size_t n = 1;
   for (const auto& p : pripady) {
     SCOPED_TRACE(p.nazev);
     sluzba.nastav("GET", "/api/org/nahravky", [o = p.odpoved](const test::ZaznamPozadavku&) { return o; });
     t->nacti(true);
     ++n;
-    ASSERT_TRUE(zpracujDokud([&] { return pozadavku() == n && t->chyba() == p.chyba; }, std::chrono::seconds(30)));
+    ASSERT_TRUE(zpracujDokud([&] { return hotovych == static_cast<int>(n) - 1; }, std::chrono::seconds(30)));
+    EXPECT_EQ(pozadavku(), n);
+    EXPECT_EQ(t->chyba(), p.chyba);
     EXPECT_EQ(t->nahravky().size(), 2u);
     EXPECT_TRUE(t->nacteno());
   }
@@ -128,6 +136,55 @@ TEST_F(TymDataTest, ChybyPonechajiStarySeznam) {
   t->nacti(true);
   ASSERT_TRUE(zpracujDokud([&] { return !t->chyba(); }));
   EXPECT_TRUE(t->nahravky().empty());
+}
+
+TEST_F(TymDataTest, PredbehnutaOdpovedNicNemeni) {
+  // Two loads side by side; the first one's answer is held back until the second one's has been published.
+  std::mutex m;
+  std::condition_variable cv;
+  bool pustit = false;
+  std::atomic<int> volani = 0;
+  sluzba.nastav("GET", "/api/org/nahravky", [&](const test::ZaznamPozadavku&) {
+    if (volani++ == 0) {
+      std::unique_lock l(m);
+      cv.wait_for(l, 30s, [&] { return pustit; });
+      return test::OdpovedSluzby::json(json::array({nahravka("1", "Stará")}));
+    }
+    return test::OdpovedSluzby::json(json::array({nahravka("2", "Nová")}));
+  });
+  // The loads run on the test's own threads, so the test sees when the held answer has been handed over.
+  std::atomic<int> dobehlo = 0;
+  sys::Vlakna vlakna("tym-test");
+  TymData::Zavislosti z;
+  z.hodiny = [this] { return ted; };
+  z.naPozadi = [&](std::string nazev, std::function<void(std::stop_token)> prace) {
+    return vlakna.spust(std::move(nazev), [&dobehlo, prace = std::move(prace)](std::stop_token st) {
+      prace(st);
+      ++dobehlo;
+    });
+  };
+  auto t = std::make_unique<TymData>(std::move(z));
+  int zmen = 0;
+  QObject::connect(t.get(), &TymData::zmeneno, [&] { ++zmen; });
+  t->nacti(true);
+  ASSERT_TRUE(zpracujDokud([&] { return volani == 1; }));
+  t->nacti(true);
+  ASSERT_TRUE(zpracujDokud([&] { return zmen == 1; }));
+  ASSERT_EQ(t->nahravky().size(), 1u);
+  EXPECT_EQ(t->nahravky()[0].nazev, "Nová");
+  {
+    std::lock_guard l(m);
+    pustit = true;
+  }
+  cv.notify_all();
+  ASSERT_TRUE(zpracujDokud([&] { return dobehlo == 2; }));
+  // Posted after the older answer: once this has run on the main thread, so has the answer's handling.
+  bool zaOdpovedi = false;
+  sys::naHlavnimVlakne([&] { zaOdpovedi = true; });
+  ASSERT_TRUE(zpracujDokud([&] { return zaOdpovedi; }));
+  EXPECT_EQ(zmen, 1);
+  EXPECT_EQ(t->nahravky()[0].nazev, "Nová");
+  EXPECT_FALSE(t->chyba());
 }
 
 TEST_F(TymDataTest, OdpovedProPrepnutouOrganizaciNicNemeni) {

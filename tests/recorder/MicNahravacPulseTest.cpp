@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -105,6 +106,23 @@ class MicNahravacPulse : public ::testing::Test {
     v.spektrum = &spektrum_;
     return v;
   }
+  // Listens to the default input until a sound played into it comes through (a player just started takes a
+  // while to be heard, longer on a busy machine). Whether it came within a generous limit.
+  static bool slysetVMikrofonu() {
+    std::atomic<bool> slyset{false};
+    ZvukovyMotor motor(systemovaZarizeni(), {});
+    nastavVstup(motor, std::nullopt);
+    motor.spust(
+        [&](media::ZvukovyBlok b) {
+          double e = 0;
+          for (int64_t i = 0; i < b.snimku; ++i) e += static_cast<double>(b.vzorek(0, i)) * b.vzorek(0, i);
+          if (b.snimku > 0 && std::sqrt(e / static_cast<double>(b.snimku)) > 0.1) slyset = true;
+        },
+        [](const std::string&) {});
+    const bool ok = test::pockejNa([&] { return slyset.load(); }, 30s);
+    motor.zastav();
+    return ok;
+  }
 
   test::Slozka slozka_;
   Spektrum spektrum_;
@@ -148,29 +166,40 @@ TEST_F(MicNahravacPulse, RecVMikrofonuJeVSouboruKdyZaznela) {
 }
 
 TEST_F(MicNahravacPulse, ZastavenyZdrojNechaSouborNaHodinach) {
-  const auto ton = test::udelejTon(slozka_.cesta(), "ton.wav", {.frekvence_hz = 440, .delka_s = 14});
+  // Longer than the recording plus however long the player takes to be heard.
+  const auto ton = test::udelejTon(slozka_.cesta(), "ton.wav", {.frekvence_hz = 440, .delka_s = 40});
   Prehravani prehravani(ton, vstupMikrofonu());
-  std::this_thread::sleep_for(500ms);
-  Hodiny::time_point t0;
-  const auto o = nahraj(10s, [&](Hodiny::time_point start) {
+  // The tone sounds in the microphone before the recording starts.
+  ASSERT_TRUE(slysetVMikrofonu());
+  // The source is suspended about 3 s into the recording and resumed about 6 s in; a busy machine may run the
+  // sound server's tool late, so the file is read against when each command was started and had returned.
+  Hodiny::time_point t0, predUspanim, uspano, predProbuzenim, probuzeno;
+  const auto o = nahraj(11s, [&](Hodiny::time_point start) {
     t0 = start;
     std::this_thread::sleep_until(t0 + 3s);
+    predUspanim = Hodiny::now();
     const auto a = nastroj({"pactl", "suspend-source", "tyrka_mikrofon", "1"});
+    uspano = Hodiny::now();
     ASSERT_TRUE(a.uspech()) << a.chyby;
-    std::this_thread::sleep_until(t0 + 6s);
+    std::this_thread::sleep_until(std::max(t0 + 6s, uspano + 2s));
+    predProbuzenim = Hodiny::now();
     const auto b = nastroj({"pactl", "suspend-source", "tyrka_mikrofon", "0"});
+    probuzeno = Hodiny::now();
     ASSERT_TRUE(b.uspech()) << b.chyby;
   });
   prehravani.zastav();
 
   const auto x = media::nactiZvuk(soubor());
   overDelku(x.size() / 48000.0, o);
-  EXPECT_GT(test::rmsUseku(x, 0.5, 2.7), 0.2);
-  // The source delivered nothing while suspended: its three seconds are silence, and the tone after it sits
-  // where the clock says.
-  EXPECT_LT(test::rmsUseku(x, 3.6, 5.4), 0.001);
-  EXPECT_GT(test::rmsUseku(x, 6.8, 9.5), 0.2);
-  EXPECT_NEAR(test::frekvenceUseku(x, 7.0, 9.0), 440.0, 3.0);
+  const auto s = [&](Hodiny::time_point t) { return sekund(t - t0); };
+  EXPECT_GT(test::rmsUseku(x, 0.5, s(predUspanim) - 0.3), 0.2);
+  // The source delivered nothing while suspended: that stretch is silence, and the tone after it sits where
+  // the clock says.
+  EXPECT_LT(test::rmsUseku(x, s(uspano) + 0.6, s(predProbuzenim) - 0.6), 0.001);
+  const double zvukOd = s(probuzeno) + 0.8;
+  ASSERT_LT(zvukOd, 9.5) << "probuzeno až " << s(probuzeno) << " s";
+  EXPECT_GT(test::rmsUseku(x, zvukOd, 10.0), 0.2);
+  EXPECT_NEAR(test::frekvenceUseku(x, zvukOd, 10.0), 440.0, 3.0);
 }
 
 TEST_F(MicNahravacPulse, PravidlaZarizeniNaSkutecnemServeru) {
@@ -241,7 +270,6 @@ class VestavenyMikrofonPulse : public MicNahravacPulse {
   std::vector<float> nahrajSTonemVeVestavenem(MicNahravac::Volby v, std::optional<double>& nastup, double& trvani) {
     const auto ton = test::udelejTon(slozka_.cesta(), "ton.wav", {.frekvence_hz = 660, .delka_s = 40});
     Prehravani prehravani(ton, kVstup);
-    std::this_thread::sleep_for(300ms);
     MicNahravac mic(zarizeni_, v);
     std::mutex m;
     std::optional<double> od;

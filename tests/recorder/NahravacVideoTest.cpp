@@ -189,9 +189,25 @@ TEST_F(NahravacVideo, DesetSekundObrazovkySeZvukemPocitaceAMikrofonem) {
   EXPECT_TRUE(test::pockejNa([&] { return (prvni = n.velikostVidea()) > 0; }, zbyva()));
   int64_t dalsi = 0;
   EXPECT_TRUE(test::pockejNa([&] { return (dalsi = n.velikostVidea()) > prvni; }, zbyva())) << prvni;
-  // A copy taken now holds at least the first whole fragment.
+  // A copy of the growing movie reads up to its last whole fragment. A fragment reaches the disk in several
+  // writes, so a copy taken while one is being written ends in a torn piece that a reader leaves out (the
+  // first fragment torn: nothing to read yet); the movie is copied again each time it has grown until a copy
+  // reads at least the first whole fragment.
   const fs::path kopie = domov_.tmp() / "kopie.mov";
-  fs::copy_file(film, kopie);
+  media::InfoSouboru infoKopie;
+  int64_t zkopirovano = 0;
+  EXPECT_TRUE(test::pockejNa([&] {
+    const int64_t ted = n.velikostVidea();
+    if (ted == zkopirovano) return false;
+    zkopirovano = ted;
+    fs::copy_file(film, kopie, fs::copy_options::overwrite_existing);
+    try {
+      infoKopie = media::zjistiInfo(kopie);
+    } catch (const std::exception&) {
+      return false;
+    }
+    return infoKopie.delka_s.value_or(0) > 0;
+  }, zbyva()));
   std::this_thread::sleep_until(t0 + 10s);
   const auto zastaveno = Hodiny::now();
   ASSERT_EQ(n.zastav(), film);
@@ -224,22 +240,28 @@ TEST_F(NahravacVideo, DesetSekundObrazovkySeZvukemPocitaceAMikrofonem) {
   EXPECT_GE(*info.delka_s, zvuk - 0.01);
   EXPECT_LE(*info.delka_s, zvuk + 1.5);
   // Up to 24 frames a second while the picture changes, never more. How many a shared, busy machine manages to
-  // capture and encode is not this test's business; that the picture kept changing all along is: changed
-  // pictures from the start to the end with no long gap (a stopped picture gives only the repeater's copies).
+  // capture and encode is not this test's business: the picture encoder runs at a lower priority on purpose
+  // (when the cores are short the sound stays whole and frames are dropped), so on a starved machine the
+  // picture may stand for seconds (7 s seen with eight busy loops on two cores). That the picture kept
+  // changing all along is: changed pictures in both halves of the movie (a stopped capture or encoder gives
+  // only the repeater's copies from there on).
   ASSERT_TRUE(info.stopy[0].delka_s);
   const double zaSekundu = static_cast<double>(info.stopy[0].paketu) / *info.stopy[0].delka_s;
   EXPECT_LE(zaSekundu, 24.5);
-  const auto zmeny = zmenyMezi(zmenySnimku(film), 0.0, zvuk);
-  ASSERT_GT(zmeny.pocet, 0u);
-  EXPECT_LT(zmeny.nejdelsiMezera, 5.0) << zmeny.pocet << " změněných snímků";
+  std::string zLogu;
+  for (const auto& r : log_.radky()) zLogu += r + "\n";
+  const auto zmenySouboru = zmenySnimku(film);
+  const auto prvniPulka = zmenyMezi(zmenySouboru, 0.0, zvuk / 2);
+  const auto druhaPulka = zmenyMezi(zmenySouboru, zvuk / 2, zvuk);
+  EXPECT_GT(prvniPulka.pocet, 0u) << zLogu;
+  EXPECT_GT(druhaPulka.pocet, 0u) << "nejdelší mezera v první půlce " << prvniPulka.nejdelsiMezera << " s\n"
+                                  << zLogu;
 
   // The computer's sound first, then the microphone: each track holds its own tone (measured away from the
   // start, where the test server's sources may still be silent, and from the end).
   auto stred = [](std::vector<float> v) {
     return v.size() < 4 * 48000 ? v : std::vector<float>(v.begin() + 2 * 48000, v.end() - 48000);
   };
-  std::string zLogu;
-  for (const auto& r : log_.radky()) zLogu += r + "\n";
   EXPECT_NEAR(test::frekvenceTonu(stred(media::nactiZvuk(film, {.stopa = 0})), 48000), 440, 0.05 * 440)
       << zLogu << "přehrávání: " << pocitac->vysledek().chyby;
   EXPECT_NEAR(test::frekvenceTonu(stred(media::nactiZvuk(film, {.stopa = 1})), 48000), 880, 0.05 * 880)
@@ -247,7 +269,6 @@ TEST_F(NahravacVideo, DesetSekundObrazovkySeZvukemPocitaceAMikrofonem) {
 
   // The copy taken while the movie grew reads up to its last whole fragment: at least the first, which the
   // first key frame (48 frames, 2 s at full speed) or 10 s of movie cut.
-  const auto infoKopie = media::zjistiInfo(kopie);
   EXPECT_EQ(infoKopie.stopy.size(), 3u);
   EXPECT_GE(infoKopie.delka_s.value_or(0), 1.5);
 }

@@ -57,22 +57,24 @@ TEST(X11Obrazovka, DeliversAboutTwentyFourFramesASecondWhileThePictureChanges) {
         t.presun(okno, 100 + (i * 7) % 600, 100 + (i * 3) % 400);
       else
         t.prebarvi(okno, (i % 2) ? 0xCC2222 : 0x22CC22);
-      std::this_thread::sleep_for(8ms);
+      std::this_thread::sleep_for(8ms);  // the pace of the changes (several per frame interval), not a wait
     }
   });
-  std::this_thread::sleep_for(2800ms);
-  const auto konecMereni = Hodiny::now();
+  // The first half second is warm-up; two seconds are measured, by the grab times the frames carry. The
+  // measurement is over once both captures have sent a frame grabbed after it (however late a busy machine
+  // lets that come).
+  const auto od = start + 500ms, do_ = od + 2s;
+  const auto dalekoPotom = do_ + std::chrono::hours(1);
+  EXPECT_TRUE(pockejNa([&] { return sberac.pocetMezi(do_, dalekoPotom) > 0 && kazdy.pocetMezi(do_, dalekoPotom) > 0; },
+                       30s));
   konec = true;
   pohyb.join();
   obrazovka.zastav();
   srovnani.zastav();
   const auto zastaveno = Hodiny::now();
 
-  // The first half second is warm-up; two seconds are measured. A changing picture is sent at the frame rate
-  // as far as the machine keeps up (on a quiet one about 24 a second), never faster, and far above the once a
-  // second of a still picture.
-  const auto od = start + 500ms, do_ = od + 2s;
-  ASSERT_LE(do_, konecMereni);
+  // A changing picture is sent at the frame rate as far as the machine keeps up (on a quiet one about 24 a
+  // second), never faster, and far above the once a second of a still picture.
   const double zaSekundu = double(sberac.pocetMezi(od, do_)) / 2.0;
   const double kazdyZaSekundu = double(kazdy.pocetMezi(od, do_)) / 2.0;
   EXPECT_GE(zaSekundu, 0.75 * std::min(kazdyZaSekundu, 24.0)) << "každý snímek: " << kazdyZaSekundu << " za sekundu";
@@ -179,10 +181,14 @@ TEST(X11Obrazovka, AStillPictureIsSentOnceASecondUnlessEveryFrameIsAsked) {
     n.jenZmeny = jenZmeny;
     SberacSnimku sberac;
     X11Obrazovka obrazovka(kCelaObrazovka, n, sberac.naSnimek());
+    const auto start = Hodiny::now();
     obrazovka.spust();
-    std::this_thread::sleep_for(2200ms);
+    // 2.2 s of a still screen, counted by the frames' grab times; the stretch is over once a frame grabbed
+    // after it has come (the next tick, however late a busy machine lets it run).
+    const auto do_ = start + 2200ms;
+    EXPECT_TRUE(pockejNa([&] { return sberac.pocetMezi(do_, do_ + std::chrono::hours(1)) > 0; }, 30s));
     obrazovka.zastav();
-    const size_t pocet = sberac.pocet();
+    const size_t pocet = sberac.pocetMezi(start, do_);
     if (jenZmeny) {
       // The first frame at once, then one at 1 s and one at 2 s.
       EXPECT_GE(pocet, 2u);
@@ -204,6 +210,8 @@ TEST(X11Obrazovka, StopMeansNoMoreFramesAndItCanStartAgain) {
   ASSERT_TRUE(pockejNa([&] { return sberac.pocet() >= 3; }, 3s));
   obrazovka.zastav();
   const size_t poZastaveni = sberac.pocet();
+  // Nothing may come after the stop, and there is no event for nothing: a tick that outlived the stop would
+  // deliver within a frame interval (42 ms), so a few hundred milliseconds of silence show there is none.
   std::this_thread::sleep_for(300ms);
   EXPECT_EQ(sberac.pocet(), poZastaveni);
   obrazovka.spust();

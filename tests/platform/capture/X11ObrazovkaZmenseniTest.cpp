@@ -187,11 +187,15 @@ TEST(X11ObrazovkaZmenseni, AMeetingsPictureComesEverySecondOfAStillScreen) {
   n.zmenseni = NastaveniSnimani::Zmenseni{2, 2, Prizpusobeni::vejitSe};
   SberacSnimku sberac;
   X11Obrazovka o({0, 0, 1920, 1080}, n, sberac.naSnimek());
+  const auto start = std::chrono::steady_clock::now();
   o.spust();
-  std::this_thread::sleep_for(5300ms);  // ticks at 0, 1, 2, 3, 4 and 5 s
+  // Ticks at 0, 1, 2, 3, 4 and 5 s, counted by the frames' grab times; the stretch is over once a frame grabbed
+  // after it has come (the next tick, however late a busy machine lets it run).
+  const auto do_ = start + 5300ms;
+  EXPECT_TRUE(pockejNa([&] { return sberac.pocetMezi(do_, do_ + std::chrono::hours(1)) > 0; }, 30s));
   o.zastav();
-  EXPECT_GE(sberac.pocet(), 5u);
-  EXPECT_LE(sberac.pocet(), 7u);
+  EXPECT_GE(sberac.pocetMezi(start, do_), 5u);
+  EXPECT_LE(sberac.pocetMezi(start, do_), 7u);
 }
 
 TEST(X11ObrazovkaZmenseni, AFrameTooLargeToReadPiecewiseComesWhole) {
