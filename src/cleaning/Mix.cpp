@@ -116,7 +116,13 @@ std::vector<double> merEnergii(const std::vector<Strana>& strany, int64_t n,
   return energie;
 }
 
-fs::path rozdelany(const fs::path& cil) { return cil.parent_path() / ("." + cil.filename().string() + ".rozdelany.m4a"); }
+// Built by appends: GCC 12 takes `"." + std::string&&` for a copy of unbounded size and warns.
+fs::path rozdelany(const fs::path& cil) {
+  std::string nazev = ".";
+  nazev += cil.filename().string();
+  nazev += ".rozdelany.m4a";
+  return cil.parent_path() / nazev;
+}
 
 
 // Removes the unfinished files of a failed run.

@@ -71,10 +71,12 @@ class ZaznamVystupu final {
   std::jthread vlakno_;
 };
 
-// The frequency of the last `delka_s` seconds of a recording (its last 0.1 s left out).
+// The frequency of the last `delka_s` seconds of a recording (its last 0.1 s left out), from the parts that have
+// sound: a sound server starved on a busy machine leaves holes of silence in what its monitor records, and a
+// count of sign changes over the whole stretch read a 440 Hz tone with such holes as 337 Hz.
 double frekvenceKonce(const std::vector<float>& x, double delka_s) {
   const double konec = static_cast<double>(x.size()) / 48000 - 0.1;
-  return test::frekvenceUseku(x, std::max(0.0, konec - delka_s), konec);
+  return test::zvucneUseky(x, std::max(0.0, konec - delka_s), konec, 0.02).frekvence;
 }
 
 QMediaPlayer& mediaPlayer(ZvukPrehravac& p) { return dynamic_cast<MotorQt&>(p.motor()).player(); }
@@ -113,8 +115,7 @@ TEST_F(PrehravacPulseTest, SchuzkaHrajeACasBezi) {
   const auto x = zaznam.zastav();
   // A loaded sound server starts the recording of its output late: a third of a second is enough to tell.
   ASSERT_GT(x.size(), 48000u / 3);
-  // Which file plays: 440 Hz here. A loaded machine's sound server drops short stretches of what it plays,
-  // which lowers a zero-crossing count, so the margin tells the files apart rather than measuring the tone.
+  // Which file plays: 440 Hz here; the margin tells the files apart rather than measuring the tone.
   EXPECT_NEAR(frekvenceKonce(x, 0.2), 440, 100);
   p.prepni();
   EXPECT_FALSE(p.hraje());
