@@ -107,16 +107,27 @@ TEST_F(PrehravacPulseTest, SchuzkaHrajeACasBezi) {
   auto& p = *pane.prehravac();
   ASSERT_TRUE(zpracujDokud([&] { return p.delka() > 0; }, 30s)) << "the length never came";
   EXPECT_NEAR(p.delka(), 6, 0.2);
-  ZaznamVystupu zaznam(domov.cesta() / "vystup.wav");
+  const auto wav = domov.cesta() / "vystup.wav";
+  ZaznamVystupu zaznam(wav);
   p.prepni();
   EXPECT_TRUE(p.hraje());
   ASSERT_TRUE(zpracujDokud([&] { return p.cas() >= 1.5; }, 30s)) << "the time stood at " << p.cas();
   EXPECT_TRUE(p.hraje());
+  // A loaded sound server starts the recording of its output late: wait until it holds half a second (float
+  // samples after a header of a hundred bytes or less), while the six-second file still plays.
+  EXPECT_TRUE(zpracujDokud(
+      [&] {
+        std::error_code ec;
+        const auto n = fs::file_size(wav, ec);
+        return !ec && n >= 100 + 48000 * 4 / 2;
+      },
+      30s));
   const auto x = zaznam.zastav();
-  // A loaded sound server starts the recording of its output late: a third of a second is enough to tell.
-  ASSERT_GT(x.size(), 48000u / 3);
-  // Which file plays: 440 Hz here; the margin tells the files apart rather than measuring the tone.
-  EXPECT_NEAR(frekvenceKonce(x, 0.2), 440, 100);
+  // Which file plays: 440 Hz here, over whatever of the recording has sound; the margin tells the files apart
+  // rather than measuring the tone.
+  const auto zvuk = test::zvucneUseky(x, 0, static_cast<double>(x.size()) / 48000, 0.02);
+  EXPECT_GT(zvuk.podil * static_cast<double>(x.size()) / 48000, 0.2) << "seconds with sound";
+  EXPECT_NEAR(zvuk.frekvence, 440, 100);
   p.prepni();
   EXPECT_FALSE(p.hraje());
 }
