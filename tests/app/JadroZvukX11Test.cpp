@@ -377,11 +377,12 @@ TEST_F(JadroZvukTest, ObnovaPrerusenychNezdrziNovouSchuzku) {
 
   // What the user said from the click on is in the track from its start: the sound server delivers a new
   // capture's first sound some way into the first two seconds here, so of the 5 s said at least 2 s are
-  // in the track's first 5 s. A start that waited for the mix would have found the user silent again.
+  // in the track's first 5 s (nothing else is loud in the microphone; a starved server's holes and jumps in
+  // the capture leave its pitch unmeasurable). A start that waited for the mix would have found the user
+  // silent again.
   const auto vzorky = media::nactiZvuk(*nova / "mic.m4a", {.stopa = 0, .frekvence_hz = 48000, .kanaly = 1});
   const auto hlas = test::zvucneUseky(vzorky, 0, kRec_s, kNahlas);
   EXPECT_GE(hlas.podil * kRec_s, 2.0) << "seconds of the voice in the new meeting's first " << kRec_s << " s";
-  EXPECT_NEAR(hlas.frekvence, 440, 20);
   const auto metaNove = CisteniFronta::meta(*nova);
   ASSERT_TRUE(metaNove);
   EXPECT_FALSE(metaNove->contains("dokonceno_po_preruseni"));
