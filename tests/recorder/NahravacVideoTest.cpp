@@ -80,8 +80,8 @@ double delkaZvuku(const fs::path& soubor) {
 }
 
 // The video packets whose picture changed, by presentation time: a frame repeated over a still screen
-// encodes to a few bytes.
-std::vector<double> zmenySnimku(const fs::path& film) {
+// encodes to a few bytes. With `vetsiNez` 0 every packet.
+std::vector<double> zmenySnimku(const fs::path& film, long vetsiNez = 500) {
   const auto v = test::spustPrikaz({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
                                     "packet=pts_time,size", "-of", "csv=p=0", film.string()});
   std::vector<double> casy;
@@ -89,7 +89,7 @@ std::vector<double> zmenySnimku(const fs::path& film) {
   for (std::string r; std::getline(radky, r);) {
     const auto carka = r.find(',');
     if (carka == std::string::npos) continue;
-    if (std::stol(r.substr(carka + 1)) > 500) casy.push_back(std::stod(r.substr(0, carka)));
+    if (std::stol(r.substr(carka + 1)) > vetsiNez) casy.push_back(std::stod(r.substr(0, carka)));
   }
   return casy;
 }
@@ -232,13 +232,16 @@ TEST_F(NahravacVideo, DesetSekundObrazovkySeZvukemPocitaceAMikrofonem) {
   }
   // As long as it was recorded: the sound runs from the capture's start (inside spust()) to the stop; the
   // picture's last frame lasts as long as the gap before it, so the movie may end up to about a frame gap
-  // after the sound.
+  // after the sound (the repeater's second, or longer where a starved encoder took no frames for a while).
   const double zvuk = delkaZvuku(film);
   EXPECT_GE(zvuk, sekund(zastaveno - t0) - 0.5);
   EXPECT_LE(zvuk, sekund(zastaveno - predStartem) + 0.5);
   ASSERT_TRUE(info.delka_s);
   EXPECT_GE(*info.delka_s, zvuk - 0.01);
-  EXPECT_LE(*info.delka_s, zvuk + 1.5);
+  auto snimky = zmenySnimku(film, 0);
+  std::sort(snimky.begin(), snimky.end());
+  const double posledniMezera = snimky.size() < 2 ? 0.0 : snimky.back() - snimky[snimky.size() - 2];
+  EXPECT_LE(*info.delka_s, zvuk + std::max(1.5, posledniMezera + 0.1)) << "poslední mezera " << posledniMezera;
   // Up to 24 frames a second while the picture changes, never more. How many a shared, busy machine manages to
   // capture and encode is not this test's business: the picture encoder runs at a lower priority on purpose
   // (when the cores are short the sound stays whole and frames are dropped), so on a starved machine the

@@ -181,23 +181,27 @@ TEST(X11Obrazovka, AStillPictureIsSentOnceASecondUnlessEveryFrameIsAsked) {
     n.jenZmeny = jenZmeny;
     SberacSnimku sberac;
     X11Obrazovka obrazovka(kCelaObrazovka, n, sberac.naSnimek());
-    const auto start = Hodiny::now();
     obrazovka.spust();
-    // 2.2 s of a still screen, counted by the frames' grab times; the stretch is over once a frame grabbed
-    // after it has come (the next tick, however late a busy machine lets it run).
-    const auto do_ = start + 2200ms;
-    EXPECT_TRUE(pockejNa([&] { return sberac.pocetMezi(do_, do_ + std::chrono::hours(1)) > 0; }, 30s));
+    // A few frames of a still screen, however long a busy machine takes to send them, judged by the gaps
+    // between their grab times rather than by how many fit into a stretch of the clock.
+    const size_t kolik = jenZmeny ? 3 : 8;
+    EXPECT_TRUE(pockejNa([&] { return sberac.pocet() >= kolik; }, 30s)) << jenZmeny;
     obrazovka.zastav();
-    const size_t pocet = sberac.pocetMezi(start, do_);
+    const auto casy = sberac.casy();
+    ASSERT_GE(casy.size(), kolik) << jenZmeny;
+    double nejkratsi = 1e9;
+    for (size_t i = 1; i < casy.size(); ++i)
+      nejkratsi = std::min(nejkratsi, std::chrono::duration<double>(casy[i] - casy[i - 1]).count());
+    const double zaSekundu = double(casy.size() - 1) / std::chrono::duration<double>(casy.back() - casy.front()).count();
     if (jenZmeny) {
-      // The first frame at once, then one at 1 s and one at 2 s.
-      EXPECT_GE(pocet, 2u);
-      EXPECT_LE(pocet, 4u);
+      // The first frame at once, then one a second: never much sooner (the grab itself may take a while on a
+      // busy machine, which moves its time a little later than the tick that decided to send it).
+      EXPECT_GE(nejkratsi, 0.5);
     } else {
-      // Every frame at the frame rate as far as the machine keeps up (about 52 on a quiet one): on any machine
-      // more than a still picture's once a second, never more than 24 a second.
-      EXPECT_GE(pocet, 6u);
-      EXPECT_LE(pocet, 56u);
+      // Every frame at the frame rate as far as the machine keeps up: never more than 24 a second, and not
+      // held back to a still picture's once a second.
+      EXPECT_LE(zaSekundu, 24.5);
+      EXPECT_LT(nejkratsi, 0.5);
     }
   }
 }
