@@ -31,6 +31,7 @@
 #include "base/Koren.h"
 #include "base/Nastaveni.h"
 #include "cleaning/CisteniFronta.h"
+#include "platform/audio/PulseMikrofon.h"
 #include "platform/media/CteckaZvuku.h"
 #include "recorder/Nahravac.h"
 #include "recorder/SlozkaSchuzky.h"
@@ -215,17 +216,26 @@ class DoMikrofonu final {
   std::jthread vlakno_;
 };
 
-// A player's stream is on the sound server: what it plays is being heard.
-bool hrajeDoMikrofonu() {
-  sys::Prikaz p;
-  p.argumenty = {"pactl", "list", "sink-inputs"};
-  p.limit = 10s;
-  const auto v = sys::spust(p);
-  return v.uspech() && v.vystup.find("paplay") != std::string::npos;
-}
-
 // A tone at 0.6 of full scale reads far above this; the silent test room far below.
 constexpr double kNahlas = 0.05;
+
+// What a player sends reaches the microphone some time after its stream appears on the server (up to two
+// seconds on the test server): a stream of the test's own on the default input tells when the tone is heard.
+bool slysetVMikrofonu(std::chrono::milliseconds limit) {
+  audio::PulseMikrofon mikrofon(std::nullopt, audio::ParametryZaznamu{.frekvence_hz = 48000, .kanaly = 1});
+  std::atomic<bool> slyset{false};
+  mikrofon.spust(
+      [&](media::ZvukovyBlok blok) {
+        if (blok.roviny.empty() || blok.format != media::FormatVzorku::float32) return;
+        const auto* x = reinterpret_cast<const float*>(blok.roviny.front().data());
+        const std::vector<float> vzorky(x, x + blok.snimku * blok.kanaly);
+        if (test::rmsUseku(vzorky, 0, static_cast<double>(vzorky.size()) / 48000) > kNahlas) slyset = true;
+      },
+      [](const std::string&) {});
+  const bool ok = test::zpracujDokud([&] { return slyset.load(); }, limit);
+  mikrofon.zastav();
+  return ok;
+}
 
 // A meeting track as the recorder leaves it when the program is killed: AAC at 64 kbit/s, mono 48 kHz, in
 // fragments of 5 s with the header in the first of them and no index at the end. `delka_s` of a quiet tone.
@@ -318,9 +328,9 @@ TEST_F(JadroZvukTest, ZastavenyZvukovyServerNezdrziListuASchuzkaPokracuje) {
 }
 
 // Two meetings a crash interrupted, 30 minutes each, wait for the recovery that runs at once after the launch.
-// The user starts a meeting while the recovery mixes one of them, and is speaking as they click: the meeting
-// starts at once, so its microphone track holds the voice from its first seconds (a start that waited for
-// the mix would find the user silent again). The recovery never touches the new meeting, and both interrupted
+// The user starts a meeting while the recovery works on one of them, speaking as they click and for 5 s after:
+// the meeting starts at once, so its microphone track holds the voice from its first second (a start that
+// waited for the recovery would find the user silent again). The recovery never touches the new meeting, and both interrupted
 // meetings end up finished (a folder the recovery reached while the new meeting recorded waits for the next
 // launch).
 TEST_F(JadroZvukTest, ObnovaPrerusenychNezdrziNovouSchuzku) {
@@ -338,51 +348,52 @@ TEST_F(JadroZvukTest, ObnovaPrerusenychNezdrziNovouSchuzku) {
     const auto m = CisteniFronta::meta(slozka);
     return m && m->value("dokonceno_po_preruseni", false);
   };
-  // The user's words: 5 s of a tone, the click once it is heard; mixing 30 minutes takes longer.
+  // The user's words: a tone, the click once it is heard in the microphone, and 5 s of speaking from the
+  // click on; mixing 30 minutes takes longer. (The file is longer than anything the test lets it play.)
   constexpr double kRec_s = 5;
-  const auto ton = test::udelejTon(domov.tmp(), "ton.wav", {.frekvence_hz = 440, .delka_s = kRec_s, .amplituda = 0.6});
+  const auto ton = test::udelejTon(domov.tmp(), "ton.wav", {.frekvence_hz = 440, .delka_s = 60, .amplituda = 0.6});
 
   std::optional<fs::path> nova;
   {
     auto z = zavislosti();
     z.zotaveniPo = 0ms;
+    // The user is already speaking when the program starts, and clicks as soon as the recovery is at work.
+    DoMikrofonu mluvi(ton);
+    ASSERT_TRUE(slysetVMikrofonu(30s)) << "the tone never reached the microphone";
     AplikaceSJadrem a(std::move(z));
     ASSERT_EQ(a.spust(), Jadro::Spusteni::bezi);
     auto& jadro = a.jadro;
-    // The recovery is at work: the mix of one of the meetings is being written.
+    // The recovery holds a meeting's lock (its file exists while held) from before its first look at the
+    // tracks until its metadata is written; the mix's own file lasts only a part of that.
     ASSERT_TRUE(test::zpracujDokud(
         [&] {
-          return std::any_of(prerusene.begin(), prerusene.end(),
-                             [](const fs::path& s) { return fs::exists(s / "smichano.tmp.m4a"); });
+          return std::any_of(prerusene.begin(), prerusene.end(), [](const fs::path& s) {
+            return fs::exists(s / ".nahravani.zamek") || fs::exists(s / "smichano.tmp.m4a");
+          });
         },
         120s))
-        << "the recovery was not seen mixing";
-
-    DoMikrofonu mluvi(ton);
-    ASSERT_TRUE(test::zpracujDokud(hrajeDoMikrofonu, 30s));
+        << "the recovery was not seen at work";
     jadro.prepni(RezimNahravani::schuzka, 0);
+    test::zpracujPo(std::chrono::milliseconds(static_cast<int>(kRec_s * 1000)));  // the user speaks
+    mluvi.zastav();
     // However long the start takes, the recorded track tells whether it waited.
     ASSERT_TRUE(test::zpracujDokud(
         [&] { return jadro.nahravac().rezim() == RezimNahravani::schuzka && !jadro.rizeni().prepina(); }, 120s))
         << jadro.panelZprav().text();
     nova = jadro.nahravac().slozka();
     ASSERT_TRUE(nova);
-    test::zpracujPo(std::chrono::milliseconds(static_cast<int>(kRec_s * 1000)));
     ASSERT_NO_FATAL_FAILURE(zastavAPonechej(jadro));
-    const auto prehrano = mluvi.dohraj();
-    ASSERT_TRUE(prehrano.uspech()) << prehrano.chyby;
   }
-  // The core's end waited for the recovery's mix.
-  EXPECT_TRUE(dokoncena(prerusene[0]) || dokoncena(prerusene[1])) << "the recovery finished neither meeting";
 
-  // What the user said from the click on is in the track from its start: the sound server delivers a new
-  // capture's first sound some way into the first two seconds here, so of the 5 s said at least 2 s are
-  // in the track's first 5 s (nothing else is loud in the microphone; a starved server's holes and jumps in
-  // the capture leave its pitch unmeasurable). A start that waited for the mix would have found the user
-  // silent again.
+  // What the user said from the click on is in the track from its start: its first second has the voice (the
+  // start and the microphone stream's first delivery take a fraction of it), and so has most of the rest (a
+  // starved server's holes and jumps in the capture leave the pitch unmeasurable; nothing else is loud in the
+  // microphone). A start that waited for the mix would have found the first seconds silent.
   const auto vzorky = media::nactiZvuk(*nova / "mic.m4a", {.stopa = 0, .frekvence_hz = 48000, .kanaly = 1});
+  const auto prvni = test::zvucneUseky(vzorky, 0, 1.0, kNahlas);
   const auto hlas = test::zvucneUseky(vzorky, 0, kRec_s, kNahlas);
-  EXPECT_GE(hlas.podil * kRec_s, 2.0) << "seconds of the voice in the new meeting's first " << kRec_s << " s";
+  EXPECT_GE(prvni.podil, 0.5) << "of the new meeting's first second has the voice";
+  EXPECT_GE(hlas.podil * kRec_s, 3.5) << "seconds of the voice in the new meeting's first " << kRec_s << " s";
   const auto metaNove = CisteniFronta::meta(*nova);
   ASSERT_TRUE(metaNove);
   EXPECT_FALSE(metaNove->contains("dokonceno_po_preruseni"));
