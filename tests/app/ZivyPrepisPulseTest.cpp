@@ -140,7 +140,10 @@ TEST_F(ZivyPrepisNahravani, SchuzkaPresDveKolaDaPrepisObouMluvcichVCasovemPoradi
     const int t = std::stoi(s[1]) * 60 + std::stoi(s[2]);
     EXPECT_GE(t, predchozi) << r;
     predchozi = t;
-    (s[3].str().find("tón4") == 0 ? mic : sys)++;
+    // The two players start with their own delays, up to seconds apart on a loaded machine, so their turns
+    // can overlap: a line that heard both speakers counts for each.
+    mic += r.find("tón4") != std::string::npos;
+    sys += r.find("tón8") != std::string::npos;
   }
   // Each speaker's turns are in the transcript as far as the recording holds them: on a starved machine the
   // sound server itself can drop a played turn, which no transcript can bring back.
