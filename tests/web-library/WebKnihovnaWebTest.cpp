@@ -75,7 +75,7 @@ class Web : public ::testing::Test {
     m.adresa = QUrl(QString::fromStdString(sluzba.adresa() + cesta));
     m.slozkaProfilu = domov / "profil";
     m.limitNacteni = limit;
-    m.odhlaseniPo = 100ms;
+    m.odhlaseniPo = 20s;
     m.otevriVen = [this](const QUrl& u) { venku.push_back(u); };
     MostKnihovny::Sousede s;
     host = std::make_unique<WebKnihovna>(*mistni, s, m);
@@ -242,7 +242,9 @@ TEST_F(Web, FrontaJenViditelneAOdhlaseni) {
   host->zmenaPrihlaseni();
   ASSERT_TRUE(test::zpracujDokud([&] { return sluzba.pocet("/api/web/odhlasit") == 1; }, 10s));
   EXPECT_EQ(sluzba.posledni("/api/web/odhlasit")->hlavicka("X-Uxo"), std::optional<std::string>("1"));
-  test::zpracujPo(500ms);
+  // The page is cleared once its request has been answered, long before the limit of 20 s (clearing leaves
+  // the profile to be removed at the next start).
+  EXPECT_TRUE(test::zpracujDokud([&] { return fs::exists(domov / "profil" / "smazat"); }, 10s));
   domov.ulozToken("uxo-2");
   const std::size_t pred = sluzba.pocet("/knihovna");
   host->zmenaPrihlaseni();

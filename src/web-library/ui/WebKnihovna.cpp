@@ -378,6 +378,7 @@ void WebKnihovna::volani(int cislo, const QString& akce, const QString& data) {
 }
 
 void WebKnihovna::zmenaPrihlaseni() {
+  ++odhlaseni_;
   if (tokenTyrky()) {
     // Another account must not see the last one's session.
     profil_->cookieStore()->deleteAllCookies();
@@ -385,13 +386,27 @@ void WebKnihovna::zmenaPrihlaseni() {
     return;
   }
   if (!nacteno_) return;
+  // The page ends its session at the service first, and is cleared once that request has finished (or failed):
+  // clearing it sooner cancels a request a busy page has not sent yet, and the service session stays open.
   stranka_->runJavaScript(
-      QStringLiteral("fetch('/api/web/odhlasit',{method:'POST',credentials:'same-origin',headers:{'X-Uxo':'1'}})"),
+      QStringLiteral("window.uxoOdhlaseni='bezi';"
+                     "fetch('/api/web/odhlasit',{method:'POST',credentials:'same-origin',headers:{'X-Uxo':'1'}})"
+                     ".finally(()=>{window.uxoOdhlaseni='hotovo';})"),
       QWebEngineScript::MainWorld);
+  cekejNaOdhlaseni(odhlaseni_, std::chrono::steady_clock::now() + m_.odhlaseniPo);
+}
+
+void WebKnihovna::cekejNaOdhlaseni(unsigned odhlaseni, std::chrono::steady_clock::time_point limit) {
   QPointer<WebKnihovna> ja(this);
-  QTimer::singleShot(m_.odhlaseniPo, this, [ja] {
-    if (ja) ja->odhlasStranku();
-  });
+  stranka_->runJavaScript(QStringLiteral("window.uxoOdhlaseni"), QWebEngineScript::MainWorld,
+                          [ja, odhlaseni, limit](const QVariant& v) {
+                            if (!ja || ja->odhlaseni_ != odhlaseni) return;
+                            if (v.toString() == QStringLiteral("hotovo") || std::chrono::steady_clock::now() >= limit)
+                              return ja->odhlasStranku();
+                            QTimer::singleShot(50, ja, [ja, odhlaseni, limit] {
+                              if (ja && ja->odhlaseni_ == odhlaseni) ja->cekejNaOdhlaseni(odhlaseni, limit);
+                            });
+                          });
 }
 
 void WebKnihovna::odhlasStranku() {

@@ -72,7 +72,8 @@ class WebKnihovna final : public QObject, public WebKnihovnaOkna {
     sys::Sbernice* sbernice = nullptr;  // nullptr: the program's
     std::chrono::milliseconds limitNacteni{20'000};
     std::chrono::milliseconds krokFronty{5'000};
-    std::chrono::milliseconds odhlaseniPo{1'000};
+    // The longest the page waits for its sign-out request to finish before it is cleared.
+    std::chrono::milliseconds odhlaseniPo{5'000};
     // Opens an address leaving the page (https, http, mailto) on the desktop; empty: QDesktopServices.
     std::function<void(const QUrl&)> otevriVen;
   };
@@ -114,6 +115,7 @@ class WebKnihovna final : public QObject, public WebKnihovnaOkna {
   void volani(int cislo, const QString& akce, const QString& data);
   void skript(const QString& kod);
   void odhlasStranku();
+  void cekejNaOdhlaseni(unsigned odhlaseni, std::chrono::steady_clock::time_point limit);
 
   MistniNahravky& mistni_;
   Moznosti m_;
@@ -130,6 +132,7 @@ class WebKnihovna final : public QObject, public WebKnihovnaOkna {
   double sirkaMenu_ = 201.0;
   bool nastaveniOtevreno_ = false;
   bool nacteno_ = false;
+  unsigned odhlaseni_ = 0;  // which sign-out the page waits for; a newer change of account ends the wait
   QTimer casovac_;
   QTimer limit_;
   std::vector<sys::Odber> odbery_;
