@@ -245,6 +245,9 @@ TEST_F(Web, FrontaJenViditelneAOdhlaseni) {
   // The page is cleared once its request has been answered, long before the limit of 20 s (clearing leaves
   // the profile to be removed at the next start).
   EXPECT_TRUE(test::zpracujDokud([&] { return fs::exists(domov / "profil" / "smazat"); }, 10s));
+  // The engine clears its cache after the page, with no signal of the end in this Qt (6.4); a load started
+  // within that moment can stall. A user signs in again seconds later at the earliest.
+  test::zpracujPo(500ms);
   domov.ulozToken("uxo-2");
   const std::size_t pred = sluzba.pocet("/knihovna");
   host->zmenaPrihlaseni();
