@@ -31,7 +31,6 @@
 #include "base/Koren.h"
 #include "base/Nastaveni.h"
 #include "cleaning/CisteniFronta.h"
-#include "platform/audio/PulseMikrofon.h"
 #include "platform/media/CteckaZvuku.h"
 #include "recorder/Nahravac.h"
 #include "recorder/SlozkaSchuzky.h"
@@ -42,6 +41,7 @@
 #include "support/ProstrediTestu.h"
 #include "support/QtAplikaceTestu.h"
 #include "support/Signal.h"
+#include "support/SlysetMikrofon.h"
 
 namespace tyrka {
 namespace {
@@ -219,24 +219,6 @@ class DoMikrofonu final {
 // A tone at 0.6 of full scale reads far above this; the silent test room far below.
 constexpr double kNahlas = 0.05;
 
-// What a player sends reaches the microphone some time after its stream appears on the server (up to two
-// seconds on the test server): a stream of the test's own on the default input tells when the tone is heard.
-bool slysetVMikrofonu(std::chrono::milliseconds limit) {
-  audio::PulseMikrofon mikrofon(std::nullopt, audio::ParametryZaznamu{.frekvence_hz = 48000, .kanaly = 1});
-  std::atomic<bool> slyset{false};
-  mikrofon.spust(
-      [&](media::ZvukovyBlok blok) {
-        if (blok.roviny.empty() || blok.format != media::FormatVzorku::float32) return;
-        const auto* x = reinterpret_cast<const float*>(blok.roviny.front().data());
-        const std::vector<float> vzorky(x, x + blok.snimku * blok.kanaly);
-        if (test::rmsUseku(vzorky, 0, static_cast<double>(vzorky.size()) / 48000) > kNahlas) slyset = true;
-      },
-      [](const std::string&) {});
-  const bool ok = test::zpracujDokud([&] { return slyset.load(); }, limit);
-  mikrofon.zastav();
-  return ok;
-}
-
 // A meeting track as the recorder leaves it when the program is killed: AAC at 64 kbit/s, mono 48 kHz, in
 // fragments of 5 s with the header in the first of them and no index at the end. `delka_s` of a quiet tone.
 fs::path prerusenaStopa(const fs::path& slozka, const std::string& nazev, int delka_s) {
@@ -359,7 +341,7 @@ TEST_F(JadroZvukTest, ObnovaPrerusenychNezdrziNovouSchuzku) {
     z.zotaveniPo = 0ms;
     // The user is already speaking when the program starts, and clicks as soon as the recovery is at work.
     DoMikrofonu mluvi(ton);
-    ASSERT_TRUE(slysetVMikrofonu(30s)) << "the tone never reached the microphone";
+    ASSERT_TRUE(test::slysetVMikrofonu(kNahlas)) << "the tone never reached the microphone";
     AplikaceSJadrem a(std::move(z));
     ASSERT_EQ(a.spust(), Jadro::Spusteni::bezi);
     auto& jadro = a.jadro;

@@ -17,6 +17,7 @@
 #include "FalesnaZarizeni.h"
 #include "PrestrojenaZarizeni.h"
 #include "support/Signal.h"
+#include "support/SlysetMikrofon.h"
 #include "platform/audio/PulseMikrofon.h"
 #include "platform/audio/ZvukovaZarizeni.h"
 #include "platform/media/CteckaZvuku.h"
@@ -106,24 +107,6 @@ class MicNahravacPulse : public ::testing::Test {
     v.spektrum = &spektrum_;
     return v;
   }
-  // Listens to the default input until a sound played into it comes through (a player just started takes a
-  // while to be heard, longer on a busy machine). Whether it came within a generous limit.
-  static bool slysetVMikrofonu() {
-    std::atomic<bool> slyset{false};
-    ZvukovyMotor motor(systemovaZarizeni(), {});
-    nastavVstup(motor, std::nullopt);
-    motor.spust(
-        [&](media::ZvukovyBlok b) {
-          double e = 0;
-          for (int64_t i = 0; i < b.snimku; ++i) e += static_cast<double>(b.vzorek(0, i)) * b.vzorek(0, i);
-          if (b.snimku > 0 && std::sqrt(e / static_cast<double>(b.snimku)) > 0.1) slyset = true;
-        },
-        [](const std::string&) {});
-    const bool ok = test::pockejNa([&] { return slyset.load(); }, 30s);
-    motor.zastav();
-    return ok;
-  }
-
   test::Slozka slozka_;
   Spektrum spektrum_;
 };
@@ -170,7 +153,7 @@ TEST_F(MicNahravacPulse, ZastavenyZdrojNechaSouborNaHodinach) {
   const auto ton = test::udelejTon(slozka_.cesta(), "ton.wav", {.frekvence_hz = 440, .delka_s = 40});
   Prehravani prehravani(ton, vstupMikrofonu());
   // The tone sounds in the microphone before the recording starts.
-  ASSERT_TRUE(slysetVMikrofonu());
+  ASSERT_TRUE(test::slysetVMikrofonu(0.1));
   // The source is suspended about 3 s into the recording and resumed about 6 s in; a busy machine may run the
   // sound server's tool late, so the file is read against when each command was started and had returned.
   Hodiny::time_point t0, predUspanim, uspano, predProbuzenim, probuzeno;
