@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <condition_variable>
+#include <map>
 
 namespace tyrka::test {
 namespace {
@@ -29,17 +31,21 @@ TEST(ZiveNahravaniKusy, KusJeHotovySOkrajem) {
     EXPECT_EQ(ZiveNahravani::kusHotovy(p.velikost, p.kus), p.hotovy) << p.velikost << " " << p.kus;
 }
 
-// Passes run only when the test releases them; the test can wait until a pass has ended.
+// Passes run only when the test releases them; the test can wait until a pass has ended. Only a loop that
+// has not been told to stop counts as waiting: a restart stops the old loop without joining it, and that loop
+// can still sit in its wait when the test releases the new loop's first pass.
 class Pruchody {
  public:
   ZiveNahravani::Pauza pauza() {
     return [this](double s, std::stop_token stop) {
       std::unique_lock l(m_);
       pauzy_.push_back(s);
-      ++cekajicich_;
+      const int ja = ++posledni_;
+      cekajici_.emplace(ja, stop);
       cv_.notify_all();
       cv_.wait(l, stop, [this] { return povoleno_ > 0; });
-      --cekajicich_;
+      cekajici_.erase(ja);
+      cv_.notify_all();
       if (stop.stop_requested()) return false;
       --povoleno_;
       return true;
@@ -48,11 +54,11 @@ class Pruchody {
   // Releases one pass and waits until it has ended (the loop is back in its wait).
   void jeden() {
     std::unique_lock l(m_);
-    ASSERT_TRUE(cv_.wait_for(l, std::chrono::seconds(20), [this] { return cekajicich_ == 1; }));
+    ASSERT_TRUE(cv_.wait_for(l, std::chrono::seconds(20), [this] { return zivych() == 1; }));
     const auto pred = pauzy_.size();
     ++povoleno_;
     cv_.notify_all();
-    ASSERT_TRUE(cv_.wait_for(l, std::chrono::seconds(60), [&] { return pauzy_.size() > pred && cekajicich_ == 1; }));
+    ASSERT_TRUE(cv_.wait_for(l, std::chrono::seconds(60), [&] { return pauzy_.size() > pred && zivych() == 1; }));
   }
   std::vector<double> pauzy() {
     std::lock_guard l(m_);
@@ -60,10 +66,17 @@ class Pruchody {
   }
 
  private:
+  // Waiting loops whose stop has not been requested (a stop is requested before the test's next step).
+  std::size_t zivych() const {
+    return static_cast<std::size_t>(
+        std::count_if(cekajici_.begin(), cekajici_.end(), [](const auto& c) { return !c.second.stop_requested(); }));
+  }
+
   std::mutex m_;
   std::condition_variable_any cv_;
   int povoleno_ = 0;
-  int cekajicich_ = 0;
+  int posledni_ = 0;
+  std::map<int, std::stop_token> cekajici_;
   std::vector<double> pauzy_;
 };
 
