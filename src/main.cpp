@@ -23,6 +23,7 @@
 #include "platform/capture/X11Spojeni.h"
 #include "selftest/ZivyPrepisTesty.h"
 #include "speech/PrepisSouboru.h"
+#include "platform/ui/SdilenyKontext.h"
 #include "platform/ui/VzhledPlochy.h"
 #include "shell/ui/JedinaInstance.h"
 #include "update/HlidacAktualizaci.h"
@@ -205,9 +206,10 @@ bool displejDostupny() {
 
 int main(int argc, char** argv) {
   const std::vector<std::string> argumenty = tyrka::argumentyProcesu(argc, argv);
-  // The web library's media scheme and the browser engine's shared contexts exist before any application object.
+  // The web library's media scheme and the browser engine's shared context exist before any application object;
+  // the context is created only when the web library first opens.
   tyrka::zaregistrujSchema();
-  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  tyrka::ui::odlozSdilenyKontext();
   // Read (and removed) first, so that nothing this process starts inherits it.
   const auto poZaseknuti = tyrka::HlidacZaseknuti::poZaseknuti();
   tyrka::prevezmiNezdarAktualizace();

@@ -22,6 +22,7 @@
 #include "base/Sluzba.h"
 #include "platform/sys/AtomickyZapis.h"
 #include "platform/sys/Cesty.h"
+#include "platform/ui/SdilenyKontext.h"
 #include "web-library/AdresaKnihovny.h"
 #include "web-library/MistniNahravky.h"
 #include "web-library/ui/SouboryKnihovny.h"
@@ -201,6 +202,8 @@ WebKnihovna::WebKnihovna(MistniNahravky& mistni, MostKnihovny::Sousede most, Moz
   } catch (const std::exception&) {
     // The engine then keeps what it can in memory.
   }
+  // The engine composes with OpenGL: the shared context the start left empty is made now.
+  ui::pripravSdilenyKontext();
   profil_ = new QWebEngineProfile(QStringLiteral("zrm-tyrka-knihovna"), this);
   profil_->setPersistentStoragePath(QString::fromStdString((slozka / "data").string()));
   profil_->setCachePath(QString::fromStdString((slozka / "mezipamet").string()));
