@@ -4,6 +4,8 @@
 //   against the ffmpeg tool decoding the same three files to 8 kHz mono float, one after another (goal ≤ 1.0).
 //   Wall time decides; the processor time of both is shown too (`pomer_cpu`): the tracks are decoded side by
 //   side, at lowered priority in the program.
+// - PrvniSken1000Nahravek: the first scan of a start (a new holder; durations kept by an earlier start) against
+//   the same plain walk (goal ≤ 3.0).
 // - Sken1000Nahravek: an unchanged rescan of 600 meetings and 400 videos with the program's own cleaning-state
 //   neighbours against a plain walk that lists the same folders and reads the same small files (goal ≤ 2.0).
 // The meeting's files are made once with ffmpeg into a per-user cache folder and reused.
@@ -270,5 +272,59 @@ void Sken1000Nahravek(benchmark::State& stav) {
   stav.counters["zatizeni"] = tyrka::bench::zatizeni();
 }
 BENCHMARK(Sken1000Nahravek)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The first scan of a start: a new holder over the same root, its movies' durations kept on disk by an earlier
+// start, against the same plain walk (goal ≤ 3.0). Processor time of this thread, the best of 20 runs each.
+void PrvniSken1000Nahravek(benchmark::State& stav) {
+  fs::path koren;
+  try {
+    const fs::path film = slozkaCache() / "film-2s.mov";
+    if (!fs::exists(film) &&
+        !ffmpeg({"-f", "lavfi", "-i", "color=c=black:s=64x64:r=5:d=2", "-f", "lavfi", "-i", "sine=f=300:d=2", "-f",
+                 "lavfi", "-i", "sine=f=500:d=2", "-map", "0:v", "-map", "1:a", "-map", "2:a", "-c:v", "libx264",
+                 "-preset", "ultrafast", "-c:a", "aac", "-ac", "1", "-f", "mov", film.string()}))
+      throw std::runtime_error("ffmpeg nevytvořil film");
+    koren = vytvorKoren(slozkaCache() / "koren-1000", film);
+  } catch (const std::exception& e) {
+    stav.SkipWithError(e.what());
+    return;
+  }
+  tyrka::CisteniFronta cisteni;
+  tyrka::KnihovnaData::Sousede sousede;
+  sousede.stavSchuzky = &tyrka::CisteniFronta::stav;
+  sousede.stavVidea = [&cisteni](const fs::path& film) { return cisteni.stavVidea(film); };
+  const fs::path delky = slozkaCache() / "delky-filmu.json";
+  sousede.souborDelek = [delky] { return std::optional(delky); };
+  { tyrka::KnihovnaData(sousede).skenuj(koren); }  // an earlier start kept the durations
+  const auto cpuVlakna = [] {
+    timespec t{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+  };
+  double nase = std::numeric_limits<double>::infinity(), prosty = nase;
+  std::size_t zaznamu = 0;
+  for (auto _ : stav) {
+    for (int blok = 0; blok < 4; ++blok) {
+      for (int i = 0; i < 5; ++i) {
+        tyrka::KnihovnaData data(sousede);
+        const double c0 = cpuVlakna();
+        zaznamu = data.skenuj(koren).size();
+        nase = std::min(nase, cpuVlakna() - c0);
+      }
+      for (int i = 0; i < 5; ++i) {
+        const double c0 = cpuVlakna();
+        benchmark::DoNotOptimize(prostyPruchod(koren));
+        prosty = std::min(prosty, cpuVlakna() - c0);
+      }
+    }
+    stav.SetIterationTime(nase);
+  }
+  stav.counters["nase_ms"] = nase * 1000;
+  stav.counters["prosty_ms"] = prosty * 1000;
+  stav.counters["pomer"] = prosty > 0 ? nase / prosty : 0;
+  stav.counters["zaznamu"] = static_cast<double>(zaznamu);
+  stav.counters["zatizeni"] = tyrka::bench::zatizeni();
+}
+BENCHMARK(PrvniSken1000Nahravek)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "app/Sousedstvi.h"
 
+#include "platform/sys/Cesty.h"
 #include "speech/PrepisSouboru.h"
 #include "speech/Prepisovac.h"
 #include "speech/ZivyPrepis.h"
@@ -84,6 +85,15 @@ Odesilac::Zavislosti zavislostiOdesilace(Odesilac::Zavislosti z, const CisteniFr
 KnihovnaData::Sousede sousedeKnihovny(KnihovnaData::Sousede z, const CisteniFronta& cisteni) {
   if (!z.stavSchuzky) z.stavSchuzky = &CisteniFronta::stav;
   if (!z.stavVidea) z.stavVidea = [c = &cisteni](const fs::path& film) { return c->stavVidea(film); };
+  // The movies' durations outlive the process, so a start opens no movie it knew.
+  if (!z.souborDelek)
+    z.souborDelek = []() -> std::optional<fs::path> {
+      try {
+        return sys::slozkaMezipameti("knihovna") / "delky-filmu.json";
+      } catch (const std::exception&) {
+        return std::nullopt;
+      }
+    };
   return z;
 }
 

@@ -20,6 +20,8 @@
 #include "base/Sluzba.h"
 #include "base/TextSouboru.h"
 #include "platform/media/InfoMedia.h"
+#include "platform/sys/AtomickyZapis.h"
+#include "platform/sys/HlavniVlakno.h"
 
 namespace tyrka {
 
@@ -84,28 +86,14 @@ class Slozka {
     return fd_ >= 0 && ::faccessat(fd_, jmeno.c_str(), F_OK, 0) == 0;
   }
 
-  // A small JSON object file ("metadata.json"), in one read when it fits the buffer: a short read of a regular
-  // file is its end. Anything that does not read so as a whole object (a larger file, a read cut short on a
-  // network file system, a damaged file) is read again as any text file, to its end; a folder or a pipe in its
-  // place gives an error or nothing. Nothing unless the text is a JSON object.
+  // A JSON object file ("metadata.json"), read once whole; nothing unless the text is a JSON object. Only its top
+  // level is kept: a nested object or array stays, empty (what the list reads lies at the top).
   std::optional<nlohmann::json> objekt(const std::string& jmeno) const {
-    if (fd_ < 0) return std::nullopt;
-    const int fd = ::openat(fd_, jmeno.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) return std::nullopt;
-    char buf[32768];
-    ssize_t n;
-    do n = ::read(fd, buf, sizeof buf);
-    while (n < 0 && errno == EINTR);
-    ::close(fd);
-    if (n < 0) return std::nullopt;
-    const std::string_view rychle(buf, static_cast<std::size_t>(n));
-    if (rychle.size() < sizeof buf && jePlatneUtf8(rychle)) {
-      auto j = nlohmann::json::parse(rychle, nullptr, false);
-      if (!j.is_discarded() && j.is_object()) return j;
-    }
     const auto cely = text(jmeno);
     if (!cely) return std::nullopt;
-    auto j = nlohmann::json::parse(*cely, nullptr, false);
+    const nlohmann::json::parser_callback_t jenVrchni = [](int hloubka, nlohmann::json::parse_event_t,
+                                                           nlohmann::json&) { return hloubka < 2; };
+    auto j = nlohmann::json::parse(*cely, jenVrchni, false);
     if (j.is_discarded() || !j.is_object()) return std::nullopt;
     return j;
   }
@@ -146,6 +134,10 @@ std::optional<std::int64_t> celeCislo(const nlohmann::json& m, const char* klic)
 bool jeText(const nlohmann::json& m, const char* klic, std::string_view hodnota) {
   const auto it = m.find(klic);
   return it != m.end() && it->is_string() && it->get_ref<const std::string&>() == hodnota;
+}
+
+bool stejnyCas(const struct timespec& a, const struct timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
 Datum naSekundy(std::chrono::system_clock::time_point t) { return std::chrono::floor<std::chrono::seconds>(t); }
@@ -217,7 +209,7 @@ void KnihovnaData::nastavVybrat(std::optional<Cesta> vybrat) {
   emit zmeneno();
 }
 
-void KnihovnaData::nacti(const std::optional<Cesta>& jina) {
+void KnihovnaData::nastavPrihlaseno(bool jina) {
   if (nahledOdhlaseno_)
     prihlaseno_ = false;
   else if (jina)
@@ -226,8 +218,93 @@ void KnihovnaData::nacti(const std::optional<Cesta>& jina) {
     prihlaseno_ = tokenTyrky().has_value();
   else
     prihlaseno_ = true;
+}
+
+void KnihovnaData::nacti(const std::optional<Cesta>& jina) {
+  ++generace_;
+  nastavPrihlaseno(jina.has_value());
   nahravky_ = skenuj(jina ? *jina : slozka_);
   emit zmeneno();
+}
+
+void KnihovnaData::nactiNaPozadi() {
+  const std::uint64_t generace = ++generace_;
+  nastavPrihlaseno(false);
+  {
+    std::lock_guard zamek(pozadiZamek_);
+    pozadiZadano_ = std::make_pair(slozka_, generace);
+  }
+  if (!pozadi_.joinable())
+    pozadi_ = std::jthread([this](std::stop_token stop) { pracujNaPozadi(stop); });
+  else
+    pozadiPodminka_.notify_one();
+}
+
+void KnihovnaData::pracujNaPozadi(std::stop_token stop) {
+  for (;;) {
+    std::pair<Cesta, std::uint64_t> zadani;
+    {
+      std::unique_lock zamek(pozadiZamek_);
+      if (!pozadiPodminka_.wait(zamek, stop, [this] { return pozadiZadano_.has_value(); })) return;
+      zadani = std::move(*pozadiZadano_);
+      pozadiZadano_.reset();
+    }
+    auto v = skenuj(zadani.first);
+    if (stop.stop_requested()) return;
+    // Published on the main thread; a holder gone meanwhile (its destructor runs there) is not called.
+    sys::naHlavnimVlakne([zije = std::weak_ptr<bool>(zije_), this, v = std::move(v), generace = zadani.second]() mutable {
+      if (!zije.lock()) return;
+      if (generace != generace_) return;  // a later request publishes its own
+      nahravky_ = std::move(v);
+      emit zmeneno();
+    });
+  }
+}
+
+std::unordered_map<std::string, KnihovnaData::Delka> KnihovnaData::vezmiDelky(const Cesta& koren) const {
+  std::unordered_map<std::string, Delka> zname;
+  bool zDisku = false;
+  {
+    std::lock_guard zamek(pametZamek_);
+    if (const auto k = delky_.find(koren); k != delky_.end()) {
+      zname = std::move(k->second);
+      delky_.erase(k);
+    }
+    zDisku = zname.empty() && !delkyZDisku_[koren];
+    delkyZDisku_[koren] = true;
+  }
+  if (!zDisku || !sousede_.souborDelek) return zname;
+  // {"koren": "<root>", "filmy": {"<name>": [size, modification ns, seconds or null], …}}: another root's or a
+  // damaged file is as none.
+  const auto soubor = sousede_.souborDelek();
+  if (!soubor) return zname;
+  const auto text = prectiText(*soubor);
+  if (!text) return zname;
+  const auto j = nlohmann::json::parse(*text, nullptr, false);
+  if (j.is_discarded() || !j.is_object() || j.value("koren", std::string()) != koren.string()) return zname;
+  const auto filmy = j.find("filmy");
+  if (filmy == j.end() || !filmy->is_object()) return zname;
+  for (const auto& [jmeno, d] : filmy->items()) {
+    if (!d.is_array() || d.size() != 3 || !d[0].is_number_unsigned() || !d[1].is_number_integer()) continue;
+    Delka delka{d[0].get<std::uintmax_t>(), d[1].get<std::int64_t>(), std::nullopt};
+    if (d[2].is_number_integer()) delka.sekund = d[2].get<std::int64_t>();
+    zname.emplace(jmeno, delka);
+  }
+  return zname;
+}
+
+void KnihovnaData::ulozDelky(const Cesta& koren, const std::unordered_map<std::string, Delka>& delky) const {
+  if (!sousede_.souborDelek) return;
+  try {
+    const auto soubor = sousede_.souborDelek();
+    if (!soubor) return;
+    nlohmann::json filmy = nlohmann::json::object();
+    for (const auto& [jmeno, d] : delky)
+      filmy[jmeno] = {d.velikost, d.zmena_ns, d.sekund ? nlohmann::json(*d.sekund) : nlohmann::json()};
+    sys::zapisAtomicky(*soubor, nlohmann::json{{"koren", koren.string()}, {"filmy", std::move(filmy)}}.dump());
+  } catch (const std::exception&) {
+    // Not kept: the next start reads the movies again.
+  }
 }
 
 std::optional<std::int64_t> KnihovnaData::delkaFilmu(const Cesta& film, const struct stat& st,
@@ -269,6 +346,15 @@ std::vector<Nahravka> KnihovnaData::skenuj(const Cesta& koren) const {
   // ticks): what it holds is read afresh.
   const auto jisteStarsi = Hodiny::now() - std::chrono::seconds(2);
   std::string soubor;  // "<name>/<file>", looked up from the open "schuzky"
+  std::unordered_map<std::string, Metadata> znamaMeta, pouzitaMeta;
+  {
+    std::lock_guard zamek(pametZamek_);
+    if (const auto k = metadata_.find(koren); k != metadata_.end()) {
+      znamaMeta = std::move(k->second);
+      metadata_.erase(k);
+    }
+  }
+  const std::optional<nlohmann::json> bezMetadat;
   for (const auto& [jmeno, jeSlozka] : schuzky.vypis()) {
     struct stat st {};
     if (!jeSlozka || !schuzky.atributy(jmeno, st) || !S_ISDIR(st.st_mode)) continue;
@@ -309,7 +395,22 @@ std::vector<Nahravka> KnihovnaData::skenuj(const Cesta& koren) const {
         obsah = &(pouziteSlozky[jmeno + "/"] = std::move(o));  // kept for this scan only (no name ends in "/")
     }
 
-    const std::optional<nlohmann::json> meta = schuzky.objekt(vSlozce("metadata.json"));
+    // "metadata.json" is read again only when it is another file or changed (it is replaced by rename).
+    const std::optional<nlohmann::json>* metaUkazatel = &bezMetadat;
+    if (struct stat sm {}; schuzky.atributy(vSlozce("metadata.json"), sm) && S_ISREG(sm.st_mode)) {
+      const auto z = znamaMeta.find(jmeno);
+      if (z != znamaMeta.end() && z->second.ino == sm.st_ino && z->second.velikost == sm.st_size &&
+          stejnyCas(z->second.zmena, sm.st_mtim) && stejnyCas(z->second.zmenaUzlu, sm.st_ctim)) {
+        metaUkazatel = &(pouzitaMeta[jmeno] = std::move(z->second)).meta;
+      } else {
+        Metadata m{sm.st_ino, sm.st_size, sm.st_mtim, sm.st_ctim, schuzky.objekt(soubor)};
+        const auto zmena = Hodiny::time_point{std::chrono::duration_cast<Hodiny::duration>(
+            std::chrono::seconds{sm.st_mtim.tv_sec} + std::chrono::nanoseconds{sm.st_mtim.tv_nsec})};
+        // Changed just now: it may change again within the same tick, so it is kept for this scan only.
+        metaUkazatel = &(pouzitaMeta[zmena < jisteStarsi ? jmeno : jmeno + "/"] = std::move(m)).meta;
+      }
+    }
+    const std::optional<nlohmann::json>& meta = *metaUkazatel;
 
     std::optional<Datum> datum;
     if (meta) {
@@ -339,9 +440,12 @@ std::vector<Nahravka> KnihovnaData::skenuj(const Cesta& koren) const {
   }
   for (auto it = pouziteSlozky.begin(); it != pouziteSlozky.end();)
     it = it->first.ends_with('/') ? pouziteSlozky.erase(it) : std::next(it);
+  for (auto it = pouzitaMeta.begin(); it != pouzitaMeta.end();)
+    it = it->first.ends_with('/') ? pouzitaMeta.erase(it) : std::next(it);
   {
     std::lock_guard zamek(pametZamek_);
     slozky_[koren] = std::move(pouziteSlozky);
+    metadata_[koren] = std::move(pouzitaMeta);
   }
 
   const Slozka videa(koren / "videa");
@@ -351,15 +455,7 @@ std::vector<Nahravka> KnihovnaData::skenuj(const Cesta& koren) const {
   const auto ma = [&jmenaVidei](const std::string& jmeno) { return jmenaVidei.count(jmeno) > 0; };
   // The durations the last scan of this root learnt, taken out for this scan (a scan of the same root running
   // meanwhile on another thread finds none and reads the movies itself).
-  std::unordered_map<std::string, Delka> zname, pouzite;
-  {
-    std::lock_guard zamek(pametZamek_);
-    const auto k = delky_.find(koren);
-    if (k != delky_.end()) {
-      zname = std::move(k->second);
-      delky_.erase(k);
-    }
-  }
+  std::unordered_map<std::string, Delka> zname = vezmiDelky(koren), pouzite;
   std::string bocniJmeno;
   for (const auto& [jmeno, jeSlozka] : vypisVidei) {
     if (!jmeno.ends_with(".mov") || jmeno.starts_with('.') || jmeno.find(".cast") != std::string::npos) continue;
@@ -391,6 +487,13 @@ std::vector<Nahravka> KnihovnaData::skenuj(const Cesta& koren) const {
     if (!n.rozpracovana && sousede_.stavVidea) n.cisteni = sousede_.stavVidea(n.id);
     v.push_back(std::move(n));
   }
+  // Kept on disk when anything changed (a movie came, changed or went).
+  bool jinak = pouzite.size() != zname.size();
+  for (auto i = pouzite.begin(); !jinak && i != pouzite.end(); ++i) {
+    const auto z = zname.find(i->first);
+    jinak = z == zname.end() || z->second.velikost != i->second.velikost || z->second.zmena_ns != i->second.zmena_ns;
+  }
+  if (jinak) ulozDelky(koren, pouzite);
   {
     std::lock_guard zamek(pametZamek_);
     delky_[koren] = std::move(pouzite);

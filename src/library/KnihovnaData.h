@@ -4,18 +4,27 @@
 // in. The scan only reads: it never creates, renames or deletes a file and reports no error (an unreadable folder
 // is empty, a damaged file absent). Between scans it remembers only what cannot have changed: a movie's duration
 // while the movie keeps its size and modification time (a rescan opens no unchanged movie), and which files a
-// meeting folder holds while the folder keeps its modification time (not trusted within 2 s of a change).
+// meeting folder holds while the folder keeps its modification time (not trusted within 2 s of a change), and
+// what a meeting's "metadata.json" says while that file keeps its identity, size and times (likewise). Only the
+// top-level members of "metadata.json" are kept (a nested object or array is kept empty): the list and the
+// cleaning state read nothing deeper. With `souborDelek` the durations are kept across starts too.
 //
 //   KnihovnaData data({.stavSchuzky = …, .stavVidea = …});   // the application fills the neighbours
 //   data.nacti();                                            // main thread; then data.nahravky()
+//   data.nactiNaPozadi();                                    // main thread; zmeneno() once published
 
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
+#include <stop_token>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -52,6 +61,9 @@ class KnihovnaData final : public QObject {
     std::function<std::optional<double>(const Cesta& film)> delkaFilmu;
     // The bus that carries the login notice; nullptr: the program's.
     sys::Sbernice* sbernice = nullptr;
+    // The file that keeps the movies' durations between starts; empty or nothing: they are kept in memory
+    // only. Asked once per root, on the scanning thread.
+    std::function<std::optional<Cesta>()> souborDelek;
   };
 
   // The holder: no recordings, signed in when a login token is present, `slozka` = vychozi(). It listens to
@@ -69,6 +81,12 @@ class KnihovnaData final : public QObject {
   // then the list in one step, then emits zmeneno(). Reads the disk on the calling thread (file attributes
   // and small files; a movie only when it is new or changed). Main thread.
   void nacti(const std::optional<Cesta>& jina = std::nullopt);
+
+  // As nacti() for `slozka()`, but the disk is read on this holder's own thread: the sign-in flag is published
+  // at once, the list when the scan ends (then zmeneno()), unless a later nacti() or nactiNaPozadi() came
+  // meanwhile (its own result wins). Requests made while one scan runs are served by one further scan.
+  // Main thread.
+  void nactiNaPozadi();
 
   // The scan itself, publishing nothing: the recordings under `koren`, newest first. Any thread; blocks.
   std::vector<Nahravka> skenuj(const Cesta& koren) const;
@@ -102,6 +120,11 @@ class KnihovnaData final : public QObject {
                                          const std::unordered_map<std::string, Delka>& zname,
                                          std::unordered_map<std::string, Delka>& pouzite) const;
   std::chrono::system_clock::time_point ted() const;
+  void nastavPrihlaseno(bool jina);
+  // The durations known for `koren`: the last scan's, else (once per root) those kept on disk. Under the lock.
+  std::unordered_map<std::string, Delka> vezmiDelky(const Cesta& koren) const;
+  void ulozDelky(const Cesta& koren, const std::unordered_map<std::string, Delka>& delky) const;
+  void pracujNaPozadi(std::stop_token stop);
 
   Sousede sousede_;
   std::vector<Nahravka> nahravky_;
@@ -127,6 +150,27 @@ class KnihovnaData final : public QObject {
   mutable std::mutex pametZamek_;
   mutable std::map<Cesta, std::unordered_map<std::string, Delka>> delky_;
   mutable std::map<Cesta, std::unordered_map<std::string, ObsahSchuzky>> slozky_;
+  // Roots whose durations were looked for on disk already.
+  mutable std::map<Cesta, bool> delkyZDisku_;
+
+  // What a meeting's "metadata.json" held (its top level) while the file was the one noted.
+  struct Metadata {
+    ino_t ino = 0;
+    off_t velikost = 0;
+    struct timespec zmena {};
+    struct timespec zmenaUzlu {};
+    std::optional<nlohmann::json> meta;
+  };
+  mutable std::map<Cesta, std::unordered_map<std::string, Metadata>> metadata_;
+
+  // The background scan: one thread, started with the first request and joined by the destructor. `generace_`
+  // counts requests on the main thread; a result is published only when no later request came.
+  std::mutex pozadiZamek_;
+  std::condition_variable_any pozadiPodminka_;
+  std::optional<std::pair<Cesta, std::uint64_t>> pozadiZadano_;  // under pozadiZamek_
+  std::atomic<std::uint64_t> generace_{0};
+  std::shared_ptr<bool> zije_ = std::make_shared<bool>(true);
+  std::jthread pozadi_;  // last: stopped and joined first
 };
 
 }  // namespace tyrka

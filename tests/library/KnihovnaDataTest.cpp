@@ -431,5 +431,115 @@ TEST_F(Sken, ZmenaPrihlaseniPrenactePrihlaseniASeznam) {
   EXPECT_EQ(zmen.load(), 1);
 }
 
+TEST_F(Sken, DelkyFilmuVydrziDoDalsihoSpusteni) {
+  const fs::path soubor = domov / "mezipamet" / "delky-filmu.json";
+  fs::create_directories(soubor.parent_path());
+  sousede.souborDelek = [soubor] { return std::optional(soubor); };
+  zapis(film("2025-03-14_10-00-00.mov"), "a");
+  zapis(film("2025-03-14_10-05-00.mov"), "b");
+  {
+    KnihovnaData d(sousede);
+    const auto v = d.skenuj(koren);
+    ASSERT_EQ(v.size(), 2u);
+    EXPECT_EQ(v[0].delka, 125);
+  }
+  EXPECT_EQ(otevreno["2025-03-14_10-00-00.mov"], 1);
+  // A new start (a new holder) knows the unchanged movies from the file; a changed one is opened.
+  zapis(film("2025-03-14_10-05-00.mov"), "bb");
+  {
+    KnihovnaData d(sousede);
+    const auto v = d.skenuj(koren);
+    ASSERT_EQ(v.size(), 2u);
+    EXPECT_EQ(v[0].delka, 125);
+    EXPECT_EQ(v[1].delka, 125);
+  }
+  EXPECT_EQ(otevreno["2025-03-14_10-00-00.mov"], 1);
+  EXPECT_EQ(otevreno["2025-03-14_10-05-00.mov"], 2);
+  // Another root's durations, or a damaged file, are as none.
+  {
+    KnihovnaData d(sousede);
+    d.skenuj(domov / "jiny-koren");
+    zapis(domov / "jiny-koren" / "videa" / "2025-03-14_11-00-00.mov", "c");
+    KnihovnaData e(sousede);
+    e.skenuj(domov / "jiny-koren");
+    EXPECT_EQ(otevreno["2025-03-14_11-00-00.mov"], 1);
+  }
+  KnihovnaData f(sousede);
+  f.skenuj(koren);
+  EXPECT_EQ(otevreno["2025-03-14_10-00-00.mov"], 2) << "the file now holds the other root";
+  zapis(soubor, "{poškozeno");
+  KnihovnaData g(sousede);
+  EXPECT_EQ(g.skenuj(koren).size(), 2u);
+  EXPECT_EQ(otevreno["2025-03-14_10-00-00.mov"], 3);
+}
+
+TEST_F(Sken, MetadataJenVrchniUrovenAZnovuPoNahrazeni) {
+  const std::string jmeno = "2025-03-14_08-00-00";
+  std::optional<nlohmann::json> videno;
+  sousede.stavSchuzky = [&videno](const fs::path&, const std::optional<nlohmann::json>& meta, Hodiny::time_point) {
+    videno = meta;
+    return std::optional(StavCisteni::puvodni);
+  };
+  const auto davno = Hodiny::now() - 1h;
+  const auto napis = [&](int delka) {
+    // Replaced by rename, as the program writes it; its times set back so that a rescan may trust it.
+    const fs::path cil = schuzka(jmeno) / "metadata.json";
+    zapis(cil.string() + ".novy", nlohmann::json{{"status", "completed"},
+                                                 {"duration_seconds", delka},
+                                                 {"mluvci", {{"a", 1}, {"b", {1, 2}}}},
+                                                 {"useky", {1, 2, 3}},
+                                                 {"x_priznak", "ano"}}
+                                          .dump());
+    fs::rename(cil.string() + ".novy", cil);
+    nastavCas(cil, davno);
+  };
+  napis(42);
+  zapis(schuzka(jmeno) / "smichano.m4a");
+  KnihovnaData d(sousede);
+  auto v = d.skenuj(koren);
+  ASSERT_EQ(v.size(), 1u);
+  EXPECT_EQ(v[0].delka, 42);
+  ASSERT_TRUE(videno);
+  EXPECT_EQ(*videno, (nlohmann::json{{"status", "completed"},
+                                     {"duration_seconds", 42},
+                                     {"mluvci", nlohmann::json::object()},
+                                     {"useky", nlohmann::json::array()},
+                                     {"x_priznak", "ano"}}))
+      << "the top level whole, nested values empty";
+  videno.reset();
+  EXPECT_EQ(d.skenuj(koren)[0].delka, 42);
+  EXPECT_EQ(videno->value("x_priznak", ""), "ano") << "an unchanged file gives the same members";
+  napis(43);  // the same size and times: another file
+  EXPECT_EQ(d.skenuj(koren)[0].delka, 43);
+}
+
+TEST_F(Sken, NactiNaPozadiZverejniSeznam) {
+  zapis(schuzka("2025-03-14_10-00-00") / "metadata.json", R"({"status":"completed"})");
+  zapis(film("2025-03-14_10-05-00.mov"), "a");
+  std::atomic<int> zmen{0};
+  domov.smazToken();
+  KnihovnaData d(sousede);
+  d.nastavSlozku(koren);
+  QObject::connect(&d, &KnihovnaData::zmeneno, [&zmen] { ++zmen; });
+  domov.ulozToken("t");
+  d.nactiNaPozadi();
+  EXPECT_TRUE(d.prihlaseno()) << "the flag at once";
+  ASSERT_TRUE(test::pockejNa([&] { return zmen.load() == 1; }));
+  EXPECT_EQ(d.nahravky().size(), 2u);
+  // Requests made together publish once, the last one's scan, which sees the change.
+  zapis(film("2025-03-14_10-10-00.mov"), "b");
+  d.nactiNaPozadi();
+  d.nactiNaPozadi();
+  d.nactiNaPozadi();
+  ASSERT_TRUE(test::pockejNa([&] { return zmen.load() == 2; }));
+  EXPECT_EQ(d.nahravky().size(), 3u);
+  // A scan on the calling thread after a request: the request's older result is not published over it.
+  d.nactiNaPozadi();
+  d.nacti();
+  EXPECT_EQ(zmen.load(), 3);
+  ASSERT_TRUE(test::dobehniHlavniVlakno());
+  EXPECT_EQ(d.nahravky().size(), 3u);
+}
+
 }  // namespace
 }  // namespace tyrka

@@ -204,7 +204,8 @@ void KnihovnaView::vyberPozadovanou() {
 }
 
 void KnihovnaView::tik() {
-  data_.nacti();
+  // The periodic rescan reads the disk off the main thread; the list follows when it is published.
+  data_.nactiNaPozadi();
   if (filtr_ == kFiltrTym && tym_) tym_->tik();
 }
 
@@ -213,6 +214,8 @@ void KnihovnaView::poZmene() {
   // detail then asks for a choice).
   vybrana_ = obnovenyVyber(data_.nahravky(), vybrana_);
   obnov();
+  // A recording asked for before the list that holds it was published.
+  if (data_.vybrat()) QMetaObject::invokeMethod(this, [this] { vyberPozadovanou(); }, Qt::QueuedConnection);
   if (data_.prihlaseno() && isVisible() && !casovac_.isActive()) casovac_.start();
   if (!data_.prihlaseno()) casovac_.stop();
 }
@@ -278,7 +281,8 @@ void KnihovnaView::ukazMenu(const Nahravka& n, QPoint kde) {
 
 void KnihovnaView::showEvent(QShowEvent* udalost) {
   QWidget::showEvent(udalost);
-  data_.nacti();
+  // The window shows what it has; the fresh list follows from the background scan.
+  data_.nactiNaPozadi();
   vyberPozadovanou();
   if (data_.prihlaseno()) casovac_.start();
 }
