@@ -140,6 +140,7 @@ Beh nase(const std::vector<std::shared_ptr<const std::vector<uint8_t>>>& obraz, 
   tyrka::capture::ZasobaSnimku zasoba(4);
   ZapisVidea zv(fronta);
   zv.zacni(film);
+  zv.pripravZapis(w, h);  // as the recorder does before the capture starts
   const auto start = Hodiny::now();
   const auto start_ns = std::chrono::duration_cast<std::chrono::nanoseconds>(start.time_since_epoch());
   const int kroku = static_cast<int>(g_sekund / 0.02);

@@ -488,6 +488,9 @@ void Nahravac::spustVideo() {
     });
     spustZivyPrepis(Rezim::video, film);
     stream = stream_->postavStream(Rezim::video);
+    // The encoder opens before the first frame is due, not while the first frames wait for it.
+    const auto k = stream->konfigurace();
+    video_->pripravZapis(k.sirka, k.vyska);
     stream->spust();
   } catch (...) {
     if (stream) stream->zastav();

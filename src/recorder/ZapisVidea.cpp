@@ -84,6 +84,7 @@ ZapisVidea::~ZapisVidea() {
   fronta_.sync([&] {
     zrusOpakovac();
     w = odeberZapisovac();
+    zahodPripraveny();  // no frame came: no file
     dokoncovani = std::move(dokoncovani_);
   });
   if (w) w->zrus();
@@ -128,6 +129,7 @@ void ZapisVidea::zacni(const fs::path& soubor, std::function<bool()> dosloMisto)
   std::unique_ptr<ZapisFilmu> stary;
   fronta_.sync([&] {
     zrusOpakovac();
+    zahodPripraveny();
     stary = odeberZapisovac();
     videoURL_ = soubor;
     dosloMisto_ = std::move(dosloMisto);
@@ -158,6 +160,7 @@ std::vector<fs::path> ZapisVidea::zastav() {
                   " snímků se starším časem (ochrana proti selhání zapisovače)");
     }
     w = odeberZapisovac();
+    zahodPripraveny();  // no frame came: no file
     dokoncovani = std::move(dokoncovani_);
     dokoncovani_.clear();
     casti = std::move(vsechnyCasti_);
@@ -298,17 +301,20 @@ void ZapisVidea::pripojZvuk(media::ZvukovyBlok f, Zvuk druh) {
   if (vstup->pripoj(f)) konec = f.cas + f.delka();
 }
 
-bool ZapisVidea::vytvorZapisovac(const media::SnimekVidea& s) {
+std::optional<ZapisVidea::NovyZapis> ZapisVidea::otevriZapis(int sirka, int vyska) {
   media::VolbyZapisuFilmu volby;
   volby.kontejner = media::KontejnerFilmu::quickTime;
   volby.fragmenty = true;
   volby.fragment = std::chrono::milliseconds(10'000);
   volby.dosloMisto = dosloMisto_;
-  auto w = std::make_unique<ZapisFilmu>(*videoURL_, volby);
+  NovyZapis z;
+  z.w = std::make_unique<ZapisFilmu>(*videoURL_, volby);
+  z.sirka = sirka;
+  z.vyska = vyska;
 
   media::VolbyVidea vv;
-  vv.sirka = s.sirka;
-  vv.vyska = s.vyska;
+  vv.sirka = sirka;
+  vv.vyska = vyska;
   vv.snimkovaFrekvence = 24;
   vv.bitovyTok_bps = 1'000'000;
   vv.maxIntervalKlicovych = 48;
@@ -317,10 +323,45 @@ bool ZapisVidea::vytvorZapisovac(const media::SnimekVidea& s) {
   zv.kanaly = 1;
   zv.bitovyTok_bps = 64'000;
   // Each input only when the writer accepts it, in the order video, computer sound, microphone.
-  auto* v = w->pridejVideo(vv);
-  auto* sys = w->pridejZvuk(zv);
-  auto* mik = w->pridejZvuk(zv);
-  if (!w->zacni()) return false;  // not kept, not logged: the next complete frame tries again
+  z.v = z.w->pridejVideo(vv);
+  z.sys = z.w->pridejZvuk(zv);
+  z.mik = z.w->pridejZvuk(zv);
+  if (!z.w->zacni()) return std::nullopt;
+  return z;
+}
+
+void ZapisVidea::pripravZapis(int sirka, int vyska) {
+  fronta_.sync([&] {
+    if (!videoURL_ || vw_ || pripraveny_ || sirka <= 0 || vyska <= 0) return;
+    pripraveny_ = otevriZapis(sirka, vyska);
+  });
+}
+
+void ZapisVidea::zahodPripraveny() {
+  if (!pripraveny_) return;
+  const fs::path soubor = pripraveny_->w->soubor();
+  pripraveny_->w->zrus();
+  pripraveny_.reset();
+  std::error_code ec;
+  fs::remove(soubor, ec);
+}
+
+bool ZapisVidea::vytvorZapisovac(const media::SnimekVidea& s) {
+  // The writer opened ahead serves a first frame of its size; another size gets its own, as without it.
+  std::optional<NovyZapis> z;
+  if (pripraveny_ && pripraveny_->sirka == s.sirka && pripraveny_->vyska == s.vyska &&
+      pripraveny_->w->stav() == StavZapisu::zapisuje && pripraveny_->w->soubor() == *videoURL_) {
+    z = std::move(pripraveny_);
+    pripraveny_.reset();
+  } else {
+    zahodPripraveny();
+    z = otevriZapis(s.sirka, s.vyska);
+  }
+  if (!z) return false;  // not kept, not logged: the next complete frame tries again
+  auto w = std::move(z->w);
+  auto* v = z->v;
+  auto* sys = z->sys;
+  auto* mik = z->mik;
   w->zacniRelaci(s.cas);
   if (!zivyT0_) zivyT0_ = s.cas;  // the live transcript's origin: the first frame of the first part
 

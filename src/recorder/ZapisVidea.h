@@ -20,6 +20,7 @@
 //                               .zapisSelhal = [this] { if (zapisSelhal) zapisSelhal(); }}};
 //
 //   start of a screen video (spust):     video_.zacni(souborVidea);          // any thread
+//                                        video_.pripravZapis(sirka, vyska);  // before the capture starts
 //   routing on the capture queue, while a video is recorded:
 //       obraz    → video_.snimek(std::get<media::SnimekVidea>(vzorek));
 //       zvuk     → video_.zvukPocitace(std::get<media::ZvukovyBlok>(vzorek));
@@ -152,6 +153,12 @@ class ZapisVidea final {
   // full asks `dosloMisto` for room (media::VolbyZapisuFilmu::dosloMisto). Any thread (blocks briefly on the
   // queue).
   void zacni(const std::filesystem::path& soubor, std::function<bool()> dosloMisto = {});
+  // Opens the first part's encoders and file now for frames of `sirka`×`vyska`, so that the first frame,
+  // when it comes, is written at once instead of waiting while the encoder starts. The part begins with
+  // its first frame as before; a first frame of another size gets a writer of its own size instead, and a
+  // recording stopped before any frame leaves no file. Nothing when no recording runs or a part exists.
+  // Any thread but the capture queue; blocks while the encoders open.
+  void pripravZapis(int sirka, int vyska);
 
   // The video stops: cancels the repeater, takes the writer off the queue and finishes it (blocks while
   // the encoders flush). Returns the part files that exist on disk in recording order: the first file,
@@ -239,6 +246,18 @@ class ZapisVidea final {
   bool selhal() const;  // the writer failed, or a failure is forced
   void zvuk(const media::ZvukovyBlok& blok, Zvuk druh);
   bool vytvorZapisovac(const media::SnimekVidea& s);
+  // A writer of the part `videoURL_` with its three inputs, started (zacni() done) but without a session.
+  struct NovyZapis {
+    std::unique_ptr<media::ZapisFilmu> w;
+    media::ZapisFilmu::VstupVidea* v = nullptr;
+    media::ZapisFilmu::VstupZvuku* sys = nullptr;
+    media::ZapisFilmu::VstupZvuku* mik = nullptr;
+    int sirka = 0;
+    int vyska = 0;
+  };
+  std::optional<NovyZapis> otevriZapis(int sirka, int vyska);
+  // The writer pripravZapis() opened, let go with its file (no frame reached it).
+  void zahodPripraveny();
   bool zapisSnimek(const media::SnimekVidea& s, bool opakovany);
   void pripojZvuk(media::ZvukovyBlok blok, Zvuk druh);
   // Silence into each sound track of the part that ends before `doKdy` (from the part's start when the
@@ -258,6 +277,7 @@ class ZapisVidea final {
   std::optional<std::filesystem::path> videoURL_;
   std::function<bool()> dosloMisto_;  // capture queue
   std::unique_ptr<media::ZapisFilmu> vw_;
+  std::optional<NovyZapis> pripraveny_;  // opened ahead of the first frame (pripravZapis)
   media::ZapisFilmu::VstupVidea* vIn_ = nullptr;  // inputs of vw_, owned by it
   media::ZapisFilmu::VstupZvuku* aSys_ = nullptr;
   media::ZapisFilmu::VstupZvuku* aMic_ = nullptr;

@@ -450,5 +450,49 @@ TEST_F(ZapisVideaFilm, TheSizeTheWatchdogsReadFollowsThePartBeingWritten) {
   }
 }
 
+// The writer opened ahead of the first frame: a first frame of its size is written by it from the frame's own
+// time (the movie is as without it), one of another size gets a writer of the frame's size, and a recording
+// with no frame at all leaves no file.
+TEST_F(ZapisVideaFilm, AWriterOpenedAheadServesTheFirstFrameOrLeavesNoFile) {
+  struct Pripad {
+    const char* popis;
+    int sirka, vyska;      // opened ahead for
+    double sekund;         // fed (0: nothing)
+    bool film;             // a part remains
+  };
+  const Pripad pripady[] = {
+      {"same size", 320, 240, 2.0, true},
+      {"another size", 640, 480, 2.0, true},
+      {"no frame", 320, 240, 0.0, false},
+  };
+  for (const auto& p : pripady) {
+    SCOPED_TRACE(p.popis);
+    fs::remove(film);
+    vytvor();
+    zv->zacni(film);
+    zv->pripravZapis(p.sirka, p.vyska);
+    EXPECT_FALSE(zv->prehled().maZapisovac) << "no part before the first frame";
+    const Cas pred = test::hostTed();
+    fronta.sync([&] { zv->zvukPocitace(test::tonovyBlok(pred, 440, 48000, 2, 0.02)); });
+    if (p.sekund > 0) krm(p.sekund, 320, 240);
+    const auto prehled = zv->prehled();
+    const auto casti = zv->zastav();
+    if (!p.film) {
+      EXPECT_TRUE(casti.empty());
+      EXPECT_FALSE(fs::exists(film));
+      continue;
+    }
+    ASSERT_EQ(casti, std::vector<fs::path>{film});
+    EXPECT_EQ(prehled.velikostZapisu, std::make_pair(320, 240));
+    EXPECT_EQ(prehled.zapsanoSnimku, 48);
+    const auto info = media::zjistiInfo(film, {.projitPakety = true});
+    ASSERT_EQ(info.stopy.size(), 3u);
+    EXPECT_EQ(info.stopy[0].sirka, 320);
+    EXPECT_EQ(info.stopy[0].paketu, 48);
+    ASSERT_TRUE(info.delka_s);
+    EXPECT_NEAR(*info.delka_s, 2.0, 0.3) << "the sound before the first frame is not in the movie";
+  }
+}
+
 }  // namespace
 }  // namespace tyrka
