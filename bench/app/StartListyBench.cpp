@@ -33,6 +33,8 @@ using Hodiny = std::chrono::steady_clock;
 struct Mereni {
   double start_ms = 0;
   double pamet_mb = 0;
+  double anonymni_mb = 0;  // of which not backed by a file (heap, stacks: the program's own data)
+  int knihoven = 0;        // shared libraries mapped
   bool llvm = false;
   bool webEngine = false;
 };
@@ -66,6 +68,23 @@ double rssMb(pid_t pid) {
   for (std::string r; std::getline(f, r);)
     if (r.rfind("VmRSS:", 0) == 0) return std::stod(r.substr(6)) / 1024.0;
   return 0;
+}
+
+double anonymniMb(pid_t pid) {
+  std::ifstream f("/proc/" + std::to_string(pid) + "/smaps_rollup");
+  for (std::string r; std::getline(f, r);)
+    if (r.rfind("Anonymous:", 0) == 0) return std::stod(r.substr(10)) / 1024.0;
+  return 0;
+}
+
+int knihoven(pid_t pid) {
+  std::ifstream f("/proc/" + std::to_string(pid) + "/maps");
+  std::vector<std::string> v;
+  for (std::string r; std::getline(f, r);)
+    if (const auto i = r.find(".so"); i != std::string::npos && r.find('/') != std::string::npos)
+      v.push_back(r.substr(r.find('/')));
+  std::sort(v.begin(), v.end());
+  return static_cast<int>(std::unique(v.begin(), v.end()) - v.begin());
 }
 
 bool mapuje(pid_t pid, const char* co) {
@@ -108,6 +127,8 @@ std::optional<Mereni> zmer(Display* d, const std::string& program) {
   if (m) {
     std::this_thread::sleep_for(std::chrono::seconds(2));
     m->pamet_mb = rssMb(pid);
+    m->anonymni_mb = anonymniMb(pid);
+    m->knihoven = knihoven(pid);
     m->llvm = mapuje(pid, "libLLVM");
     m->webEngine = mapuje(pid, "libQt6WebEngineCore");
   }
@@ -138,7 +159,7 @@ int main() {
   const char* jina = std::getenv("TYRKA_BENCH_LISTA");
   const std::string lista = jina && *jina ? jina : TYRKA_PROGRAM;
   const std::string okno = TYRKA_MINIMALNI_OKNO;
-  Rada startL, startO, pametL, pametO, pomerStart, pomerPamet;
+  Rada startL, startO, pametL, pametO, pomerStart, pomerPamet, anonL, anonO, knihL, knihO;
   int llvm = 0, web = 0, kol = 0;
   const double zatizeniPred = tyrka::bench::zatizeni();
   for (int kolo = 0; kolo < 5; ++kolo) {
@@ -153,6 +174,10 @@ int main() {
     startL.pridej(l->start_ms);
     pametO.pridej(o->pamet_mb);
     pametL.pridej(l->pamet_mb);
+    anonO.pridej(o->anonymni_mb);
+    anonL.pridej(l->anonymni_mb);
+    knihO.pridej(o->knihoven);
+    knihL.pridej(l->knihoven);
     pomerStart.pridej(l->start_ms / o->start_ms);
     pomerPamet.pridej(l->pamet_mb / o->pamet_mb);
     llvm += l->llvm;
@@ -171,6 +196,12 @@ int main() {
   radek("minimal window RSS MB", pametO);
   radek("bar RSS MB", pametL);
   radek("ratio memory (goal ≤ 2)", pomerPamet);
+  // Where it goes: memory not backed by files is the program's own; the rest, and most of the start, is the
+  // shared libraries the process loads (the dynamic loader maps and relocates each).
+  radek("minimal window anonymous MB", anonO);
+  radek("bar anonymous MB", anonL);
+  radek("minimal window libraries", knihO);
+  radek("bar libraries", knihL);
   std::printf("bar rounds with software OpenGL (LLVM) loaded: %d, with the browser engine's library: %d\n", llvm, web);
   return kol == 5 ? 0 : 1;
 }
