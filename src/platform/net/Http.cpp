@@ -783,7 +783,7 @@ MezePozadavku mezePozadavku(const Pozadavek& pozadavek, std::uint64_t velikostTe
   const double necinnost = (std::isfinite(pozadavek.casovyLimit_s) && pozadavek.casovyLimit_s > 0)
                                ? pozadavek.casovyLimit_s
                                : 60.0;
-  const double dotaz_s = std::max(2 * necinnost, necinnost + 5);
+  const double dotaz_s = std::max(1.5 * necinnost, necinnost + 5);
   MezePozadavku m;
   switch (pozadavek.druh()) {
     case DruhPozadavku::dotaz:

@@ -91,8 +91,8 @@ struct MezePozadavku {
   double celkem_s = 0;             // the whole exchange, redirects included
 };
 
-// Queries: an answer in memory of at most 8 MiB; the whole exchange twice the idle limit, at least 5 s more
-// (a 5 s query ends within 10 s however slowly the answer drips).
+// Queries: an answer in memory of at most 8 MiB; the whole exchange one and a half times the idle limit, at
+// least 5 s more (a 5 s query ends within 10 s, a 20 s one within 30 s, however slowly the answer drips).
 inline constexpr std::uint64_t kNejviceDotaz_B = 8ull << 20;
 // A body sent along (any kind) may move at 32 KiB/s on top of that time; uploads have a query's answer limit.
 inline constexpr double kNejpomalejsiOdeslani_Bps = 32.0 * 1024;

@@ -159,7 +159,7 @@ TEST(Url, EveryRequestHasASizeLimitAndATotalDeadlineByKind) {
   };
   const std::vector<Pripad> pripady = {
       {"query, 5 s idle", dotaz, 0, DruhPozadavku::dotaz, kNejviceDotaz_B, 10},
-      {"query, 60 s idle", dlouhy, 0, DruhPozadavku::dotaz, kNejviceDotaz_B, 120},
+      {"query, 60 s idle", dlouhy, 0, DruhPozadavku::dotaz, kNejviceDotaz_B, 90},
       {"query with 1 MiB from memory", dotaz, 1u << 20, DruhPozadavku::dotaz, kNejviceDotaz_B, 10 + 32},
       {"upload of 32 MiB", odeslani, 32u << 20, DruhPozadavku::odeslani, kNejviceDotaz_B, 10 + 1024},
       {"download", stazeni, 0, DruhPozadavku::stazeni, kNejviceStazeni_B, kNejdeleStazeni_s},
