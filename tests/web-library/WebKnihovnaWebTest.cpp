@@ -188,29 +188,36 @@ TEST_F(Web, FifoNezdrziAMnohoPozadavkuDrziMaloSouboru) {
   const std::string zvuk = lid(slozka / "smichano.m4a");
   EXPECT_EQ(media(zvuk), "200 0123456789");
 
-  // 400 requests at once: they all get their bytes, while the page never holds more files than its cap.
+  // 100 requests at once for a file of several pieces: they all get their bytes, while the page never holds
+  // more files open than its cap (the rest wait their turn).
+  const fs::path velky = slozka / "velky.m4a";
+  zapisSoubor(velky, std::string(2 << 20, 'v'));
   host->web()->page()->runJavaScript(QString::fromStdString(R"(window.__n = undefined;
-    Promise.all(Array.from({length: 400}, () => new Promise((hotovo) => {
+    Promise.all(Array.from({length: 100}, () => new Promise((hotovo) => {
       const x = new XMLHttpRequest();
-      x.open('GET', ')" + zvuk + R"(');
-      x.onload = () => hotovo(x.status === 200 && x.responseText === '0123456789');
+      x.open('GET', ')" + lid(velky) + R"(');
+      x.responseType = 'arraybuffer';
+      x.onload = () => hotovo(x.status === 200 && x.response.byteLength === 2097152);
       x.onerror = () => hotovo(false);
       x.send();
     }))).then((r) => { window.__n = r.filter((v) => v).length; }); 0)"));
+  const fs::path skutecny = fs::canonical(velky);
   auto hotovo = std::make_shared<std::optional<int>>();
   std::size_t nejvice = 0;
   test::zpracujDokud(
       [&] {
-        nejvice = std::max(nejvice, otevrenoNa(fs::canonical(slozka / "smichano.m4a")));
+        nejvice = std::max(nejvice, otevrenoNa(skutecny));
         host->web()->page()->runJavaScript(QStringLiteral("window.__n"), [hotovo](const QVariant& x) {
           if (x.typeId() == QMetaType::Int || x.typeId() == QMetaType::Double) *hotovo = x.toInt();
         });
-        test::zpracujPo(20ms);
+        test::zpracujPo(10ms);
         return hotovo->has_value();
       },
-      60s);
-  EXPECT_EQ(*hotovo, std::optional<int>(400));
-  EXPECT_LE(nejvice, SouboryKnihovny::kNejviceOtevrenych);
+      120s);
+  EXPECT_EQ(*hotovo, std::optional<int>(100));
+  EXPECT_LE(nejvice, SouboryKnihovny::kNejviceOtevrenych);  // without the cap all 100 are open at once
+  EXPECT_EQ(otevrenoNa(skutecny), 0u);
+  EXPECT_EQ(media(zvuk), "200 0123456789");
 }
 
 TEST_F(Web, RamJinehoPuvoduNemaMostAniMedia) {
