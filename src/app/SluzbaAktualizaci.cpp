@@ -8,6 +8,7 @@
 #include "update/Balicek.h"
 #include "update/HlidacAktualizaci.h"
 #include "update/Prejmenovani.h"
+#include "update/VymenaAppky.h"
 
 #include <sys/resource.h>
 
@@ -27,6 +28,8 @@ SluzbaAktualizaci::SluzbaAktualizaci(Okoli o) : o_(std::move(o)) {
   }
   aktualizace_ = std::make_unique<Aktualizace>(std::move(z));
   aktualizace_->muzeTed = [this] { return o_.muzeTed ? o_.muzeTed() : true; };
+  // A swap whose helper was killed after the exchange: settled now, before this launch may clean up beside it.
+  if (balicek_) naPozadi([b = *balicek_](std::stop_token stop) { dokonciPrerusenouVymenu(b, std::chrono::seconds(30), stop); });
 }
 
 SluzbaAktualizaci::~SluzbaAktualizaci() {

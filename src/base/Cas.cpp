@@ -28,6 +28,8 @@ std::optional<std::chrono::system_clock::time_point> casZNazvu(const std::string
   std::tm mistni{};
   const char* konec = strptime(nazev.c_str(), "%Y-%m-%d_%H-%M-%S", &mistni);
   if (!konec || *konec != '\0' || nazev.size() != 19) return std::nullopt;
+  // The range by the local year: an offset of a few hours at its ends does not matter.
+  if (mistni.tm_year + 1900 < kPrvniRokCasu || mistni.tm_year + 1900 >= kRokZaRozsahemCasu) return std::nullopt;
   // The fields read as UTC, then moved by the zone's offset at that moment (asked again where the offset there
   // differs: a time next to a change of summer time). Not mktime: it looks at the zone file again on every call,
   // and the library names hundreds of recordings on every rescan.
@@ -64,7 +66,10 @@ std::optional<int> cislice(std::string_view t, std::size_t i, std::size_t n) {
 
 }  // namespace
 
-std::optional<std::chrono::system_clock::time_point> casZIso(std::string_view t) {
+namespace {
+
+// The moment as whole seconds (which hold any four-digit year), before the range check.
+std::optional<std::chrono::sys_seconds> sekundyZIso(std::string_view t) {
   using namespace std::chrono;
   // yyyy-MM-ddTHH:mm:ss is 19 characters; the zone follows.
   if (t.size() < 20 || t[4] != '-' || t[7] != '-' || t[10] != 'T' || t[13] != ':' || t[16] != ':') return std::nullopt;
@@ -90,7 +95,25 @@ std::optional<std::chrono::system_clock::time_point> casZIso(std::string_view t)
     if (zona[0] == '-') posun = -posun;
   }
   const sys_seconds mistni = sys_days{den} + hours{*h} + minutes{*mi} + seconds{*s};
-  return system_clock::time_point{mistni - posun};
+  return mistni - posun;
+}
+
+bool vRozsahu(std::chrono::sys_seconds s) {
+  using namespace std::chrono;
+  return s >= sys_days{year{kPrvniRokCasu} / 1 / 1} && s < sys_days{year{kRokZaRozsahemCasu} / 1 / 1};
+}
+
+}  // namespace
+
+std::optional<std::chrono::system_clock::time_point> casZIso(std::string_view t) {
+  const auto s = sekundyZIso(t);
+  if (!s || !vRozsahu(*s)) return std::nullopt;
+  return std::chrono::system_clock::time_point{*s};
+}
+
+bool isoMimoRozsah(std::string_view t) {
+  const auto s = sekundyZIso(t);
+  return s && !vRozsahu(*s);
 }
 
 std::string formatDelky(std::int64_t sekundy) {

@@ -13,7 +13,13 @@ namespace tyrka {
 // time zone. Names meeting folders and video files; a meeting folder's name is its id on the service.
 std::string casovaZnacka();
 std::string casovaZnacka(std::chrono::system_clock::time_point kdy);
-// The local time a "yyyy-MM-dd_HH-mm-ss" name stands for; nothing when the text is no such time stamp.
+// Dates read from outside (names, metadata, the service) are taken only within [1970-01-01, 2200-01-01): a
+// time point past 2262 does not fit the clock's nanoseconds and would wrap into the past.
+inline constexpr int kPrvniRokCasu = 1970;
+inline constexpr int kRokZaRozsahemCasu = 2200;
+
+// The local time a "yyyy-MM-dd_HH-mm-ss" name stands for; nothing when the text is no such time stamp or its
+// date lies outside the range above.
 std::optional<std::chrono::system_clock::time_point> casZNazvu(const std::string& nazev);
 
 // An internet date-time in UTC with whole seconds, "yyyy-MM-ddTHH:mm:ssZ" (e.g. "2025-03-14T08:05:07Z"):
@@ -21,8 +27,11 @@ std::optional<std::chrono::system_clock::time_point> casZNazvu(const std::string
 std::string casIso(std::chrono::system_clock::time_point kdy);
 // The moment such a text names: "yyyy-MM-ddTHH:mm:ss" then "Z" or an offset "+hh:mm", "-hh:mm", "+hhmm" or
 // "-hhmm". Nothing for anything else, fractional seconds and a missing zone included, and for a field out of
-// its range (month 13, 30 February, 24:00).
+// its range (month 13, 30 February, 24:00), and for a moment outside the range above (year 2999).
 std::optional<std::chrono::system_clock::time_point> casZIso(std::string_view text);
+// Whether `text` has that form but names a moment outside the range: a date, only one we cannot place. A
+// rule that acts on age treats it as no reason to act.
+bool isoMimoRozsah(std::string_view text);
 
 // Seconds since 1970-01-01 UTC, with their fraction: how a recording's start and end are stored.
 inline double sekundOd1970(std::chrono::system_clock::time_point t) {

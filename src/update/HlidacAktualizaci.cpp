@@ -172,6 +172,7 @@ int HlidacAktualizaci::spust() {
     return 0;
   }
   if (!zamek->zkus()) return 0;
+  if (dokonciPrerusenouVymenu(*balicek)) return 0;  // back on the old build; the new one waits a day
   uklidVedleBalicku(*balicek);
   const auto token = tokenTyrky();
   if (!token) return 0;

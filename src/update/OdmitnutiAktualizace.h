@@ -23,6 +23,8 @@ inline constexpr std::string_view nespustilaSe = "nová verze se nespustila";
 inline constexpr std::string_view vymenaSeNepovedla = "výměna se nepovedla";
 inline constexpr std::string_view chybiKlic = "sestavení nemá klíč aktualizací";
 inline constexpr std::string_view nelzeZapisovat = "do složky aplikace nejde zapisovat";
+inline constexpr std::string_view prilisVelka = "aktualizace je větší než povolený limit";
+inline constexpr std::string_view maloMista = "na disku aplikace je málo místa";
 }  // namespace duvodOdmitnuti
 
 class OdmitnutiAktualizace final {

@@ -4,6 +4,7 @@
 #include "platform/archive/Rozbaleni.h"
 #include "platform/crypto/PodpisEd25519.h"
 #include "platform/sys/Log.h"
+#include "platform/sys/MistoNaDisku.h"
 #include "platform/sys/Proces.h"
 #include "update/Balicek.h"
 #include "update/OdmitnutiAktualizace.h"
@@ -12,6 +13,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #ifndef TYRKA_KLIC_AKTUALIZACE
@@ -28,11 +30,17 @@ struct Odpoved {
   std::int64_t verze = 0;
   std::optional<std::int64_t> minimalni;
   std::optional<std::string> podpis;
+  std::optional<std::uint64_t> velikost;  // of the archive, as the feed states it
 };
+
+// The question is a small JSON answer: it gets a query's whole-exchange limit, not the download's 600 s.
+constexpr double kCelkemDotaz_s = 60;
 
 std::optional<Odpoved> zeptejSe(std::string_view server, std::string_view token, std::stop_token stop) {
   try {
-    const auto odpoved = net::proved(dotazAktualizace(server, "api/aktualizace", token), stop);
+    auto pozadavek = dotazAktualizace(server, "api/aktualizace", token);
+    pozadavek.celkovyLimit_s = kCelkemDotaz_s;
+    const auto odpoved = net::proved(pozadavek, stop);
     if (odpoved.stav != 200) return std::nullopt;
     const auto j = nlohmann::json::parse(odpoved.telo, nullptr, false);
     if (!j.is_object() || !j.contains("verze") || !j["verze"].is_number_integer()) return std::nullopt;
@@ -40,6 +48,8 @@ std::optional<Odpoved> zeptejSe(std::string_view server, std::string_view token,
     o.verze = j["verze"].get<std::int64_t>();
     if (j.contains("minimalni") && j["minimalni"].is_number_integer()) o.minimalni = j["minimalni"].get<std::int64_t>();
     if (j.contains("podpis") && j["podpis"].is_string()) o.podpis = j["podpis"].get<std::string>();
+    if (j.contains("velikost") && j["velikost"].is_number_unsigned() && j["velikost"].get<std::uint64_t>() > 0)
+      o.velikost = j["velikost"].get<std::uint64_t>();
     return o;
   } catch (const std::exception&) {
     return std::nullopt;
@@ -67,20 +77,9 @@ net::Pozadavek dotazAktualizace(std::string_view server, std::string_view cesta,
 
 std::optional<std::string> klicAktualizaci(std::string_view server) {
   const char* testovaci = std::getenv("ZRM_TEST_KLIC_AKTUALIZACE");
-  if (testovaci && *testovaci) {
-    // Only a feed on this computer may bring its own key: a test's fake service.
-    const auto zacatek = server.find("://");
-    if (zacatek != std::string_view::npos) {
-      std::string_view host = server.substr(zacatek + 3);
-      host = host.substr(0, host.find('/'));
-      if (!host.empty() && host.front() == '[') {
-        host = host.substr(0, host.find(']') + 1);
-      } else {
-        host = host.substr(0, host.rfind(':') == std::string_view::npos ? host.size() : host.rfind(':'));
-      }
-      if (net::jeLoopback(host)) return std::string(testovaci);
-    }
-  }
+  // Only a feed on this computer may bring its own key: a test's fake service. The address is parsed as the
+  // requests parse it, so "https://127.0.0.1:1@jinde/" (user info before another host) does not pass.
+  if (testovaci && *testovaci && net::jeAdresaTohotoPocitace(server)) return std::string(testovaci);
   const std::string vestaveny = TYRKA_KLIC_AKTUALIZACE;
   if (vestaveny.empty()) return std::nullopt;
   return vestaveny;
@@ -116,6 +115,16 @@ VysledekStazeni stahniAktualizaci(const ParametryStazeni& p, std::stop_token sto
   const fs::path slozka = p.balicek.parent_path();
   if (::access(slozka.c_str(), W_OK) != 0 || ::access(p.balicek.c_str(), W_OK) != 0)
     return odmitni(duvodOdmitnuti::nelzeZapisovat);
+  // Bounded before a byte arrives: the stated size (never above the ceiling), and room for the archive and
+  // what it unpacks to (taken as up to three times its size) with the margin still free.
+  if (o->velikost && *o->velikost > p.strop_B) return odmitni(duvodOdmitnuti::prilisVelka);
+  const std::uint64_t limit = o->velikost ? *o->velikost : p.strop_B;
+  const auto volno = sys::volneMisto(slozka);
+  if (!volno || static_cast<std::uint64_t>(std::max<std::int64_t>(*volno, 0)) < 4 * limit + p.rezervaDisku_B) {
+    zapisDoLogu("aktualizace: na disku aplikace je volných " + (volno ? std::to_string(*volno) : std::string("?")) +
+                " B, potřeba " + std::to_string(4 * limit + p.rezervaDisku_B) + " B");
+    return odmitni(duvodOdmitnuti::maloMista);
+  }
   SlozkaRozbaleni rozbaleni;
   {
     std::string vzor = (slozka / (std::string(predponaRozbaleni) + "XXXXXX")).string();
@@ -128,10 +137,12 @@ VysledekStazeni stahniAktualizaci(const ParametryStazeni& p, std::stop_token sto
     auto pozadavek = dotazAktualizace(p.server, "api/aktualizace/stahnout", p.token);
     pozadavek.cilovySoubor = archiv;
     pozadavek.sledujPresmerovani = true;
+    pozadavek.nejviceBajtu = limit;
     const auto odpoved = net::proved(pozadavek, stop);
     if (odpoved.stav != 200 || !fs::is_regular_file(archiv)) return odmitni(duvodOdmitnuti::stazeniSeNepovedlo);
   } catch (const net::ChybaSite& e) {
     if (e.druh() == net::ChybaPrenosu::zruseno) return v;
+    if (e.druh() == net::ChybaPrenosu::prilisVelke) return odmitni(duvodOdmitnuti::prilisVelka);
     return odmitni(duvodOdmitnuti::stazeniSeNepovedlo);
   } catch (const std::exception&) {
     return odmitni(duvodOdmitnuti::stazeniSeNepovedlo);
@@ -155,6 +166,8 @@ VysledekStazeni stahniAktualizaci(const ParametryStazeni& p, std::stop_token sto
   }
   std::error_code chyba;
   fs::remove(archiv, chyba);
+  if (const auto zbyva = sys::volneMisto(slozka); !zbyva || *zbyva < static_cast<std::int64_t>(p.rezervaDisku_B))
+    return odmitni(duvodOdmitnuti::maloMista);
 
   std::optional<fs::path> nova;
   for (const auto& nazev : kandidatiAppky()) {

@@ -19,13 +19,18 @@
 namespace tyrka {
 
 // The request for an update endpoint ("api/aktualizace" or "api/aktualizace/stahnout"): GET, the client
-// header, "Authorization: Bearer <token>", 600 s. Any thread.
+// header, "Authorization: Bearer <token>", 600 s idle. Any thread.
 net::Pozadavek dotazAktualizace(std::string_view server, std::string_view cesta, std::string_view token);
 
 // The public key updates are checked against (base64 of 32 bytes): "ZRM_TEST_KLIC_AKTUALIZACE" when set and
 // the service address `server` is on this computer (tests), else the build's TYRKA_KLIC_AKTUALIZACE;
 // nothing when that is empty. Any thread.
 std::optional<std::string> klicAktualizaci(std::string_view server);
+
+// The download never grows past the size the feed states ("velikost", bytes), nor past this ceiling; and it
+// starts only when the bundle's volume keeps this much free beyond it (that disk may hold the recordings).
+inline constexpr std::uint64_t kStropAktualizace_B = 1ull << 30;
+inline constexpr std::uint64_t kRezervaDiskuAktualizace_B = 1ull << 30;
 
 struct ParametryStazeni {
   std::string server;          // base address of the service
@@ -34,6 +39,8 @@ struct ParametryStazeni {
   std::int64_t vlastniVerze = 0;
   std::optional<std::string> klic;  // base64 public key; nothing installs nothing
   std::chrono::milliseconds limitSondy{30000};
+  std::uint64_t strop_B = kStropAktualizace_B;
+  std::uint64_t rezervaDisku_B = kRezervaDiskuAktualizace_B;
   std::chrono::system_clock::time_point ted = std::chrono::system_clock::now();
 };
 

@@ -66,16 +66,19 @@ std::optional<nlohmann::json> metadataSchuzky(const OtevrenaSlozka& schuzka) {
 }
 
 // Whether the meeting's metadata lets its media go: not private, on the service, dated before the threshold
-// ("created_at", else the folder's name).
+// ("created_at", else the folder's name). A date that cannot be placed (year 2999) or lies ahead of now keeps it.
 bool schuzkaSmiPryc(const nlohmann::json& meta, const std::string& nazevSlozky,
-                    std::chrono::system_clock::time_point hranice) {
+                    std::chrono::system_clock::time_point hranice, std::chrono::system_clock::time_point ted) {
   if (const auto s = meta.find("soukroma"); s != meta.end() && s->is_boolean() && s->get<bool>()) return false;
   const auto server = meta.find("server");
   if (server == meta.end() || !server->is_string() || server->get<std::string>() != "odeslano") return false;
   std::optional<std::chrono::system_clock::time_point> datum;
-  if (const auto c = meta.find("created_at"); c != meta.end() && c->is_string()) datum = casZIso(c->get<std::string>());
+  if (const auto c = meta.find("created_at"); c != meta.end() && c->is_string()) {
+    if (isoMimoRozsah(c->get<std::string>())) return false;
+    datum = casZIso(c->get<std::string>());
+  }
   if (!datum) datum = casZNazvu(nazevSlozky);
-  return datum && *datum < hranice;
+  return datum && *datum <= ted && *datum < hranice;
 }
 
 // A video name the cleanup may look at further, with the date it carries.
@@ -133,7 +136,7 @@ Uklid::Vysledek Uklid::proved() const {
       const auto schuzka = otevriPodslozku(*schuzky, nazev);
       if (!schuzka) continue;
       const auto meta = metadataSchuzky(*schuzka);
-      if (!meta || !schuzkaSmiPryc(*meta, nazev, hranice)) continue;
+      if (!meta || !schuzkaSmiPryc(*meta, nazev, hranice, ted)) continue;
       const Cesta slozka = koren / "schuzky" / nazev;
       if (pouziva(slozka)) continue;
       bool smazano = false;
@@ -156,7 +159,7 @@ Uklid::Vysledek Uklid::proved() const {
     for (const std::string& nazev : nazvyPolozek(*videa)) {
       if (zastaveni.stop_requested()) return vysledek;
       const auto datum = datumVidea(nazev);
-      if (!datum || !(*datum < hranice)) continue;
+      if (!datum || *datum > ted || !(*datum < hranice)) continue;
       const auto info = videa->info(nazev);
       if (!info || info->druh != Druh::soubor) continue;
       const Cesta film = koren / "videa" / nazev;

@@ -3,11 +3,15 @@
 #include "platform/sys/Log.h"
 #include "platform/sys/OdpojenyProces.h"
 #include "platform/sys/Proces.h"
+#include "base/Sluzba.h"
+#include "platform/sys/VymenaCest.h"
 #include "update/Balicek.h"
+#include "update/OdmitnutiAktualizace.h"
 
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -146,6 +150,64 @@ KonecVymeny vymenHned(const Vymena& v) {
     zapisDoLogu(std::string("aktualizace: pomocníka výměny nejde spustit: ") + e.what());
     return KonecVymeny::nepovedlo;
   }
+}
+
+bool dokonciPrerusenouVymenu(const fs::path& balicek, std::chrono::milliseconds limitSondy, std::stop_token stop) {
+  const fs::path slozka = balicek.parent_path();
+  std::error_code chyba;
+  std::optional<fs::path> stara;
+  for (const auto& nazev : kandidatiAppky()) {
+    const fs::path kandidat = slozka / (nazev + ".stara");
+    if (!fs::is_directory(fs::symlink_status(kandidat, chyba))) continue;
+    // A helper still at work holds it (it waits for the new program's sign of life): not ours to settle.
+    const int fd = ::open(kandidat.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) continue;
+    const bool volna = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    ::close(fd);
+    if (!volna) return false;
+    stara = kandidat;
+    break;
+  }
+  if (!stara || !fs::is_directory(fs::symlink_status(balicek, chyba))) return false;
+
+  sys::Prikaz sonda;
+  sonda.argumenty = {programBalicku(balicek).string(), "--test-motor"};
+  sonda.limit = limitSondy;
+  sonda.dobehVystupu = std::chrono::milliseconds(500);
+  try {
+    const auto r = sys::spust(sonda, stop);
+    if (r.zruseno || r.uspech()) return false;
+  } catch (const std::exception&) {
+    // It cannot even be started: as broken as one that fails.
+  }
+  if (stop.stop_requested()) return false;
+
+  // A launch that showed its bar may have settled it meanwhile.
+  if (!fs::is_directory(fs::symlink_status(*stara, chyba))) return false;
+  const std::int64_t verze = verzeZInfoPlist(infoBalicku(balicek));
+  // Back to the old build: it is complete at every moment, as the new one was.
+  const fs::path puvodni = slozka / stara->stem();  // "<name>.stara" → "<name>"
+  if (puvodni == balicek) {
+    try {
+      sys::vymenCesty(*stara, balicek);
+    } catch (const std::exception& e) {
+      zapisDoLogu(std::string("aktualizace: návrat ke staré verzi se nepovedl: ") + e.what());
+      return false;
+    }
+  } else {
+    if (fs::exists(fs::symlink_status(puvodni, chyba))) return false;  // never over a bundle that appeared
+    fs::rename(*stara, puvodni, chyba);
+    if (chyba) {
+      zapisDoLogu("aktualizace: návrat ke staré verzi se nepovedl: " + chyba.message());
+      return false;
+    }
+    fs::rename(balicek, *stara, chyba);
+  }
+  fs::remove_all(*stara, chyba);
+  zapisDoLogu("aktualizace: výměna nebyla dokončena a nová verze " + std::to_string(verze) +
+              " se nespustila, vrácena předchozí verze");
+  if (verze > 0) OdmitnutiAktualizace().zaznamenej(verze, duvodOdmitnuti::nespustilaSe, std::chrono::system_clock::now());
+  return true;
 }
 
 }  // namespace tyrka

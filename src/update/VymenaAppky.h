@@ -7,8 +7,10 @@
 // closes it when the process ends, however it ends. The bar then quits; or, when the moment passed,
 // cancels the helper.
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <stop_token>
 #include <memory>
 #include <optional>
 #include <string>
@@ -50,6 +52,16 @@ enum class KonecVymeny {
   nepovedlo,  // the helper did not start or could not swap; the old bundle is in place
   preruseno,  // the helper was killed: either bundle may be in place, complete; the next run finishes
 };
+
+// A swap the helper did not finish (it was killed after the exchange): a "<name>.stara" bundle beside
+// `balicek` that no helper holds. Settled by the installed build's start probe ("--test-motor" ending with 0
+// within `limitSondy`): a build that passes stays (the ".stara" one goes with the usual cleanup once a launch
+// shows its bar, or with the watcher's); one that fails is exchanged back for the old build, removed, logged
+// and kept from being downloaded again for a day. Returns true when it went back. Called by the watcher and
+// at the program's launch, before the cleanup beside the bundle. Blocking; never on the main thread.
+bool dokonciPrerusenouVymenu(const std::filesystem::path& balicek,
+                             std::chrono::milliseconds limitSondy = std::chrono::seconds(30),
+                             std::stop_token stop = {});
 
 // The watcher's swap: runs the helper now (the bar is not running), without starting the new program, and
 // waits for it. Its standard error is ours. Blocking.

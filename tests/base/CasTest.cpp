@@ -127,4 +127,33 @@ TEST(CasZIso, JenInternetovyTvarSeZonouBezZlomkuSekund) {
   for (const auto& [text, cas] : pripady) EXPECT_EQ(tyrka::casZIso(text), cas) << text;
 }
 
+TEST(CasZIso, DatumMimoRozumnyRozsahSeNebere) {
+  // Past 2262 a time point wraps into the past: a meeting "from 2999" would count as old.
+  struct Pripad {
+    const char* text;
+    bool cte;
+    bool mimo;
+  };
+  const Pripad pripady[] = {
+      {"1970-01-01T00:00:00Z", true, false},
+      {"2199-12-31T23:59:59Z", true, false},
+      {"2200-01-01T00:00:00Z", false, true},
+      {"2262-04-12T00:00:00Z", false, true},
+      {"2999-01-01T10:00:00Z", false, true},
+      {"9999-12-31T23:59:59+01:00", false, true},
+      {"1969-12-31T23:59:59Z", false, true},
+      {"0001-01-01T00:00:00Z", false, true},
+      {"1970-01-01T00:30:00+01:00", false, true},  // 23:30 the day before, in UTC
+      {"2999-02-30T10:00:00Z", false, false},      // no date at all
+      {"včera", false, false},
+  };
+  for (const auto& p : pripady) {
+    EXPECT_EQ(tyrka::casZIso(p.text).has_value(), p.cte) << p.text;
+    EXPECT_EQ(tyrka::isoMimoRozsah(p.text), p.mimo) << p.text;
+  }
+  for (const char* nazev : {"2999-01-01_10-00-00", "2262-04-12_00-00-00", "1900-01-01_00-00-00"})
+    EXPECT_FALSE(tyrka::casZNazvu(nazev)) << nazev;
+  EXPECT_TRUE(tyrka::casZNazvu("2199-06-01_10-00-00"));
+}
+
 }  // namespace

@@ -236,6 +236,19 @@ void FakeService::Stav::obsluz(const httplib::Request& req, httplib::Response& r
   for (const auto& [k, v] : odpoved.hlavicky) res.set_header(k, v);
   const bool zaseknout = porucha && porucha->zaseknuti.count() > 0;
   const bool pomalu = porucha && porucha->pomaluPoBajtech > 0;
+  if (odpoved.bezKonce && !odpoved.telo.empty()) {
+    const std::size_t kus = pomalu ? porucha->pomaluPoBajtech : odpoved.telo.size();
+    const auto pauza = pomalu ? porucha->pomaluPauza : std::chrono::milliseconds(0);
+    res.set_chunked_content_provider(
+        odpoved.typ, [this, telo = odpoved.telo, kus, pauza, pozice = std::size_t{0}](std::size_t, httplib::DataSink& sink) mutable {
+          if (!cekej(pauza)) return false;
+          const std::size_t n = std::min(kus, telo.size() - pozice);
+          if (!sink.write(telo.data() + pozice, n)) return false;
+          pozice = (pozice + n) % telo.size();
+          return true;  // called again: never done
+        });
+    return;
+  }
   if (odpoved.bezDelky && !zaseknout && !pomalu) {
     res.set_chunked_content_provider(odpoved.typ, [telo = odpoved.telo](std::size_t, httplib::DataSink& sink) {
       if (!telo.empty() && !sink.write(telo.data(), telo.size())) return false;

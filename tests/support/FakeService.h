@@ -52,6 +52,10 @@ struct OdpovedSluzby {
   std::string typ = "text/plain";
   std::vector<std::pair<std::string, std::string>> hlavicky;
   bool bezDelky = false;  // the body goes in chunks: the answer states no Content-Length
+  // A hostile server: the body is sent again and again in chunks, without end, until the client hangs up (or
+  // the service stops). With `pomaluPoBajtech` of a fault it drips. Give it a type the server does not compress
+  // ("application/octet-stream"): a compressed stream holds small pieces back.
+  bool bezKonce = false;
 
   static OdpovedSluzby json(const nlohmann::json& hodnota, int stav = 200);
 };

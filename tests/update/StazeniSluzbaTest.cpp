@@ -34,10 +34,13 @@ class StazeniTest : public test::DomovSeSluzbou {
     sluzba.nastav("GET", "/api/aktualizace", [this](const test::ZaznamPozadavku&) {
       nlohmann::json j = {{"verze", 6}, {"minimalni", 3}};
       if (podpis) j["podpis"] = *podpis;
+      if (velikost) j["velikost"] = *velikost;
       return test::OdpovedSluzby::json(j);
     });
     sluzba.nastav("GET", "/api/aktualizace/stahnout", [this](const test::ZaznamPozadavku&) {
-      return test::OdpovedSluzby{200, archivBajty, "application/gzip", {}};
+      test::OdpovedSluzby o{200, archivBajty, "application/gzip", {}};
+      o.bezKonce = bezKonce;
+      return o;
     });
   }
 
@@ -57,8 +60,14 @@ class StazeniTest : public test::DomovSeSluzbou {
     p.balicek = instalovana;
     p.vlastniVerze = 5;
     p.klic = klic->verejnyBase64();
+    p.strop_B = strop;
+    p.rezervaDisku_B = rezerva;
     return stahniAktualizaci(p);
   }
+  std::optional<std::uint64_t> velikost;  // "velikost" in the feed
+  bool bezKonce = false;                  // the download never ends
+  std::uint64_t strop = kStropAktualizace_B;
+  std::uint64_t rezerva = kRezervaDiskuAktualizace_B;
 
   fs::path aplikace, instalovana, zdroj;
   std::map<std::string, std::string> otiskStare;
@@ -188,6 +197,64 @@ TEST_F(StazeniTest, KazdeOdmitnutiMaSvujRadekABalicekZustaneStejny) {
     EXPECT_EQ(log.radky().size(), 1u);
     sluzba.zrusPoruchy();
   }
+}
+
+TEST_F(StazeniTest, StazeniMaStropAVolnyDiskZustava) {
+  const std::string dobry = "#!/bin/sh\nexit 0\n";
+  test::vytvorSkriptovyBalicek(zdroj, "Uxo Týrka.app", 6, dobry);
+  podavej({"Uxo Týrka.app"});
+  const std::uint64_t delka = archivBajty.size();
+  struct Pripad {
+    const char* nazev;
+    std::optional<std::uint64_t> velikost;
+    bool bezKonce;
+    std::uint64_t strop;
+    std::uint64_t rezerva;
+    std::string radek;  // empty: a verified bundle
+    bool stahuje;
+  };
+  const std::string velka = "aktualizace odmítnuta: aktualizace je větší než povolený limit";
+  const std::string misto = "aktualizace odmítnuta: na disku aplikace je málo místa";
+  const std::vector<Pripad> pripady = {
+      {"nekonečné stažení", std::nullopt, true, 8u << 20, 0, velka, true},
+      {"nekonečné stažení s uvedenou velikostí", delka, true, 8u << 20, 0, velka, true},
+      {"delší než uvedená velikost", delka / 2, false, 8u << 20, 0, velka, true},
+      {"uvedená velikost nad stropem", (8u << 20) + 1, false, 8u << 20, 0, velka, false},
+      {"bez rezervy na disku", delka, false, 8u << 20, std::uint64_t(1) << 60, misto, false},
+      {"přesně uvedená velikost", delka, false, 8u << 20, 0, "", true},
+  };
+  for (const auto& p : pripady) {
+    SCOPED_TRACE(p.nazev);
+    fs::remove(domov / ".config/zrm-tyrka/aktualizace-odmitnuta");
+    sluzba.vymazZaznam();
+    log.vymaz();
+    velikost = p.velikost;
+    bezKonce = p.bezKonce;
+    strop = p.strop;
+    rezerva = p.rezerva;
+    const auto v = stahni();
+    EXPECT_EQ(sluzba.pocet("/api/aktualizace/stahnout"), p.stahuje ? 1u : 0u);
+    EXPECT_EQ(test::otisk(instalovana), otiskStare);
+    if (p.radek.empty()) {
+      ASSERT_TRUE(v.balicek) << ::testing::PrintToString(log.radky());
+      fs::remove_all(v.balicek->parent_path().parent_path());
+      continue;
+    }
+    EXPECT_FALSE(v.balicek);
+    EXPECT_EQ(v.odmitnuti, p.radek);
+    // Nothing of the download stays beside the bundle.
+    EXPECT_EQ(test::obsahSlozky(aplikace), std::vector<std::string>{"Uxo Týrka.app"});
+  }
+}
+
+TEST_F(StazeniTest, TestovaciKlicJenProAdresuTohotoPocitace) {
+  domov.nastavPromennou("ZRM_TEST_KLIC_AKTUALIZACE", "testovaci-klic");
+  for (const char* adresa : {"http://127.0.0.1:8080", "https://localhost/", "http://[::1]:9/"})
+    EXPECT_EQ(klicAktualizaci(adresa), std::optional<std::string>("testovaci-klic")) << adresa;
+  // User info before another host: the requests go to that host, so its feed gets no key of its choosing.
+  for (const char* adresa : {"https://127.0.0.1:1@updates.invalid/", "https://localhost@updates.invalid",
+                             "https://updates.invalid/127.0.0.1", "https://127.0.0.1.updates.invalid/"})
+    EXPECT_NE(klicAktualizaci(adresa), std::optional<std::string>("testovaci-klic")) << adresa;
 }
 
 TEST_F(StazeniTest, NovejsiNebezStejnaVerzeNicNestahujeABezKliceNic) {

@@ -186,6 +186,12 @@ TEST_F(UklidTest, PravidloSedmiDnuVPoradiASVelikostmi) {
        nlohmann::json{{"server", "odeslano"}, {"created_at", "2025-01-01T10:00:00+02:00"}}.dump(), true},
       {"nečitelný název bez created_at", "porada", nlohmann::json{{"server", "odeslano"}}.dump(), false},
       {"nečitelný název, created_at 40 dní", "porada-stara", odeslana(pred(40 * kDen)), true},
+      // Dates from the future, or past what the clock holds (2999 once wrapped into the past), keep everything.
+      {"created_at roku 2999, starý název", n(40 * kDen, 23),
+       nlohmann::json{{"server", "odeslano"}, {"created_at", "2999-01-01T10:00:00Z"}}.dump(), false},
+      {"název roku 2999 bez created_at", "2999-01-01_10-00-00", nlohmann::json{{"server", "odeslano"}}.dump(), false},
+      {"created_at zítra, starý název", n(40 * kDen, 24), odeslana(kTed + kDen), false},
+      {"název zítra bez created_at", nazevZ(kTed + kDen), nlohmann::json{{"server", "odeslano"}}.dump(), false},
   };
   const std::vector<PripadVidea> pripadyVidei = {
       {"40 dní s odkazem", n(40 * kDen, 0) + ".mov", kOdkaz + "40", true},
@@ -198,6 +204,7 @@ TEST_F(UklidTest, PravidloSedmiDnuVPoradiASVelikostmi) {
       {"skrytý soubor", "." + n(44 * kDen, 0) + ".mov", kOdkaz + "44", false},
       {"přípona MOV", n(45 * kDen, 0) + ".MOV", kOdkaz + "45", false},
       {"přípona mp4", n(45 * kDen, 1) + ".mp4", kOdkaz + "45b", false},
+      {"video roku 2999", "2999-01-01_10-00-00.mov", kOdkaz + "2999", false},
       {"nečitelný název", "zaznam.mov", kOdkaz + "x", false},
       {"10 dní s odkazem", n(10 * kDen, 0) + ".mov", kOdkaz + "10", true},
   };

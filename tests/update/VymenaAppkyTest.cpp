@@ -11,6 +11,7 @@
 #include "support/DocasnyDomov.h"
 #include "support/Prikaz.h"
 #include "update/InstalaceTestu.h"
+#include "update/OdmitnutiAktualizace.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -39,10 +40,11 @@ class VymenaAppkyTest : public ::testing::Test {
   }
 
   // A program that notes each start ("<who> <ZRM_AKTUALIZACE_NESPUSTILA>") and, as a bar that shows
-  // itself, removes the ".stara" bundles beside its bundle; ZIJE=0 makes it die at start instead.
+  // itself, removes the ".stara" bundles beside its bundle; ZIJE=0 makes it die at start instead, MOTOR=1 makes
+  // its start probe fail.
   std::string spoustec(const std::string& kdo) {
     return "#!/bin/sh\n"
-           "[ \"$1\" = --test-motor ] && exit 0\n"
+           "[ \"$1\" = --test-motor ] && exit ${MOTOR_" + kdo + ":-0}\n"
            "echo \"" + kdo + " $ZRM_AKTUALIZACE_NESPUSTILA\" >> \"" + (domov / "spusteni.txt").string() + "\"\n"
            "[ \"${ZIJE_" + kdo + ":-1}\" = 0 ] && exit 1\n"
            "b=$(dirname \"$(dirname \"$(dirname \"$0\")\")\")\n"
@@ -58,6 +60,30 @@ class VymenaAppkyTest : public ::testing::Test {
     std::vector<std::string> a = {test::pomocnikTestu().string()};
     for (auto& x : argumentyVymeny(v, spustit)) a.push_back(x);
     return a;
+  }
+
+  // Starts the helper with every step held 3 s and returns its pid once it says it reached step `krok`.
+  pid_t spustDoKroku(int krok, bool spustit) {
+    domov.nastavPromennou("ZRM_TEST_VYMENA_KROK_S", "3");
+    int chyby[2];
+    EXPECT_EQ(::pipe2(chyby, O_CLOEXEC), 0);
+    const pid_t pid = sys::spustOdpojene({.argumenty = argumenty(spustit), .deskriptory = {{chyby[1], 2}}});
+    ::close(chyby[1]);
+    std::string text;
+    const std::string hledam = "výměna: krok " + std::to_string(krok) + " (pid " + std::to_string(pid) + ")";
+    const auto konec = std::chrono::steady_clock::now() + 60s;
+    while (text.find(hledam) == std::string::npos && std::chrono::steady_clock::now() < konec) {
+      pollfd p{chyby[0], POLLIN, 0};
+      if (::poll(&p, 1, 1000) <= 0) continue;
+      char buf[256];
+      const ssize_t n = ::read(chyby[0], buf, sizeof buf);
+      if (n <= 0) break;
+      text.append(buf, static_cast<std::size_t>(n));
+    }
+    ::close(chyby[0]);
+    domov.zrusPromennou("ZRM_TEST_VYMENA_KROK_S");
+    EXPECT_NE(text.find(hledam), std::string::npos) << text;
+    return pid;
   }
 
   std::vector<std::string> spusteni() { return test::radkyVystupu(test::prectiSoubor(domov / "spusteni.txt")); }
@@ -158,6 +184,44 @@ TEST_F(VymenaAppkyTest, ZabitiVKazdemKrokuNechaCeleStaraNeboNovaAUklidPakNechaJe
     EXPECT_EQ(test::otisk(instalovana), otiskNove);
     EXPECT_EQ(test::obsahSlozky(aplikace), std::vector<std::string>{"Uxo Týrka.app"});
   }
+}
+
+TEST_F(VymenaAppkyTest, VymenaZabitaPoVymeneSNefunkcniNovouSeVratiKeStare) {
+  // The new build neither shows its bar nor passes its start probe.
+  domov.nastavPromennou("ZIJE_nova", "0");
+  domov.nastavPromennou("MOTOR_nova", "1");
+
+  // While the helper still waits (it holds the old bundle), the state is not ours to settle.
+  pid_t pid = spustDoKroku(5, true);
+  EXPECT_FALSE(dokonciPrerusenouVymenu(instalovana));
+  EXPECT_EQ(test::otisk(instalovana), otiskNove);
+  // Killed after the exchange, before it could start the new program: the broken build is installed and the
+  // old one waits as ".stara".
+  ::kill(pid, SIGKILL);
+  ::waitpid(pid, nullptr, 0);
+  ASSERT_EQ(test::otisk(instalovana), otiskNove);
+  ASSERT_TRUE(fs::exists(aplikace / "Uxo Týrka.app.stara"));
+
+  // The next launch or watcher run goes back to the old build and keeps the broken one from returning today.
+  EXPECT_TRUE(dokonciPrerusenouVymenu(instalovana));
+  EXPECT_EQ(test::otisk(instalovana), otiskStare);
+  EXPECT_FALSE(fs::exists(aplikace / "Uxo Týrka.app.stara"));
+  EXPECT_TRUE(OdmitnutiAktualizace().ceka(6, std::chrono::system_clock::now()));
+  uklidVedleBalicku(instalovana);
+  EXPECT_EQ(test::obsahSlozky(aplikace), std::vector<std::string>{"Uxo Týrka.app"});
+  EXPECT_FALSE(dokonciPrerusenouVymenu(instalovana));  // nothing left to settle
+}
+
+TEST_F(VymenaAppkyTest, VymenaZabitaPoVymeneSFunkcniNovouZustane) {
+  const pid_t pid = spustDoKroku(5, true);
+  ::kill(pid, SIGKILL);
+  ::waitpid(pid, nullptr, 0);
+  // The new build passes its probe: it stays, and the old one goes with the usual cleanup.
+  EXPECT_FALSE(dokonciPrerusenouVymenu(instalovana));
+  EXPECT_EQ(test::otisk(instalovana), otiskNove);
+  uklidVedleBalicku(instalovana);
+  EXPECT_EQ(test::otisk(instalovana), otiskNove);
+  EXPECT_EQ(test::obsahSlozky(aplikace), std::vector<std::string>{"Uxo Týrka.app"});
 }
 
 TEST_F(VymenaAppkyTest, PrejmenovaniPodleAkceSeStarouDoKose) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QWebEnginePage>
@@ -163,6 +164,60 @@ TEST_F(Web, StrankaVolaMostAPrehrajeMistniSoubory) {
                                std::string("uxotyrka://jinde/") + zvuk.substr(18), lid(koren / "poznamka.txt"),
                                lid(koren / "schuzky" / "2025-03-14_11-50-00")})
     EXPECT_EQ(media(a), "chyba") << a;
+}
+
+// Descriptors of this process open on `soubor`.
+std::size_t otevrenoNa(const fs::path& soubor) {
+  std::size_t n = 0;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator("/proc/self/fd", ec)) {
+    std::error_code ec2;
+    if (fs::read_symlink(e.path(), ec2) == soubor) ++n;
+  }
+  return n;
+}
+
+TEST_F(Web, FifoNezdrziAMnohoPozadavkuDrziMaloSouboru) {
+  const fs::path slozka = koren / "schuzky" / "2025-03-14_11-50-00";
+  const fs::path fifo = slozka / "fronta.m4a";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  spust();
+  ASSERT_TRUE(cekejStav(WebKnihovna::Stav::ok));
+  // A FIFO named like a recording is refused at once: nothing waits for a writer, the program goes on.
+  EXPECT_EQ(media(lid(fifo)), "chyba");
+  const std::string zvuk = lid(slozka / "smichano.m4a");
+  EXPECT_EQ(media(zvuk), "200 0123456789");
+
+  // 100 requests at once for a file of several pieces: they all get their bytes, while the page never holds
+  // more files open than its cap (the rest wait their turn).
+  const fs::path velky = slozka / "velky.m4a";
+  zapisSoubor(velky, std::string(2 << 20, 'v'));
+  host->web()->page()->runJavaScript(QString::fromStdString(R"(window.__n = undefined;
+    Promise.all(Array.from({length: 100}, () => new Promise((hotovo) => {
+      const x = new XMLHttpRequest();
+      x.open('GET', ')" + lid(velky) + R"(');
+      x.responseType = 'arraybuffer';
+      x.onload = () => hotovo(x.status === 200 && x.response.byteLength === 2097152);
+      x.onerror = () => hotovo(false);
+      x.send();
+    }))).then((r) => { window.__n = r.filter((v) => v).length; }); 0)"));
+  const fs::path skutecny = fs::canonical(velky);
+  auto hotovo = std::make_shared<std::optional<int>>();
+  std::size_t nejvice = 0;
+  test::zpracujDokud(
+      [&] {
+        nejvice = std::max(nejvice, otevrenoNa(skutecny));
+        host->web()->page()->runJavaScript(QStringLiteral("window.__n"), [hotovo](const QVariant& x) {
+          if (x.typeId() == QMetaType::Int || x.typeId() == QMetaType::Double) *hotovo = x.toInt();
+        });
+        test::zpracujPo(10ms);
+        return hotovo->has_value();
+      },
+      120s);
+  EXPECT_EQ(*hotovo, std::optional<int>(100));
+  EXPECT_LE(nejvice, SouboryKnihovny::kNejviceOtevrenych);  // without the cap all 100 are open at once
+  EXPECT_EQ(otevrenoNa(skutecny), 0u);
+  EXPECT_EQ(media(zvuk), "200 0123456789");
 }
 
 TEST_F(Web, RamJinehoPuvoduNemaMostAniMedia) {

@@ -25,6 +25,9 @@
 //                   old name) to the Trash, start the current-named one.
 // "The Trash" is the desktop's (freedesktop.org) Trash; what cannot go there stays where it is.
 // Once started it writes "připraveno" and a line feed to standard output, then lets it go.
+// For its whole run a swap holds an exclusive flock on the installed bundle's folder (which becomes the ".stara"
+// one): a ".stara" bundle nobody holds is a swap this helper did not finish, which the next launch or watcher
+// run settles (tyrka::dokonciPrerusenouVymenu).
 // Tests: ZRM_TEST_VYMENA_KROK_S makes every step print "výměna: krok <n> (pid <p>)" on standard error and
 // then wait that many seconds.
 
@@ -35,6 +38,7 @@
 
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/file.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -256,6 +260,12 @@ int main(int argc, char** argv) {
   const fs::path cilStara = cil.string() + ".stara";
   const bool jinyNazev = v.nainstalovana != cil;
   const fs::path staraStara = v.nainstalovana.string() + ".stara";
+
+  // Held until we exit, however we exit; not passed to the programs we start.
+  if (v.prejmenovat.empty()) {
+    const int zamek = ::open(v.nainstalovana.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (zamek < 0 || ::flock(zamek, LOCK_EX) != 0) hlaseni("\"" + v.nainstalovana.string() + "\" nejde zamknout");
+  }
 
   krok(1);
   if (v.cekatFd >= 0) {

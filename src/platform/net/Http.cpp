@@ -1,4 +1,5 @@
 #include "platform/net/Http.h"
+#include "platform/sys/Log.h"
 #include "platform/sys/Vlakna.h"
 
 #include <curl/curl.h>
@@ -13,6 +14,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <mutex>
 
@@ -246,6 +248,10 @@ struct Cil {
   std::string* pamet = nullptr;  // when not writing to a file
   int fd = -1;
   std::string chyba;
+  std::uint64_t nejvice = 0;  // bytes of the body allowed (after decompression: libcurl hands us plain bytes)
+  std::uint64_t prijato = 0;
+  bool prilisVelke = false;
+  const std::stop_token* zastaveni = nullptr;  // checked on every piece: a stop ends even a flood of data at once
 };
 
 struct Prubeh {
@@ -255,6 +261,8 @@ struct Prubeh {
 struct PrijemHlavicek {
   Pohyb* pohyb = nullptr;
   Hlavicky* hlavicky = nullptr;
+  std::size_t prijato = 0;  // header bytes of this transfer, every answer (1xx too) counted
+  bool prilisVelke = false;
 };
 
 size_t ctiTelo(char* buf, size_t velikost, size_t pocet, void* data) {
@@ -295,6 +303,12 @@ size_t pisTelo(char* data, size_t velikost, size_t pocet, void* ud) {
   auto* c = static_cast<Cil*>(ud);
   const std::size_t k = velikost * pocet;
   if (c->pohyb) c->pohyb->ted();
+  if (c->zastaveni && c->zastaveni->stop_requested()) return 0;
+  if (k > c->nejvice - c->prijato) {
+    c->prilisVelke = true;
+    return 0;  // libcurl ends the transfer: nothing beyond the limit is kept or unpacked
+  }
+  c->prijato += k;
   if (c->fd < 0) {
     c->pamet->append(data, k);
     return k;
@@ -317,6 +331,11 @@ size_t ctiHlavicku(char* data, size_t velikost, size_t pocet, void* ud) {
   if (prijem->pohyb) prijem->pohyb->ted();
   Hlavicky* h = prijem->hlavicky;
   const std::size_t k = velikost * pocet;
+  prijem->prijato += k;
+  if (prijem->prilisVelke || prijem->prijato > kNejviceHlavicek_B) {
+    prijem->prilisVelke = true;
+    return 0;
+  }
   std::string_view radek(data, k);
   while (!radek.empty() && (radek.back() == '\r' || radek.back() == '\n')) radek.remove_suffix(1);
   if (radek.starts_with("HTTP/")) {
@@ -497,6 +516,7 @@ VysledekHopu provedHop(const RozlozenaUrl& adresa, const Hop& hop, Zdroj& zdroj,
   PrijemHlavicek prijemHlavicek{&pohyb, &vysledek.hlavicky};
   zdroj.pohyb = &pohyb;
   cil.pohyb = &pohyb;
+  cil.zastaveni = &zastaveni;
 
   nastav(e, CURLOPT_ERRORBUFFER, chybovyText, "ERRORBUFFER");
   nastav(e, CURLOPT_CURLU, adresa.handle.get(), "CURLU");
@@ -524,6 +544,11 @@ VysledekHopu provedHop(const RozlozenaUrl& adresa, const Hop& hop, Zdroj& zdroj,
     if (zbyva <= 0) throw ChybaSite(ChybaPrenosu::casovyLimit, popis + ": vypršel celkový časový limit");
     nastav(e, CURLOPT_TIMEOUT_MS, static_cast<long>(zbyva), "TIMEOUT_MS");
   }
+
+  // A stated length past the limit ends the transfer before any byte of the body.
+  // (Not for HEAD: its stated length is that of a body it never carries.)
+  if (hop.metoda != Metoda::head && cil.nejvice <= static_cast<std::uint64_t>(std::numeric_limits<curl_off_t>::max()))
+    nastav(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(cil.nejvice), "MAXFILESIZE_LARGE");
 
   zdroj.pozice = 0;
   const auto delkaTela = static_cast<curl_off_t>(hop.sTelem ? zdroj.delka : 0);
@@ -636,13 +661,27 @@ VysledekHopu provedHop(const RozlozenaUrl& adresa, const Hop& hop, Zdroj& zdroj,
   }
   curl_multi_remove_handle(m, e);
 
-  if (zrusen || (kod == CURLE_ABORTED_BY_CALLBACK && zastaveni.stop_requested()))
+  if (zrusen || (kod != CURLE_OK && zastaveni.stop_requested()))
     throw ChybaSite(ChybaPrenosu::zruseno, popis + ": zrušeno", CURLE_ABORTED_BY_CALLBACK);
   if (!hotovo && necinny)
     throw ChybaSite(ChybaPrenosu::casovyLimit,
                     popis + ": žádná data déle než " + std::to_string(necinnost.count()) + " ms",
                     CURLE_OPERATION_TIMEDOUT);
   if (!hotovo) throw ChybaSite(ChybaPrenosu::jina, popis + ": přenos skončil bez výsledku");
+  if (kod == CURLE_FILESIZE_EXCEEDED) cil.prilisVelke = true;  // a stated length already past the limit
+  if (cil.prilisVelke || prijemHlavicek.prilisVelke) {
+    const std::string text = cil.prilisVelke ? popis + ": odpověď je delší než limit " + std::to_string(cil.nejvice) +
+                                                   " bajtů (po rozbalení), přenos ukončen"
+                                             : popis + ": hlavičky odpovědi jsou delší než limit " +
+                                                   std::to_string(kNejviceHlavicek_B) + " bajtů, přenos ukončen";
+    zapisDoLogu("síť: " + text);
+    throw ChybaSite(ChybaPrenosu::prilisVelke, text, kod);
+  }
+  if (kod == CURLE_OPERATION_TIMEDOUT && konec && std::chrono::steady_clock::now() + std::chrono::milliseconds(50) >= *konec) {
+    const std::string text = popis + ": vypršel celkový časový limit požadavku";
+    zapisDoLogu("síť: " + text);
+    throw ChybaSite(ChybaPrenosu::casovyLimit, text, kod);
+  }
   if (kod != CURLE_OK) {
     std::string text = !cteny->chyba.empty() ? cteny->chyba
                        : !cil.chyba.empty()  ? cil.chyba
@@ -694,6 +733,7 @@ const char* nazevChyby(ChybaPrenosu druh) {
     case ChybaPrenosu::tls: return "tls";
     case ChybaPrenosu::zruseno: return "zruseno";
     case ChybaPrenosu::nepovolenaAdresa: return "nepovolenaAdresa";
+    case ChybaPrenosu::prilisVelke: return "prilisVelke";
     case ChybaPrenosu::jina: return "jina";
   }
   return "jina";
@@ -718,6 +758,47 @@ bool jeLoopback(std::string_view host) {
   in6_addr a6{};
   if (inet_pton(AF_INET6, h.c_str(), &a6) == 1) return IN6_IS_ADDR_LOOPBACK(&a6);
   return false;
+}
+
+bool jeAdresaTohotoPocitace(std::string_view url) {
+  inicializujKnihovnu();
+  try {
+    const RozlozenaUrl r = rozlozAOver(url);
+    // "https://127.0.0.1:1@jinde/" names the host "jinde"; any user info makes the address suspect anyway.
+    if (!castUrl(r.handle.get(), CURLUPART_USER).empty() || !castUrl(r.handle.get(), CURLUPART_PASSWORD).empty())
+      return false;
+    return jeLoopback(r.host);
+  } catch (const ChybaSite&) {
+    return false;
+  }
+}
+
+DruhPozadavku Pozadavek::druh() const {
+  if (cilovySoubor) return DruhPozadavku::stazeni;
+  if (std::holds_alternative<TeloZeSouboru>(telo)) return DruhPozadavku::odeslani;
+  return DruhPozadavku::dotaz;
+}
+
+MezePozadavku mezePozadavku(const Pozadavek& pozadavek, std::uint64_t velikostTela) {
+  const double necinnost = (std::isfinite(pozadavek.casovyLimit_s) && pozadavek.casovyLimit_s > 0)
+                               ? pozadavek.casovyLimit_s
+                               : 60.0;
+  const double dotaz_s = std::max(1.5 * necinnost, necinnost + 5);
+  MezePozadavku m;
+  switch (pozadavek.druh()) {
+    case DruhPozadavku::dotaz:
+    case DruhPozadavku::odeslani:
+      // A body sent along (a piece of a video from memory, a file) gets its own time on top.
+      m = {kNejviceDotaz_B, dotaz_s + static_cast<double>(velikostTela) / kNejpomalejsiOdeslani_Bps};
+      break;
+    case DruhPozadavku::stazeni:
+      m = {kNejviceStazeni_B, kNejdeleStazeni_s};
+      break;
+  }
+  if (pozadavek.nejviceBajtu) m.nejviceBajtu = *pozadavek.nejviceBajtu;
+  if (pozadavek.celkovyLimit_s && std::isfinite(*pozadavek.celkovyLimit_s))
+    m.celkem_s = std::max(0.0, *pozadavek.celkovyLimit_s);
+  return m;
 }
 
 void overAdresu(std::string_view url) {
@@ -781,11 +862,7 @@ Odpoved proved(const Pozadavek& pozadavek, std::stop_token zastaveni) {
   const std::string puvodniPopis = std::string(nazevMetody(pozadavek.metoda)) + " " + adresa.host;
   if (zastaveni.stop_requested()) throw ChybaSite(ChybaPrenosu::zruseno, puvodniPopis + ": zrušeno");
 
-  std::optional<std::chrono::steady_clock::time_point> konec;
-  if (pozadavek.celkovyLimit_s && std::isfinite(*pozadavek.celkovyLimit_s))
-    konec = std::chrono::steady_clock::now() +
-            std::chrono::milliseconds(static_cast<long long>(std::max(0.0, *pozadavek.celkovyLimit_s) * 1000.0));
-
+  const auto zacatek = std::chrono::steady_clock::now();
   Zdroj zdroj;
   OtevrenySoubor soubor;
   if (const auto* pamet = std::get_if<std::string>(&pozadavek.telo)) {
@@ -808,6 +885,10 @@ Odpoved proved(const Pozadavek& pozadavek, std::stop_token zastaveni) {
     zdroj.delka = zeSouboru->delka ? *zeSouboru->delka : velikost - zeSouboru->posun;
   }
 
+  const MezePozadavku meze = mezePozadavku(pozadavek, zdroj.delka);
+  const std::optional<std::chrono::steady_clock::time_point> konec =
+      zacatek + std::chrono::milliseconds(static_cast<long long>(std::min(meze.celkem_s, 1e9) * 1000.0));
+
   std::unique_ptr<DocasnyCil> docasny;
   if (pozadavek.cilovySoubor) docasny = std::make_unique<DocasnyCil>(*pozadavek.cilovySoubor);
 
@@ -815,6 +896,7 @@ Odpoved proved(const Pozadavek& pozadavek, std::stop_token zastaveni) {
   Odpoved odpoved;
   for (int pokus = 0;; ++pokus) {
     Cil cil;
+    cil.nejvice = meze.nejviceBajtu;
     odpoved.telo.clear();
     if (docasny) {
       docasny->vyprazdni();

@@ -44,6 +44,11 @@ struct TeloZeSouboru {
   std::optional<std::uint64_t> delka;   // bytes sent; nothing = up to the end of the file
 };
 
+// The kinds of exchange, each with its own limits (mezePozadavku). The kind follows from the request: a body
+// into a file is a download, a body read from a file an upload, anything else a query whose answer is held in
+// memory (JSON, small texts).
+enum class DruhPozadavku { dotaz, odeslani, stazeni };
+
 // Set the fields one by one: GCC 12 warns about designated initializers that leave members out.
 struct Pozadavek {
   Metoda metoda = Metoda::get;
@@ -53,13 +58,18 @@ struct Pozadavek {
   std::variant<std::monostate, std::string, TeloZeSouboru> telo;
   // Idle time-out: the request fails when no byte moves for this long (also the connect limit).
   double casovyLimit_s = 60.0;
-  // Limit on the whole exchange, redirects included; nothing = none.
+  // Limit on the whole exchange, redirects included; nothing = the kind's own (mezePozadavku).
   std::optional<double> celkovyLimit_s;
+  // Most bytes of the answer's body, counted after decompression (into memory or into the file); past it the
+  // request fails with ChybaPrenosu::prilisVelke. Nothing = the kind's own (mezePozadavku).
+  std::optional<std::uint64_t> nejviceBajtu;
   bool sledujPresmerovani = false;
   // When set, the body of a 2xx answer goes into this file (written under a temporary name in the
   // same folder, then renamed) and `Odpoved::telo` stays empty. Any other answer leaves the file
   // untouched and its body lands in `Odpoved::telo` (at most 1 MiB of it).
   std::optional<std::filesystem::path> cilovySoubor;
+
+  DruhPozadavku druh() const;
 
   // Replaces every header of that name (any case) with one of this value.
   void nastavHlavicku(std::string nazev, std::string hodnota);
@@ -74,6 +84,28 @@ struct Odpoved {
   std::optional<std::string> hlavicka(std::string_view nazev) const { return najdiHlavicku(hlavicky, nazev); }
 };
 
+// The limits a request runs under. Everything from outside is bounded: a hostile or broken server can neither
+// fill memory or disk nor hold a worker (and the shutdown that waits for it) longer than its kind allows.
+struct MezePozadavku {
+  std::uint64_t nejviceBajtu = 0;  // of the body after decompression
+  double celkem_s = 0;             // the whole exchange, redirects included
+};
+
+// Queries: an answer in memory of at most 8 MiB; the whole exchange one and a half times the idle limit, at
+// least 5 s more (a 5 s query ends within 10 s, a 20 s one within 30 s, however slowly the answer drips).
+inline constexpr std::uint64_t kNejviceDotaz_B = 8ull << 20;
+// A body sent along (any kind) may move at 32 KiB/s on top of that time; uploads have a query's answer limit.
+inline constexpr double kNejpomalejsiOdeslani_Bps = 32.0 * 1024;
+// Downloads into a file: 4 GiB and 3 hours unless the caller knows better (an update states its size).
+inline constexpr std::uint64_t kNejviceStazeni_B = 4ull << 30;
+inline constexpr double kNejdeleStazeni_s = 3 * 3600.0;
+// Headers of one answer, all lines together.
+inline constexpr std::size_t kNejviceHlavicek_B = 256 * 1024;
+
+// The limits `pozadavek` runs under: its own fields where set, else its kind's. `velikostTela`: bytes of the
+// body it sends (uploads). Any thread.
+MezePozadavku mezePozadavku(const Pozadavek& pozadavek, std::uint64_t velikostTela = 0);
+
 // Why a request got no HTTP answer.
 enum class ChybaPrenosu {
   zadna,
@@ -84,6 +116,7 @@ enum class ChybaPrenosu {
   tls,                // TLS handshake or certificate check failed
   zruseno,            // cancelled through the stop token
   nepovolenaAdresa,   // refused before any connection: not https, bad address, forbidden redirect
+  prilisVelke,        // the answer grew past the request's size limit (body after decompression, or headers)
   jina,               // anything else (local file errors, protocol errors, …)
 };
 
@@ -120,6 +153,10 @@ void overAdresu(std::string_view url);
 // followed: the target passes overAdresu, and it leads to this computer only when `odkud` already does
 // (a server out there must not steer us at a local service). Text only. Any thread.
 void overPresmerovani(std::string_view odkud, std::string_view kam);
+
+// Whether `url` is a well-formed address of this computer: http or https, no user info, a loopback host
+// (jeLoopback). Text only. Any thread.
+bool jeAdresaTohotoPocitace(std::string_view url);
 
 // 127.0.0.0/8 in dotted form, "::1" (with or without brackets) or "localhost" in any case. Any thread.
 bool jeLoopback(std::string_view host);

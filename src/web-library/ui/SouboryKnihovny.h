@@ -5,16 +5,23 @@
 // from another place). The engine answers a single byte range by seeking the device we hand it; a range that
 // cannot be served, like every refusal, fails the request.
 //
+// Nothing blocks the main thread: files are opened (without blocking, so a FIFO named like a recording is
+// refused, not waited on) and read on a thread of the handler's own, and the engine is handed what was read.
+// The page holds at most kNejviceOtevrenych files open at once; further requests wait in a queue of
+// kNejviceCekajicich, and beyond that fail.
+//
 //   zaregistrujSchema();                       // in main(), before any QApplication exists
 //   profil->installUrlSchemeHandler("uxotyrka", new SouboryKnihovny(mistni, adresa, profil));
 //
-// Main thread (the engine calls requestStarted there).
+// Main thread (the engine calls requestStarted there), unless a member says otherwise.
 
 #include <QWebEngineUrlSchemeHandler>
 
 #include <QUrl>
 
+#include <cstddef>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -36,15 +43,30 @@ class SouboryKnihovny final : public QWebEngineUrlSchemeHandler {
  public:
   // `knihovna`: the page's address (its origin is the only one served).
   SouboryKnihovny(MistniNahravky& mistni, QUrl knihovna, QObject* rodic = nullptr);
+  // Stops and joins the reading thread; answers still in flight are dropped.
+  ~SouboryKnihovny() override;
+
+  static constexpr std::size_t kNejviceOtevrenych = 32;
+  static constexpr std::size_t kNejviceCekajicich = 1024;
+
+  // Files the page holds open now (requests answered and not yet ended). Main thread.
+  std::size_t otevrene() const;
+  // Starts waiting requests while places are free. Main thread.
+  void dalsiZFronty();
 
   void requestStarted(QWebEngineUrlRequestJob* pozadavek) override;
 
   // Whether media are served now (not to an unusable page's error document); empty: always.
   std::function<bool()> povoleno;
 
+  struct Stav;  // shared with the devices handed to the engine
+
  private:
+  void zacni(QWebEngineUrlRequestJob* pozadavek);
+
   MistniNahravky& mistni_;
   QUrl knihovna_;
+  std::shared_ptr<Stav> stav_;
 };
 
 }  // namespace tyrka

@@ -1,6 +1,7 @@
 #include "platform/net/Http.h"
 #include "support/DocasnyDomov.h"
 #include "support/FakeService.h"
+#include "support/LogZachyt.h"
 #include "support/Prikaz.h"
 #include "support/Sha256.h"
 
@@ -8,6 +9,7 @@
 #include <httplib.h>
 
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -507,4 +509,131 @@ TEST_F(Http, ErrorTextNamesTheHostButNotThePath) {
   EXPECT_NE(text.find("GET 127.0.0.1"), std::string::npos) << text;
   EXPECT_EQ(text.find("tajny-odkaz"), std::string::npos) << text;
   EXPECT_EQ(text.find("token"), std::string::npos) << text;
+}
+
+namespace {
+
+// Peak resident memory of this process so far.
+long spickaPameti_kib() {
+  rusage r{};
+  ::getrusage(RUSAGE_SELF, &r);
+  return r.ru_maxrss;
+}
+
+// `n` zero bytes gzip-compressed: a small answer that unpacks to a huge one.
+std::string gzipBomba(const fs::path& slozka, std::uintmax_t n) {
+  const fs::path nuly = slozka / "nuly";
+  { std::ofstream(nuly, std::ios::binary); }
+  fs::resize_file(nuly, n);  // sparse: nothing is written
+  std::string gz = spustPrikaz({"gzip", "-c", "-9", nuly.string()}).vystup;
+  fs::remove(nuly);
+  return gz;
+}
+
+}  // namespace
+
+TEST_F(Http, HostileAnswersEndAtTheSizeLimitWithoutGrowingMemory) {
+  const std::string bomba = gzipBomba(domov.cesta(), 128ull << 20);
+  ASSERT_LT(bomba.size(), 1u << 20);
+  sluzba.nastav("GET", "/bomba", [bomba](const ZaznamPozadavku&) {
+    OdpovedSluzby o;
+    o.telo = bomba;
+    o.typ = "application/octet-stream";  // a type the service would not compress again
+    o.hlavicky = {{"Content-Encoding", "gzip"}};
+    return o;
+  });
+  sluzba.nastav("GET", "/bez-konce", [](const ZaznamPozadavku&) {
+    OdpovedSluzby o;
+    o.telo = std::string(64 * 1024, 'x');
+    o.typ = "application/octet-stream";
+    o.bezKonce = true;
+    return o;
+  });
+  sluzba.nastav("GET", "/chyba-bez-konce", [](const ZaznamPozadavku&) {
+    OdpovedSluzby o;
+    o.stav = 500;
+    o.telo = std::string(64 * 1024, 'e');
+    o.typ = "application/octet-stream";
+    o.bezKonce = true;
+    return o;
+  });
+  sluzba.nastav("GET", "/dlouha", [](const ZaznamPozadavku&) { return ok(std::string(3 << 20, 'd')); });
+
+  struct Pripad {
+    const char* nazev;
+    std::string cesta;
+    bool doSouboru;
+    std::optional<std::uint64_t> nejvice;
+  };
+  const std::vector<Pripad> pripady = {
+      {"gzip bomb into memory", "/bomba", false, std::nullopt},
+      {"endless body into memory", "/bez-konce", false, std::nullopt},
+      {"endless error body", "/chyba-bez-konce", false, std::nullopt},
+      {"endless download", "/bez-konce", true, 16u << 20},
+      {"gzip bomb into a file", "/bomba", true, 16u << 20},
+      {"stated length past a caller's limit", "/dlouha", false, 1u << 20},
+  };
+  const fs::path slozka = domov / "stazene";
+  fs::create_directories(slozka);
+  const long pred = spickaPameti_kib();
+  for (const auto& pr : pripady) {
+    LogZachyt log;
+    auto p = pozadavek(Metoda::get, url(pr.cesta));
+    if (pr.doSouboru) p.cilovySoubor = slozka / "soubor";
+    p.nejviceBajtu = pr.nejvice;
+    const ChybaSite e = chybaZ(p);
+    EXPECT_EQ(e.druh(), ChybaPrenosu::prilisVelke) << pr.nazev << ": " << e.what();
+    // One clear line in the log, with the host but not the path.
+    const auto radky = log.radky();
+    ASSERT_EQ(radky.size(), 1u) << pr.nazev;
+    EXPECT_NE(radky[0].find("limit"), std::string::npos) << radky[0];
+    EXPECT_EQ(radky[0].find(pr.cesta), std::string::npos) << radky[0];
+    // Nothing of a refused download stays behind.
+    EXPECT_TRUE(fs::is_empty(slozka)) << pr.nazev;
+  }
+  // 128 MiB unpacked and endless bodies, and memory grew by no more than a few limits' worth.
+  EXPECT_LT(spickaPameti_kib() - pred, 64 * 1024);
+
+  // Within the limit the same kinds of answer arrive whole.
+  auto p = pozadavek(Metoda::get, url("/dlouha"));
+  EXPECT_EQ(proved(p).telo.size(), 3u << 20);
+}
+
+TEST_F(Http, DrippingAnswerEndsAtTheQueryTotalDeadline) {
+  sluzba.nastav("GET", "/kapky", [](const ZaznamPozadavku&) {
+    OdpovedSluzby o;
+    o.telo = "{\"a\":1}";
+    o.typ = "application/octet-stream";  // a compressed answer would hold the drops back
+    o.bezKonce = true;
+    return o;
+  });
+  // Two bytes every 200 ms: never idle for the 1 s limit, never done.
+  sluzba.nastavPoruchu("GET", "/kapky", Porucha{.pomaluPoBajtech = 2, .pomaluPauza = 200ms});
+  auto p = pozadavek(Metoda::get, url("/kapky"));
+  p.casovyLimit_s = 1;
+  ASSERT_FALSE(p.celkovyLimit_s);
+  LogZachyt log;
+  const ChybaSite e = chybaZ(p);
+  EXPECT_EQ(e.druh(), ChybaPrenosu::casovyLimit) << e.what();
+  EXPECT_NE(std::string(e.what()).find("celkový"), std::string::npos) << e.what();
+  EXPECT_EQ(log.radky().size(), 1u);
+}
+
+TEST_F(Http, StopEndsAnEndlessAnswerAtOnce) {
+  sluzba.nastav("GET", "/kapky", [](const ZaznamPozadavku&) {
+    OdpovedSluzby o;
+    o.telo = "ab";
+    o.typ = "application/octet-stream";
+    o.bezKonce = true;
+    return o;
+  });
+  sluzba.nastavPoruchu("GET", "/kapky", Porucha{.pomaluPoBajtech = 1, .pomaluPauza = 100ms});
+  std::stop_source stop;
+  std::jthread zastav([&] {
+    std::this_thread::sleep_for(300ms);
+    stop.request_stop();
+  });
+  auto p = pozadavek(Metoda::get, url("/kapky"));
+  p.celkovyLimit_s = 600;
+  EXPECT_EQ(chybaZ(p, stop.get_token()).druh(), ChybaPrenosu::zruseno);
 }

@@ -113,3 +113,62 @@ TEST(Url, BodyOnGetIsAProgrammingError) {
   p.metoda = Metoda::head;
   EXPECT_THROW(proved(p), std::invalid_argument);
 }
+
+TEST(Url, AddressOfThisComputerIsParsedNotGuessed) {
+  const std::vector<std::pair<std::string, bool>> pripady = {
+      {"http://127.0.0.1:8080", true},
+      {"https://127.0.0.1/", true},
+      {"http://localhost/api", true},
+      {"http://[::1]:9000/", true},
+      // User info before another host: the request would go to that host.
+      {"https://127.0.0.1:1@updates.invalid/", false},
+      {"https://localhost@updates.invalid/", false},
+      {"http://127.0.0.1@127.0.0.1/", false},
+      {"https://updates.invalid/127.0.0.1", false},
+      {"https://updates.invalid/?h=127.0.0.1", false},
+      {"https://127.0.0.1.nip.io/", false},
+      {"ftp://127.0.0.1/", false},
+      {"127.0.0.1", false},
+      {"", false},
+  };
+  for (const auto& [url, ocekavane] : pripady) EXPECT_EQ(jeAdresaTohotoPocitace(url), ocekavane) << url;
+}
+
+TEST(Url, EveryRequestHasASizeLimitAndATotalDeadlineByKind) {
+  Pozadavek dotaz;
+  dotaz.url = "https://x.cz/api/ja";
+  dotaz.casovyLimit_s = 5;
+  Pozadavek odeslani = dotaz;
+  odeslani.metoda = Metoda::put;
+  odeslani.telo = TeloZeSouboru("/dev/null");
+  Pozadavek stazeni = dotaz;
+  stazeni.cilovySoubor = "/tmp/x";
+  Pozadavek vlastni = dotaz;
+  vlastni.celkovyLimit_s = 1.5;
+  vlastni.nejviceBajtu = 100;
+  Pozadavek dlouhy = dotaz;
+  dlouhy.casovyLimit_s = 60;
+
+  struct Pripad {
+    const char* nazev;
+    const Pozadavek& p;
+    std::uint64_t telo;
+    DruhPozadavku druh;
+    std::uint64_t nejvice;
+    double celkem_s;
+  };
+  const std::vector<Pripad> pripady = {
+      {"query, 5 s idle", dotaz, 0, DruhPozadavku::dotaz, kNejviceDotaz_B, 10},
+      {"query, 60 s idle", dlouhy, 0, DruhPozadavku::dotaz, kNejviceDotaz_B, 90},
+      {"query with 1 MiB from memory", dotaz, 1u << 20, DruhPozadavku::dotaz, kNejviceDotaz_B, 10 + 32},
+      {"upload of 32 MiB", odeslani, 32u << 20, DruhPozadavku::odeslani, kNejviceDotaz_B, 10 + 1024},
+      {"download", stazeni, 0, DruhPozadavku::stazeni, kNejviceStazeni_B, kNejdeleStazeni_s},
+      {"the caller's own", vlastni, 0, DruhPozadavku::dotaz, 100, 1.5},
+  };
+  for (const auto& pr : pripady) {
+    EXPECT_EQ(pr.p.druh(), pr.druh) << pr.nazev;
+    const MezePozadavku m = mezePozadavku(pr.p, pr.telo);
+    EXPECT_EQ(m.nejviceBajtu, pr.nejvice) << pr.nazev;
+    EXPECT_DOUBLE_EQ(m.celkem_s, pr.celkem_s) << pr.nazev;
+  }
+}
