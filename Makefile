@@ -1,6 +1,8 @@
 # make run    installs what is missing, builds the Release program and starts it
 # make test   installs what is missing, builds and runs every test under scripts/test-env
 # make bench  builds and runs the benchmarks
+# make install    builds the Release program and installs it under PREFIX (default ~/.local)
+# make uninstall  removes what make install put under PREFIX and the update watcher's units
 JOBS ?= $(shell nproc)
 # The tests mostly wait (on the display, the sound server, recordings in real time), so the test phase runs
 # more of them at once than there are cores; each test on the display or the sound server in a place of
@@ -9,10 +11,11 @@ TEST_JOBS ?= $(shell echo $$(( $$(nproc) + 4 )))
 BUILD ?= build
 RELEASE ?= build-release
 CTEST_ARGS ?=
+PREFIX ?= $(HOME)/.local
 # Ninja when present (scripts/setup installs it); evaluated after setup ran.
 GENERATOR = $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 
-.PHONY: setup build release run test bench clean
+.PHONY: setup build release run test bench install uninstall clean
 
 setup:
 	scripts/setup
@@ -37,6 +40,13 @@ test: build
 
 bench: release
 	scripts/test-env cmake --build $(RELEASE) --target bench
+
+install: release
+	cmake --install $(RELEASE) --prefix "$$(realpath -m "$(PREFIX)")"
+
+# Needs no build: the installation's own record says what to remove.
+uninstall:
+	cmake -DPREFIX="$$(realpath -m "$(PREFIX)")" -P cmake/Odinstalace.cmake
 
 clean:
 	rm -rf $(BUILD) $(RELEASE)

@@ -55,6 +55,7 @@
 #include "video-upload/DohanecVidei.h"
 #include "video-upload/KusyVidea.h"
 #include "video-upload/Sdileni.h"
+#include "update/Balicek.h"
 #include "update/Uklid.h"
 #include "video-upload/ZiveNahravani.h"
 #include "video/SlepeniCasti.h"
@@ -1265,7 +1266,7 @@ Jadro::Spusteni Jadro::spust(Zobrazeni& zobrazeni) {
   // The offer's "Nahrát" calls nahratZNabidky().
 
   krok(30, "spuštění při přihlášení");
-  SpusteniPriPrihlaseni::zaregistruj(fs::absolute(QCoreApplication::applicationFilePath().toStdString()));
+  SpusteniPriPrihlaseni::zaregistrujBalicek(balicekAplikace());
 
   krok(31, "hlídač aktualizací");
   z_.sousede.nainstalujHlidace();

@@ -5,6 +5,7 @@
 #include "platform/sys/AtomickyZapis.h"
 #include "platform/sys/Log.h"
 #include "platform/sys/UlozisteNastaveni.h"
+#include "update/Balicek.h"
 
 namespace tyrka {
 
@@ -41,10 +42,18 @@ std::string SpusteniPriPrihlaseni::obsah(const fs::path& program) {
     }
   }
   cesta += "\"";
+  // TryExec is a plain string: only the backslash and line breaks need care there.
+  std::string zkus;
+  for (char c : program.string()) {
+    if (c == '\\') zkus += "\\\\";
+    else if (c == '\n' || c == '\r') zkus += ' ';
+    else zkus += c;
+  }
   return "[Desktop Entry]\n"
          "Type=Application\n"
          "Name=Uxo Týrka\n"
          "Exec=" + cesta + "\n"
+         "TryExec=" + zkus + "\n"
          "NoDisplay=true\n"
          "X-GNOME-Autostart-enabled=true\n";
 }
@@ -60,6 +69,11 @@ bool SpusteniPriPrihlaseni::zaregistruj(const fs::path& program) {
   }
   nastaveni.nastav(klicText, true);
   return true;
+}
+
+bool SpusteniPriPrihlaseni::zaregistrujBalicek(const std::optional<fs::path>& balicek) {
+  if (!balicek || !jeNainstalovany(*balicek)) return false;
+  return zaregistruj(programBalicku(balicek->parent_path() / std::string(nazevAppky)));
 }
 
 }  // namespace tyrka

@@ -2,9 +2,13 @@
 // Launch at login on a Linux desktop: an XDG autostart entry "zrm-tyrka.desktop" in the user's autostart
 // folder ($XDG_CONFIG_HOME/autostart, else ~/.config/autostart). It is written once, at the first launch,
 // and that is remembered in the setting "spusteniPriPrihlaseni"; an entry the user removed afterwards stays
-// removed. Failures are silent (the launch goes on). Main thread.
+// removed. Only an installed bundle registers (update/Balicek.h, jeNainstalovany): a development run from a
+// build folder leaves the user's login alone. The entry names the program of the bundle under its current
+// name (an update swaps that folder in place, a rename gives it that name) and says TryExec, so an entry
+// left behind by an uninstall starts nothing. Failures are silent (the launch goes on). Main thread.
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace tyrka {
@@ -23,6 +27,8 @@ class SpusteniPriPrihlaseni final {
   static std::string obsah(const std::filesystem::path& program);
   // Registers the entry unless that was done before; returns whether it wrote the entry now.
   static bool zaregistruj(const std::filesystem::path& program);
+  // The same for the running program's bundle (nothing outside a bundle): only when it is installed.
+  static bool zaregistrujBalicek(const std::optional<std::filesystem::path>& balicek);
 };
 
 }  // namespace tyrka

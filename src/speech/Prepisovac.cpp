@@ -24,7 +24,7 @@ class SherpaJakoMotor final : public MotorDiktatu {
   bool maKnihovny() const override { return SherpaDiktat::sdileny().maKnihovnyZde(); }
   void priprav() override { SherpaDiktat::sdileny().priprav(); }
   bool jePripraven() const override { return SherpaDiktat::sdileny().jePripraven(); }
-  bool lzePripravit() const override { return !SherpaDiktat::sdileny().proCoNelzePripravit(); }
+  std::optional<std::string> proCoNelzePripravit() const override { return SherpaDiktat::sdileny().proCoNelzePripravit(); }
   std::string prepis(const std::vector<float>& v) override { return SherpaDiktat::sdileny().prepis(v); }
 };
 
@@ -171,14 +171,21 @@ bool Prepisovac::mistniLzePouzit() {
   return TestovaciMotor::zProstredi() != nullptr;
 }
 
+std::optional<std::string> Prepisovac::proCoNelzeMistne() {
+  if (vlastniZarizeni_ || TestovaciMotor::zProstredi()) return std::nullopt;
+  return z_.sherpa->proCoNelzePripravit();
+}
+
 std::optional<std::string> Prepisovac::nelzeDiktovat() {
   if (mistniLzePouzit()) return std::nullopt;
   const PrepisDiktovani rezim = z_.rezim();
   const bool server = z_.token().has_value();
   if (rezim != PrepisDiktovani::pocitac && server) return std::nullopt;
   if (rezim == PrepisDiktovani::automaticky && z_.systemJdePouzit()) return std::nullopt;
-  if (server) return "Přepis je nastavený jen na tento počítač a ten tu přepisovat neumí. Zvol přepis na serveru.";
-  return "Tento počítač přepisovat neumí a přepis na serveru chce přihlášení. Přihlas se (menu týrky).";
+  // The cause as it stands (a build without a model, a bundle without the library): it does not pass.
+  const std::string proc = z_.sherpa->proCoNelzePripravit().value_or("tento počítač přepisovat neumí");
+  if (server) return "Přepis je nastavený jen na tento počítač, ale " + proc + ". Zvol přepis na serveru.";
+  return "Na tomto počítači přepis nejde (" + proc + ") a přepis na serveru chce přihlášení. Přihlas se (menu týrky).";
 }
 
 VysledekDiktatu Prepisovac::prepisDiktat(const std::vector<float>& vzorky) {

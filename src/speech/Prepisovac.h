@@ -38,8 +38,13 @@ class MotorDiktatu {
   virtual bool maKnihovny() const = 0;                               // its library file is present
   virtual void priprav() = 0;                                        // loads once; blocking; throws
   virtual bool jePripraven() const = 0;                              // loaded (starts nothing)
-  // A preparation could succeed: its files are present or can be fetched (starts nothing). Any thread.
-  virtual bool lzePripravit() const { return maKnihovny(); }
+  // Why a preparation can never succeed here (no library in the bundle, no model in this build), in Czech
+  // for the user; nothing when it could: its files are present or can be fetched (starts nothing). Any thread.
+  virtual std::optional<std::string> proCoNelzePripravit() const {
+    if (maKnihovny()) return std::nullopt;
+    return std::string("v appce chybí knihovny sherpa-onnx");
+  }
+  bool lzePripravit() const { return !proCoNelzePripravit(); }
   virtual std::string prepis(const std::vector<float>& vzorky) = 0;  // trimmed text; blocking; throws
 };
 
@@ -101,6 +106,10 @@ class Prepisovac final {
   // out of the mode's reach or without a login), in Czech for the user; nothing when one could. Starts and
   // loads nothing: a few file tests, quick enough for the main thread. Any thread.
   std::optional<std::string> nelzeDiktovat();
+  // Why the on-device engine (the live transcript's) can never run with this build, in Czech; nothing when
+  // it may (its files present or fetchable, a caller's own engine, the test stand-in). Starts and loads
+  // nothing. Any thread.
+  std::optional<std::string> proCoNelzeMistne();
   // The service's "api/diktat". Throws ChybaDiktatu ("tyrka" 3 without token, 4 for an unusable answer),
   // net::ChybaSite without an answer, nlohmann::json::parse_error for a body that is not JSON.
   std::string prepisCloudem(const std::vector<float>& vzorky);

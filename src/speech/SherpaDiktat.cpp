@@ -16,10 +16,6 @@
 #include <system_error>
 #include <thread>
 
-#ifndef TYRKA_MODEL_HOST
-#error "the build gives the model host (possibly empty)"
-#endif
-
 namespace tyrka {
 namespace fs = std::filesystem;
 
@@ -60,8 +56,7 @@ fs::path SherpaDiktat::slozkaModelu() {
 }
 
 std::string SherpaDiktat::zdrojModelu() {
-  std::string host = std::string(TYRKA_MODEL_HOST).empty() ? std::string(vychoziServerTyrky()) : TYRKA_MODEL_HOST;
-  host = hostAdresy(host);
+  const std::string host = hostAdresy(std::string(vychoziServerTyrky()));
   if (host.empty()) return {};
   return host + "/model/parakeet-v3-int8/perchannel/";
 }
@@ -104,7 +99,7 @@ void SherpaDiktat::priprav() {
 std::optional<std::string> SherpaDiktat::proCoNelzePripravit() const {
   if (!maKnihovnyZde()) return "v appce chybí knihovny sherpa-onnx";
   if (volby_.tabulka.empty() || volby_.zdrojModelu.empty())
-    return "model pro diktování není k dispozici: toto sestavení nemá zadané otisky SHA-256 ani adresu modelu";
+    return "toto sestavení nemá model pro přepis řeči";
   return std::nullopt;
 }
 

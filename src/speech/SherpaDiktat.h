@@ -57,8 +57,8 @@ class SherpaDiktat final {
   // "ZRM_SHERPA_MODEL" when set, else "ZRMTyrka/model/parakeet-v3-int8-perchannel" in the user's data
   // folder ($XDG_DATA_HOME, else ".local/share" in the home folder).
   static std::filesystem::path slozkaModelu();
-  // https://<model host>/model/parakeet-v3-int8/perchannel/ — the host given to the build, else the host
-  // of the build's default service address (never the ZRM_SERVER setting). Empty when neither is usable.
+  // https://<host>/model/parakeet-v3-int8/perchannel/ with the host of the build's default service address
+  // (never the ZRM_SERVER setting). Empty when that address has no host.
   static std::string zdrojModelu();
   // "libsherpa-onnx-c-api.so" exists in slozkaKnihoven(); loads nothing. Any thread.
   static bool maKnihovny();

@@ -4,6 +4,7 @@
 #include "platform/sys/AtomickyZapis.h"
 #include "platform/sys/Fronta.h"
 #include "platform/sys/HlavniVlakno.h"
+#include "platform/sys/Log.h"
 #include "speech/Prepisovac.h"
 
 #include <sys/resource.h>
@@ -105,6 +106,21 @@ void ZivyPrepis::spust() {
       kolo(false);
     });
   };
+  // A build without a model (or a bundle without the library) can never transcribe: the transcript says so
+  // once, in its file where the user reads it, and its passes drop the audio instead of failing each time.
+  fronta->async([this, slaby, sdileny] {
+    std::shared_ptr<ZivyPrepis> drzeni;
+    if (sdileny && !(drzeni = slaby.lock())) return;
+    const auto proc = z_.prepisovac ? z_.prepisovac->proCoNelzeMistne() : std::nullopt;
+    if (!proc) return;
+    bezMotoru_ = true;
+    zapisDoLogu("živý přepis: nepřepisuje, " + *proc);
+    try {
+      sys::zapisAtomicky(cil_, textSouboru({"_Živý přepis tu není: " + *proc + "._"}));
+    } catch (...) {
+      // The log line stays; the recording goes on.
+    }
+  });
   auto zrus = z_.casovac(std::chrono::duration<double>(interval()), std::move(tik));
   std::lock_guard l(zamek_);
   if (dokoncuje_) {
@@ -283,6 +299,16 @@ void ZivyPrepis::kolo(bool posledni) {
     aktivni.push_back(i);
   }
   if (aktivni.empty()) return;
+  if (bezMotoru_) {
+    // Nothing will ever transcribe it: the audio goes, so a long meeting holds none.
+    hotovo_ = E;
+    for (Stopa& s : stopy_) {
+      const int64_t pryc = std::clamp<int64_t>(hotovo_ - s.s16Od, 0, static_cast<int64_t>(s.s16.size()));
+      s.s16.erase(s.s16.begin(), s.s16.begin() + pryc);
+      s.s16Od += pryc;
+    }
+    return;
+  }
   if (posledni) {
     if (E - hotovo_ >= kPoslednyNejmene) zpracuj(aktivni, E, true);
     return;

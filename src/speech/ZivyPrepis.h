@@ -201,6 +201,7 @@ class ZivyPrepis final : public std::enable_shared_from_this<ZivyPrepis> {
   std::vector<std::string> radky_;  // guarded by zamek_; appended on the queue
   // Queue only:
   bool bezi_ = false;
+  bool bezMotoru_ = false;  // the engine can never run with this build: passes drop the audio
   int64_t hotovo_ = 0;
   std::function<void()> zrusCasovac_;  // guarded by zamek_
   std::chrono::system_clock::time_point zacatek_;

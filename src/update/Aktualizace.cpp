@@ -16,6 +16,7 @@ Aktualizace::Zavislosti Aktualizace::skutecne(const Cesta& balicek) {
   z.ted = [] { return std::chrono::system_clock::now(); };
   z.vlastniVerze = verzeTyrky();
   z.verzeNaSluzbe = [](const std::string& token, std::stop_token stop) { return verzeNaSluzbe(serverTyrky(), token, stop); };
+  z.maKlic = [] { return klicAktualizaci(serverTyrky()).has_value(); };
   z.stahni = [balicek, verze = z.vlastniVerze](const std::string& token, std::stop_token stop) {
     ParametryStazeni p;
     p.server = serverTyrky();
@@ -117,8 +118,10 @@ void Aktualizace::zkontrolujTed(std::function<void(const std::string&)> odpoved)
   naPozadi([this, zije = zije_, token = *token, odpoved = std::move(odpoved)](std::stop_token stop) {
     const auto verze = z_.verzeNaSluzbe(token, stop);
     std::optional<VysledekStazeni> vysledek;
-    if (z_.vlastniVerze < verze.value_or(0)) vysledek = z_.stahni(token, stop);
-    z_.naHlavnim([this, zije, verze, vysledek = std::move(vysledek), odpoved] {
+    const bool novejsi = z_.vlastniVerze < verze.value_or(0);
+    const bool bezKlice = novejsi && z_.maKlic && !z_.maKlic();
+    if (novejsi && !bezKlice) vysledek = z_.stahni(token, stop);
+    z_.naHlavnim([this, zije, verze, bezKlice, vysledek = std::move(vysledek), odpoved] {
       if (!*zije) return;
       bezi_ = false;
       if (vysledek && vysledek->minimalni) minimalni_ = *vysledek->minimalni;
@@ -130,6 +133,10 @@ void Aktualizace::zkontrolujTed(std::function<void(const std::string&)> odpoved)
         zkusVymenit();
       } else if (!verze) {
         odpoved("Server neodpověděl, zkus to za chvíli.");
+      } else if (bezKlice) {
+        // Not a passing failure: this build can never install one.
+        odpoved("Na serveru je verze " + std::to_string(*verze) +
+                ", ale toto sestavení nemá klíč aktualizací, a tak ji nenainstaluje. Novou verzi ti dá správce.");
       } else if (z_.vlastniVerze < *verze) {
         odpoved("Novou verzi se nepovedlo stáhnout, zkus to za chvíli.");
       } else {

@@ -42,6 +42,9 @@ class Aktualizace final {
     // Blocking, on the worker: the service's build; the whole download with its checks.
     std::function<std::optional<std::int64_t>(const std::string& token, std::stop_token)> verzeNaSluzbe;
     std::function<VysledekStazeni(const std::string& token, std::stop_token)> stahni;
+    // Whether this build has a key to check updates against; without one nothing is ever installed, and the
+    // user's check says so instead of a failed download. Empty: it has one.
+    std::function<bool()> maKlic;
     // Blocking, on the worker: starts the swap of the ready bundle after this process ends; the cancel
     // action when it runs, an empty function when it could not start.
     std::function<std::function<void()>(const Cesta& nova)> spustVymenu;

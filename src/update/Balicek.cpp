@@ -31,6 +31,15 @@ std::optional<fs::path> balicekAplikace() {
   return balicek;
 }
 
+bool jeNainstalovany(const fs::path& balicek) {
+  if (balicek.extension() != ".app") return false;
+  const fs::path slozka = balicek.parent_path();
+  std::error_code chyba;
+  if (fs::exists(slozka / "CMakeCache.txt", chyba)) return false;
+  if (fs::is_regular_file(slozka / std::string(zaznamInstalace), chyba)) return true;
+  return balicek.string().find("/Applications/") != std::string::npos;
+}
+
 fs::path programBalicku(const fs::path& balicek) { return balicek / "Contents/MacOS/ZRMTyrka"; }
 fs::path pomocnikVymeny(const fs::path& balicek) { return balicek / "Contents/Helpers/vymena-appky"; }
 fs::path infoBalicku(const fs::path& balicek) { return balicek / "Contents/Info.plist"; }

@@ -24,6 +24,15 @@ inline constexpr std::string_view predponaRozbaleni = ".zrm-tyrka-aktualizace-";
 // "<bundle>.app/Contents/MacOS/<program>"; nothing for a program outside a bundle. Any thread.
 std::optional<std::filesystem::path> balicekAplikace();
 
+// The record an installation leaves beside its bundle ("<prefix>/lib/uxo-tyrka/instalace.txt"): what it put
+// outside that folder and the folders it made, for the uninstall.
+inline constexpr std::string_view zaznamInstalace = "instalace.txt";
+
+// Whether the bundle at this path is installed, so that it gets the update watcher, the launch at login and
+// the rename: a ".app" folder beside an installation's record (any prefix) or inside an "Applications"
+// folder, and not in a build folder (no "CMakeCache.txt" beside it). Any thread; a few file tests.
+bool jeNainstalovany(const std::filesystem::path& balicek);
+
 // "<bundle>/Contents/MacOS/ZRMTyrka", "<bundle>/Contents/Helpers/vymena-appky", "<bundle>/Contents/Info.plist".
 std::filesystem::path programBalicku(const std::filesystem::path& balicek);
 std::filesystem::path pomocnikVymeny(const std::filesystem::path& balicek);

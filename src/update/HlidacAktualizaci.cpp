@@ -111,13 +111,6 @@ std::string HlidacAktualizaci::obsahCasovace() {
          "WantedBy=timers.target\n";
 }
 
-bool HlidacAktualizaci::patriSem(const fs::path& balicek) {
-  const std::string cesta = balicek.string();
-  if (balicek.extension() != ".app" || cesta.find("/Applications/") == std::string::npos) return false;
-  std::error_code chyba;
-  return !fs::exists(balicek.parent_path() / "CMakeCache.txt", chyba);
-}
-
 int HlidacAktualizaci::systemctl(const std::vector<std::string>& argumenty, std::stop_token stop) {
   sys::Prikaz p;
   p.argumenty = {"systemctl"};
@@ -132,7 +125,7 @@ int HlidacAktualizaci::systemctl(const std::vector<std::string>& argumenty, std:
 }
 
 void HlidacAktualizaci::nainstaluj(const fs::path& balicek, const Systemctl& systemctl) {
-  if (!patriSem(balicek)) return;
+  if (!jeNainstalovany(balicek)) return;
   const std::string casovac = std::string(jmeno) + ".timer";
   const fs::path slozka = slozkaJednotek();
   const fs::path souborSluzby = slozka / (std::string(jmeno) + ".service");

@@ -32,14 +32,10 @@ class HlidacAktualizaci final {
   // The service's and the timer's text for a bundle.
   static std::string obsahSluzby(const std::filesystem::path& balicek);
   static std::string obsahCasovace();
-  // Whether a bundle at this path gets the watcher: a path with "/Applications/", ending in ".app", with no
-  // "CMakeCache.txt" beside it (a development build).
-  static bool patriSem(const std::filesystem::path& balicek);
-
   // The real runner: "systemctl" through PATH, 30 s at most, ended early by a stop request.
   static int systemctl(const std::vector<std::string>& argumenty, std::stop_token stop = {});
 
-  // Writes or refreshes the unit files and loads them. Unchanged files that are enabled: only the
+  // Writes or refreshes the unit files and loads them, for an installed bundle only (jeNainstalovany). Unchanged files that are enabled: only the
   // "is-enabled" query runs. Reports nothing; failures end it silently. Blocking.
   static void nainstaluj(const std::filesystem::path& balicek,
                          const Systemctl& systemctl = [](const std::vector<std::string>& a) { return HlidacAktualizaci::systemctl(a); });

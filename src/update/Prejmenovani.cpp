@@ -30,6 +30,7 @@ bool Prejmenovani::zkus(const Okoli& o) {
   if (o.balicek.empty()) return false;
   const auto& stare = stareNazvyAppky();
   if (std::find(stare.begin(), stare.end(), o.balicek.filename().string()) == stare.end()) return false;
+  if (!jeNainstalovany(o.balicek)) return false;  // a bundle in a build folder keeps its name
   for (const auto& a : o.argumenty)
     if (a.rfind("--", 0) == 0) return false;  // a headless mode or a self-test
 

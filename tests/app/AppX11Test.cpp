@@ -87,7 +87,9 @@ TEST_F(AppTest, SpusteniProjdeKrokyVPoradiSeVstupnimiBody) {
   EXPECT_TRUE(app.lista().panel.isVisible());
   EXPECT_EQ(hrana(), Hrana::dole);
   EXPECT_TRUE(kodNabidnut());
-  EXPECT_TRUE(fs::exists(domov / ".config" / "autostart" / "zrm-tyrka.desktop"));
+  // A development run (the test program is in no installed bundle) leaves the user's login alone; the
+  // installed program registers (tests/update/InstalaceX11Test).
+  EXPECT_FALSE(fs::exists(domov / ".config" / "autostart" / "zrm-tyrka.desktop"));
   stopa.clear();
   test::zpracujPo(3200ms);
   // The main window opens on the library with the login form.

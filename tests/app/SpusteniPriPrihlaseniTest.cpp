@@ -34,6 +34,26 @@ TEST_F(SpusteniPriPrihlaseniTest, ZapiseSeJednouASmazanyZustaneSmazany) {
   EXPECT_FALSE(fs::exists(soubor));
 }
 
+// Only an installed bundle registers, and under the current name beside it; a development bundle (a build
+// folder, a download) leaves the user's login alone.
+TEST_F(SpusteniPriPrihlaseniTest, JenNainstalovanyBalicekPodSvymJmenem) {
+  const fs::path soubor = SpusteniPriPrihlaseni::soubor();
+  fs::create_directories(domov / "build");
+  std::ofstream(domov / "build/CMakeCache.txt") << "";
+  for (const fs::path& b : {domov / "build/Uxo Týrka.app", domov / "Downloads/Uxo Týrka.app"}) {
+    EXPECT_FALSE(SpusteniPriPrihlaseni::zaregistrujBalicek(b)) << b;
+    EXPECT_FALSE(fs::exists(soubor));
+  }
+  EXPECT_FALSE(SpusteniPriPrihlaseni::zaregistrujBalicek(std::nullopt));
+  const fs::path instalace = domov / "prefix with space/lib/uxo-tyrka";
+  fs::create_directories(instalace);
+  std::ofstream(instalace / "instalace.txt") << "";
+  EXPECT_TRUE(SpusteniPriPrihlaseni::zaregistrujBalicek(instalace / "ZRM Týrka.app"));
+  const std::string program = (instalace / "Uxo Týrka.app/Contents/MacOS/ZRMTyrka").string();
+  EXPECT_NE(precti(soubor).find("Exec=\"" + program + "\"\n"), std::string::npos) << precti(soubor);
+  EXPECT_NE(precti(soubor).find("TryExec=" + program + "\n"), std::string::npos) << precti(soubor);
+}
+
 TEST(SpusteniPriPrihlaseniObsah, CestaJeVUvozovkachSeZnakySkrytymiProObeVrstvy) {
   struct Pripad {
     std::string cesta;

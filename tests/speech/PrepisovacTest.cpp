@@ -34,6 +34,11 @@ struct FalesnyMotor final : MotorDiktatu {
   std::string chyba;                       // non-empty: prepis throws it
   std::shared_future<void> brana;          // when valid, prepis waits for it
   bool maKnihovny() const override { return knihovny; }
+  bool bezModelu = false;  // the library is there, the build names no model
+  std::optional<std::string> proCoNelzePripravit() const override {
+    if (bezModelu) return std::string("toto sestavení nemá model pro přepis řeči");
+    return MotorDiktatu::proCoNelzePripravit();
+  }
   void priprav() override {
     ++priprav_;
     pripraven = true;
@@ -433,13 +438,20 @@ namespace {
 // Whether a dictation could be transcribed at all, asked before it is recorded: the local engine, the
 // service within the mode's reach with a login, the system recogniser as the last resort.
 TEST_F(PrepisovacTest, LzeDiktovatPodleMotoruRezimuAPrihlaseni) {
-  const std::string bezPrihlaseni =
-      "Tento počítač přepisovat neumí a přepis na serveru chce přihlášení. Přihlas se (menu týrky).";
-  const std::string jenPocitac = "Přepis je nastavený jen na tento počítač a ten tu přepisovat neumí. Zvol přepis na serveru.";
+  const std::string bezPrihlaseni = "Na tomto počítači přepis nejde (v appce chybí knihovny sherpa-onnx) a přepis na "
+                                    "serveru chce přihlášení. Přihlas se (menu týrky).";
+  const std::string jenPocitac =
+      "Přepis je nastavený jen na tento počítač, ale v appce chybí knihovny sherpa-onnx. Zvol přepis na serveru.";
+  // A build without a model says that, as what it is.
+  const std::string bezModeluPrihlaseni = "Na tomto počítači přepis nejde (toto sestavení nemá model pro přepis řeči) a "
+                                          "přepis na serveru chce přihlášení. Přihlas se (menu týrky).";
+  const std::string bezModeluPocitac =
+      "Přepis je nastavený jen na tento počítač, ale toto sestavení nemá model pro přepis řeči. Zvol přepis na serveru.";
   struct Pripad {
     PrepisDiktovani rezim;
     bool mistni, token, system;
     std::optional<std::string> nelze;
+    bool bezModelu = false;
   };
   const Pripad pripady[] = {
       {PrepisDiktovani::automaticky, true, false, false, std::nullopt},
@@ -450,15 +462,22 @@ TEST_F(PrepisovacTest, LzeDiktovatPodleMotoruRezimuAPrihlaseni) {
       {PrepisDiktovani::server, false, false, true, bezPrihlaseni},
       {PrepisDiktovani::pocitac, false, true, true, jenPocitac},
       {PrepisDiktovani::pocitac, true, false, false, std::nullopt},
+      {PrepisDiktovani::automaticky, true, false, false, bezModeluPrihlaseni, true},
+      {PrepisDiktovani::pocitac, true, true, false, bezModeluPocitac, true},
+      {PrepisDiktovani::automaticky, true, true, false, std::nullopt, true},
   };
   for (const auto& p : pripady) {
-    SCOPED_TRACE(static_cast<int>(p.rezim) * 100 + p.mistni * 10 + p.token);
+    SCOPED_TRACE(static_cast<int>(p.rezim) * 1000 + p.bezModelu * 100 + p.mistni * 10 + p.token);
     auto z = zavislosti(p.rezim, p.token, true);
     z.nactiZarizeni = nullptr;  // the program's own loader: only the run-time library could serve
     motor->knihovny = p.mistni;
+    motor->bezModelu = p.bezModelu;
     systemJde = p.system;
     Prepisovac prepisovac(z);
     EXPECT_EQ(prepisovac.nelzeDiktovat(), p.nelze);
+    // The live transcript's engine has the same cause, whatever the mode and the login.
+    const bool mistniMuze = p.mistni && !p.bezModelu;
+    EXPECT_EQ(prepisovac.proCoNelzeMistne().has_value(), !mistniMuze);
   }
 }
 

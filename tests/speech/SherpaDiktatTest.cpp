@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include "base/Sluzba.h"
+
 #include <atomic>
 #include <fstream>
 #include <mutex>
@@ -282,7 +284,7 @@ TEST_F(SherpaDiktatTest, BezKnihovnyNeboBezTabulkyNicNestahuje) {
       d.priprav();
       ADD_FAILURE();
     } catch (const ChybaDiktatu& e) {
-      EXPECT_NE(std::string(e.what()).find("model pro diktování není k dispozici"), std::string::npos) << e.what();
+      EXPECT_STREQ(e.what(), "toto sestavení nemá model pro přepis řeči");
     }
   }
   EXPECT_TRUE(sluzba.pozadavky().empty());
@@ -373,8 +375,13 @@ TEST(SherpaDiktatMista, PromenneProstrediAVlakna) {
   EXPECT_FALSE(SherpaDiktat::maKnihovny());
   domov.zrusPromennou("ZRM_SHERPA_MODEL");
   EXPECT_EQ(SherpaDiktat::slozkaModelu(), domov / ".local/share/ZRMTyrka/model/parakeet-v3-int8-perchannel");
-  EXPECT_TRUE(SherpaDiktat::zdrojModelu().starts_with("https://")) << SherpaDiktat::zdrojModelu();
-  EXPECT_TRUE(SherpaDiktat::zdrojModelu().ends_with("/model/parakeet-v3-int8/perchannel/"));
+  // The host of the build's default service address, whatever ZRM_SERVER says.
+  const std::string server(vychoziServerTyrky());
+  const std::string host = server.substr(0, server.find('/', server.find("://") + 3));
+  EXPECT_TRUE(host.starts_with("https://")) << host;
+  EXPECT_EQ(SherpaDiktat::zdrojModelu(), host + "/model/parakeet-v3-int8/perchannel/");
+  domov.nastavPromennou("ZRM_SERVER", "https://jiny.example/cesta");
+  EXPECT_EQ(SherpaDiktat::zdrojModelu(), host + "/model/parakeet-v3-int8/perchannel/");
   EXPECT_EQ(SherpaDiktat::pocetVlaken(0), 1);
   EXPECT_EQ(SherpaDiktat::pocetVlaken(2), 2);
   EXPECT_EQ(SherpaDiktat::pocetVlaken(16), 4);

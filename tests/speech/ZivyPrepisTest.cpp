@@ -7,6 +7,7 @@
 #include "speech/ZivyPrepis.h"
 #include "support/Cekani.h"
 #include "support/DocasnyDomov.h"
+#include "support/LogZachyt.h"
 #include "Signaly.h"
 
 #include <gtest/gtest.h>
@@ -323,6 +324,40 @@ TEST_F(ZivyPrepisTest, SelhaniMotoruSpotrebujeZvukBezRadku) {
   ASSERT_EQ(p->mereni().size(), 2u);
   EXPECT_NEAR(p->mereni().back().hotovoDo, 30.0, 0.01);  // consumed, never retried
   EXPECT_NE(log.find("živý přepis: Parakeet selhal (testovací motor selhal)"), std::string::npos);
+}
+
+// The run-time library's engine in a build that names no model.
+struct MotorBezModelu final : MotorDiktatu {
+  bool maKnihovny() const override { return true; }
+  std::optional<std::string> proCoNelzePripravit() const override {
+    return std::string("toto sestavení nemá model pro přepis řeči");
+  }
+  void priprav() override { throw std::runtime_error("nemá se volat"); }
+  bool jePripraven() const override { return false; }
+  std::string prepis(const std::vector<float>&) override { throw std::runtime_error("nemá se volat"); }
+};
+
+TEST_F(ZivyPrepisTest, BezModeluToReknePrepisJednouAZvukZahodi) {
+  Prepisovac::Zavislosti zp;
+  zp.sherpa = std::make_shared<MotorBezModelu>();  // and the program's own on-device loader
+  prepisovac = std::make_shared<Prepisovac>(zp);
+  test::LogZachyt log;
+  auto p = novy();
+  p->spust();
+  p->pockej();
+  const std::string poznamka = "## Přepis\n\n_Živý přepis tu není: toto sestavení nemá model pro přepis řeči._\n";
+  EXPECT_EQ(precti(slozka / "prepis-zivy.md"), poznamka);  // at the start, before any pass
+  for (int i = 0; i < 3; ++i) {
+    krm(*p, i * 30.0, (i + 1) * 30.0);
+    kolo(*p);
+  }
+  p->dokonci();
+  p->pockej();
+  EXPECT_EQ(log.radky(), std::vector<std::string>{"živý přepis: nepřepisuje, toto sestavení nemá model pro přepis řeči"});
+  EXPECT_EQ(precti(slozka / "prepis-zivy.md"), poznamka);
+  EXPECT_TRUE(zaznamy.empty());  // nothing delivered as if it were said
+  EXPECT_TRUE(p->radky().empty());
+  EXPECT_EQ(koncu.load(), 1);
 }
 
 TEST_F(ZivyPrepisTest, UvolnenyPrepisDokonciPosledniKolo) {

@@ -192,7 +192,10 @@ TEST(Aktualizace, VetyKontrolyNaPozadani) {
     bool muze;
     std::string veta;
     int stazeni, vymen, ukonceni;
+    bool klic = true;
   };
+  const std::string bezKlice =
+      "Na serveru je verze 6, ale toto sestavení nemá klíč aktualizací, a tak ji nenainstaluje. Novou verzi ti dá správce.";
   const std::vector<Pripad> pripady = {
       {"bez odpovědi", std::nullopt, false, true, "Server neodpověděl, zkus to za chvíli.", 0, 0, 0},
       {"stejná verze", 5, false, true, "Máš nejnovější verzi (5).", 0, 0, 0},
@@ -200,20 +203,27 @@ TEST(Aktualizace, VetyKontrolyNaPozadani) {
       {"stažení selhalo", 6, false, true, "Novou verzi se nepovedlo stáhnout, zkus to za chvíli.", 1, 0, 0},
       {"staženo, klid", 6, true, true, "Instaluji novou verzi 6, týrka se za chvíli znovu spustí.", 1, 1, 1},
       {"staženo, nahrává se", 6, true, false, "Verze 6 je stažená, nainstaluje se po nahrávání.", 1, 0, 0},
+      // A build without the update key: said as what it is, every time, and nothing is downloaded.
+      {"bez klíče, novější", 6, false, true, bezKlice, 0, 0, 0, false},
+      {"bez klíče, stejná", 5, false, true, "Máš nejnovější verzi (5).", 0, 0, 0, false},
+      {"bez klíče, bez odpovědi", std::nullopt, false, true, "Server neodpověděl, zkus to za chvíli.", 0, 0, 0, false},
   };
   for (const auto& p : pripady) {
     SCOPED_TRACE(p.nazev);
     Okoli o;
     o.verzeSluzby = p.verzeSluzby;
     if (p.stazeno) o.vysledek.balicek = "/x/obsah/Uxo Týrka.app";
+    o.z.maKlic = [&] { return p.klic; };
     Aktualizace a(o.z);
     a.muzeTed = [&] { return p.muze; };
     std::vector<std::string> vety;
-    a.zkontrolujTed([&](const std::string& v) { vety.push_back(v); });
-    EXPECT_TRUE(a.bezi());
-    o.dokonci();
-    if (p.vymen) o.dokonci();  // the swap helper's start
-    EXPECT_EQ(vety, std::vector<std::string>{p.veta});
+    for (int pokus = 0; pokus < (p.klic ? 1 : 2); ++pokus) {
+      a.zkontrolujTed([&](const std::string& v) { vety.push_back(v); });
+      EXPECT_TRUE(a.bezi());
+      o.dokonci();
+      if (p.vymen) o.dokonci();  // the swap helper's start
+    }
+    EXPECT_EQ(vety, std::vector<std::string>(p.klic ? 1 : 2, p.veta));
     EXPECT_FALSE(a.bezi());
     EXPECT_EQ(o.pocetStazeni(), p.stazeni);
     EXPECT_EQ(o.pocetVymen(), p.vymen);

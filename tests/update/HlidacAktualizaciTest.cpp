@@ -1,6 +1,7 @@
 // The watcher's unit files and their loading through systemctl (by argument list, recorded here instead of
 // a user systemd), and the rename's choice at launch.
 
+#include "update/Balicek.h"
 #include "update/HlidacAktualizaci.h"
 #include "update/OdmitnutiAktualizace.h"
 #include "update/Prejmenovani.h"
@@ -43,15 +44,35 @@ TEST(HlidacAktualizaci, JednotkySpousteniProgramuSNizkouPrioritouAKazdych1800s) 
       << divna;
 }
 
-TEST(HlidacAktualizaci, KdeSeInstaluje) {
+TEST(HlidacAktualizaci, KdeJeBalicekNainstalovany) {
   test::DocasnyDomov domov;
-  EXPECT_TRUE(HlidacAktualizaci::patriSem("/Applications/Uxo Týrka.app"));
-  EXPECT_TRUE(HlidacAktualizaci::patriSem(domov / "Applications/Uxo Týrka.app"));
-  EXPECT_FALSE(HlidacAktualizaci::patriSem(domov / "Downloads/Uxo Týrka.app"));
-  EXPECT_FALSE(HlidacAktualizaci::patriSem(domov / "Applications/Uxo Týrka"));
+  const auto zaznam = [&](const fs::path& slozka) {
+    fs::create_directories(slozka);
+    std::ofstream(slozka / "instalace.txt") << "";
+  };
+  zaznam(domov / "opt/lib/uxo-tyrka");                  // an installation under any prefix
+  zaznam(domov / "build/lib/uxo-tyrka");                // ... even one under a build folder
+  zaznam(domov / "vyvoj");
+  std::ofstream(domov / "vyvoj/CMakeCache.txt") << "";  // a build folder that holds a record by chance
   fs::create_directories(domov / "Applications/build");
   std::ofstream(domov / "Applications/build/CMakeCache.txt") << "";
-  EXPECT_FALSE(HlidacAktualizaci::patriSem(domov / "Applications/build/Uxo Týrka.app"));
+  struct Pripad {
+    fs::path balicek;
+    bool nainstalovany;
+  };
+  const Pripad pripady[] = {
+      {"/Applications/Uxo Týrka.app", true},
+      {domov / "Applications/Uxo Týrka.app", true},
+      {domov / "opt/lib/uxo-tyrka/Uxo Týrka.app", true},
+      {domov / "opt/lib/uxo-tyrka/ZRM Týrka.app", true},
+      {domov / "build/lib/uxo-tyrka/Uxo Týrka.app", true},
+      {domov / "opt/lib/uxo-tyrka/Uxo Týrka", false},
+      {domov / "opt/lib/Uxo Týrka.app", false},
+      {domov / "Downloads/Uxo Týrka.app", false},
+      {domov / "vyvoj/Uxo Týrka.app", false},
+      {domov / "Applications/build/Uxo Týrka.app", false},
+  };
+  for (const auto& p : pripady) EXPECT_EQ(jeNainstalovany(p.balicek), p.nainstalovany) << p.balicek;
 }
 
 TEST(HlidacAktualizaci, ZapiseNactePakUzSeJenPta) {
@@ -92,7 +113,7 @@ TEST(HlidacAktualizaci, ZapiseNactePakUzSeJenPta) {
   EXPECT_EQ(volani, nacteni);
   EXPECT_EQ(test::prectiSoubor(jednotky / "cz.zubrovnik.tyrka.hlidac.timer"), HlidacAktualizaci::obsahCasovace());
 
-  // Not from an Applications folder: nothing at all.
+  // Not installed (a download, a build folder): nothing at all.
   volani.clear();
   HlidacAktualizaci::nainstaluj(domov / "Downloads/Uxo Týrka.app", systemctl);
   EXPECT_TRUE(volani.empty());
@@ -161,6 +182,10 @@ TEST_F(PrejmenovaniTest, NicKdyzJmenoSedíNeboBeziRezimNeboPomocnikNejde) {
   EXPECT_FALSE(Prejmenovani::zkus(o));
   o = okoli("ZRM Týrka.app");
   o.argumenty = {"--test-vlna", "x"};
+  EXPECT_FALSE(Prejmenovani::zkus(o));
+  // Not installed: a bundle in a download or a build folder keeps its name.
+  o = okoli("ZRM Týrka.app");
+  o.balicek = domov / "Downloads/ZRM Týrka.app";
   EXPECT_FALSE(Prejmenovani::zkus(o));
   EXPECT_TRUE(log.radky().empty());
   EXPECT_FALSE(sys::UlozisteNastaveni::sdilene().obsahuje("prejmenovaniPokus"));

@@ -12,7 +12,12 @@
 #include "support/KlicPodpisu.h"
 #include "update/InstalaceTestu.h"
 
+#include <linux/capability.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <fstream>
+#include <functional>
 #include <thread>
 
 namespace tyrka {
@@ -276,12 +281,33 @@ TEST_F(StazeniTest, NovejsiNebezStejnaVerzeNicNestahujeABezKliceNic) {
   EXPECT_EQ(test::obsahSlozky(aplikace), std::vector<std::string>{"Uxo Týrka.app"});
 }
 
+// Runs `prace` on a thread of its own that, when the tests run as root, has given up root's right to pass
+// over file permissions (on Linux capabilities belong to a thread, and access(2) of a root process asks the
+// permitted ones): a folder without write permission is then one for it as for any user.
+void bezPravaPrepsat(const std::function<void()>& prace) {
+  std::thread t([&] {
+    if (::geteuid() == 0) {
+      __user_cap_header_struct hlavicka{_LINUX_CAPABILITY_VERSION_3, 0};
+      __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3]{};
+      ASSERT_EQ(::syscall(SYS_capget, &hlavicka, data), 0);
+      for (const int c : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH}) {
+        data[c / 32].effective &= ~(1u << (c % 32));
+        data[c / 32].permitted &= ~(1u << (c % 32));
+        data[c / 32].inheritable &= ~(1u << (c % 32));
+      }
+      ASSERT_EQ(::syscall(SYS_capset, &hlavicka, data), 0);
+    }
+    prace();
+  });
+  t.join();
+}
+
 TEST_F(StazeniTest, SlozkaBezPravaZapisuNicNestahuje) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root smí zapisovat všude";
   test::vytvorSkriptovyBalicek(zdroj, "Uxo Týrka.app", 6, "#!/bin/sh\nexit 0\n");
   podavej({"Uxo Týrka.app"});
   fs::permissions(aplikace, fs::perms(0555));
-  const auto v = stahni();
+  VysledekStazeni v;
+  bezPravaPrepsat([&] { v = stahni(); });
   fs::permissions(aplikace, fs::perms(0755));
   EXPECT_FALSE(v.balicek);
   EXPECT_EQ(log.radky(), std::vector<std::string>{"aktualizace odmítnuta: do složky aplikace nejde zapisovat"});
