@@ -346,6 +346,24 @@ TEST_F(AppTest, KontextoveMenuZeStavuAObrazky) {
       EXPECT_EQ(ikona.pixelColor(8, 8), QColor(0, 255, 0)) << ikona.pixelColor(8, 8).name().toStdString();
     }
   }
+  {
+    // The submenu as the user sees it opened on the screen, with the icon before the window's name.
+    okna->popup(QPoint(400, 300));
+    ASSERT_TRUE(test::zpracujDokud([&] { return okna->isVisible(); }));
+    test::zpracujPo(400ms);
+    const QRect r = okna->geometry();
+    const QPixmap snimek = QGuiApplication::primaryScreen()->grabWindow(0, r.x(), r.y(), r.width(), r.height());
+    const fs::path kam = fs::path(TYRKA_OBRAZKY_APP);
+    fs::create_directories(kam);
+    EXPECT_TRUE(snimek.save(QString::fromStdString((kam / "menu-okna-otevrene.png").string())));
+    // Somewhere in the opened menu the icon's green.
+    const QImage obraz = snimek.toImage();
+    bool zelena = false;
+    for (int y = 0; y < obraz.height() && !zelena; ++y)
+      for (int x = 0; x < obraz.width() && !zelena; ++x) zelena = obraz.pixelColor(x, y) == QColor(0, 255, 0);
+    EXPECT_TRUE(zelena);
+    okna->hide();
+  }
 
   // Pictures of the menu and its submenus.
   const fs::path slozka = fs::path(TYRKA_OBRAZKY_APP);
