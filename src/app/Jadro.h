@@ -204,7 +204,11 @@ class Jadro final : private OkoliRizeni {
   // The camera bubble of a video: shown for the whole display with "kameraVidea" on.
   void aktualizujKameruVidea();
   // The camera bubble could not start: the user is told.
-  void hlasChybuKamery(const std::string& text) { upozorneni(text, ""); }
+  // The camera bubble did not start: what went wrong, a blank line, then where the camera is allowed.
+  void hlasChybuKamery(const std::string& text) {
+    upozorneni("Kamera se nezapnula",
+               text + "\n\nZkontroluj v Nastavení systému → Soukromí a zabezpečení → Kamera, že má Uxo Týrka povolený přístup.");
+  }
 
   // What the bar shows.
   StavListy stavListy() const;

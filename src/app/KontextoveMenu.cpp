@@ -56,6 +56,7 @@ std::vector<PolozkaMenu> okna(const StavMenu& s) {
   for (const auto& o : s.okna) {
     auto p = polozka(o.nazev, A::nahrajOkno);
     p.data = o.id;
+    p.ikona = o.ikona;
     p.zaskrtnuto = video && o.id == s.jenOkno;
     v.push_back(std::move(p));
   }
@@ -152,7 +153,9 @@ std::vector<OknoKNahrani> oknaKNahrani() {
   static std::unique_ptr<capture::X11Okna> okna;
   try {
     if (!okna) okna = std::make_unique<capture::X11Okna>();
-    return oknaKNahrani(okna->seznam(true), static_cast<int32_t>(::getpid()));
+    auto v = oknaKNahrani(okna->seznam(true), static_cast<int32_t>(::getpid()));
+    for (auto& o : v) o.ikona = okna->ikona(o.id, 16);
+    return v;
   } catch (...) {
     okna.reset();
     return {};

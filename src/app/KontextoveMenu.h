@@ -22,6 +22,7 @@ struct InfoOkna;
 struct OknoKNahrani {
   uint32_t id = 0;
   std::string nazev;  // owner, ": " and title, at most 70 characters and "…"
+  std::vector<uint32_t> ikona;  // the window's icon, 16 × 16 ARGB pixels (0xAARRGGBB, rows top down); empty: none
   bool operator==(const OknoKNahrani&) const = default;
 };
 
@@ -49,6 +50,7 @@ struct PolozkaMenu {
   std::string tip;          // tooltip
   bool zaskrtnuto = false;
   std::string zkratka;      // "Ctrl+," (portable key sequence text) or empty
+  std::vector<uint32_t> ikona;  // 16 × 16 ARGB pixels (as OknoKNahrani::ikona) or empty
   std::vector<PolozkaMenu> podmenu;
 };
 
@@ -81,7 +83,8 @@ std::vector<PolozkaMenu> sestavMenu(const StavMenu& stav);
 // other processes, at least 200 × 150.
 std::vector<OknoKNahrani> oknaKNahrani(const std::vector<capture::InfoOkna>& okna, int32_t vlastniPid);
 
-// The same over the X server's window list now; empty without a display. Main thread; a few round trips.
+// The same over the X server's window list now, each with its icon; empty without a display. Main thread; a few
+// round trips per window.
 std::vector<OknoKNahrani> oknaKNahrani();
 
 // The text cut to `nejvic` user-perceived characters, "…" appended when it was longer.

@@ -292,6 +292,24 @@ TEST_F(AppTest, KontextoveMenuZeStavuAObrazky) {
     return false;
   };
   ASSERT_TRUE(test::zpracujDokud(maCizi, 20s));
+  // The other program's window gets a small green icon (_NET_WM_ICON), as toolkits set them (xprop sets at most
+  // 64 numbers: a 4 × 4 one, scaled up to the menu's 16 × 16).
+  uint32_t idCiziho = 0;
+  for (const auto& o : oknaKNahrani())
+    if (o.nazev.find("Okno testu") != std::string::npos) idCiziho = o.id;
+  {
+    std::string hodnoty = "4,4";
+    for (int i = 0; i < 16; ++i) hodnoty += ",4278255360";  // 0xFF00FF00
+    sys::Prikaz p;
+    p.argumenty = {"xprop", "-id", std::to_string(idCiziho), "-f", "_NET_WM_ICON", "32c", "-set", "_NET_WM_ICON", hodnoty};
+    p.limit = 10s;
+    const auto v = sys::spust(p);
+    ASSERT_TRUE(v.uspech()) << v.chyby;
+  }
+  for (const auto& o : oknaKNahrani())
+    if (o.id == idCiziho) {
+      EXPECT_EQ(o.ikona, std::vector<uint32_t>(256, 0xFF00FF00u));
+    }
 
   auto menu = app.menu();
   ASSERT_TRUE(menu);
@@ -322,6 +340,32 @@ TEST_F(AppTest, KontextoveMenuZeStavuAObrazky) {
     if (t.find("Okno testu") != std::string::npos) cizi_ = true;
   }
   EXPECT_TRUE(cizi_);
+  // Each window with its own 16 × 16 icon; one without an icon has none.
+  for (QAction* o : okna->actions()) {
+    if (o->text().contains(QStringLiteral("Okno testu"))) {
+      ASSERT_FALSE(o->icon().isNull());
+      const QImage ikona = o->icon().pixmap(16, 16).toImage();
+      EXPECT_EQ(ikona.pixelColor(8, 8), QColor(0, 255, 0)) << ikona.pixelColor(8, 8).name().toStdString();
+    }
+  }
+  {
+    // The submenu as the user sees it opened on the screen, with the icon before the window's name.
+    okna->popup(QPoint(400, 300));
+    ASSERT_TRUE(test::zpracujDokud([&] { return okna->isVisible(); }));
+    test::zpracujPo(400ms);
+    const QRect r = okna->geometry();
+    const QPixmap snimek = QGuiApplication::primaryScreen()->grabWindow(0, r.x(), r.y(), r.width(), r.height());
+    const fs::path kam = fs::path(TYRKA_OBRAZKY_APP);
+    fs::create_directories(kam);
+    EXPECT_TRUE(snimek.save(QString::fromStdString((kam / "menu-okna-otevrene.png").string())));
+    // Somewhere in the opened menu the icon's green.
+    const QImage obraz = snimek.toImage();
+    bool zelena = false;
+    for (int y = 0; y < obraz.height() && !zelena; ++y)
+      for (int x = 0; x < obraz.width() && !zelena; ++x) zelena = obraz.pixelColor(x, y) == QColor(0, 255, 0);
+    EXPECT_TRUE(zelena);
+    okna->hide();
+  }
 
   // Pictures of the menu and its submenus.
   const fs::path slozka = fs::path(TYRKA_OBRAZKY_APP);
@@ -482,7 +526,8 @@ TEST_F(AppTest, HlavniMenuSPolozkamiAKlavesami) {
 namespace tyrka {
 namespace {
 
-// A screen video with the camera on and no camera: "Nenašel jsem kameru." opens while the video runs, and a
+// A screen video with the camera on and no camera: "Kamera se nezapnula" with "Nenašel jsem kameru." and the
+// permission hint opens while the video runs, and a
 // real click (XTest) on the bar's stop button stops the video with the alert still open.
 TEST_F(AppTest, UpozorneniKameryNedrziStopku) {
   nastavKameraVidea(true);
@@ -494,11 +539,15 @@ TEST_F(AppTest, UpozorneniKameryNedrziStopku) {
   ASSERT_TRUE(test::zpracujDokud([&] { return jadro.nahravac().rezim().has_value() && !jadro.rizeni().prepina(); }, 30s));
   const auto upozorneni = [] () -> QMessageBox* {
     for (QWidget* w : QApplication::topLevelWidgets())
-      if (auto* m = qobject_cast<QMessageBox*>(w); m && m->isVisible() && m->text() == "Nenašel jsem kameru.") return m;
+      if (auto* m = qobject_cast<QMessageBox*>(w); m && m->isVisible() && m->text() == "Kamera se nezapnula") return m;
     return nullptr;
   };
   ASSERT_TRUE(test::zpracujDokud([&] { return upozorneni() != nullptr; }, 20s)) << "upozornění kamery se neukázalo";
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  // The error first, a blank line, then where the camera is allowed.
+  EXPECT_EQ(upozorneni()->informativeText(),
+            QStringLiteral("Nenašel jsem kameru.\n\nZkontroluj v Nastavení systému → Soukromí a zabezpečení → Kamera, "
+                           "že má Uxo Týrka povolený přístup."));
 
   const fs::path slozka = fs::path(TYRKA_OBRAZKY_APP);
   fs::create_directories(slozka);
@@ -656,6 +705,196 @@ TEST_F(AppTest, KlavesaVPruvodciPlniTestovaciPole) {
   EXPECT_NE(jadro.pruvodce().diktat()->find("tón"), std::string::npos) << *jadro.pruvodce().diktat();
   test::zpracujPo(300ms);
   EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("před diktátem"));
+}
+
+}  // namespace
+}  // namespace tyrka
+
+#include <QKeySequence>
+#include <QPalette>
+
+#include "main-window/ui/HlavniView.h"
+#include "shell/ui/SledovaniVzhledu.h"
+
+namespace tyrka {
+namespace {
+
+bool xdotoolOk(std::vector<std::string> slova) {
+  sys::Prikaz p;
+  p.argumenty = {"xdotool"};
+  p.argumenty.insert(p.argumenty.end(), slova.begin(), slova.end());
+  p.limit = std::chrono::seconds(10);
+  const auto v = sys::spust(p);
+  EXPECT_TRUE(v.uspech()) << v.chyby;
+  return v.uspech();
+}
+
+// The main window carries the main menu: with the window in front, the menu's keys pressed on the keyboard
+// (XTest) act there: Ctrl+, the settings, Ctrl+Meta+F full screen and back, Ctrl+W closes the window, and
+// Ctrl+Q ends the program through the ordered shutdown with status 0.
+TEST_F(AppTest, KlavesyHlavnihoMenuVHlavnimOkne) {
+  std::optional<int> konec;
+  auto z = zavislosti({"ZRMTyrka"});
+  z.ukonciSmycku = [&](int kod) { konec = kod; };
+  Aplikace a(std::move(z));
+  ASSERT_EQ(a.spust(), Jadro::Spusteni::bezi);
+  a.app.ukazHlavniOkno(HlavniStav::Obrazovka::knihovna, std::nullopt);
+  QWidget* okno = a.app.hlavniOkno().okno();
+  ASSERT_TRUE(okno);
+  ASSERT_TRUE(test::zpracujDokud([&] { return okno->isVisible(); }));
+  QMenuBar* menu = a.app.hlavniMenu();
+  ASSERT_TRUE(menu);
+  EXPECT_EQ(menu->window(), okno);
+  EXPECT_TRUE(menu->isVisible());
+  EXPECT_EQ(a.app.hlavniOkno().menu(), menu);
+
+  const auto vPopredi = [&] {
+    if (!okno->isVisible()) a.app.ukazHlavniOkno(std::nullopt, std::nullopt);
+    return test::dejXFokus(*okno);
+  };
+  ASSERT_TRUE(vPopredi());
+  ASSERT_TRUE(xdotoolOk({"key", "ctrl+comma"}));
+  EXPECT_TRUE(test::zpracujDokud([&] { return a.jadro.hlavniStav().obrazovka() == HlavniStav::Obrazovka::nastaveni; }));
+
+  ASSERT_TRUE(xdotoolOk({"key", "ctrl+super+f"}));
+  EXPECT_TRUE(test::zpracujDokud([&] { return okno->windowState().testFlag(Qt::WindowFullScreen); }));
+  ASSERT_TRUE(vPopredi());
+  ASSERT_TRUE(xdotoolOk({"key", "ctrl+super+f"}));
+  EXPECT_TRUE(test::zpracujDokud([&] { return !okno->windowState().testFlag(Qt::WindowFullScreen); }));
+
+  ASSERT_TRUE(vPopredi());
+  ASSERT_TRUE(xdotoolOk({"key", "ctrl+w"}));
+  EXPECT_TRUE(test::zpracujDokud([&] { return !okno->isVisible(); }));
+  EXPECT_FALSE(konec);
+
+  ASSERT_TRUE(vPopredi());
+  ASSERT_TRUE(xdotoolOk({"key", "ctrl+q"}));
+  ASSERT_TRUE(test::zpracujDokud([&] { return konec.has_value(); }, std::chrono::seconds(30)));
+  EXPECT_EQ(*konec, 0);
+  const auto log = logy();
+  EXPECT_NE(std::find(log.begin(), log.end(), "ukončení: začíná"), log.end());
+}
+
+// Every one of the seven bar buttons hovered with the real pointer (XTest) in the running application, its
+// own bubble shown beside it, one picture each. Two organisations are loaded: the meeting, video and stop
+// buttons name the active one.
+TEST_F(AppTest, BublinySedmiTlacitekNajetim) {
+  test::FakeService sluzba;
+  test::SluzbaOrg org(sluzba);
+  test::SluzbaUctu ucet(sluzba);
+  auto z = zavislosti({"ZRMTyrka"});
+  domov.nastavServer(sluzba.adresa());
+  domov.ulozToken("tajny-token");
+  domov.nastavPromennou("ZRM_TEST_MOTOR", "tony");  // an engine stands in for dictation
+  Aplikace a(std::move(z));
+  ASSERT_EQ(a.spust(), Jadro::Spusteni::bezi);
+  auto& app = a.app;
+  auto& jadro = a.jadro;
+  ASSERT_TRUE(test::zpracujDokud([&] { return jadro.orgVyber().organizace().size() == 2; }));
+  ASSERT_TRUE(jadro.orgVyber().aktivniPolozka());
+  const QString organizace = QString::fromStdString(jadro.orgVyber().aktivniPolozka()->nazev);
+  Lista& lista = app.lista();
+  const fs::path slozka = fs::path(TYRKA_OBRAZKY_APP);
+  fs::create_directories(slozka);
+
+  const auto najed = [&](Tlacitko& t, const char* nazev, const QString& titulek, const std::optional<QString>& dalsi,
+                         bool sOrganizaci) {
+    SCOPED_TRACE(nazev);
+    // The pointer comes onto the bar first (it expands), then onto the button once the bar holds still.
+    const auto stredT = [&] { return t.mapToGlobal(t.rect().center()); };
+    bool klidne = false;
+    for (const auto konec = std::chrono::steady_clock::now() + 30s; !klidne && std::chrono::steady_clock::now() < konec;) {
+      const QPoint kam = t.isVisible() ? stredT() : lista.panel.geometry().center();
+      if (QCursor::pos() != kam) {
+        ASSERT_TRUE(xdotoolOk({"mousemove", "--sync", std::to_string(kam.x()), std::to_string(kam.y())}));
+      }
+      test::zpracujPo(300ms);
+      klidne = t.isVisible() && stredT() == kam && QCursor::pos() == kam;
+    }
+    ASSERT_TRUE(klidne) << "lišta se pod ukazatelem neustálila";
+    ASSERT_TRUE(test::zpracujDokud([&] { return t.mysNad() && lista.bublina.isVisible(); }, 10s))
+        << "mysNad " << t.mysNad() << " bublina " << lista.bublina.isVisible() << " text "
+        << lista.bublina.text().toStdString() << " stopka " << lista.stopka.mysNad() << " ukazatel " << QCursor::pos().x()
+        << "," << QCursor::pos().y() << " tlacitko " << t.mapToGlobal(QPoint(0, 0)).x() << "," << t.mapToGlobal(QPoint(0, 0)).y();
+    test::zpracujPo(1500ms);  // past a tick of a recording's 1 s timer, which keeps the elapsed time current
+    const QString text = lista.bublina.text();
+    EXPECT_TRUE(text.contains(titulek)) << text.toStdString();
+    if (dalsi) {
+      EXPECT_TRUE(text.contains(*dalsi)) << text.toStdString();
+    }
+    EXPECT_EQ(text.contains(organizace), sOrganizaci) << text.toStdString();
+    if (&t != &lista.diktovat) {
+      EXPECT_FALSE(text.contains(QStringLiteral("Diktovat"))) << text.toStdString();
+    }
+    // Centred on this button across the bar (the bar is at the bottom edge: the bubble above it).
+    EXPECT_NEAR(lista.bublina.geometry().center().x(), stredT().x(), 1);
+    QRect ramec = lista.panel.frameGeometry().united(lista.bublina.frameGeometry()).adjusted(-12, -12, 12, 12);
+    const QPixmap snimek = QGuiApplication::primaryScreen()->grabWindow(0, ramec.x(), ramec.y(), ramec.width(), ramec.height());
+    EXPECT_TRUE(snimek.save(QString::fromStdString((slozka / ("bublina-" + std::string(nazev) + ".png")).string())));
+  };
+
+  najed(lista.diktovat, "diktovat", QStringLiteral("Diktovat"), QStringLiteral("Levý Alt"), false);
+  najed(lista.schuzka, "schuzka", QStringLiteral("Nahrát schůzku"), std::nullopt, true);
+  najed(lista.video, "video", QStringLiteral("Nahrát video"), std::nullopt, true);
+
+  jadro.prepni(RezimNahravani::schuzka, 0);
+  ASSERT_TRUE(test::zpracujDokud([&] { return jadro.nahravac().rezim().has_value() && !jadro.rizeni().prepina(); }, 20s));
+  test::zpracujPo(1500ms);
+  najed(lista.pauzaTl, "pauza", QStringLiteral("Pozastavit schůzku"), std::nullopt, false);
+  najed(lista.stopka, "stopka", QStringLiteral("Zastavit schůzku"), QStringLiteral("0:0"), true);
+  jadro.prepni(RezimNahravani::schuzka, 0);
+  ASSERT_TRUE(test::zpracujDokud([&] { return !jadro.nahravac().rezim() && !jadro.rizeni().prepina(); }, 30s));
+  if (jadro.panelZprav().viditelny() && jadro.panelZprav().ponechat) jadro.panelZprav().ponechat();
+
+  lista.diktovat.akce();
+  ASSERT_TRUE(jadro.diktuje());
+  najed(lista.zrusitTl, "zrusit", QStringLiteral("Zrušit"), std::nullopt, false);
+  najed(lista.potvrditTl, "potvrdit", QStringLiteral("Vložit text"), QStringLiteral("Levý Alt"), false);
+  lista.zrusitTl.akce();
+  EXPECT_FALSE(jadro.diktuje());
+}
+
+// The desktop's appearance changes while the main window shows the settings: Qt reports it to the application
+// (here by a new application palette, as a theme change does), and the window with its settings is drawn in
+// the new look, still on the settings. A picture of each.
+TEST_F(AppTest, ZmenaVzhleduPrekresliHlavniOknoSNastavenim) {
+  Aplikace a(zavislosti({"ZRMTyrka"}));
+  ASSERT_EQ(a.spust(), Jadro::Spusteni::bezi);
+  a.jadro.otevriNastaveni();
+  HlavniOkno& ho = a.app.hlavniOkno();
+  QWidget* okno = ho.okno();
+  ASSERT_TRUE(okno && okno->isVisible());
+  const QPalette puvodni = QApplication::palette();
+  const fs::path slozka = fs::path(TYRKA_OBRAZKY_APP);
+  fs::create_directories(slozka);
+  struct Pripad {
+    const char* nazev;
+    QColor okno;
+    Vzhled vzhled;
+  };
+  for (const Pripad& p : {Pripad{"tmavy", QColor(0x2a, 0x2a, 0x2a), Vzhled::tmavy},
+                          Pripad{"svetly", QColor(0xef, 0xef, 0xef), Vzhled::svetly}}) {
+    SCOPED_TRACE(p.nazev);
+    QPalette pal = puvodni;
+    pal.setColor(QPalette::Window, p.okno);
+    QApplication::setPalette(pal);
+    ASSERT_TRUE(test::zpracujDokud([&] { return ho.vzhled() == p.vzhled; }, 5s));
+    EXPECT_EQ(a.app.vzhled().vzhled(), p.vzhled);
+    ASSERT_TRUE(ho.pohled());
+    EXPECT_EQ(ho.pohled()->vzhled(), p.vzhled);
+    EXPECT_EQ(a.jadro.hlavniStav().obrazovka(), HlavniStav::Obrazovka::nastaveni);
+    test::zpracujPo(300ms);
+    EXPECT_TRUE(ho.pohled()->isVisible());
+    EXPECT_TRUE(ho.pohled()->obrazovka() && ho.pohled()->obrazovka()->isVisible());
+    EXPECT_EQ(okno->palette().color(QPalette::Window), QColor::fromRgb(Styl::pozadi.pro(p.vzhled)));
+    EXPECT_EQ(ho.menu()->window(), okno);  // the menu stays with the window
+    const QImage obraz = okno->grab().toImage();
+    EXPECT_TRUE(obraz.save(QString::fromStdString((slozka / ("vzhled-" + std::string(p.nazev) + ".png")).string())));
+    // The bottom-right corner of the window is its background in the new look.
+    const QColor roh = obraz.pixelColor(obraz.width() - 3, obraz.height() - 3);
+    EXPECT_EQ(roh, QColor::fromRgb(Styl::pozadi.pro(p.vzhled))) << roh.name().toStdString();
+  }
+  QApplication::setPalette(puvodni);
 }
 
 }  // namespace

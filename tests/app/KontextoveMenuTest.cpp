@@ -80,11 +80,13 @@ TEST(KontextoveMenu, PolozkyPodleStavu) {
 TEST(KontextoveMenu, NahravaniSkryvaVolbyOkenAObrazovek) {
   auto s = zaklad();
   s.obrazovky = {{"a", "A", 1}, {"b", "B", 2}};
-  s.okna = {{11, "Firefox: Zprávy"}, {12, "Terminál"}};
-  // Idle: windows without check marks, no "Celá obrazovka".
+  s.okna = {{11, "Firefox: Zprávy", std::vector<uint32_t>(256, 0xFF336699u)}, {12, "Terminál"}};
+  // Idle: windows without check marks, no "Celá obrazovka"; each with its own icon, or none.
   auto c = najdi(sestavMenu(s), "Nahrát okno")->podmenu;
   EXPECT_EQ(titulky(c), (std::vector<std::string>{"Firefox: Zprávy", "Terminál"}));
   EXPECT_EQ(std::get<uint32_t>(c[1].data), 12u);
+  EXPECT_EQ(c[0].ikona, std::vector<uint32_t>(256, 0xFF336699u));
+  EXPECT_TRUE(c[1].ikona.empty());
   for (const auto& p : c) EXPECT_FALSE(p.zaskrtnuto);
   // A meeting: neither submenu.
   s.rezim = RezimNahravani::schuzka;

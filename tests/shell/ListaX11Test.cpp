@@ -522,3 +522,157 @@ TEST_F(ListaX11, ObrazkyVsechVzhledu) {
 }
 
 }  // namespace
+
+#include <QTimer>
+
+namespace {
+
+using namespace tyrka;
+using test::zpracujDokud;
+using test::zpracujPo;
+
+// The pointer rests where a button will be once the bar has expanded under it: the bar grows from its middle,
+// so on its way another button passes under the pointer, and Qt, seeing no movement, keeps calling that one
+// hovered. The hover poll (as the application runs it every 0.06 s) makes the button really under the pointer
+// the hovered one, and its bubble the one shown.
+TEST_F(ListaX11, PoRozbaleniPodKlidnymUkazatelemPatriNajetiTlacitkuPodNim) {
+  const QPoint cil = stred(lista_->schuzka);  // within the collapsed bar, where the dictation button passes by
+  std::vector<std::pair<Tlacitko*, bool>> najeti;
+  for (Tlacitko* t : {&lista_->diktovat, &lista_->schuzka, &lista_->video})
+    t->najeti = [this, &najeti, t](bool nad) {
+      najeti.emplace_back(t, nad);
+      lista_->bublinu(nad, *t, t == &lista_->diktovat ? QStringLiteral("Diktovat") : QStringLiteral("Jiné"));
+    };
+  QTimer hlidka;
+  QObject::connect(&hlidka, &QTimer::timeout, [this] { lista_->hlidejMys(QCursor::pos()); });
+  hlidka.start(60);
+  for (int pokus = 0; pokus < 3; ++pokus) {
+    SCOPED_TRACE(pokus);
+    mysNa(QPoint(5, 5));
+    if (pokus == 0) lista_->nastavSbaleni(true, false, true);  // as the launch leaves it
+    ASSERT_TRUE(zpracujDokud([&] { return lista_->panel.size() == QSize(44, 22); }));
+    zpracujPo(200ms);
+    najeti.clear();
+    mysNa(cil);
+    ASSERT_TRUE(zpracujDokud([&] { return lista_->panel.size() == QSize(92, 30); }));
+    ASSERT_TRUE(zpracujDokud([&] { return lista_->schuzka.mysNad(); }));
+    zpracujPo(300ms);
+    EXPECT_FALSE(lista_->diktovat.mysNad());
+    EXPECT_FALSE(lista_->video.mysNad());
+    ASSERT_FALSE(najeti.empty());
+    EXPECT_EQ(najeti.back(), (std::pair{&lista_->schuzka, true}));
+    EXPECT_TRUE(lista_->bublina.isVisible());
+    EXPECT_TRUE(lista_->bublina.text().contains(QStringLiteral("Jiné"))) << lista_->bublina.text().toStdString();
+    EXPECT_NEAR(lista_->bublina.geometry().center().x(), stred(lista_->schuzka).x(), 1);
+  }
+}
+
+// The picture of the screen from the X server itself (what the user sees), around a rectangle.
+QImage snimekObrazovky(const QRect& r) {
+  return QGuiApplication::primaryScreen()->grabWindow(0, r.x(), r.y(), r.width(), r.height()).toImage();
+}
+
+std::filesystem::path slozkaObrazku(const char* nazev) {
+  const char* kam = std::getenv("TYRKA_TEST_OBRAZKY");
+  auto s = kam ? std::filesystem::path(kam) : std::filesystem::temp_directory_path() / (std::string(nazev) + "-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(s);
+  return s;
+}
+
+// The test display has no compositing manager: the bar and the panels beside it draw opaque inside their
+// rounded shape, their windows cut to it. Over a magenta window every pixel of the bar's rectangle is either
+// magenta (outside the shape) or the bar's own opaque colour (inside): nothing stale in the corners, also after
+// the bar collapsed, and the same for a notice.
+TEST_F(ListaX11, BezKompozitoruNepruhledneACisteRohy) {
+  ASSERT_FALSE(ui::kompozitorBezi()) << "the test display has a compositing manager";
+  QWidget podklad;
+  podklad.setWindowFlags(Qt::FramelessWindowHint);
+  podklad.setAttribute(Qt::WA_ShowWithoutActivating);
+  QPalette pal = podklad.palette();
+  pal.setColor(QPalette::Window, QColor(255, 0, 255));
+  podklad.setPalette(pal);
+  podklad.setAutoFillBackground(true);
+  podklad.setGeometry(lista_->panel.geometry().adjusted(-300, -200, 300, 40));
+  podklad.show();
+  ASSERT_TRUE(zpracujDokud([&] { return podklad.windowHandle() && podklad.windowHandle()->isExposed(); }));
+  // Mapped again, the bar lies above that window (there is no window manager to raise it).
+  lista_->panel.hide();
+  lista_->panel.show();
+  ASSERT_TRUE(zpracujDokud([&] { return lista_->panel.windowHandle()->isExposed(); }));
+  EXPECT_TRUE(lista_->panel.nepruhledny());
+  EXPECT_TRUE(lista_->tyrka().nepruhledna());
+
+  const auto slozka = slozkaObrazku("bez-kompozitoru");
+  const QColor magenta(255, 0, 255);
+  const auto jeMagenta = [&](QColor c) { return c.red() > 240 && c.green() < 15 && c.blue() > 240; };
+  // Expanded, then collapsed the way the application collapses it (animated).
+  struct Krok {
+    const char* nazev;
+    bool sbalit;
+    QSize velikost;
+  };
+  for (const Krok& k : {Krok{"lista-rozbalena-bez-kompozitoru", false, {92, 30}},
+                        Krok{"lista-sbalena-bez-kompozitoru", true, {44, 22}}}) {
+    SCOPED_TRACE(k.nazev);
+    lista_->nastavSbaleni(k.sbalit, true, false);
+    ASSERT_TRUE(zpracujDokud([&] { return lista_->panel.size() == k.velikost; }));
+    zpracujPo(400ms);
+    const QRect r = lista_->panel.geometry();
+    const QImage obraz = snimekObrazovky(r.adjusted(-10, -10, 10, 10));
+    obraz.scaled(obraz.size() * 4).save(QString::fromStdString((slozka / (std::string(k.nazev) + ".png")).string()));
+    // The rectangle's corners lie outside the shape: the window under it shows there.
+    for (QPoint roh : {QPoint(10, 10), QPoint(10 + r.width() - 1, 10), QPoint(10, 10 + r.height() - 1),
+                       QPoint(10 + r.width() - 1, 10 + r.height() - 1)})
+      EXPECT_TRUE(jeMagenta(obraz.pixelColor(roh))) << roh.x() << "," << roh.y() << " "
+                                                     << obraz.pixelColor(roh).name().toStdString();
+    // Inside (the middle of the pill, between two buttons of the bar) the bar's dark fill, not magenta shining
+    // through.
+    const QColor stredni = obraz.pixelColor(10 + (k.sbalit ? r.width() / 2 : 31), 10 + r.height() / 2);
+    EXPECT_LT(stredni.lightness(), 60) << stredni.name().toStdString();
+    EXPECT_FALSE(jeMagenta(stredni));
+    // Every pixel is one of the two: background or something of the bar's greys (no colour from elsewhere).
+    int cizich = 0;
+    for (int y = 0; y < obraz.height(); ++y)
+      for (int x = 0; x < obraz.width(); ++x) {
+        const QColor c = obraz.pixelColor(x, y);
+        const bool seda = std::abs(c.red() - c.green()) < 12 && std::abs(c.green() - c.blue()) < 12;
+        if (!jeMagenta(c) && !seda) ++cizich;
+      }
+    EXPECT_EQ(cizich, 0);
+  }
+
+  // A notice beside the bar.
+  Zahozeni z;
+  z.ukaz(QStringLiteral("Nahrávka je prázdná."), QStringLiteral("Ponechat"), std::nullopt,
+         lista_->panel.geometry(), lista_->hrana());
+  ASSERT_TRUE(zpracujDokud([&] { return z.windowHandle() && z.windowHandle()->isExposed(); }));
+  EXPECT_TRUE(z.nepruhledny());
+  zpracujPo(400ms);
+  const QRect r = z.geometry();
+  const QImage obraz = snimekObrazovky(r.adjusted(-10, -10, 10, 10));
+  obraz.scaled(obraz.size() * 2).save(QString::fromStdString((slozka / "zprava-bez-kompozitoru.png").string()));
+  for (QPoint roh : {QPoint(10, 10), QPoint(10 + r.width() - 1, 10), QPoint(10, 10 + r.height() - 1),
+                     QPoint(10 + r.width() - 1, 10 + r.height() - 1)})
+    EXPECT_TRUE(jeMagenta(obraz.pixelColor(roh))) << roh.x() << "," << roh.y();
+  EXPECT_LT(obraz.pixelColor(10 + 6, 10 + r.height() / 2).lightness(), 40);  // the dark fill near the left edge
+  if (!std::getenv("TYRKA_TEST_OBRAZKY")) std::filesystem::remove_all(slozka);
+  (void)magenta;
+}
+
+// With a compositing manager the panels stay translucent and whole: no cut, transparent corners.
+TEST(PanelBokemKresba, SKompozitoremPruhlednyBezOrezu) {
+  Zahozeni z;
+  z.resize(200, 44);
+  z.nastavNepruhledny(false);
+  EXPECT_TRUE(z.mask().isEmpty());
+  const QImage pruhledny = ui::vykresliPohled(z, 1);
+  EXPECT_EQ(pruhledny.pixelColor(0, 0).alpha(), 0);
+  EXPECT_LT(pruhledny.pixelColor(100, 22).alpha(), 255);
+  z.nastavNepruhledny(true);
+  EXPECT_FALSE(z.mask().contains(QPoint(0, 0)));
+  EXPECT_TRUE(z.mask().contains(QPoint(100, 22)));
+  const QImage nepruhledny = ui::vykresliPohled(z, 1);
+  EXPECT_EQ(nepruhledny.pixelColor(100, 22).alpha(), 255);
+}
+
+}  // namespace

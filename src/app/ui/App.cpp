@@ -18,6 +18,7 @@
 #include "base/Cas.h"
 #include "base/Nastaveni.h"
 #include "main-window/ui/HlavniOkno.h"
+#include "organizations/OrgVyber.h"
 #include "organizations/ui/SlotyOrganizace.h"
 #include "platform/sys/Kos.h"
 #include "platform/sys/Prohlizec.h"
@@ -31,6 +32,7 @@
 #include "recorder/Spektrum.h"
 #include "recorder/ui/KameraOkenko.h"
 #include "shell/ui/Lista.h"
+#include "shell/ui/SledovaniVzhledu.h"
 #include "shell/ui/Zahozeni.h"
 #include "speech/ui/VkladaniTextu.h"
 #include "platform/ui/Schranka.h"
@@ -77,6 +79,12 @@ App::App(Jadro& jadro) : jadro_(jadro) {
   };
   nabidka_->nahrat = [this] { jadro_.nahratZNabidky(); };
   nabidka_->zavrit = [this] { nabidka_->hide(); };
+  vzhled_ = std::make_unique<SledovaniVzhledu>();
+  connect(vzhled_.get(), &SledovaniVzhledu::zmenen, this, [this](Vzhled v) {
+    // The bar keeps its own colours in either look; it is drawn again all the same.
+    lista_->tyrka().update();
+    if (hlavniOkno_) hlavniOkno_->nastavVzhled(v);
+  });
   // The program becomes the active one (a window of it was clicked): the account status is refreshed.
   if (auto* aplikace = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
     connect(aplikace, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState stav) {
@@ -94,6 +102,9 @@ void App::postav() {
       .nastaveni = [this] { jadro_.otevriNastaveni(); },
       .ukoncit = [this] { jadro_.ukonci(0); },
   });
+  menuUkazatel_ = hlavniMenu_.get();
+  // The main window carries it: its keys act while that window is in front.
+  if (hlavniOkno_) hlavniOkno_->nastavMenu(std::move(hlavniMenu_));
   auto& l = *lista_;
   l.tyrka().menuProvider = [this] { return menu(); };
   l.stopka.akce = [this] { jadro_.zastavTlacitkem(); };
@@ -151,8 +162,23 @@ void App::aktualizujVelikost() { lista_->aktualizujVelikost(); }
 bool App::bublinaViditelna() const { return lista_->bublina.isVisible(); }
 
 void App::bublinaStopky(RezimNahravani rezim, int delka_s) {
+  // The recording's tick keeps the elapsed time current in the bubble of the button under the pointer; the
+  // bubble of another button (pause) stays that button's own.
+  if (lista_->schuzka.mysNad()) return bublinu(true, tlSchuzka);
+  if (lista_->video.mysNad()) return bublinu(true, tlVideo);
+  if (!lista_->stopka.mysNad()) return;
   lista_->bublinu(true, lista_->stopka, rezim == RezimNahravani::schuzka ? "Zastavit schůzku" : "Zastavit video",
-                  std::nullopt, q(formatDelky(delka_s)));
+                  std::nullopt, q(formatDelky(delka_s)), organizaceBubliny(lista_->stopka));
+}
+
+std::optional<QString> App::organizaceBubliny(const Tlacitko& tlacitko) const {
+  // The buttons that start or stop a recording name the organisation it goes to, when there is a choice.
+  if (&tlacitko != &lista_->schuzka && &tlacitko != &lista_->video && &tlacitko != &lista_->stopka) return std::nullopt;
+  const auto& org = jadro_.orgVyber();
+  if (org.organizace().size() < 2) return std::nullopt;
+  const auto aktivni = org.aktivniPolozka();
+  if (!aktivni) return std::nullopt;
+  return q(aktivni->nazev);
 }
 
 void App::bublinaDiktatu(bool ukaz, const std::string& titulek, const std::string& druha) {
@@ -229,7 +255,7 @@ void App::bublinu(bool ukaz, int tlacitko) {
   if (cas) casText = q(formatDelky(n.delka()));
   std::optional<QString> druhaText;
   if (druha) druhaText = q(*druha);
-  lista_->bublinu(ukaz, *t, q(titulek), druhaText, casText);
+  lista_->bublinu(ukaz, *t, q(titulek), druhaText, casText, organizaceBubliny(*t));
 }
 
 // ---- panels and alerts ----------------------------------------------------------------------------------
@@ -296,7 +322,10 @@ namespace tyrka {
 // ---- the main window ------------------------------------------------------------------------------------
 
 HlavniOkno& App::hlavniOkno() {
-  if (!hlavniOkno_) hlavniOkno_ = std::make_unique<HlavniOkno>(jadro_.hlavniStav(), obrazovkyOkna());
+  if (!hlavniOkno_) {
+    hlavniOkno_ = std::make_unique<HlavniOkno>(jadro_.hlavniStav(), obrazovkyOkna());
+    if (hlavniMenu_) hlavniOkno_->nastavMenu(std::move(hlavniMenu_));
+  }
   return *hlavniOkno_;
 }
 

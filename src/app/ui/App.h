@@ -9,6 +9,8 @@
 //   if (jadro.spust(app) != Jadro::Spusteni::konec) qApp->exec();
 
 #include <QObject>
+#include <QMenuBar>
+#include <QPointer>
 
 #include <memory>
 #include <optional>
@@ -19,6 +21,7 @@
 #include "settings/ui/NastaveniView.h"
 
 class QMenu;
+class QString;
 class QMenuBar;
 
 namespace tyrka {
@@ -28,8 +31,10 @@ class Jadro;
 class KameraOkenko;
 class Lista;
 class Nabidka;
+class SledovaniVzhledu;
 class Zahozeni;
 struct PolozkaMenu;
+class Tlacitko;
 
 class App final : public QObject, public Zobrazeni {
   Q_OBJECT
@@ -42,8 +47,8 @@ class App final : public QObject, public Zobrazeni {
 
   // The bar's context menu, built from the state of this moment; choosing an item calls the core.
   std::unique_ptr<QMenu> menu();
-  // The main menu for the program's windows (built at launch).
-  QMenuBar* hlavniMenu() { return hlavniMenu_.get(); }
+  // The main menu (built at launch), carried by the main window once that exists.
+  QMenuBar* hlavniMenu() { return menuUkazatel_.data(); }
 
   Jadro& jadro() { return jadro_; }
   Lista& lista() { return *lista_; }
@@ -53,6 +58,9 @@ class App final : public QObject, public Zobrazeni {
   HlavniOkno& hlavniOkno();
   // The main window's screens as this application fills them (the window's and the self-tests' pictures).
   ObrazovkyOkna obrazovkyOkna();
+  // Follows the desktop's light or dark appearance: a change redraws the bar and the main window (with its
+  // settings) in the new look.
+  SledovaniVzhledu& vzhled() { return *vzhled_; }
   // What the settings screen needs besides the settings model.
   NastaveniView::Okoli okoliNastaveni();
 
@@ -88,14 +96,18 @@ class App final : public QObject, public Zobrazeni {
 
  private:
   void bublinu(bool ukaz, int tlacitko);
+  // The active organisation's name for the bubble of that button; nothing for other buttons or without a choice.
+  std::optional<QString> organizaceBubliny(const Tlacitko& tlacitko) const;
 
   Jadro& jadro_;
   std::unique_ptr<Lista> lista_;
   std::unique_ptr<Zahozeni> zahozeni_;
   std::unique_ptr<Nabidka> nabidka_;
   std::unique_ptr<KameraOkenko> kamera_;   // made on first use
-  std::unique_ptr<QMenuBar> hlavniMenu_;
+  std::unique_ptr<QMenuBar> hlavniMenu_;   // until the main window takes it
+  QPointer<QMenuBar> menuUkazatel_;
   std::unique_ptr<HlavniOkno> hlavniOkno_;  // made on first use
+  std::unique_ptr<SledovaniVzhledu> vzhled_;
 };
 
 }  // namespace tyrka

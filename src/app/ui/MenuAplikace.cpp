@@ -1,11 +1,16 @@
 #include "app/ui/MenuAplikace.h"
 
 #include <QAction>
+#include <QIcon>
+#include <QImage>
+#include <QPixmap>
 #include <QKeySequence>
 #include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
 #include <QWidget>
+
+#include <algorithm>
 
 namespace tyrka {
 
@@ -35,6 +40,12 @@ void pridej(QMenu& menu, const std::vector<PolozkaMenu>& polozky,
     if (p.zaskrtnuto) {
       a->setCheckable(true);
       a->setChecked(true);
+    }
+    if (p.ikona.size() == 16 * 16) {
+      QImage obraz(16, 16, QImage::Format_ARGB32);
+      for (int y = 0; y < 16; ++y)
+        std::copy_n(p.ikona.data() + y * 16, 16, reinterpret_cast<uint32_t*>(obraz.scanLine(y)));
+      a->setIcon(QIcon(QPixmap::fromImage(obraz)));
     }
     if (!p.tip.empty()) a->setToolTip(QString::fromStdString(p.tip));
     if (!p.zkratka.empty()) a->setShortcut(QKeySequence(QString::fromStdString(p.zkratka)));

@@ -8,6 +8,7 @@
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QShortcut>
@@ -35,6 +36,13 @@ bool upravujeText(const QWidget* w) {
   if (const auto* e = qobject_cast<const QAbstractSpinBox*>(w)) return !e->isReadOnly();
   if (const auto* e = qobject_cast<const QComboBox*>(w)) return e->isEditable();
   return false;
+}
+
+// The menu bar in the window's colours.
+void obarviMenu(QMenuBar& menu, Vzhled v) {
+  const auto barva = [v](const DvojiBarva& b) { return QColor::fromRgb(b.pro(v)).name(); };
+  menu.setStyleSheet(QStringLiteral("QMenuBar { background: %1; color: %2; } QMenuBar::item:selected { background: %3; }")
+                         .arg(barva(Styl::pozadi), barva(Styl::text), barva(Styl::vyber)));
 }
 
 void bezi(std::chrono::milliseconds kolik) {
@@ -70,7 +78,7 @@ class HlavniOkno::Okno final : public QWidget {
 };
 
 HlavniOkno::HlavniOkno(HlavniStav& stav, ObrazovkyOkna obrazovky, QObject* rodic)
-    : QObject(rodic), stav_(stav), obrazovky_(std::move(obrazovky)) {
+    : QObject(rodic), stav_(stav), obrazovky_(std::move(obrazovky)), vzhled_(vzhledPlochy()) {
   stav_.zavritOkno = [this] { zavri(); };
   connect(&stav_, &HlavniStav::jenNahravaniZmeneno, this, [this] {
     if (stav_.zavritPoZmeneJenNahravani(viditelne())) zavri();
@@ -108,7 +116,7 @@ HlavniView* HlavniOkno::priprav(QWidget& okno, HlavniStav& stav, ObrazovkyOkna o
 void HlavniOkno::postav() {
   okno_ = new Okno(*this);
   okno_->setAttribute(Qt::WA_DeleteOnClose, false);
-  pohled_ = priprav(*okno_, stav_, obrazovky_, vzhledPlochy());
+  pohled_ = priprav(*okno_, stav_, obrazovky_, vzhled_);
   okno_->resize(kSirka, kVyska);
   bool obnoveno = false;
   if (const auto ramec = ramecKnihovny())
@@ -118,9 +126,39 @@ void HlavniOkno::postav() {
       const QRect volno = obrazovka->availableGeometry();
       okno_->move(volno.center() - QPoint(kSirka / 2, kVyska / 2));
     }
-  auto* nastaveni = new QShortcut(QKeySequence(QStringLiteral("Ctrl+,")), okno_);
-  connect(nastaveni, &QShortcut::activated, this, [this] { stav_.otevri(O::nastaveni); });
+  klavesaNastaveni_ = new QShortcut(QKeySequence(QStringLiteral("Ctrl+,")), okno_);
+  connect(klavesaNastaveni_, &QShortcut::activated, this, [this] { stav_.otevri(O::nastaveni); });
+  vlozMenu();
   qApp->installEventFilter(this);
+}
+
+void HlavniOkno::nastavMenu(std::unique_ptr<QMenuBar> menu) {
+  menu_ = std::move(menu);
+  vlozMenu();
+}
+
+void HlavniOkno::vlozMenu() {
+  if (!okno_) return;
+  if (menu_) menuVOkne_ = menu_.release();
+  if (!menuVOkne_) return;
+  okno_->layout()->setMenuBar(menuVOkne_);  // the window owns it from now on
+  obarviMenu(*menuVOkne_, vzhled_);
+  // The menu's "Nastavení…" carries the same key: two would cancel each other.
+  delete klavesaNastaveni_;
+  klavesaNastaveni_ = nullptr;
+}
+
+void HlavniOkno::nastavVzhled(Vzhled v) {
+  if (v == vzhled_) return;
+  vzhled_ = v;
+  if (!okno_) return;
+  const bool fokusUvnitr = okno_->isAncestorOf(QApplication::focusWidget());
+  if (menuVOkne_) okno_->layout()->setMenuBar(nullptr);
+  delete pohled_;
+  pohled_ = priprav(*okno_, stav_, obrazovky_, v);
+  vlozMenu();
+  pohled_->show();
+  if (fokusUvnitr) pohled_->setFocus(Qt::OtherFocusReason);
 }
 
 void HlavniOkno::ukaz(std::optional<HlavniStav::Obrazovka> obrazovka, std::optional<std::filesystem::path> vyber) {

@@ -25,6 +25,8 @@
 #include "shell/Styl.h"
 
 class QKeyEvent;
+class QMenuBar;
+class QShortcut;
 class QWidget;
 
 namespace tyrka {
@@ -52,6 +54,16 @@ class HlavniOkno final : public QObject {
   // Hides the window as its close button does.
   void zavri();
 
+  // The program's main menu, carried by the window above its content (its keys act while the window is in
+  // front). Before it is given, the window has only its own settings key (Ctrl+,).
+  void nastavMenu(std::unique_ptr<QMenuBar> menu);
+  QMenuBar* menu() const { return menu_.get() ? menu_.get() : menuVOkne_; }
+
+  // Shows the window's content in an appearance: a change rebuilds it over the same state (screen, selection,
+  // the library's page), in the new colours.
+  void nastavVzhled(Vzhled v);
+  Vzhled vzhled() const { return vzhled_; }
+
   // The window, nullptr before the first show.
   QWidget* okno() const;
   HlavniView* pohled() const { return pohled_; }
@@ -78,6 +90,11 @@ class HlavniOkno final : public QObject {
   Okno* okno_ = nullptr;
   HlavniView* pohled_ = nullptr;
   QTimer ukladani_;
+  Vzhled vzhled_;
+  std::unique_ptr<QMenuBar> menu_;    // given before the window exists
+  QMenuBar* menuVOkne_ = nullptr;     // owned by the window
+  QShortcut* klavesaNastaveni_ = nullptr;
+  void vlozMenu();
 };
 
 // Renders the main window over `stav` in an appearance into a PNG of 1840 × 1200 pixels (920 × 600 at 2×): an

@@ -19,11 +19,11 @@ namespace {
 const char* const kJmenaAtomu[] = {
     "_NET_SUPPORTING_WM_CHECK", "_NET_CLIENT_LIST_STACKING", "_NET_WM_PID", "_NET_WM_NAME", "UTF8_STRING",
     "WM_STATE", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN", "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_NORMAL",
-    "_NET_WM_WINDOW_TYPE_DIALOG", "COMPOUND_TEXT",
+    "_NET_WM_WINDOW_TYPE_DIALOG", "COMPOUND_TEXT", "_NET_WM_ICON",
 };
 enum IndexAtomu {
   kWmCheck, kClientListStacking, kWmPid, kWmName, kUtf8, kWmState, kNetWmState, kStateHidden, kWindowType,
-  kTypeNormal, kTypeDialog, kCompoundText, kPocetAtomu
+  kTypeNormal, kTypeDialog, kCompoundText, kWmIcon, kPocetAtomu
 };
 static_assert(sizeof kJmenaAtomu / sizeof kJmenaAtomu[0] == kPocetAtomu);
 }  // namespace
@@ -43,14 +43,15 @@ struct Vlastnost {
   std::vector<unsigned long> cisla;   // format 32 (Xlib hands them over as longs)
 };
 
-std::optional<Vlastnost> nactiVlastnost(X11Spojeni& x, Window okno, Atom nazev, Atom typ = AnyPropertyType) {
+std::optional<Vlastnost> nactiVlastnost(X11Spojeni& x, Window okno, Atom nazev, Atom typ = AnyPropertyType,
+                                       long nejvic = 1 << 16) {
   Atom skutecny = None;
   int format = 0;
   unsigned long pocet = 0, zbyva = 0;
   unsigned char* data = nullptr;
   int r = BadImplementation;
   auto chyba = x.zachytBezCekani([&] {
-    r = XGetWindowProperty(x.dpy(), okno, nazev, 0, 1 << 16, False, typ, &skutecny, &format, &pocet, &zbyva, &data);
+    r = XGetWindowProperty(x.dpy(), okno, nazev, 0, nejvic, False, typ, &skutecny, &format, &pocet, &zbyva, &data);
   });
   if (chyba || r != Success || skutecny == None) {
     if (data) XFree(data);
@@ -150,6 +151,59 @@ std::string jmenoPocitace() {
 
 }  // namespace
 
+std::vector<uint32_t> ikonaZVlastnosti(const std::vector<unsigned long>& v, int strana) {
+  if (strana <= 0) return {};
+  // The sizes in the property: where each starts, its width and height.
+  struct Velikost {
+    size_t od;
+    unsigned long w, h;
+  };
+  std::optional<Velikost> nejlepsi;
+  const auto lepsi = [strana](const Velikost& a, const Velikost& b) {
+    const bool aStaci = a.w >= unsigned(strana) && a.h >= unsigned(strana);
+    const bool bStaci = b.w >= unsigned(strana) && b.h >= unsigned(strana);
+    if (aStaci != bStaci) return aStaci;
+    return aStaci ? a.w * a.h < b.w * b.h : a.w * a.h > b.w * b.h;
+  };
+  for (size_t i = 0; i + 2 <= v.size();) {
+    const unsigned long w = v[i] & 0xFFFFFFFFul, h = v[i + 1] & 0xFFFFFFFFul;
+    // A size past what a window icon can be, or one running past the end, ends the list.
+    if (w == 0 || h == 0 || w > 4096 || h > 4096 || w * h > v.size() - i - 2) break;
+    const Velikost k{i + 2, w, h};
+    if (!nejlepsi || lepsi(k, *nejlepsi)) nejlepsi = k;
+    i += 2 + w * h;
+  }
+  if (!nejlepsi) return {};
+  const auto [od, w, h] = *nejlepsi;
+  // Each target pixel averages its box of source pixels, with premultiplied colour so that transparent
+  // pixels lend it no colour.
+  std::vector<uint32_t> ikona(size_t(strana) * strana);
+  for (int y = 0; y < strana; ++y) {
+    const unsigned long y0 = y * h / strana, y1 = std::max(y0 + 1, (y + 1) * h / strana);
+    for (int x = 0; x < strana; ++x) {
+      const unsigned long x0 = x * w / strana, x1 = std::max(x0 + 1, (x + 1) * w / strana);
+      uint64_t a = 0, r = 0, g = 0, b = 0, n = 0;
+      for (unsigned long sy = y0; sy < y1; ++sy)
+        for (unsigned long sx = x0; sx < x1; ++sx) {
+          const uint32_t p = uint32_t(v[od + sy * w + sx]);
+          const uint32_t pa = p >> 24;
+          a += pa;
+          r += ((p >> 16) & 0xFF) * pa;
+          g += ((p >> 8) & 0xFF) * pa;
+          b += (p & 0xFF) * pa;
+          ++n;
+        }
+      uint32_t vysledek = 0;
+      if (a > 0) {
+        const auto kanal = [a](uint64_t c) { return uint32_t(std::min<uint64_t>(255, (c + a / 2) / a)); };
+        vysledek = uint32_t((a + n / 2) / n) << 24 | kanal(r) << 16 | kanal(g) << 8 | kanal(b);
+      }
+      ikona[size_t(y) * strana + x] = vysledek;
+    }
+  }
+  return ikona;
+}
+
 X11Okna::X11Okna(const std::string& displej)
     : spojeni_(std::make_unique<X11Spojeni>(displej)), atomy_(std::make_unique<Atomy>()) {
   XInternAtoms(spojeni_->dpy(), const_cast<char**>(kJmenaAtomu), kPocetAtomu, False, atomy_->a);
@@ -164,6 +218,15 @@ bool X11Okna::oknoExistuje(uint32_t id) {
   Status ok = 0;
   auto chyba = spojeni_->zachytBezCekani([&] { ok = XGetWindowAttributes(spojeni_->dpy(), Window(id), &a); });
   return !chyba && ok;
+}
+
+std::vector<uint32_t> X11Okna::ikona(uint32_t id, int strana) {
+  if (id == 0) return {};
+  std::lock_guard l(mutex_);
+  // Icons of up to 256 × 256 in all their sizes (a few hundred kilobytes); a bigger property is cut there.
+  const auto v = nactiVlastnost(*spojeni_, Window(id), atomy_->a[kWmIcon], XA_CARDINAL, 4 * (2 + 256 * 256));
+  if (!v || v->format != 32) return {};
+  return ikonaZVlastnosti(v->cisla, strana);
 }
 
 std::vector<InfoOkna> X11Okna::seznam(bool vynechatVlastni) {

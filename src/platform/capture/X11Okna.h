@@ -24,6 +24,10 @@ struct InfoOkna {
   bool bezne = true;         // an ordinary application window or dialog (not a dock, desktop, menu, tooltip …)
 };
 
+// The icon of `strana` × `strana` pixels made from a _NET_WM_ICON property (width, height, then width × height
+// ARGB values, one size after another); empty when no size in it is whole and valid.
+std::vector<uint32_t> ikonaZVlastnosti(const std::vector<unsigned long>& vlastnost, int strana);
+
 class X11Okna final {
  public:
   // Opens its own connection (empty name = DISPLAY). Throws std::runtime_error when it cannot.
@@ -36,6 +40,11 @@ class X11Okna final {
   // With vynechatVlastni the windows of this process are left out. Any thread; blocks for a few round
   // trips per window.
   std::vector<InfoOkna> seznam(bool vynechatVlastni = false);
+
+  // The window's icon (_NET_WM_ICON) as `strana` × `strana` ARGB pixels (0xAARRGGBB, rows top down), from the
+  // smallest of its sizes that is at least that big (else the biggest), scaled by averaging; empty when the
+  // window has no usable icon. Any thread; one round trip.
+  std::vector<uint32_t> ikona(uint32_t id, int strana = 16);
 
   // Whether the window still exists (minimised or on another desktop counts as existing). Any thread;
   // one round trip.

@@ -3,6 +3,8 @@
 #include <QGuiApplication>
 #include <QWidget>
 
+#include <string>
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
@@ -41,6 +43,14 @@ void nastavPruchoziPanel(QWidget& widget) {
   nastavPlovouciPanel(widget);
   widget.setWindowFlag(Qt::WindowTransparentForInput, true);
   nastavVsechnyPlochy(widget);
+}
+
+bool kompozitorBezi() {
+  auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+  if (!x11 || !x11->display()) return true;
+  Display* d = x11->display();
+  const std::string vyber = "_NET_WM_CM_S" + std::to_string(DefaultScreen(d));
+  return XGetSelectionOwner(d, XInternAtom(d, vyber.c_str(), False)) != None;
 }
 
 }  // namespace tyrka::ui

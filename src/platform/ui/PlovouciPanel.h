@@ -15,4 +15,10 @@ void nastavPlovouciPanel(QWidget& widget);
 // bubble: it may lie over the buttons it describes).
 void nastavPruchoziPanel(QWidget& widget);
 
+// Whether a compositing manager draws the screen now, so that translucent parts of a window show what lies
+// under them (X11: the selection _NET_WM_CM_S<screen> has an owner). Without one, a translucent pixel shows
+// whatever the window's buffer last held: floating panels then draw opaque inside their shape. Off X11 (the
+// off-screen platform of the picture tests) true. Main thread only; one round trip to the X server.
+bool kompozitorBezi();
+
 }  // namespace tyrka::ui

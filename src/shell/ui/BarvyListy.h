@@ -21,6 +21,13 @@ inline QColor krem() { return srgb(0.96, 0.95, 0.92); }
 inline QColor cervena() { return QColor(255, 69, 58); }
 // The green outline of a recording bar in colour.
 inline QColor zelena() { return srgb(0.42, 0.80, 0.62); }
+// The colour `c` laid over the opaque `pod`: what a translucent colour looks like where nothing shows through
+// (a panel drawn opaque without a compositing manager).
+inline QColor nad(const QColor& c, const QColor& pod) {
+  const float a = c.alphaF();
+  return QColor::fromRgbF(c.redF() * a + pod.redF() * (1 - a), c.greenF() * a + pod.greenF() * (1 - a),
+                          c.blueF() * a + pod.blueF() * (1 - a));
+}
 // A style colour in an appearance.
 inline QColor barva(DvojiBarva b, Vzhled v) { return QColor::fromRgb(b.pro(v)); }
 

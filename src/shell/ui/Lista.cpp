@@ -32,7 +32,20 @@ Panel::Panel() : tyrka_(new Tyrka(this)) {
 
 void Panel::resizeEvent(QResizeEvent*) {
   tyrka_->setGeometry(rect());
+  obnovTvar();
   if (poZmeneRamce) poZmeneRamce();
+}
+
+void Panel::nastavNepruhledny(bool ano) {
+  nepruhledny_ = ano;
+  tyrka_->nastavNepruhlednou(ano);
+  if (!ano) clearMask();
+  obnovTvar();
+}
+
+void Panel::obnovTvar() {
+  if (!nepruhledny_) return;
+  setMask(QRegion(tyrka_->obrys().toFillPolygon().toPolygon()));
 }
 
 void Panel::moveEvent(QMoveEvent*) {
@@ -40,6 +53,7 @@ void Panel::moveEvent(QMoveEvent*) {
 }
 
 void Panel::showEvent(QShowEvent*) {
+  nastavNepruhledny(!ui::kompozitorBezi());
   if (poZmeneRamce) poZmeneRamce();
 }
 
@@ -99,6 +113,11 @@ void Lista::animuj(const QRect& cil, int trvani_ms, QEasingCurve krivka) {
   a->setDuration(trvani_ms);
   a->setEndValue(cil);
   a->setEasingCurve(krivka);
+  // A bubble shown while the bar still moved goes beside its button where that now stands.
+  connect(a, &QAbstractAnimation::finished, this, [this] {
+    if (bublina.isVisible() && majitelBubliny_ && majitelBubliny_->isVisible())
+      bublina.ukazVedle(panel.geometry(), QRect(majitelBubliny_->mapToGlobal(QPoint(0, 0)), majitelBubliny_->size()), hrana_);
+  });
   animace_ = a;
   a->start(QAbstractAnimation::DeleteWhenStopped);
 }
@@ -136,6 +155,7 @@ void Lista::nastavSbaleni(bool sbalit, bool animovat, bool vynutit) {
     connect(skupina, &QAbstractAnimation::finished, this, [this] {
       animaceTecky_ = false;
       tyrka().nastavCernobilou(false);
+      panel.obnovTvar();
       indikator.nastavCernobilou(false);
       const StavListy t = stav();
       const bool c = !(mysNad_ || drzetKvuliSchuzce || t.nahrava || t.diktuje || t.prepisuje);
@@ -179,6 +199,8 @@ void Lista::nastavSbaleni(bool sbalit, bool animovat, bool vynutit) {
   const bool bylaCernobila = tyrka().cernobila();
   tyrka().nastavCernobilou(R);
   indikator.nastavCernobilou(R);
+  // A compositing manager may have come or gone since: each new look asks the screen.
+  if (panel.isVisible()) panel.nastavNepruhledny(!ui::kompozitorBezi());
   indikator.update();
   if ((D || R) && !m.pauza)
     indikator.spust();
@@ -225,12 +247,27 @@ void Lista::aktualizujVelikost() {
 
 void Lista::hlidejMys(QPoint mys) {
   if (tyrka().tahne()) return;
+  opravNajeti(mys);
   const PrevodOsy prevod = prevodObrazovky();
   const bool uvnitr = mysNadListou(zQt(panel.geometry(), prevod), zQt(QPointF(mys), prevod));
   if (uvnitr == mysNad_) return;
   mysNad_ = uvnitr;
   if (!uvnitr) drzetKvuliSchuzce = false;
   aktualizujVelikost();
+}
+
+void Lista::opravNajeti(QPoint mys) {
+  // While the bar changes size its buttons still move: the next poll after it holds still decides.
+  if (animaceTecky_ || (animace_ && animace_->state() == QAbstractAnimation::Running)) return;
+  Tlacitko* const vsechna[] = {&diktovat, &schuzka, &video, &stopka, &pauzaTl, &zrusitTl, &potvrditTl};
+  Tlacitko* pod = nullptr;
+  if (panel.isVisible())
+    for (Tlacitko* t : vsechna)
+      if (t->isVisibleTo(&panel) && QRect(t->mapToGlobal(QPoint(0, 0)), t->size()).contains(mys)) pod = t;
+  // The old one leaves first, so its bubble goes before the new one's comes.
+  for (Tlacitko* t : vsechna)
+    if (t != pod && t->mysNad()) t->nastavMys(false);
+  if (pod && !pod->mysNad()) pod->nastavMys(true);
 }
 
 void Lista::pritahniKHrane() {
@@ -265,9 +302,12 @@ void Lista::umistiPoprve() {
 void Lista::bublinu(bool ukaz, const Tlacitko& tlacitko, const QString& titulek, const std::optional<QString>& druha,
                     const std::optional<QString>& cas, const std::optional<QString>& organizace) {
   if (!ukaz) {
-    bublina.hide();
+    // Only its own button takes the bubble away: a late "left" of the button before does not hide the bubble
+    // of the one the pointer is on now.
+    if (&tlacitko == majitelBubliny_) bublina.hide();
     return;
   }
+  majitelBubliny_ = &tlacitko;
   using D = Bublina::Cast::Druh;
   std::vector<Bublina::Cast> casti{{D::titulek, titulek}};
   if (cas) casti.push_back({D::cas, *cas});

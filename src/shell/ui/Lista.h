@@ -41,6 +41,11 @@ class Panel final : public QWidget {
  public:
   Panel();
   Tyrka& tyrka() { return *tyrka_; }
+  // Draws the bar opaque and cuts the window to its outline (no compositing manager), or translucent and whole.
+  void nastavNepruhledny(bool ano);
+  bool nepruhledny() const { return nepruhledny_; }
+  // Cuts the window to the bar's outline again after a change of look or size (opaque only).
+  void obnovTvar();
 
   // Called when the window is shown and after every move or resize.
   std::function<void()> poZmeneRamce;
@@ -52,6 +57,7 @@ class Panel final : public QWidget {
 
  private:
   Tyrka* tyrka_;
+  bool nepruhledny_ = false;
 };
 
 class Lista final : public QObject {
@@ -103,7 +109,9 @@ class Lista final : public QObject {
   // Collapsed or expanded after a change of state: expanded at once while anything keeps it so, else collapsed
   // 0.12 s later unless something changes meanwhile.
   void aktualizujVelikost();
-  // The hover poll with the pointer's position (global Qt coordinates).
+  // The hover poll with the pointer's position (global Qt coordinates). Besides expanding and collapsing, it
+  // makes the button really under the pointer the hovered one (a layout that moved the buttons under a resting
+  // pointer leaves Qt believing the old one is).
   void hlidejMys(QPoint mys);
   // Docks the bar to the edge nearest its centre and remembers it.
   void pritahniKHrane();
@@ -115,13 +123,14 @@ class Lista final : public QObject {
   // Stores the window's frame now (a pending delayed save is dropped).
   void ulozRamec();
 
-  // The hover bubble for a bar button (or hidden). `cas`, when present, follows the title in red (the recorded
+  // The hover bubble for a bar button, or hidden when that button's bubble is the one shown. `cas`, when present, follows the title in red (the recorded
   // time); `druha`, when present (also empty), follows in bold; `organizace` follows small and dim.
   void bublinu(bool ukaz, const Tlacitko& tlacitko, const QString& titulek, const std::optional<QString>& druha = {},
                const std::optional<QString>& cas = {}, const std::optional<QString>& organizace = {});
 
  private:
   StavListy stav() const;
+  void opravNajeti(QPoint mys);
   void animuj(const QRect& cil, int trvani_ms, QEasingCurve krivka);
 
   Zavislosti z_;
@@ -131,6 +140,7 @@ class Lista final : public QObject {
   QTimer sbalitPozdeji_;
   QTimer ulozitRamec_;
   QPointer<QPropertyAnimation> animace_;
+  const Tlacitko* majitelBubliny_ = nullptr;  // the button whose bubble was shown last
 };
 
 }  // namespace tyrka

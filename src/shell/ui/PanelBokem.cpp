@@ -2,6 +2,7 @@
 
 #include "platform/ui/PlovouciPanel.h"
 #include "shell/GeometrieListy.h"
+#include "shell/ui/BarvyListy.h"
 #include "shell/ui/ObrazovkyQt.h"
 
 #include <QPainter>
@@ -23,18 +24,48 @@ void PanelBokem::ukazVedle(const QRect& lista, const QRect& kotva, Hrana hrana) 
   const Bod pocatek = umisteniBokem(hrana, zQt(lista, prevod), zQt(kotva, prevod),
                                     {static_cast<double>(width()), static_cast<double>(height())});
   move(doQt({pocatek.x, pocatek.y, static_cast<double>(width()), static_cast<double>(height())}, prevod).topLeft());
+  nastavNepruhledny(!ui::kompozitorBezi());
   show();
   raise();
+}
+
+QPainterPath PanelBokem::tvar() const {
+  const double o = vzhled_.tloustkaOkraje / 2;
+  QPainterPath tvar;
+  tvar.addRoundedRect(QRectF(rect()).adjusted(o, o, -o, -o), vzhled_.polomer, vzhled_.polomer);
+  return tvar;
+}
+
+void PanelBokem::nastavNepruhledny(bool ano) {
+  nepruhledny_ = ano;
+  if (ano) {
+    // The window itself takes the rounded shape: its corners are not there, so nothing stale shows in them.
+    QPainterPath obrys;
+    obrys.addRoundedRect(QRectF(rect()), vzhled_.polomer, vzhled_.polomer);
+    setMask(QRegion(obrys.toFillPolygon().toPolygon()));
+  } else {
+    clearMask();
+  }
+  update();
+}
+
+void PanelBokem::resizeEvent(QResizeEvent*) {
+  if (nepruhledny_) nastavNepruhledny(true);
 }
 
 void PanelBokem::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
-  const double o = vzhled_.tloustkaOkraje / 2;
-  QPainterPath tvar;
-  tvar.addRoundedRect(QRectF(rect()).adjusted(o, o, -o, -o), vzhled_.polomer, vzhled_.polomer);
-  p.fillPath(tvar, vzhled_.pozadi);
-  p.strokePath(tvar, QPen(vzhled_.okraj, vzhled_.tloustkaOkraje));
+  const QPainterPath t = tvar();
+  if (nepruhledny_) {
+    // Every pixel of the shape opaque: the colours as they look over black.
+    const QColor pozadi = barvy::nad(vzhled_.pozadi, Qt::black);
+    p.fillRect(rect(), pozadi);
+    p.strokePath(t, QPen(barvy::nad(vzhled_.okraj, pozadi), vzhled_.tloustkaOkraje));
+    return;
+  }
+  p.fillPath(t, vzhled_.pozadi);
+  p.strokePath(t, QPen(vzhled_.okraj, vzhled_.tloustkaOkraje));
 }
 
 }  // namespace tyrka

@@ -5,6 +5,7 @@
 #include "base/Hrana.h"
 
 #include <QColor>
+#include <QPainterPath>
 #include <QWidget>
 
 namespace tyrka {
@@ -26,11 +27,20 @@ class PanelBokem : public QWidget {
   // on `kotva` across the bar, and shows it without activating it.
   void ukazVedle(const QRect& lista, const QRect& kotva, Hrana hrana);
 
+  // Drawn opaque inside its rounded shape (the window cut to it), for a screen without a compositing manager;
+  // translucent otherwise. ukazVedle() asks the screen each time.
+  bool nepruhledny() const { return nepruhledny_; }
+  void nastavNepruhledny(bool ano);
+
  protected:
   void paintEvent(QPaintEvent* udalost) override;
+  void resizeEvent(QResizeEvent* udalost) override;
 
  private:
+  QPainterPath tvar() const;
+
   Vzhled vzhled_;
+  bool nepruhledny_ = false;
 };
 
 }  // namespace tyrka

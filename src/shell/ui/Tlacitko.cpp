@@ -19,6 +19,7 @@ Tlacitko::Tlacitko(QString s, QWidget* rodic) : QWidget(rodic), symbol(std::move
 Tyrka* Tlacitko::lista() const { return qobject_cast<Tyrka*>(parentWidget()); }
 
 void Tlacitko::nastavMys(bool nad) {
+  if (nad == mys_) return;
   mys_ = nad;
   update();
   if (najeti) najeti(nad);

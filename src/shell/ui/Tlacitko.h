@@ -32,6 +32,8 @@ class Tlacitko final : public QWidget {
   std::function<void(bool)> najeti;
 
   bool mysNad() const { return mys_; }
+  // The pointer came over the button or left it: redraws and tells `najeti`, once per change.
+  void nastavMys(bool nad);
 
  protected:
   void paintEvent(QPaintEvent* udalost) override;
@@ -43,7 +45,6 @@ class Tlacitko final : public QWidget {
 
  private:
   Tyrka* lista() const;
-  void nastavMys(bool nad);
 
   bool mys_ = false;
   std::optional<Bod> stisk_;

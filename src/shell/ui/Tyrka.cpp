@@ -39,30 +39,62 @@ void Tyrka::nastavZive(bool v) {
   setToolTip(v ? QStringLiteral("Živě: vedení vidí přepis") : QString());
 }
 
+void Tyrka::nastavNepruhlednou(bool v) {
+  nepruhledna_ = v;
+  update();
+}
+
+namespace {
+
+// What the bar draws in its look: a rounded rectangle, its fill and its outline.
+struct Kresba {
+  QRectF ramec;
+  double polomer;
+  QColor vypln, obrys;
+  double cara;
+};
+
+Kresba kresba(const QRectF& meze, bool sbalena, bool vodorovne, bool cernobila, bool nahrava) {
+  const double w = meze.width(), h = meze.height();
+  if (sbalena) {
+    const QSizeF pilulka = vodorovne ? QSizeF(34, 10) : QSizeF(10, 34);
+    QRectF r(QPointF(0, 0), pilulka);
+    r.moveCenter(meze.center());
+    return {r.adjusted(1, 1, -1, -1), 4, barvy::seda(0, 0.35), nahrava ? barvy::cervena() : barvy::seda(1, 0.6), 1.5};
+  }
+  if (cernobila)
+    return {meze.adjusted(0.5, 0.5, -0.5, -0.5), std::min(w, h) / 2 - 0.5, barvy::srgb(0.102, 0.102, 0.102),
+            barvy::seda(0.36), 1};
+  return {meze.adjusted(1.5, 1.5, -1.5, -1.5), std::min(w, h) / 2 - 1.5, barvy::seda(0.08, 0.92),
+          nahrava ? barvy::zelena() : barvy::seda(1, 0.14), nahrava ? 2.0 : 1.0};
+}
+
+}  // namespace
+
+QPainterPath Tyrka::obrys() const {
+  const Kresba k = kresba(rect(), sbalena_, vodorovne_, cernobila_, nahrava_);
+  // The outline's outer edge: the stroke reaches half its width beyond the shape.
+  const double o = k.cara / 2;
+  QPainterPath tvar;
+  tvar.addRoundedRect(k.ramec.adjusted(-o, -o, o, o), k.polomer + o, k.polomer + o);
+  return tvar;
+}
+
 void Tyrka::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
-  const QRectF meze = rect();
-  const double w = meze.width(), h = meze.height();
-  auto kresli = [&](const QRectF& r, double polomer, const QColor& vypln, const QColor& obrys, double cara) {
-    QPainterPath tvar;
-    tvar.addRoundedRect(r, polomer, polomer);
-    p.fillPath(tvar, vypln);
-    p.strokePath(tvar, QPen(obrys, cara));
-  };
-  if (sbalena_) {
-    const QSizeF pilulka = vodorovne_ ? QSizeF(34, 10) : QSizeF(10, 34);
-    QRectF r(QPointF(0, 0), pilulka);
-    r.moveCenter(meze.center());
-    kresli(r.adjusted(1, 1, -1, -1), 4, barvy::seda(0, 0.35), nahrava_ ? barvy::cervena() : barvy::seda(1, 0.6),
-           1.5);
-  } else if (cernobila_) {
-    kresli(meze.adjusted(0.5, 0.5, -0.5, -0.5), std::min(w, h) / 2 - 0.5, barvy::srgb(0.102, 0.102, 0.102),
-           barvy::seda(0.36), 1);
-  } else {
-    kresli(meze.adjusted(1.5, 1.5, -1.5, -1.5), std::min(w, h) / 2 - 1.5, barvy::seda(0.08, 0.92),
-           nahrava_ ? barvy::zelena() : barvy::seda(1, 0.14), nahrava_ ? 2 : 1);
+  Kresba k = kresba(rect(), sbalena_, vodorovne_, cernobila_, nahrava_);
+  if (nepruhledna_) {
+    // Everything the window shows is covered: the fill first over the whole view (the window is cut to the
+    // outline), then the outline in the colour it has over that fill.
+    k.vypln = barvy::nad(k.vypln, Qt::black);
+    k.obrys = barvy::nad(k.obrys, k.vypln);
+    p.fillRect(rect(), k.vypln);
   }
+  QPainterPath tvar;
+  tvar.addRoundedRect(k.ramec, k.polomer, k.polomer);
+  p.fillPath(tvar, k.vypln);
+  p.strokePath(tvar, QPen(k.obrys, k.cara));
 }
 
 void Tyrka::enterEvent(QEnterEvent*) {

@@ -3,6 +3,7 @@
 // when expanded, black-and-white while a recording is shown). It moves its window when dragged by itself or by
 // any of its buttons; a right click opens the context menu. Main thread only.
 
+#include <QPainterPath>
 #include <QWidget>
 
 #include <functional>
@@ -39,6 +40,12 @@ class Tyrka final : public QWidget {
   void nastavCernobilou(bool v);
   // Live transcript delivery: only the tooltip changes.
   void nastavZive(bool v);
+  // Drawn opaque (for a screen without a compositing manager): the translucent colours as they look over black,
+  // every pixel of obrys() covered.
+  bool nepruhledna() const { return nepruhledna_; }
+  void nastavNepruhlednou(bool v);
+  // The outline of what the view draws now (its own coordinates): the pill, or the rounded bar.
+  QPainterPath obrys() const;
 
   // The press, drag and release of the bar, also forwarded by its buttons. Global Qt coordinates.
   void stiskMysi(QPointF globalne);
@@ -59,6 +66,7 @@ class Tyrka final : public QWidget {
   bool vodorovne_ = false;
   bool cernobila_ = false;
   bool zive_ = false;
+  bool nepruhledna_ = false;
   TazeniListy tazeni_;
 };
 

@@ -189,3 +189,27 @@ TEST(X11Okna, UnderAWindowManagerTheApplicationsWindowIsListedInStackingOrder) {
       },
       3s));
 }
+
+// A window's icon as the window list's owner reads it from the X server: the 16 × 16 size of its three,
+// none for a window without one.
+TEST(X11Okna, IkonaOknaZeServeru) {
+  TestovaciDisplej t;
+  const Window s = t.vytvor({.meze = {10, 10, 300, 200}, .titulek = "S ikonou"});
+  const Window bez = t.vytvor({.meze = {20, 20, 300, 200}, .titulek = "Bez ikony"});
+  std::vector<unsigned long> v;
+  for (auto [strana, barva] : {std::pair{32ul, 0xFF0000FFul}, {16ul, 0xFF00FF00ul}, {8ul, 0xFFFF0000ul}}) {
+    v.push_back(strana);
+    v.push_back(strana);
+    v.insert(v.end(), strana * strana, barva);
+  }
+  XChangeProperty(t.dpy(), s, XInternAtom(t.dpy(), "_NET_WM_ICON", False), XInternAtom(t.dpy(), "CARDINAL", False),
+                  32, PropModeReplace, reinterpret_cast<const unsigned char*>(v.data()), int(v.size()));
+  XSync(t.dpy(), False);
+  X11Okna okna;
+  const auto ikona = okna.ikona(uint32_t(s));
+  ASSERT_EQ(ikona.size(), 256u);
+  EXPECT_EQ(ikona[0], 0xFF00FF00u);
+  EXPECT_EQ(ikona[255], 0xFF00FF00u);
+  EXPECT_TRUE(okna.ikona(uint32_t(bez)).empty());
+  EXPECT_TRUE(okna.ikona(0).empty());
+}
