@@ -27,6 +27,9 @@ DiktatJadra::DiktatJadra(Diktovani::Zavislosti okoli, sys::Vlakna& ulohy)
     bezi_->store(diktovani_->bezi());
     if (bar) bar();
   };
+  klavesa_.neslysi = [upozorni = okoli.upozorni](const std::string& text) {
+    if (upozorni) upozorni("Diktovací klávesa nejde", text);
+  };
   okoli.spustZaznam = [this] { diktovac_->spust(); };
   okoli.zastavZaznam = [this] { return diktovac_->zastav(); };
   okoli.prepis = [this](const std::vector<float>& v) { return prepisovac_->prepisDiktat(v); };

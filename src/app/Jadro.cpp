@@ -126,9 +126,7 @@ Jadro::Jadro(Zavislosti zavislosti) : z_(std::move(zavislosti)) {
   // The dictation: the engine owner every transcription of the process shares is made here, first.
   Diktovani::Zavislosti zd;
   zd.jeKamPsat = [this] { return zobrazeni_ && zobrazeni_->jeKamPsat(); };
-  zd.vloz = [this](const std::string& text, bool nechat) {
-    if (zobrazeni_) zobrazeni_->vloz(text, nechat);
-  };
+  zd.vloz = [this](const std::string& text, bool nechat) { return zobrazeni_ && zobrazeni_->vloz(text, nechat); };
   zd.upozorni = [this](const std::string& titulek, const std::string& text) { upozorneni(titulek, text); };
   zd.bublina = [this](bool ukaz, const std::string& titulek, const std::string& druha) {
     if (zobrazeni_) zobrazeni_->bublinaDiktatu(ukaz, titulek, druha);

@@ -70,7 +70,7 @@ class Zobrazeni {
   // ---- the desktop ----
   virtual void doSchranky(const std::string& text) = 0;
   // Pastes dictated text into the focused application; with `nechatVeSchrance` it stays on the clipboard.
-  virtual void vloz(const std::string& text, bool nechatVeSchrance) = 0;
+  virtual bool vloz(const std::string& text, bool nechatVeSchrance) = 0;
   // The focused element takes text.
   virtual bool jeKamPsat() = 0;
   // Opens a folder in the file browser.

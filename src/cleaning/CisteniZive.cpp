@@ -483,7 +483,7 @@ std::optional<CisteniZive::Vysledek> CisteniZive::dokonciTed(const fs::path& vys
       const int64_t b = std::min(hotovo_ + kBlok, *d);
       zpracuj({hotovo_, b, std::min(b + kVyhled, *d)});
     }
-    prepis_.pridej({{}, {}}, true);
+    prepis_.pridej({{}, {}}, true, &hlidac());  // within the finish's deadline like every other step
     for (auto& z : zapisy_) z->zavri();
     if (hotovo_ < kNejkratsi) throw Chyba("moc krátká nahrávka");
 

@@ -75,44 +75,29 @@ void smichej(const std::vector<Strana>& strany, int64_t n, const std::optional<s
   }
 }
 
-// The energy of every 100 ms of the K-weighted mix (a shorter rest is left out); with `zesileni` of the mix
-// after that gain and the limiter.
+// The energy of every 100 ms of the K-weighted mix (a shorter rest is left out).
 std::vector<double> merEnergii(const std::vector<Strana>& strany, int64_t n,
-                               const std::optional<std::vector<float>>& tlumeni, Hlidac& h,
-                               std::optional<float> zesileni) {
+                               const std::optional<std::vector<float>>& tlumeni, Hlidac& h) {
   KVazeni vazeni;
   std::vector<double> energie;
   std::vector<float> kopie;
   double soucet = 0;
   int64_t vSouctu = 0;
-  auto pridej = [&](std::vector<float>& v) {
-    vazeni.proved(v.data(), static_cast<int64_t>(v.size()));
-    for (float x : v) {
-      soucet += static_cast<double>(x * x);
-      if (++vSouctu == kRamecHlasitosti) {
-        energie.push_back(soucet);
-        soucet = 0;
-        vSouctu = 0;
-      }
-    }
-  };
-  std::optional<Limiter> limiter;
-  if (zesileni) limiter.emplace(kStropLimiteru);
   smichej(
       strany, n, tlumeni, h,
       [&](const float* p, int64_t c) {
         kopie.assign(p, p + c);
-        if (limiter) {
-          for (float& x : kopie) x *= *zesileni;
-          kopie = limiter->proved(kopie.data(), c, false);
+        vazeni.proved(kopie.data(), c);
+        for (float x : kopie) {
+          soucet += static_cast<double>(x * x);
+          if (++vSouctu == kRamecHlasitosti) {
+            energie.push_back(soucet);
+            soucet = 0;
+            vSouctu = 0;
+          }
         }
-        pridej(kopie);
       },
       [](std::size_t, const float*, int64_t) {});
-  if (limiter) {
-    kopie = limiter->proved(nullptr, 0, true);
-    pridej(kopie);
-  }
   return energie;
 }
 
@@ -148,17 +133,11 @@ double smichejAZapis(const std::vector<Strana>& vstup, int64_t n, const fs::path
     tlumeni = std::move(p.tlumeni);
   }
 
-  // Measuring pass: the K-weighted mix's energy per 100 ms.
-  const double L = lufs(merEnergii(strany, n, tlumeni, h, std::nullopt));
-  float zesileni = static_cast<float>(std::pow(10.0, (kCilovaHlasitost - L) / 20.0));
-  // The limiter holds the peaks under 0.8 and so takes loudness off peaky speech (by most of a decibel on
-  // synthetic voices): what comes out of it is measured again and the difference made up (at most twice),
-  // so the mix meets its target.
-  for (int pokus = 0; pokus < 2 && L > -70; ++pokus) {
-    const double poLimiteru = lufs(merEnergii(strany, n, tlumeni, h, zesileni));
-    if (poLimiteru <= -70 || std::abs(poLimiteru - kCilovaHlasitost) < 0.1) break;
-    zesileni *= static_cast<float>(std::pow(10.0, (kCilovaHlasitost - poLimiteru) / 20.0));
-  }
+  // Measuring pass: the K-weighted mix's energy per 100 ms. The gain brings the mix to its target; the
+  // limiter after it only holds the peaks, and what it takes off peaky speech is not made up again (a second
+  // gain would push the limiter harder and the mix would no longer be the measured one times one gain).
+  const double L = lufs(merEnergii(strany, n, tlumeni, h));
+  const float zesileni = static_cast<float>(std::pow(10.0, (kCilovaHlasitost - L) / 20.0));
 
   // Writing pass, into unfinished files renamed at the end.
   Rozdelane rozdelane;

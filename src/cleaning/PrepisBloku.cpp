@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "cleaning/Hlidac.h"
 #include "platform/dsp/Vektory.h"
 
 namespace tyrka::CisteniZvuku {
@@ -12,7 +13,7 @@ PrepisBloku::PrepisBloku(RecProCisteni rec) : rec_(std::move(rec)) {
   for (auto& historie : historie_) historie.assign(h, 0.0f);
 }
 
-void PrepisBloku::pridej(const std::vector<std::vector<float>>& bloky, bool posledni) {
+void PrepisBloku::pridej(const std::vector<std::vector<float>>& bloky, bool posledni, Hlidac* hlidac) {
   if (bloky.size() < 2) return;
   if (!rec_.uplny()) {
     // Without the speech pieces nothing can be transcribed: the finish reports no transcript.
@@ -62,6 +63,16 @@ void PrepisBloku::pridej(const std::vector<std::vector<float>>& bloky, bool posl
     od = std::clamp<int64_t>(od, c, static_cast<int64_t>(z.size()));
     do_ = std::clamp<int64_t>(do_, od, static_cast<int64_t>(z.size()));
     if (!posledni && rec_.smiTed && !rec_.smiTed()) break;  // a dictation runs: the rest waits
+    if (hlidac) {
+      try {
+        hlidac->over();
+      } catch (...) {
+        // What is not transcribed yet stays pending, as after a dictation's gate.
+        zbytek_.assign(z.begin() + c, z.end());
+        zbytekOd_ = l + c;
+        throw;
+      }
+    }
     const int64_t n = do_ - od;
     const float rms = n > 0 ? std::sqrt(dsp::sumaCtvercu(z.data() + od, n) / static_cast<float>(n)) : 0.0f;
     if (rms > kTicho) {

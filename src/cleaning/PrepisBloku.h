@@ -7,7 +7,8 @@
 //
 //   CisteniZvuku::PrepisBloku p(rec);           // rec: the speech pieces, plugged in by the application
 //   p.pridej({blokMic, blokSystem}, false);      // after every cleaned block
-//   p.pridej({{}, {}}, true);                    // at the stop: everything pending, without the gate
+//   p.pridej({{}, {}}, true, &h);                // at the stop: everything pending, without the gate, each
+//                                                // piece asking the finish's watchdog first
 //   p.radky(), p.selhal()
 //
 // The cleaning does not link the speech subsystem: what it uses of the live transcript comes in through
@@ -22,6 +23,8 @@
 #include <vector>
 
 namespace tyrka::CisteniZvuku {
+
+class Hlidac;
 
 // One transcript line: seconds (from the start of the recording here, from the start of a piece where the
 // engine returns it) and the text.
@@ -57,8 +60,9 @@ class PrepisBloku final {
   explicit PrepisBloku(RecProCisteni rec);
 
   // The cleaned blocks of one step (48 kHz, microphone first); `posledni` only for the final call, which
-  // transcribes all that is pending and does not ask the gate. Fewer than two blocks do nothing.
-  void pridej(const std::vector<std::vector<float>>& bloky, bool posledni);
+  // transcribes all that is pending and does not ask the gate. Fewer than two blocks do nothing. With a
+  // watchdog, it is asked before every piece and its Preruseno leaves the rest untranscribed.
+  void pridej(const std::vector<std::vector<float>>& bloky, bool posledni, Hlidac* hlidac = nullptr);
 
   const std::vector<RadekZive>& radky() const { return radky_; }
   // Some piece could not be transcribed (or there is no engine); turns true once and stays.

@@ -1,5 +1,6 @@
 #include "speech/Diktovac.h"
 
+#include "platform/audio/PevneBloky.h"
 #include "platform/audio/PulseMikrofon.h"
 #include "platform/media/Prevzorkovac.h"
 #include "platform/sys/Log.h"
@@ -44,7 +45,11 @@ media::ZvukovyBlok prvniKanal(const media::ZvukovyBlok& b) {
 Diktovac::Zavislosti doplnene(Diktovac::Zavislosti z) {
   if (!z.otevri) {
     z.otevri = [](const std::optional<std::string>& vstup) -> std::unique_ptr<audio::ZdrojZvuku> {
-      return std::make_unique<audio::PulseMikrofon>(vstup, audio::ParametryZaznamu{.frekvence_hz = 48000, .kanaly = 0});
+      // The level and the watches work per buffer of 2048 frames of the input, whatever the server's
+      // fragments are.
+      return std::make_unique<audio::PevneBloky>(
+          std::make_unique<audio::PulseMikrofon>(vstup, audio::ParametryZaznamu{.frekvence_hz = 48000, .kanaly = 0}),
+          Diktovac::kBlok_snimku);
     };
   }
   if (!z.vychoziJeBluetooth) z.vychoziJeBluetooth = [] { return false; };

@@ -21,8 +21,8 @@ namespace tyrka {
 class Diktovac final {
  public:
   struct Zavislosti {
-    // A capture of the input named (nothing: the default input), not yet started; default: PulseMikrofon
-    // at 48 kHz with the input's own channels.
+    // A capture of the input named (nothing: the default input), not yet started, delivering buffers of
+    // kBlok_snimku frames; default: PulseMikrofon at 48 kHz with the input's own channels, in such buffers.
     std::function<std::unique_ptr<audio::ZdrojZvuku>(const std::optional<std::string>& vstup)> otevri;
     // The default input is a Bluetooth device; default: no.
     std::function<bool()> vychoziJeBluetooth;
@@ -52,6 +52,7 @@ class Diktovac final {
   float uroven() const;  // 0…1, for the bar
 
   static constexpr int kFrekvence_hz = 16000;
+  static constexpr int kBlok_snimku = 2048;  // frames of the input per buffer
 
  private:
   struct Sdilene;

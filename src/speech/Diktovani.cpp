@@ -126,10 +126,15 @@ void Diktovani::hotovo(const std::vector<float>& vzorky, double sekund, const Vy
     return;
   }
   if (z_.jeKamPsat && z_.jeKamPsat()) {
-    z_.vloz(text + " ", false);
+    // Not pasted after all: the text is on the clipboard, and the user is told so as when nothing took it.
+    if (!z_.vloz(text + " ", false)) ukazZkopirovano();
     return;
   }
   z_.vloz(text + " ", true);
+  ukazZkopirovano();
+}
+
+void Diktovani::ukazZkopirovano() {
   if (z_.bublina) {
     z_.bublina(true, kZkopirovano, kZkopirovanoKlavesa);
     auto bublina = z_.bublina;

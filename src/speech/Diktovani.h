@@ -30,9 +30,10 @@ class Diktovani final {
     std::function<VysledekDiktatu(const std::vector<float>&)> prepis;
     // Corrections dictionary; default: opravText.
     std::function<std::string(const std::string&)> oprav;
-    // Insertion: whether the focused element takes text, and putting text there through the clipboard.
+    // Insertion: whether the focused element takes text, and putting text there through the clipboard
+    // (false: the paste keystroke could not be sent and the text stays on the clipboard).
     std::function<bool()> jeKamPsat;
-    std::function<void(const std::string& text, bool nechatVeSchrance)> vloz;
+    std::function<bool(const std::string& text, bool nechatVeSchrance)> vloz;
     // The neighbours; each may be left empty.
     std::function<void(const std::string& titulek, const std::string& text)> upozorni;  // modal alert
     std::function<void(bool ukaz, const std::string& titulek, const std::string& druhy)> bublina;
@@ -75,6 +76,7 @@ class Diktovani final {
 
  private:
   void hotovo(const std::vector<float>& vzorky, double sekund, const VysledekDiktatu& v);
+  void ukazZkopirovano();
 
   Zavislosti z_;
   bool diktuje_ = false;

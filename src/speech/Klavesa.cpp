@@ -69,7 +69,10 @@ void Klavesa::spust() {
           }
         });
       });
-  if (!poslech_->spust()) zapisDoLogu("klávesa: vlastní tap nejde, záloha NSEvent");
+  if (poslech_->spust()) return;
+  // There is nothing to fall back on: without the raw key stream no key reaches the program.
+  zapisDoLogu("klávesa: klávesy nejde poslouchat (chybí displej nebo XInput 2), diktovací klávesa nic neudělá");
+  if (z_.klavesa() != DiktovaciKlavesa::vypnuto && neslysi) neslysi(kNeslysi);
 }
 
 void Klavesa::zmena(std::uint16_t kod, bool dole, double cas) {

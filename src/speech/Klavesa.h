@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace tyrka {
@@ -48,10 +49,17 @@ class Klavesa final {
   std::function<void()> zrus;
   std::function<void()> jedenTuk;
   std::function<bool()> bezi = [] { return false; };
+  // Told once, with a Czech text for the user, when the desktop's keys cannot be heard while a key is chosen.
+  std::function<void(const std::string& text)> neslysi;
 
-  // Starts listening to the desktop's keys (once). Without the raw key stream it logs that and the key does
-  // nothing.
+  // Starts listening to the desktop's keys (once). Without the raw key stream (no display, or a display
+  // without XInput 2) it logs that, tells the user through `neslysi` when a key is chosen, and the key does
+  // nothing; the bar's dictation button still works.
   void spust();
+
+  static constexpr const char* kNeslysi =
+      "Diktovací klávesa nefunguje: tento displej neumí hlásit klávesy (chybí rozšíření XInput 2). "
+      "Diktovat jde tlačítkem na liště.";
 
   // One change of a modifier: the key code in the program's numbering (58 left Option / left Alt, 63 fn),
   // whether its modifier is now down, and the event's time (seconds, the clock of `ted`). Other key codes and

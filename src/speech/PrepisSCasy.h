@@ -16,6 +16,8 @@ struct SlovoSCasem {
 struct PrepisSCasy {
   std::string text;                // trimmed
   std::vector<SlovoSCasem> slova;  // empty when the model gives no timings
+  // The engine gave text without any word timings at all, as opposed to an empty list of them.
+  bool bezCasu = false;
 };
 
 // Words from the tokens of a transducer model with their start times: a token that begins with a blank

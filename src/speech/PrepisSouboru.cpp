@@ -42,9 +42,27 @@ struct Fraze {
   std::string text;
 };
 
-std::vector<Fraze> frazeProudu(const std::function<bool(std::vector<float>&)>& dalsi, MotorZarizeni& motor,
-                               PrubehPrepisu* prubeh) {
+// The timed phrases, and the text of the segments whose engine result carried no word timings at all;
+// that text has no place in time and comes last, on one line at zero times. A result with an empty list of
+// timings gives no words and so prints nothing, whatever its text.
+struct Prepis {
   std::vector<Fraze> fraze;
+  std::string bezCasu;
+
+  std::vector<std::string> radky() const;
+};
+
+std::vector<std::string> Prepis::radky() const {
+  std::vector<std::string> v;
+  for (const auto& f : fraze) v.push_back(radek(f.od, f.do_, f.text));
+  if (!bezCasu.empty()) v.push_back(radek(0, 0, bezCasu));
+  return v;
+}
+
+Prepis frazeProudu(const std::function<bool(std::vector<float>&)>& dalsi, MotorZarizeni& motor,
+                               PrubehPrepisu* prubeh) {
+  Prepis prepis;
+  std::vector<Fraze>& fraze = prepis.fraze;
   std::vector<float> zasoba;
   int64_t zasobaOd = 0;  // sample index of zasoba[0] in the file
   SkladaniSlov skladani;
@@ -58,11 +76,10 @@ std::vector<Fraze> frazeProudu(const std::function<bool(std::vector<float>&)>& d
       const PrepisSCasy r = motor.prepis(usek);
       if (prubeh) ++prubeh->useku;
       const double zacatek = static_cast<double>(zasobaOd + u.od) / 16000.0;
-      if (r.slova.empty()) {
-        // Text without word times stands at its segment's start, after the phrase still open.
+      if (r.bezCasu) {
         if (!r.text.empty()) {
-          if (auto g = skladani.dokonci()) vypis(*g);
-          fraze.push_back({zacatek, zacatek, r.text});
+          if (!prepis.bezCasu.empty()) prepis.bezCasu += ' ';
+          prepis.bezCasu += r.text;
         }
         continue;
       }
@@ -81,11 +98,11 @@ std::vector<Fraze> frazeProudu(const std::function<bool(std::vector<float>&)>& d
   if (prubeh) prubeh->nejviceVzorku = std::max<int64_t>(prubeh->nejviceVzorku, static_cast<int64_t>(zasoba.size()));
   zpracuj(true);
   if (auto g = skladani.dokonci()) vypis(*g);
-  return fraze;
+  return prepis;
 }
 
 // The file decoded to 16 kHz mono, one second at a time, through the engine.
-std::vector<Fraze> frazeSouboru(const std::filesystem::path& soubor, MotorZarizeni& motor) {
+Prepis frazeSouboru(const std::filesystem::path& soubor, MotorZarizeni& motor) {
   media::CteckaZvuku ctecka(soubor, {.stopa = 0, .frekvence_hz = 16000, .kanaly = 1, .kus_snimku = kSekundaZvuku});
   return frazeProudu(
       [&ctecka](std::vector<float>& v) {
@@ -101,19 +118,19 @@ std::vector<Fraze> frazeSouboru(const std::filesystem::path& soubor, MotorZarize
 
 std::vector<std::string> prepisProudu(const std::function<bool(std::vector<float>&)>& dalsi, MotorZarizeni& motor,
                                       PrubehPrepisu* prubeh) {
-  std::vector<std::string> radky;
-  for (const auto& f : frazeProudu(dalsi, motor, prubeh)) radky.push_back(radek(f.od, f.do_, f.text));
-  return radky;
+  return frazeProudu(dalsi, motor, prubeh).radky();
 }
 
 std::string textSouboru(const std::filesystem::path& soubor, Prepisovac& prepisovac) {
   auto motor = prepisovac.pripravParakeet();
+  const Prepis prepis = frazeSouboru(soubor, *motor);
   std::string text;
-  for (const auto& f : frazeSouboru(soubor, *motor)) {
+  for (const auto& f : prepis.fraze) {
     if (f.text.empty()) continue;
     if (!text.empty()) text += ' ';
     text += f.text;
   }
+  if (!prepis.bezCasu.empty()) text += (text.empty() ? "" : " ") + prepis.bezCasu;
   return text;
 }
 
@@ -122,7 +139,7 @@ int prepisSouboruZPrikazoveRadky(const std::filesystem::path& soubor, Prepisovac
   std::vector<std::string> radky;
   try {
     auto motor = prepisovac.pripravParakeet();
-    for (const auto& f : frazeSouboru(soubor, *motor)) radky.push_back(radek(f.od, f.do_, f.text));
+    radky = frazeSouboru(soubor, *motor).radky();
   } catch (const std::exception& e) {
     chyby << "prepis selhal: " << e.what() << '\n' << std::flush;
     return 1;

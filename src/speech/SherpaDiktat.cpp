@@ -153,6 +153,7 @@ PrepisSCasy SherpaDiktat::prepisSCasy(const std::vector<float>& vzorky) {
   PrepisSCasy p;
   p.text = rec::orizni(t->text);
   p.slova = slovaZTokenu(t->tokeny, t->casy_s, static_cast<double>(vzorky.size()) / 16000.0);
+  p.bezCasu = !t->maCasy;
   return p;
 }
 

@@ -85,7 +85,31 @@ ZiveNahravani::ZiveNahravani(Pauza pauza) : pauza_(pauza ? std::move(pauza) : Pa
 
 ZiveNahravani::~ZiveNahravani() {
   zastav();
-  koncici_.clear();  // jthread: requests the stop (already done) and joins
+  if (uklid_.joinable()) {
+    uklid_.request_stop();  // it joins whatever is still queued before it ends
+    uklid_.join();
+  }
+}
+
+void ZiveNahravani::uklizej(std::stop_token stop) {
+  std::unique_lock l(zamek_);
+  for (;;) {
+    zmena_.wait(l, stop, [this] { return !koncici_.empty(); });
+    if (koncici_.empty()) return;  // asked to stop with nothing left
+    std::jthread smycka = std::move(koncici_.front());
+    koncici_.pop_front();
+    ++zavira_;
+    l.unlock();
+    smycka.join();  // its stop was requested: it ends at its next stop test
+    l.lock();
+    --zavira_;
+    zmena_.notify_all();
+  }
+}
+
+bool ZiveNahravani::pockejNaKoncici(std::chrono::milliseconds limit) {
+  std::unique_lock l(zamek_);
+  return zmena_.wait_for(l, limit, [this] { return koncici_.empty() && zavira_ == 0; });
 }
 
 bool ZiveNahravani::kusHotovy(std::uint64_t velikost, std::int64_t i) {
@@ -107,9 +131,14 @@ void ZiveNahravani::spust(const std::filesystem::path& soubor, const std::option
 void ZiveNahravani::zastav() {
   if (ukol_) {
     ukol_->request_stop();
-    // Stopping does not wait: the loop ends at its next stop test and is joined later.
-    koncici_.push_back(std::move(*ukol_));
+    // Stopping does not wait: the loop ends at its next stop test and the clean-up thread joins it then.
+    {
+      std::lock_guard l(zamek_);
+      koncici_.push_back(std::move(*ukol_));
+    }
     ukol_.reset();
+    if (!uklid_.joinable()) uklid_ = std::jthread([this](std::stop_token stop) { uklizej(stop); });
+    zmena_.notify_all();
   }
   video_.reset();
 }

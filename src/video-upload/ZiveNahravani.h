@@ -9,10 +9,13 @@
 // and stops it before asking the recorder to finish the file.
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <stop_token>
 #include <string>
@@ -32,7 +35,8 @@ class ZiveNahravani final {
 
   ZiveNahravani();
   explicit ZiveNahravani(Pauza pauza);
-  // Stops the loop and waits for it to end (a request in flight is cancelled).
+  // Stops the loop and waits for it and every stopped loop not yet joined to end (a request in flight is
+  // cancelled).
   ~ZiveNahravani();
   ZiveNahravani(const ZiveNahravani&) = delete;
   ZiveNahravani& operator=(const ZiveNahravani&) = delete;
@@ -43,8 +47,12 @@ class ZiveNahravani final {
   // Main thread only.
   void spust(const std::filesystem::path& soubor, const std::optional<std::string>& id, const std::string& zaklad);
 
-  // Stops the live upload; returns at once. Main thread only.
+  // Stops the live upload; returns at once. The stopped loop is joined by the owner's own clean-up thread as
+  // soon as it ends. Main thread only.
   void zastav();
+
+  // Waits at most `limit` until every stopped loop has been joined; true when none is left. Any thread.
+  bool pockejNaKoncici(std::chrono::milliseconds limit);
 
   // The file being uploaded live; nothing when idle. Main thread only.
   const std::optional<std::filesystem::path>& video() const { return video_; }
@@ -56,7 +64,14 @@ class ZiveNahravani final {
   Pauza pauza_;
   std::optional<std::filesystem::path> video_;
   std::unique_ptr<std::jthread> ukol_;
-  std::vector<std::jthread> koncici_;  // stopped loops, joined on destruction
+
+  // Stopped loops wait here until the clean-up thread joins them; that thread starts with the first stop.
+  void uklizej(std::stop_token stop);
+  std::mutex zamek_;
+  std::condition_variable_any zmena_;
+  std::deque<std::jthread> koncici_;  // guarded by zamek_
+  std::size_t zavira_ = 0;            // loops taken off koncici_ and being joined; guarded by zamek_
+  std::jthread uklid_;
 };
 
 }  // namespace tyrka

@@ -230,5 +230,33 @@ TEST_F(CisteniZiveTest, ChybejiciNastrojVypne) {
   EXPECT_EQ(c->vypnutoDuvod(), "chybí deep-filter");
 }
 
+// The finish's last transcript works within its 300 s like every other step: once the deadline has passed,
+// no further piece goes to the engine, and the finish ends as interrupted. The engine here takes 200 s of the
+// test's clock per piece; a dictation held the live pieces back, so the finish has three pieces to transcribe.
+TEST_F(CisteniZiveTest, PrepisPoStopceVLhute) {
+  auto ted = std::make_shared<std::atomic<int64_t>>(0);  // seconds
+  auto volani = std::make_shared<std::atomic<int>>(0);
+  CisteniZive::Zavislosti z;
+  z.maxBlok_s = 3600;
+  z.ted = [ted] { return CisteniZive::Hodiny::time_point(std::chrono::seconds(ted->load())); };
+  z.rec = falesnyRec(std::make_shared<std::atomic<bool>>(false));
+  z.rec->prepis = [ted, volani](const std::vector<float>&) {
+    ++*volani;
+    *ted += 200;
+    return std::optional<std::vector<RadekZive>>({{0.5, "kus"}});
+  };
+  const int64_t n = 40 * kHz;
+  const Hovor h(n);
+  auto c = novy(std::move(z));
+  const std::vector<float>* stopy[2] = {&h.mic, &h.sys};
+  krm(*c, stopy, 0, n);
+  const fs::path mix = domov.tmp() / "lhuta.m4a";
+  EXPECT_FALSE(c->dokonci(mix).get());
+  EXPECT_EQ(volani->load(), 2) << "the third piece starts past the deadline";
+  EXPECT_EQ(c->vypnutoDuvod(), "přerušeno (vypnuto nebo vypršel čas)");
+  EXPECT_FALSE(fs::exists(mix));
+  EXPECT_FALSE(fs::exists(c->prac()));
+}
+
 }  // namespace
 }  // namespace tyrka

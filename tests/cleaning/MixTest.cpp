@@ -15,6 +15,7 @@
 #include "cleaning/Chyba.h"
 #include "cleaning/Hlasitost.h"
 #include "cleaning/Hlidac.h"
+#include "cleaning/Limiter.h"
 
 namespace tyrka {
 namespace {
@@ -70,6 +71,56 @@ TEST(Mix, NormujeNaMinus18LufsPodStropem) {
   CisteniZvuku::smichejAZapis({mic}, n, slozka / "jen.m4a", h, slozka / "prazdne", {}, true, {});
   EXPECT_TRUE(fs::is_directory(slozka / "prazdne"));
   EXPECT_TRUE(fs::is_empty(slozka / "prazdne"));
+}
+
+// Loudness of samples held in memory, measured as the mix measures.
+double lufsVzorku(std::vector<float> v) {
+  CisteniZvuku::KVazeni vazeni;
+  vazeni.proved(v.data(), static_cast<int64_t>(v.size()));
+  std::vector<double> e;
+  for (std::size_t i = 0; i + 4800 <= v.size(); i += 4800) {
+    double s = 0;
+    for (std::size_t j = i; j < i + 4800; ++j) s += static_cast<double>(v[j] * v[j]);
+    e.push_back(s);
+  }
+  return CisteniZvuku::lufs(e);
+}
+
+// One gain to the target, then the limiter, and nothing after it: on peaky sound (a quiet tone with loud
+// clicks) the limiter takes loudness off, and the mix stays below −18 by what it took rather than being
+// raised again. The file's loudness is that of the measured mix times the one gain through the limiter. (A mix
+// corrected after the limiter would read about −18 here.)
+TEST(Mix, PoLimiteruSeHlasitostNedorovnava) {
+  test::SlozkaCisteni slozka;
+  Hlidac h;
+  const int64_t n = 10 * 48000;
+  std::vector<float> v(static_cast<std::size_t>(n));
+  for (std::size_t i = 0; i < v.size(); ++i) {
+    const double t = static_cast<double>(i) / 48000;
+    v[i] = static_cast<float>(0.005 * std::sin(2 * M_PI * 300 * t));
+    // 10 ms bursts twice a second, with soft edges so the AAC coder adds little to their peaks.
+    const double k = static_cast<double>(i % 24000);
+    if (k < 480) v[i] += static_cast<float>(0.9 * std::sin(M_PI * k / 480) * std::sin(2 * M_PI * 1000 * t));
+  }
+  const Strana mic{test::zapisCaf(slozka / "mic.caf", v), {1.0f}};
+  const double L = CisteniZvuku::smichejAZapis({mic}, n, slozka / "smichano.m4a", h, std::nullopt, {}, false, {});
+  EXPECT_NEAR(L, lufsVzorku(v), 0.05) << "the returned loudness is the mix's before the gain";
+
+  const float zesileni = static_cast<float>(std::pow(10.0, (-18.0 - L) / 20.0));
+  std::vector<float> cekany(v);
+  for (float& x : cekany) x *= zesileni;
+  CisteniZvuku::Limiter limiter(0.8f);
+  auto omezeny = limiter.proved(cekany.data(), n, false);
+  const auto zbytek = limiter.proved(nullptr, 0, true);
+  omezeny.insert(omezeny.end(), zbytek.begin(), zbytek.end());
+  const double poLimiteru = lufsVzorku(omezeny);
+  ASSERT_LT(poLimiteru, -19.0) << "the fixture must make the limiter take loudness off";
+
+  const double zapsano = CisteniZvuku::lufs(slozka / "smichano.m4a");
+  EXPECT_NEAR(zapsano, poLimiteru, 0.3);
+  float spicka = 0;
+  for (float x : test::nactiCele(slozka / "smichano.m4a")) spicka = std::max(spicka, std::abs(x));
+  EXPECT_LT(spicka, 0.95f) << "the limiter's 0.8, plus what the AAC coder adds to short bursts";
 }
 
 TEST(Mix, NepovedenyZapisNechaPredchoziSoubory) {

@@ -78,7 +78,13 @@ TEST_F(RezimCisteni, TestCisteniNaDvouStopach) {
                                                   "mix [0-9]+\\.[0-9] s")))
       << prvni;
   EXPECT_TRUE(std::regex_match(popis, test::popisDvouStop())) << popis;
-  EXPECT_NEAR(test::ebur128(ven / "smichano.m4a"), -18.0, 0.5);
+  {
+    // Normalised to −18 LUFS; the limiter after that takes off what the voices' peaks cost (under 1.5 dB for
+    // these synthetic voices) and nothing makes it up again.
+    const double hlasitost = test::ebur128(ven / "smichano.m4a");
+    EXPECT_LE(hlasitost, -17.5);
+    EXPECT_GE(hlasitost, -19.5);
+  }
   const double pred = test::urovenUseku(s.slozka / "mic.m4a", s.mluviA) - test::urovenUseku(s.slozka / "mic.m4a", s.mluviB);
   const fs::path cisty = ven / "stopy" / "mic.m4a";
   const double po = test::urovenUseku(cisty, s.mluviA) - test::urovenUseku(cisty, s.mluviB);

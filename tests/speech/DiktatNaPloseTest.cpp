@@ -88,7 +88,7 @@ TEST_F(DiktatNaPloseTest, DrzenyAltVloziTextAVratiSchranku) {
                        .zastavZaznam = [&] { return diktovac.zastav(); },
                        .prepis = [&](const std::vector<float>& v) { return prepisovac.prepisDiktat(v); },
                        .jeKamPsat = jeKamPsat,
-                       .vloz = vlozText});
+                       .vloz = [](const std::string& t, bool nechat) { return vlozText(t, nechat); }});
   Klavesa klavesa;
   diktovani.napojKlavesu(klavesa);
   klavesa.spust();

@@ -4,6 +4,7 @@
 #include "speech/Diktovac.h"
 
 #include "platform/audio/ChybaZvuku.h"
+#include "platform/audio/PevneBloky.h"
 #include "support/NastaveniTestPomoc.h"
 
 #include <gtest/gtest.h>
@@ -223,6 +224,39 @@ TEST_F(DiktovacTest, UrovenKlesaO15ProcentNaBlok) {
   EXPECT_FLOAT_EQ(d->uroven(), 0.85f);
   d->zastav();
   EXPECT_FLOAT_EQ(d->uroven(), 0.0f);
+}
+
+// The input as the program opens it: the server's fragments (here 512 frames at 48 kHz) are gathered into
+// buffers of 2048 frames, so the level is worked out once per 2048 frames and falls by 15 % per such buffer,
+// not per fragment.
+TEST_F(DiktovacTest, UrovenPoBlocich2048Snimku) {
+  Diktovac d(Diktovac::Zavislosti{
+      .otevri = [this](const std::optional<std::string>&) -> std::unique_ptr<audio::ZdrojZvuku> {
+        return std::make_unique<audio::PevneBloky>(
+            std::make_unique<FalesnyVstup>([this](audio::ZdrojZvuku::NaBlok b) { blok = std::move(b); }),
+            Diktovac::kBlok_snimku);
+      },
+      .pozdeji = [](double, std::function<void()>) {},
+  });
+  d.spust();
+  auto fragmenty = [&](int n, float hodnota) {
+    for (int i = 0; i < n; ++i) {
+      const std::vector<float> v(512, hodnota);
+      blok(media::ZvukovyBlok::monoFloat(v, 48000, std::chrono::nanoseconds(0)));
+    }
+  };
+  fragmenty(3, 0.5f);
+  EXPECT_FLOAT_EQ(d.uroven(), 0.0f) << "1536 frames are not a buffer yet";
+  fragmenty(1, 0.5f);
+  EXPECT_FLOAT_EQ(d.uroven(), 1.0f);
+  fragmenty(3, 0.0f);
+  EXPECT_FLOAT_EQ(d.uroven(), 1.0f);
+  fragmenty(1, 0.0f);
+  EXPECT_FLOAT_EQ(d.uroven(), 0.85f);
+  fragmenty(4, 0.0f);
+  EXPECT_FLOAT_EQ(d.uroven(), 0.85f * 0.85f);
+  const auto take = d.zastav();
+  EXPECT_NEAR(static_cast<double>(take.size()), 3 * 2048 / 3.0, 40.0) << "three buffers, at 16 kHz";
 }
 
 }  // namespace

@@ -29,6 +29,7 @@ class DiktovaniTest : public test::ShellTest {
   std::vector<std::string> deje;
   std::string textMotoru = "mitink v deset";
   bool selzeStart = false, selzePrepis = false, kamPsat = true, nahrava = false, pruvodce = false;
+  bool vlozeniJde = true;  // the paste keystroke can be sent
   std::optional<std::string> nelze;  // why no engine could transcribe
   std::atomic<bool> pustPrepis{true};
   // The flow's clock; each transcription takes 1.25 s of it.
@@ -59,7 +60,10 @@ class DiktovaniTest : public test::ShellTest {
         },
         .oprav = nullptr,
         .jeKamPsat = [this] { return kamPsat; },
-        .vloz = [this](const std::string& t, bool nechat) { zapis("vloz[" + t + "]" + (nechat ? " nechat" : "")); },
+        .vloz = [this](const std::string& t, bool nechat) {
+          zapis("vloz[" + t + "]" + (nechat ? " nechat" : ""));
+          return vlozeniJde;
+        },
         .upozorni = [this](const std::string& a, const std::string& b) { zapis("upozorni " + a + ": " + b); },
         .bublina = [this](bool ukaz, const std::string& a, const std::string& b) {
           zapis(ukaz ? "bublina " + a + " / " + b : "bublina pryc");
@@ -163,6 +167,19 @@ TEST_F(DiktovaniTest, BezPoleZustaneVeSchranceSBublinouNa3s) {
   EXPECT_EQ(pozdeji[0].first, 3.0);
   pozdeji[0].second();
   EXPECT_EQ(dejeTed().back(), "bublina pryc");
+}
+
+// A field takes text but the paste keystroke cannot be sent: the text stays on the clipboard (the insertion
+// does not put the old content back) and the user is told so, as when no field takes it.
+TEST_F(DiktovaniTest, NeodeslaneVlozeniOznamiSchranku) {
+  vlozeniJde = false;
+  auto d = novy();
+  diktuj(*d);
+  const auto dd = dejeTed();
+  EXPECT_EQ(std::vector<std::string>(dd.end() - 3, dd.end()),
+            (std::vector<std::string>{"vloz[mitink v deset ]", "bublina Zkopírováno do schránky / Ctrl+V", "velikost"}));
+  ASSERT_EQ(pozdeji.size(), 1u);
+  EXPECT_EQ(pozdeji[0].first, 3.0);
 }
 
 TEST_F(DiktovaniTest, PoslednichDvacetNejnovejsiPrvni) {

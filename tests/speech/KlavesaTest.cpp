@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <sstream>
@@ -114,6 +115,34 @@ TEST_F(KlavesaTest, LogJenProZvolenouKlavesu) {
   EXPECT_EQ(logy().size(), 3u);
   EXPECT_FALSE(klavesaJdeSlyset(DiktovaciKlavesa::fn));
   EXPECT_TRUE(klavesaJdeSlyset(DiktovaciKlavesa::levyOption));
+}
+
+// Without a display that reports raw keys the key cannot work: the log says so without naming a fallback
+// that does not exist, and the user is told once, in Czech, but only when a key is chosen.
+TEST_F(KlavesaTest, BezPoslechuToUzivatelUslysiJednou) {
+  const char* puvodni = std::getenv("DISPLAY");
+  const std::string displej = puvodni ? puvodni : "";
+  setenv("DISPLAY", ":65000", 1);  // no server there
+  for (const DiktovaciKlavesa volba : {DiktovaciKlavesa::levyOption, DiktovaciKlavesa::vypnuto}) {
+    SCOPED_TRACE(std::string(surovaHodnota(volba)));
+    const std::size_t logPred = logy().size();
+    Klavesa k({.klavesa = [volba] { return volba; }});
+    std::vector<std::string> reknuto;
+    k.neslysi = [&](const std::string& text) { reknuto.push_back(text); };
+    k.spust();
+    k.spust();
+    EXPECT_EQ(reknuto, volba == DiktovaciKlavesa::vypnuto ? std::vector<std::string>{}
+                                                          : std::vector<std::string>{Klavesa::kNeslysi});
+    const auto vse = logy();
+    const std::vector<std::string> radky(vse.begin() + static_cast<std::ptrdiff_t>(logPred), vse.end());
+    EXPECT_EQ(radky, (std::vector<std::string>{
+                         "klávesa: klávesy nejde poslouchat (chybí displej nebo XInput 2), diktovací klávesa nic neudělá"}));
+  }
+  if (puvodni) {
+    setenv("DISPLAY", displej.c_str(), 1);
+  } else {
+    unsetenv("DISPLAY");
+  }
 }
 
 }  // namespace

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 namespace tyrka {
 namespace {
 
@@ -61,14 +64,49 @@ TEST(PrepisSouboru, FrazePresHraniceUseku) {
   EXPECT_EQ(dlouhe[0].substr(0, 33), "[00:00:00.000 --> 00:00:25.200]  ");
 }
 
-TEST(PrepisSouboru, TextBezCasuSlovNaZacatkuUseku) {
-  class BezCasu final : public MotorZarizeni {
+// Word timings that are missing altogether are told apart from an empty list of them: missing, the text is
+// printed once, last, at zero times; an empty list prints nothing even with text. Each segment here (two
+// 5 s tones with a long pause, so two segments with sound) gives the result of its row.
+TEST(PrepisSouboru, TextBezCasuSlov) {
+  class Motor final : public MotorZarizeni {
    public:
-    PrepisSCasy prepis(const std::vector<float>&) override { return {"dobrý den", {}}; }
-  } motor;
+    explicit Motor(std::vector<PrepisSCasy> r) : r_(std::move(r)) {}
+    // Silent segments (the pause) get an empty result; the list answers the segments with sound, in order.
+    PrepisSCasy prepis(const std::vector<float>& v) override {
+      if (std::none_of(v.begin(), v.end(), [](float x) { return std::fabs(x) > 0.01f; })) return {};
+      return r_.at(std::min(i_++, r_.size() - 1));
+    }
+
+   private:
+    std::vector<PrepisSCasy> r_;
+    std::size_t i_ = 0;
+  };
+  const PrepisSCasy chybi{"dobrý den", {}, true}, prazdne{"dobrý den", {}, false}, nic{"", {}, true};
+  const PrepisSCasy slovo{"ahoj", {{"ahoj", 0.5, 1.0}}, false};
+  struct Pripad {
+    const char* nazev;
+    std::vector<PrepisSCasy> useky;
+    std::vector<std::string> radky;
+  };
+  const Pripad pripady[] = {
+      {"timings missing", {chybi, nic}, {"[00:00:00.000 --> 00:00:00.000]  dobrý den"}},
+      {"empty timing list", {prazdne, prazdne}, {}},
+      {"missing, no text", {nic}, {}},
+      {"words, then a segment without timings",
+       {slovo, chybi},  // the second tone's text
+       {"[00:00:00.500 --> 00:00:01.000]  ahoj", "[00:00:00.000 --> 00:00:00.000]  dobrý den"}},
+      {"two segments without timings", {chybi, chybi}, {"[00:00:00.000 --> 00:00:00.000]  dobrý den dobrý den"}},
+  };
   std::vector<float> v;
   test::pridejTon(v, 5, 440, 0.3f);
-  EXPECT_EQ(prepisProudu(zdroj(v), motor), std::vector<std::string>{"[00:00:00.000 --> 00:00:00.000]  dobrý den"});
+  test::pridejTicho(v, 30);
+  test::pridejTon(v, 5, 440, 0.3f);
+  for (const auto& p : pripady) {
+    Motor motor(p.useky);
+    PrubehPrepisu prubeh;
+    EXPECT_EQ(prepisProudu(zdroj(v), motor, &prubeh), p.radky) << p.nazev;
+    EXPECT_GE(prubeh.useku, 2) << p.nazev;
+  }
 }
 
 TEST(PrepisSouboru, DlouhyProudVOmezenePameti) {

@@ -364,6 +364,13 @@ TEST_F(SherpaDiktatTest, SlovaSCasy) {
   ASSERT_EQ(p.slova.size(), 2u);
   EXPECT_EQ(p.slova[0].slovo, "dobrý");
   EXPECT_NEAR(p.slova[1].konec_s, 2.0, 1e-9);
+  EXPECT_FALSE(p.bezCasu);
+  // The library's tokens without their timing list: text without word timings, told apart from none.
+  falesna.bezCasu(true);
+  const PrepisSCasy bez = d.prepisSCasy(std::vector<float>(32000));
+  EXPECT_EQ(bez.text, "dobrý den");
+  EXPECT_TRUE(bez.slova.empty());
+  EXPECT_TRUE(bez.bezCasu);
 }
 
 TEST(SherpaDiktatMista, PromenneProstrediAVlakna) {

@@ -48,6 +48,29 @@ TEST_F(VkladaniTextuTest, SchrankaBezTextuNeboNechatTextPonecha) {
   EXPECT_EQ(QGuiApplication::clipboard()->text(), "druhý ");
 }
 
+// Ctrl+V could not be sent: nothing was pasted, so the dictated text stays on the clipboard and the previous
+// text does not come back over it after 0.6 s.
+TEST_F(VkladaniTextuTest, NeodeslaneVlozeniNechaTextVeSchrance) {
+  QGuiApplication::clipboard()->setText("stará");
+  ASSERT_TRUE(test::zpracujDokud([&] { return QGuiApplication::clipboard()->text() == "stará"; }));
+  int poslano = 0;
+  EXPECT_FALSE(vlozText("diktát ", false, [&] { return ++poslano, false; }));
+  EXPECT_EQ(poslano, 1);
+  test::zpracujPo(std::chrono::milliseconds(1200));  // well past the 0.6 s of a restore
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), "diktát ");
+  const auto radky = logy();
+  EXPECT_NE(std::find(radky.begin(), radky.end(), "diktování: klávesu Ctrl+V nejde poslat, text zůstává ve schránce"),
+            radky.end());
+
+  // Sent: the old text comes back.
+  QGuiApplication::clipboard()->setText("stará");
+  ASSERT_TRUE(test::zpracujDokud([&] { return QGuiApplication::clipboard()->text() == "stará"; }));
+  EXPECT_TRUE(vlozText("druhý ", false, [] { return true; }));
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), "druhý ");
+  test::zpracujPo(std::chrono::milliseconds(1200));
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), "stará");
+}
+
 TEST_F(VkladaniTextuTest, KamPsatJenDoPolePrijimajicihoText) {
   QWidget okno;
   auto* l = new QVBoxLayout(&okno);
@@ -93,7 +116,7 @@ TEST_F(VkladaniTextuTest, CiziOknoBezPristupnostiVlozeniATextZustaneVeSchrance) 
                        .zastavZaznam = [] { return std::vector<float>(16000, 0.1f); },
                        .prepis = [](const std::vector<float>&) { return VysledekDiktatu{"Ahoj odjinud", "test"}; },
                        .jeKamPsat = jeKamPsat,
-                       .vloz = vlozText,
+                       .vloz = [](const std::string& t, bool nechat) { return vlozText(t, nechat); },
                        .bublina = [&](bool ukaz, const std::string& a, const std::string& b) {
                          bubliny.push_back(ukaz ? a + " / " + b : "pryč");
                        }});

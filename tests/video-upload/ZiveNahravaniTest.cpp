@@ -204,5 +204,21 @@ TEST_F(ZiveTest, NoveSpusteniZacinaOdNuly) {
   EXPECT_EQ(prijate("a").size(), 3u);
 }
 
+// A stopped loop is joined once it ends, while the owner lives on: a restart or a stop does not leave the old
+// thread behind until quit. Each stop below ends a loop sitting in its wait.
+TEST_F(ZiveTest, ZastavenaSmyckaSeUkonciHned) {
+  const auto a = film("a.mov", bajtyFilmu(1 * MiB, 1));
+  ZiveNahravani zive(pruchody.pauza());
+  EXPECT_TRUE(zive.pockejNaKoncici(std::chrono::milliseconds(0)));  // nothing stopped yet
+  for (int i = 0; i < 3; ++i) {
+    zive.spust(a, std::nullopt, "/api/video");
+    pruchody.jeden();  // the loop runs and is back in its wait
+  }
+  ASSERT_TRUE(zive.pockejNaKoncici(std::chrono::seconds(60)));  // both replaced loops joined
+  zive.zastav();
+  ASSERT_TRUE(zive.pockejNaKoncici(std::chrono::seconds(60)));
+  EXPECT_FALSE(zive.video());
+}
+
 }  // namespace
 }  // namespace tyrka::test

@@ -299,7 +299,7 @@ void App::skryjKameru() {
 
 void App::doSchranky(const std::string& text) { tyrka::doSchranky(text); }
 
-void App::vloz(const std::string& text, bool nechatVeSchrance) { vlozText(text, nechatVeSchrance); }
+bool App::vloz(const std::string& text, bool nechatVeSchrance) { return vlozText(text, nechatVeSchrance); }
 
 bool App::jeKamPsat() { return tyrka::jeKamPsat(); }
 

@@ -88,7 +88,7 @@ class App final : public QObject, public Zobrazeni {
   void ukazKameru() override;
   void skryjKameru() override;
   void doSchranky(const std::string& text) override;
-  void vloz(const std::string& text, bool nechatVeSchrance) override;
+  bool vloz(const std::string& text, bool nechatVeSchrance) override;
   bool jeKamPsat() override;
   void otevriSlozku(const Cesta& slozka) override;
   void ukazHlavniOkno(std::optional<HlavniStav::Obrazovka> obrazovka, std::optional<Cesta> vyber) override;

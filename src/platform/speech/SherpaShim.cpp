@@ -133,6 +133,8 @@ std::unique_ptr<TokenyPrepisu> Shim::prepisSCasy(void* rozpoznavac, const float*
   const bool ok = dekoduj(rozpoznavac, vzorky, pocet, [&](const c::SherpaOnnxOfflineRecognizerResult* v) {
     if (!v) return;
     if (v->text) vysledek->text = v->text;
+    // No tokens is an empty list of timings; tokens without their times are timings that are missing.
+    vysledek->maCasy = v->count <= 0 || v->timestamps != nullptr;
     if (v->count > 0 && v->tokens_arr) {
       for (int32_t i = 0; i < v->count; ++i) vysledek->tokeny.emplace_back(v->tokens_arr[i] ? v->tokens_arr[i] : "");
       if (v->timestamps) vysledek->casy_s.assign(v->timestamps, v->timestamps + v->count);

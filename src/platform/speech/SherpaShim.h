@@ -56,6 +56,7 @@ struct TokenyPrepisu {
   std::string text;
   std::vector<std::string> tokeny;
   std::vector<float> casy_s;  // start of each token, seconds from the first sample
+  bool maCasy = false;        // the library gave a timing list (possibly empty); false: none at all
 };
 
 class Shim final {

@@ -21,7 +21,7 @@ void doSchranky(const std::string& text) {
   schranka->setText(QString::fromStdString(text));
 }
 
-void vlozText(const std::string& text, bool nechatVeSchrance) {
+bool vlozText(const std::string& text, bool nechatVeSchrance, const std::function<bool()>& posli) {
   QClipboard* schranka = QGuiApplication::clipboard();
   std::optional<QString> predchozi;
   if (!nechatVeSchrance) {
@@ -29,13 +29,18 @@ void vlozText(const std::string& text, bool nechatVeSchrance) {
     if (data && data->hasText()) predchozi = data->text();
   }
   doSchranky(text);
-  if (!input::posliVlozeni()) zapisDoLogu("diktování: klávesu Ctrl+V nejde poslat, text zůstává ve schránce");
-  if (!predchozi) return;
+  if (!(posli ? posli() : input::posliVlozeni())) {
+    // Nothing was pasted: the clipboard is where the text is, so the old content does not come back over it.
+    zapisDoLogu("diktování: klávesu Ctrl+V nejde poslat, text zůstává ve schránce");
+    return false;
+  }
+  if (!predchozi) return true;
   QTimer::singleShot(std::chrono::milliseconds(kObnoveniSchranky_ms), qApp, [puvodni = *predchozi] {
     QClipboard* s = QGuiApplication::clipboard();
     s->clear();
     s->setText(puvodni);
   });
+  return true;
 }
 
 bool jeKamPsat() {

@@ -1,15 +1,17 @@
 #pragma once
 // Putting dictated text into the focused application: the text goes to the clipboard and a Ctrl+V keystroke
-// is sent (XTest); 0.6 s later the previous plain-text clipboard is put back, unless the text is to stay.
-// Main thread only.
+// is sent (XTest); 0.6 s later the previous plain-text clipboard is put back, unless the text is to stay or
+// the keystroke could not be sent. Main thread only.
 
+#include <functional>
 #include <string>
 
 namespace tyrka {
 
 // Pastes the text into the focused window. With `nechatVeSchrance` (or when the clipboard held no plain
-// text) the text stays on the clipboard.
-void vlozText(const std::string& text, bool nechatVeSchrance);
+// text) the text stays on the clipboard. When Ctrl+V cannot be sent the text stays too, so it is not lost,
+// and the answer is false. `posli` sends the keystroke; default: XTest.
+bool vlozText(const std::string& text, bool nechatVeSchrance, const std::function<bool()>& posli = {});
 
 // Whether the focused element takes text. For this program's own windows the focused widget must accept
 // text input; for other applications the desktop's accessibility service (AT-SPI) is asked for an editable

@@ -20,6 +20,7 @@ struct Stav {
   std::string text = "ahoj svete";
   bool maText = true;
   bool odmitnout = false, bezProudu = false, bezVysledku = false;
+  bool bezCasu = false;  // tokens without their timing list
   std::vector<std::string> tokeny;
   std::vector<float> casy;
   std::vector<const char*> ukazatele;
@@ -52,7 +53,7 @@ __attribute__((visibility("default"))) void falesna_vynuluj() {
   s.konfigurace.clear();
   s.text = "ahoj svete";
   s.maText = true;
-  s.odmitnout = s.bezProudu = s.bezVysledku = false;
+  s.odmitnout = s.bezProudu = s.bezVysledku = s.bezCasu = false;
   s.tokeny.clear();
   s.casy.clear();
   s.prijatoVzorku = s.frekvence = -1;
@@ -74,6 +75,7 @@ __attribute__((visibility("default"))) void falesna_pridej_token(const char* tok
   s.tokeny.emplace_back(token);
   s.casy.push_back(cas);
 }
+__attribute__((visibility("default"))) void falesna_bez_casu(int bez) { stav().bezCasu = bez; }
 __attribute__((visibility("default"))) const char* falesna_zaznam() { return stav().zaznam.c_str(); }
 __attribute__((visibility("default"))) const char* falesna_konfigurace() { return stav().konfigurace.c_str(); }
 __attribute__((visibility("default"))) int falesna_prijato_vzorku() { return stav().prijatoVzorku; }
@@ -142,7 +144,7 @@ __attribute__((visibility("default"))) const SherpaOnnxOfflineRecognizerResult* 
   for (const auto& tk : s.tokeny) s.ukazatele.push_back(tk.c_str());
   vysledek.count = static_cast<int32_t>(s.tokeny.size());
   vysledek.tokens_arr = s.ukazatele.empty() ? nullptr : s.ukazatele.data();
-  vysledek.timestamps = s.casy.empty() ? nullptr : s.casy.data();
+  vysledek.timestamps = s.casy.empty() || s.bezCasu ? nullptr : s.casy.data();
   return &vysledek;
 }
 #endif

@@ -26,6 +26,8 @@ struct FalesnaSherpa {
     fn<void (*)(const char*, int, int, int)>("falesna_nastav")(text, odmitnout, bezProudu, bezVysledku);
   }
   void pridejToken(const char* t, float cas) const { fn<void (*)(const char*, float)>("falesna_pridej_token")(t, cas); }
+  // The tokens come without their timing list.
+  void bezCasu(bool bez) const { fn<void (*)(int)>("falesna_bez_casu")(bez); }
   // Calls so far, each followed by ';'.
   std::string zaznam() const { return fn<const char* (*)()>("falesna_zaznam")(); }
   std::string konfigurace() const { return fn<const char* (*)()>("falesna_konfigurace")(); }

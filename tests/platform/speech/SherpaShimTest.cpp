@@ -123,6 +123,23 @@ TEST(SherpaShim, TokenyACasy) {
   EXPECT_EQ(t->text, " dobrý den");
   EXPECT_EQ(t->tokeny, (std::vector<std::string>{" dob", "rý", " den"}));
   EXPECT_EQ(t->casy_s, (std::vector<float>{0.32f, 0.48f, 0.8f}));
+  EXPECT_TRUE(t->maCasy);
+
+  // Tokens without a timing list: the timings are missing, not empty.
+  f.bezCasu(true);
+  t = shim.prepisSCasy(r, v, 1);
+  ASSERT_TRUE(t);
+  EXPECT_EQ(t->tokeny.size(), 3u);
+  EXPECT_TRUE(t->casy_s.empty());
+  EXPECT_FALSE(t->maCasy);
+
+  // No tokens at all is an empty list.
+  f.vynuluj();
+  f.nastav("");
+  t = shim.prepisSCasy(r, v, 1);
+  ASSERT_TRUE(t);
+  EXPECT_TRUE(t->tokeny.empty());
+  EXPECT_TRUE(t->maCasy);
 }
 
 }  // namespace
