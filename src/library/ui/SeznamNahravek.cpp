@@ -179,8 +179,30 @@ void SeznamNahravek::nastavVzhled(Vzhled v) {
 }
 
 void SeznamNahravek::ukazNahravku(const std::filesystem::path& id) {
+  // Before the list has its size (a window still being laid out) any scroll would be measured against a
+  // viewport of a few points and push the rows above out of view: it waits for the size.
+  cekajici_ = id;
+  if (!isVisible() || viewport()->height() < 2 * vyskaRadku()) return;
+  cekajici_.reset();
   const int r = model_.radekNahravky(id);
-  if (r >= 0) scrollTo(model_.index(r), QAbstractItemView::EnsureVisible);
+  if (r < 0) return;
+  scrollTo(model_.index(r), QAbstractItemView::EnsureVisible);
+  // The first row of a day keeps its day's label in view when both fit.
+  if (r > 0 && model_.radek(r - 1).hlavicka) {
+    const QRect nadpis = visualRect(model_.index(r - 1));
+    const QRect radek = visualRect(model_.index(r));
+    if (radek.bottom() - nadpis.top() < viewport()->height()) scrollTo(model_.index(r - 1), QAbstractItemView::EnsureVisible);
+  }
+}
+
+void SeznamNahravek::resizeEvent(QResizeEvent* udalost) {
+  QListView::resizeEvent(udalost);
+  if (cekajici_) ukazNahravku(*cekajici_);
+}
+
+void SeznamNahravek::showEvent(QShowEvent* udalost) {
+  QListView::showEvent(udalost);
+  if (cekajici_) ukazNahravku(*cekajici_);
 }
 
 QRect SeznamNahravek::obdelnikRadku(int radek) const { return visualRect(model_.index(radek)); }
