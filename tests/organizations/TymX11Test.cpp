@@ -182,6 +182,7 @@ struct Vyber {
 // reloads the organisations unless the last load is at most 60 s old.
 TEST(TymWidgety, KnihovnaPrepinacJenSViceOrganizacemiANacteniPriZobrazeni) {
   test::DocasnyDomov domov;
+  domov.ulozToken("tok");  // signed in: the library, not the not-logged-in view
   std::atomic<int> pozadavku{0};
   auto ted = std::chrono::steady_clock::time_point{} + std::chrono::hours(1);
   sys::Sbernice sbernice;
@@ -248,6 +249,7 @@ TEST(TymWidgety, KnihovnaPrepinacJenSViceOrganizacemiANacteniPriZobrazeni) {
 // view when the row fits there; a row further down is scrolled to with its day's label.
 TEST(TymWidgety, KnihovnaOtevrenaNaNahravceDrziDenANovejsiVeVidu) {
   test::DocasnyDomov domov;
+  domov.ulozToken("tok");  // signed in: the library, not the not-logged-in view
   const std::filesystem::path koren = domov / "Movies" / "zrm-nahravky";
   const QDate dnes = QDate::currentDate();
   std::vector<std::filesystem::path> schuzky;  // newest first
@@ -264,7 +266,7 @@ TEST(TymWidgety, KnihovnaOtevrenaNaNahravceDrziDenANovejsiVeVidu) {
     std::size_t vybrat;
     bool odShora;  // the list stays at its top
   };
-  for (const Pripad p : {Pripad{1, true}, Pripad{2, true}, Pripad{7, false}, Pripad{13, false}}) {
+  for (const Pripad p : {Pripad{1, true}, Pripad{2, true}, Pripad{7, true}, Pripad{13, false}}) {
     SCOPED_TRACE(p.vybrat);
     KnihovnaData data;
     data.nastavSlozku(koren);

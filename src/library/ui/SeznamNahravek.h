@@ -86,12 +86,13 @@ class SeznamNahravek final : public QListView {
   void mouseDoubleClickEvent(QMouseEvent* udalost) override;
   void contextMenuEvent(QContextMenuEvent* udalost) override;
   bool viewportEvent(QEvent* udalost) override;
-  void resizeEvent(QResizeEvent* udalost) override;
-  void showEvent(QShowEvent* udalost) override;
 
  private:
+  void ukazCekajici();
+
   ModelSeznamu model_;
   std::optional<std::filesystem::path> cekajici_;  // a row to show once the list has its size
+  int pokusy_ = 0;
   Vzhled vzhled_;
 };
 
