@@ -103,6 +103,8 @@ double sekundy(std::chrono::system_clock::time_point kdy) {
 
 }  // namespace
 
+bool Jadro::shrnutiVideaPripraveno() { return shrnutiPripraveno(); }
+
 // ---- the services -----------------------------------------------------------------------------------------
 
 Jadro::Jadro(Zavislosti zavislosti) : z_(std::move(zavislosti)) {

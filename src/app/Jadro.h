@@ -233,6 +233,9 @@ class Jadro final : private OkoliRizeni {
   OrgVyber& orgVyber() { return *orgVyber_; }
   // The settings model the settings screen, the onboarding and the web library show.
   NastaveniData& nastaveni() { return *nastaveni_; }
+  // Whether the summary tool will write a video's summary, as the program asks it when a video upload is finished
+  // ("prepis"="mac"). Blocking (it may run the tool); a worker thread.
+  static bool shrnutiVideaPripraveno();
   // The owner of background work: named jobs with a stop token, stopped and joined at shutdown. Any thread.
   sys::Vlakna& ulohy() { return ulohy_; }
   // The screen, from spust() on.

@@ -194,10 +194,7 @@ KnihovnaData::KnihovnaData(QObject* rodic) : KnihovnaData(Sousede{}, rodic) {}
 
 KnihovnaData::~KnihovnaData() = default;
 
-const KnihovnaData::Cesta& KnihovnaData::vychozi() {
-  static const Cesta k = koren();
-  return k;
-}
+KnihovnaData::Cesta KnihovnaData::vychozi() { return koren(); }
 
 std::chrono::system_clock::time_point KnihovnaData::ted() const {
   return sousede_.hodiny ? sousede_.hodiny() : std::chrono::system_clock::now();

@@ -74,8 +74,9 @@ class KnihovnaData final : public QObject {
   KnihovnaData(const KnihovnaData&) = delete;
   KnihovnaData& operator=(const KnihovnaData&) = delete;
 
-  // The default root: the recordings root (koren()), fixed on first use. Any thread.
-  static const Cesta& vychozi();
+  // The default root: the recordings root (koren()) of the home the process has now, read on every call, so
+  // a holder made after the home changed (each test's own home) scans its own root. Any thread.
+  static Cesta vychozi();
 
   // Scans `jina` (a self-test's temporary tree), or `slozka()` without it, and publishes the sign-in flag,
   // then the list in one step, then emits zmeneno(). Reads the disk on the calling thread (file attributes

@@ -68,12 +68,14 @@ void spustPoSpusteni(Jadro& jadro, const VybranyRezimPoSpusteni& volba) {
   }
   jadro.ulohy().spust("samotest", [&jadro, volba](std::stop_token stop) {
     std::string text;
+    // The finishes ask about the summary as the program's own do.
+    const auto shrnuti = [] { return Jadro::shrnutiVideaPripraveno(); };
     if (volba.rezim == R::testSdileni) {
-      text = testSdileni(volba.argumenty);
+      text = testSdileni(volba.argumenty, shrnuti);
     } else if (volba.rezim == R::testVideoOdkaz) {
-      text = testVideoOdkaz(jadro.nahravac(), jadro.zive(), volba.delka_s);
+      text = testVideoOdkaz(jadro.nahravac(), jadro.zive(), volba.delka_s, {}, shrnuti);
     } else if (volba.rezim == R::testZiveSoubor) {
-      text = testZiveSoubor(jadro.zive(), volba.argumenty);
+      text = testZiveSoubor(jadro.zive(), volba.argumenty, {}, shrnuti);
     } else {
       text = samotestNahravani(jadro.nahravac(), volba);
       // "<meeting folder> delka=N": the meeting's cleaning after the call belongs to its run.

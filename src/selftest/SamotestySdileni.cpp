@@ -83,7 +83,7 @@ int platnychNaServeru(const std::vector<std::string>& hashe, const std::map<std:
   return platnych;
 }
 
-std::string testSdileni(const std::vector<std::string>& argumenty) {
+std::string testSdileni(const std::vector<std::string>& argumenty, const ShrnutiPripraveno& shrnuti) {
   const auto token = tokenTyrky();
   if (!token) return kBezTokenu;
   try {
@@ -93,14 +93,15 @@ std::string testSdileni(const std::vector<std::string>& argumenty) {
     if (!fs::is_regular_file(soubor)) {
       throw fs::filesystem_error("soubor nejde přečíst", soubor, std::make_error_code(std::errc::no_such_file_or_directory));
     }
-    const auto odkaz = Sdileni::prevedANahraj(soubor, "Test sdílení (smazat)", std::nullopt, *token, {});
+    const auto odkaz = Sdileni::prevedANahraj(soubor, "Test sdílení (smazat)", std::nullopt, *token, {}, {}, {}, shrnuti);
     return odkaz + " za " + std::to_string(static_cast<long long>(sekundOd(start))) + " s";
   } catch (...) {
     return chyba(std::current_exception());
   }
 }
 
-std::string testVideoOdkaz(Nahravac& nahravac, ZiveNahravani& zive, double delka, Spanek spanek) {
+std::string testVideoOdkaz(Nahravac& nahravac, ZiveNahravani& zive, double delka, Spanek spanek,
+                           const ShrnutiPripraveno& shrnuti) {
   const auto token = tokenTyrky();
   if (!token) return kBezTokenu;
   try {
@@ -114,7 +115,7 @@ std::string testVideoOdkaz(Nahravac& nahravac, ZiveNahravani& zive, double delka
     const double ulozeni = sekundOd(stopka);
     const auto naServeru = KusyVidea::naServeru(KusyVidea::idVidea(*video), *token, "/api/video");
     const auto odkaz = KusyVidea::dokonci(*video, "Test videa s odkazem (smazat)",
-                                          static_cast<std::int64_t>(delka), *token, {});
+                                          static_cast<std::int64_t>(delka), *token, {}, {}, {}, shrnuti);
     const auto hashe = KusyVidea::hashe(*video);
     return odkaz + " | video " + video->string() + " | kusů " + std::to_string(hashe.size()) +
            ", na serveru už bylo " + std::to_string(platnychNaServeru(hashe, naServeru)) + " | uložení " +
@@ -124,7 +125,8 @@ std::string testVideoOdkaz(Nahravac& nahravac, ZiveNahravani& zive, double delka
   }
 }
 
-std::string testZiveSoubor(ZiveNahravani& zive, const std::vector<std::string>& argumenty, Spanek spanek) {
+std::string testZiveSoubor(ZiveNahravani& zive, const std::vector<std::string>& argumenty, Spanek spanek,
+                           const ShrnutiPripraveno& shrnuti) {
   const auto token = tokenTyrky();
   if (!token) return kBezTokenu;
   try {
@@ -169,7 +171,8 @@ std::string testZiveSoubor(ZiveNahravani& zive, const std::vector<std::string>& 
     const auto stopka = Hodiny::now();
     const auto naServeru = KusyVidea::naServeru(KusyVidea::idVidea(soubor), *token, "/api/video");
     const auto hashe = KusyVidea::hashe(soubor);
-    const auto odkaz = KusyVidea::dokonci(soubor, "Test průběžného posílání (smazat)", std::nullopt, *token, {});
+    const auto odkaz =
+        KusyVidea::dokonci(soubor, "Test průběžného posílání (smazat)", std::nullopt, *token, {}, {}, {}, shrnuti);
     return odkaz + " | kusů " + std::to_string(hashe.size()) + ", při stopce na serveru platných " +
            std::to_string(platnychNaServeru(hashe, naServeru)) + " | odkaz " + jednoMisto(sekundOd(stopka)) +
            " s po stopce | " + soubor.filename().string();

@@ -27,12 +27,19 @@ namespace tyrka::samotest {
 
 using Spanek = std::function<void(std::chrono::duration<double>)>;
 
-std::string testSdileni(const std::vector<std::string>& argumenty);
+// Whether the summary tool will write a video's summary: the program's own question (Jadro), so that each
+// finish sends "prepis"="mac" exactly when the program's would (the switch "shrnutiPresClaude" on and the
+// tool ready). Empty: never.
+using ShrnutiPripraveno = std::function<bool()>;
+
+std::string testSdileni(const std::vector<std::string>& argumenty, const ShrnutiPripraveno& shrnuti = {});
 
 // `delka_s`: the seconds the option chain read (VybranyRezimPoSpusteni::delka_s).
-std::string testVideoOdkaz(Nahravac& nahravac, ZiveNahravani& zive, double delka_s, Spanek spi = {});
+std::string testVideoOdkaz(Nahravac& nahravac, ZiveNahravani& zive, double delka_s, Spanek spi = {},
+                           const ShrnutiPripraveno& shrnuti = {});
 
-std::string testZiveSoubor(ZiveNahravani& zive, const std::vector<std::string>& argumenty, Spanek spi = {});
+std::string testZiveSoubor(ZiveNahravani& zive, const std::vector<std::string>& argumenty, Spanek spi = {},
+                           const ShrnutiPripraveno& shrnuti = {});
 
 // The count of piece indexes i of `hashe` whose digest the service holds under i exactly.
 int platnychNaServeru(const std::vector<std::string>& hashe, const std::map<std::int64_t, std::string>& naServeru);

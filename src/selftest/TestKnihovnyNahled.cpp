@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QDateTime>
+#include <QLineEdit>
 #include <QMenu>
 #include <QTime>
 
@@ -18,12 +19,18 @@
 
 #include <nlohmann/json.hpp>
 
+#include "account/PrihlaseniData.h"
+#include "account/ui/PrihlaseniView.h"
 #include "library/FrontaVln.h"
 #include "library/ZvukPrehravac.h"
 #include "library/ui/Detail.h"
+#include "library/ui/KnihovnaView.h"
+#include "library/ui/SeznamNahravek.h"
 #include "library/ui/VideoView.h"
 #include "main-window/HlavniStav.h"
 #include "main-window/ui/HlavniOkno.h"
+#include "main-window/ui/HlavniView.h"
+#include "main-window/ui/VelkeVideo.h"
 #include "platform/sys/AtomickyZapis.h"
 #include "platform/sys/Log.h"
 #include "platform/ui/MenuNahled.h"
@@ -32,6 +39,9 @@
 #include "selftest/KnihovnaTesty.h"
 #include "selftest/Samotest.h"
 #include "selftest/UkazkoveNahravky.h"
+#include "settings/ui/NastaveniView.h"
+#include "shell/NastaveniData.h"
+#include "shell/ui/StylKit.h"
 #include "speech/SlovnikData.h"
 #include "speech/ui/SlovnikView.h"
 #include "video/ZvukVidea.h"
@@ -214,6 +224,62 @@ constexpr Snimek kPlan[] = {
 
 bool zacina(std::string_view s, std::string_view predpona) { return s.substr(0, predpona.size()) == predpona; }
 
+constexpr const char* kEmail = "jana.novakova@firma.cz";
+constexpr const char* kKod = "4821";
+
+// The first widget of a kind that is on screen in the window.
+template <class T>
+T* viditelny(QWidget* okno) {
+  for (T* w : okno->findChildren<T*>())
+    if (w->isVisible()) return w;
+  return nullptr;
+}
+
+// What the picture of `pripona` must show, checked on the window before it is taken: empty when it does,
+// else what is missing.
+std::string overObsah(const std::string& pripona, const fs::path& vybrat) {
+  QWidget* okno = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->isVisible() && w->findChild<HlavniView*>()) okno = w;
+  if (!okno) return "okno se neukázalo";
+  if (pripona == "-nastaveni") {
+    auto* n = viditelny<NastaveniView>(okno);
+    if (!n) return "obrazovka nastavení chybí";
+    if (!n->klavesa() || !n->klavesa()->isVisible() || !n->prepis() || !n->prepis()->isVisible())
+      return "obecná stránka nastavení chybí";
+    return {};
+  }
+  if (zacina(pripona, "-prihlaseni")) {
+    auto* p = viditelny<PrihlaseniView>(okno);
+    if (!p) return "přihlašovací formulář chybí";
+    if (pripona == "-prihlaseni-email") {
+      if (p->data().krok() != PrihlaseniData::Krok::email) return "formulář není na kroku e-mailu";
+      for (auto* pole : p->findChildren<QLineEdit*>())
+        if (pole->isVisible() && pole->text() == QString::fromUtf8(kEmail)) return {};
+      return "pole s e-mailem chybí";
+    }
+    if (p->data().krok() != PrihlaseniData::Krok::kod || p->data().kod() != kKod) return "formulář není na kroku kódu";
+    if (!viditelny<KodovaPole>(p)) return "pole kódu chybí";
+    return {};
+  }
+  if (pripona == "-slovnik") return viditelny<SlovnikView>(okno) ? std::string() : "slovník chybí";
+  if (pripona == "-video-velke") return viditelny<VelkeVideo>(okno) ? std::string() : "video přes celé okno chybí";
+  auto* k = viditelny<KnihovnaView>(okno);
+  if (!k) return "knihovna chybí";
+  if (pripona == "-zamceno")
+    return k->jeZamceno() && !viditelny<PrihlaseniView>(okno) ? std::string() : "knihovna není odhlášená";
+  if (k->jeZamceno()) return "knihovna je odhlášená";
+  if (!k->vybrana() || k->vybrana()->id != vybrat) return "nahrávka není vybraná";
+  if (!k->detail() || !k->detail()->isVisible()) return "detail nahrávky chybí";
+  // The list opened on the recording keeps its top in view: the day's label and the newer rows.
+  SeznamNahravek* s = k->seznam();
+  const QRect vid = s->viewport()->rect();
+  const int radek = s->model().radekNahravky(vybrat);
+  if (radek < 0 || !vid.contains(s->obdelnikRadku(radek))) return "vybraná nahrávka není v seznamu vidět";
+  if (!vid.contains(s->obdelnikRadku(0))) return "začátek seznamu (Dnes) není vidět";
+  return {};
+}
+
 // The player's speed menu as the library shows it.
 std::string snimekMenu(const std::string& zaklad) {
   QMenu menu;
@@ -271,13 +337,28 @@ int samotestNahleduKnihovny(const std::string& zakladniCesta) {
       // The screens other subsystems draw pick the appearance up from the desktop's preference.
       setenv("ZRM_VZHLED", v == Vzhled::tmavy ? "tmavy" : "svetly", 1);
       SlovnikData slovnik;
+      NastaveniData nastaveni;
+      std::shared_ptr<PrihlaseniData> prihlaseni;
       HlavniStav::Sousede sousede;
       sousede.nactiSlovnik = [&slovnik] { slovnik.nacti(); };
+      sousede.nactiNastaveni = [&nastaveni] { nastaveni.nacti(); };
+      sousede.novePrihlaseni = [&prihlaseni](std::function<void()> hotovo) {
+        prihlaseni = std::make_shared<PrihlaseniData>();
+        prihlaseni->hotovo = std::move(hotovo);
+      };
       HlavniStav stav(std::move(sousede));
       ObrazovkyOkna obrazovky;
       obrazovky.detail = detail;
       obrazovky.slovnik = [&slovnik](QWidget* rodic, Vzhled, std::function<void()> zpet) -> QWidget* {
         return new SlovnikView(slovnik, std::move(zpet), rodic);
+      };
+      // The real settings screen and sign-in form, as the program fills these slots.
+      obrazovky.nastaveni = [&nastaveni](QWidget* rodic, Vzhled vz, std::function<void()> zpet) -> QWidget* {
+        return new NastaveniView(nastaveni, NastaveniView::Okoli{}, std::move(zpet), vz, false, rodic);
+      };
+      obrazovky.prihlaseni = [&prihlaseni](QWidget* rodic, Vzhled vz) -> QWidget* {
+        if (!prihlaseni) return nullptr;
+        return new PrihlaseniView(prihlaseni, vz, {}, rodic);
       };
       stav.knihovna().nastavSlozku(k.slozka);
       stav.knihovna().nastavNahledOdhlaseno(pripona == "-zamceno" || zacina(pripona, "-prihlaseni"));
@@ -290,17 +371,32 @@ int samotestNahleduKnihovny(const std::string& zakladniCesta) {
         slovnik.puvodni = slovnik.diktat;
         if (slovnik.zmeneno) slovnik.zmeneno();
       }
-      if (zacina(pripona, "-prihlaseni")) stav.zacniPrihlaseni();
+      if (zacina(pripona, "-prihlaseni")) {
+        stav.zacniPrihlaseni();
+        if (prihlaseni) {
+          prihlaseni->nastavEmail(kEmail);
+          if (pripona == "-prihlaseni-kod") {
+            prihlaseni->nastavKrok(PrihlaseniData::Krok::kod);
+            prihlaseni->nastavKod(kKod);  // watched as typed: four digits start no verification
+          }
+        }
+      }
 
       const bool cekaNaVlnu =
           pripona.empty() || pripona == "-prepis" || pripona == "-video" || pripona == "-video-velke" || pripona == "-zivy";
       const int vlnPred = ZvukPrehravac::nahledVln;
       const fs::path cesta = zaklad + pripona + (v == Vzhled::tmavy ? "-tmavy" : "-svetly") + ".png";
-      std::string radek = vyfotHlavniOkno(stav, obrazovky, v, cesta, 1.0,
-                                          cekaNaVlnu ? std::function<bool()>([vlnPred] {
-                                            return ZvukPrehravac::nahledVln != vlnPred;
-                                          })
-                                                     : std::function<bool()>());
+      // The picture is taken once the window shows what it names (and the waveform, where it has one).
+      std::string chybi = "obsah nezkontrolován";
+      const auto ukazuje = [&chybi, &pripona, &vybrat] {
+        chybi = overObsah(pripona, vybrat);
+        return chybi.empty();
+      };
+      std::string radek = vyfotHlavniOkno(stav, obrazovky, v, cesta, 1.0, [&] {
+        const bool obsah = ukazuje();
+        return obsah && (!cekaNaVlnu || ZvukPrehravac::nahledVln != vlnPred);
+      });
+      if (!chybi.empty() && zacina(radek, "OK ")) radek = "CHYBA " + radek.substr(3) + " (" + chybi + ")";
       if (cekaNaVlnu && ZvukPrehravac::nahledVln == vlnPred) radek += " (vlna nedopočítaná)";
       radky.push_back(radek);
     }

@@ -14,6 +14,7 @@
 
 #include "app/Casovace.h"
 #include "app/DetekceSchuzky.h"
+#include "app/Jadro.h"
 #include "app/SondySchuzky.h"
 #include "app/UklidNahravek.h"
 #include "base/Nastaveni.h"
@@ -66,9 +67,16 @@ int testNastaveni() {
   over(cisteniZvuku() && samoZastavitPoHovoru() && automatickyUklid(),
        "nové přepínače jsou bez uložené hodnoty zapnuté");
 
+  // The settings model the program's core builds and wires (its summary neighbours, its cleaning catch-up),
+  // as the settings screen uses it. Its two hooks that would start real work here (the dictation engine's
+  // preparation, the cleaning catch-up over the user's recordings) only count while the test runs.
+  Jadro::Zavislosti zavislosti;
+  zavislosti.argumenty = {"ZRMTyrka"};
+  Jadro jadro(std::move(zavislosti));
   int motor = 0;
-  NastaveniData model;
+  NastaveniData& model = jadro.nastaveni();
   model.poZmeneMotoru = [&motor] { ++motor; };
+  model.poZmeneCisteni = [](bool) {};
   model.nacti();
   model.bKlavesa().nastav(DiktovaciKlavesa::fn);
   over(ul.text(s(klic::klavesa)) == "fn" && motor == 1, "klávesa fn -> klavesa=fn, motor připraven");
@@ -127,7 +135,7 @@ int testNastaveni() {
   }
   nastavCisteniZvuku(false);
   over(!CisteniFronta::maOdesilaniCekat(schuzka, meta), "čištění vypnuto: odeslání nečeká");
-  CisteniFronta fronta;
+  CisteniFronta& fronta = jadro.cisteni();  // the core's queue, the one the switch governs
   fronta.zarad(CisteniFronta::Polozka::schuzka(schuzka), true);
   over(fronta.stavProTest() == std::pair<int, bool>{0, false}, "čištění vypnuto: nová nahrávka se do fronty nezařadí");
   fronta.dohon();

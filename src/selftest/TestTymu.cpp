@@ -74,7 +74,10 @@ bool vyfot(const std::string& predpona, const std::string& nazev, Vzhled v, OrgV
   okno.setPalette(p);
   okno.setAutoFillBackground(true);
   KnihovnaData data;
-  auto* knihovna = new KnihovnaView(data, nullptr, slotyOrganizace(vyber, {}), OkoliDetailu{}, &okno);
+  // The picture shows the organisations given to the chooser: showing the library loads none.
+  SlotyKnihovny sloty = slotyOrganizace(vyber, {});
+  sloty.poZobrazeni = nullptr;
+  auto* knihovna = new KnihovnaView(data, nullptr, std::move(sloty), OkoliDetailu{}, &okno);
   knihovna->nastavVzhled(v);
   knihovna->setGeometry(0, 0, 920, 600);
   okno.show();

@@ -4,23 +4,34 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QMenu>
+#include <QDateTime>
 #include <QMouseEvent>
+#include <QScrollBar>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
+#include <fstream>
 
 #include "base/PrisnyJson.h"
 #include "organizations/OrgVyber.h"
 #include "organizations/PresunNahravky.h"
+#include "library/KnihovnaData.h"
+#include "library/ui/KnihovnaView.h"
+#include "library/ui/SeznamNahravek.h"
 #include "organizations/ui/OrgNabidka.h"
 #include "organizations/ui/PravidlaTymu.h"
 #include "organizations/ui/PresunDoOrg.h"
+#include "organizations/ui/SlotyOrganizace.h"
 #include "organizations/ui/TymDetail.h"
 #include "organizations/ui/TymSeznam.h"
 #include "organizations/ui/TymVKnihovne.h"
 #include "platform/sys/Sbernice.h"
+#include "support/DocasnyDomov.h"
 #include "support/QtAplikaceTestu.h"
 
 TYRKA_QT_APLIKACE_TESTU("organizations_x11_test");
@@ -166,6 +177,123 @@ struct Vyber {
   sys::Sbernice sbernice;
   std::unique_ptr<OrgVyber> v;
 };
+
+// The library's organisation switch: its row only with two organisations or more, and each showing of the library
+// reloads the organisations unless the last load is at most 60 s old.
+TEST(TymWidgety, KnihovnaPrepinacJenSViceOrganizacemiANacteniPriZobrazeni) {
+  test::DocasnyDomov domov;
+  domov.ulozToken("tok");  // signed in: the library, not the not-logged-in view
+  std::atomic<int> pozadavku{0};
+  auto ted = std::chrono::steady_clock::time_point{} + std::chrono::hours(1);
+  sys::Sbernice sbernice;
+  OrgVyber::Zavislosti z;
+  z.sbernice = &sbernice;
+  z.hodiny = [&ted] { return ted; };
+  z.zavolej = [&pozadavku](net::Metoda, const std::vector<std::string>& cesta, const std::optional<json>&,
+                           std::stop_token) {
+    if (cesta == std::vector<std::string>{"api", "org"}) ++pozadavku;
+    return OrgApi::Vysledek(OrgApi::Chyba{"Server nejde zastihnout", 0});
+  };
+  OrgVyber v(std::move(z));
+  SlotyKnihovny sloty = slotyOrganizace(v, {});
+  sloty.tym = nullptr;  // the team recordings are not part of this case
+  KnihovnaData data;
+  data.nastavSlozku(domov / "Movies" / "zrm-nahravky");
+  QWidget okno;
+  okno.resize(900, 600);
+  auto* knihovna = new KnihovnaView(data, nullptr, sloty, OkoliDetailu{}, &okno);
+  knihovna->resize(900, 600);
+  ASSERT_NE(knihovna->orgRadek(), nullptr);
+  okno.show();
+  // The first showing loads at once (no load yet).
+  ASSERT_TRUE(zpracujDokud([&] { return pozadavku == 1; }));
+  struct Pripad {
+    std::vector<OrgPolozka> organizace;
+    bool radek;
+  };
+  const std::vector<Pripad> pripady = {
+      {{}, false},
+      {{{"a", "Alfa", "clen", "x"}}, false},
+      {{{"a", "Alfa", "clen", "x"}, {"b", "Beta", "clen", "x"}}, true},
+      {{{"a", "Alfa", "clen", "x"}}, false},
+      {{{"a", "Alfa", "clen", "x"}, {"b", "Beta", "clen", "x"}, {"c", "Gama", "clen", "x"}}, true},
+  };
+  for (const auto& p : pripady) {
+    SCOPED_TRACE(p.organizace.size());
+    v.nastavNahled(p.organizace, "a", {});
+    QApplication::processEvents();
+    EXPECT_EQ(knihovna->orgRadek()->isVisible(), p.radek);
+  }
+  // Fewer than two: the list never opens, even when asked to.
+  v.nastavNahled({{"a", "Alfa", "clen", "x"}}, "a", {});
+  v.nastavOtevreno(true);
+  auto* prepinac = knihovna->orgRadek()->findChild<OrgPrepinac*>();
+  ASSERT_NE(prepinac, nullptr);
+  QApplication::processEvents();
+  EXPECT_EQ(prepinac->nabidka(), nullptr);
+  v.nastavOtevreno(false);
+
+  // Shown again 30 s later: no load; 61 s after the first: another.
+  ted += std::chrono::seconds(30);
+  knihovna->hide();
+  knihovna->show();
+  test::zpracujPo(std::chrono::milliseconds(200));
+  EXPECT_EQ(pozadavku, 1);
+  ted += std::chrono::seconds(31);
+  knihovna->hide();
+  knihovna->show();
+  EXPECT_TRUE(zpracujDokud([&] { return pozadavku == 2; }));
+}
+
+// A library opened on a requested recording keeps the top of the list (the day's label and the newer rows) in
+// view when the row fits there; a row further down is scrolled to with its day's label.
+TEST(TymWidgety, KnihovnaOtevrenaNaNahravceDrziDenANovejsiVeVidu) {
+  test::DocasnyDomov domov;
+  domov.ulozToken("tok");  // signed in: the library, not the not-logged-in view
+  const std::filesystem::path koren = domov / "Movies" / "zrm-nahravky";
+  const QDate dnes = QDate::currentDate();
+  std::vector<std::filesystem::path> schuzky;  // newest first
+  for (int den = 0; den >= -1; --den)
+    for (int hodina = 20; hodina >= 8; hodina -= 2) {
+      const QDateTime t(dnes.addDays(den), QTime(hodina, 0));
+      const auto slozka = koren / "schuzky" / t.toString("yyyy-MM-dd_HH-mm-ss").toStdString();
+      std::filesystem::create_directories(slozka);
+      std::ofstream(slozka / "metadata.json") << R"({"status":"completed"})";
+      std::ofstream(slozka / "smichano.m4a") << "";
+      schuzky.push_back(slozka);
+    }
+  struct Pripad {
+    std::size_t vybrat;
+    bool odShora;  // the list stays at its top
+  };
+  for (const Pripad p : {Pripad{1, true}, Pripad{2, true}, Pripad{7, true}, Pripad{13, false}}) {
+    SCOPED_TRACE(p.vybrat);
+    KnihovnaData data;
+    data.nastavSlozku(koren);
+    data.nacti(koren);
+    data.nastavVybrat(schuzky[p.vybrat]);
+    QWidget okno;
+    okno.resize(920, 600);
+    auto* knihovna = new KnihovnaView(data, nullptr, SlotyKnihovny{}, OkoliDetailu{}, &okno);
+    knihovna->setGeometry(0, 0, 920, 600);
+    okno.show();
+    ASSERT_TRUE(zpracujDokud([&] { return knihovna->vybrana() && knihovna->vybrana()->id == schuzky[p.vybrat]; }));
+    test::zpracujPo(std::chrono::milliseconds(300));
+    SeznamNahravek* s = knihovna->seznam();
+    const int radek = s->model().radekNahravky(schuzky[p.vybrat]);
+    const QRect vid = s->viewport()->rect();
+    EXPECT_TRUE(vid.contains(s->obdelnikRadku(radek))) << "the requested row in view";
+    if (p.odShora) {
+      EXPECT_EQ(s->verticalScrollBar()->value(), 0);
+      EXPECT_TRUE(vid.contains(s->obdelnikRadku(0))) << "the label \"Dnes\"";
+    } else {
+      EXPECT_GT(s->verticalScrollBar()->value(), 0);
+    }
+    if (s->model().radek(radek - 1).hlavicka) {
+      EXPECT_TRUE(vid.contains(s->obdelnikRadku(radek - 1))) << "the day's label with its first row";
+    }
+  }
+}
 
 TEST(TymWidgety, PresunUkazujeUpozorneniZaKazdyNezdar) {
   Vyber vyber([] { return OrgApi::Vysledek(OrgApi::Chyba{"Server nejde zastihnout", 0}); });

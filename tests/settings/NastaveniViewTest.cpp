@@ -28,6 +28,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 TYRKA_QT_APLIKACE_TESTU("settings_x11_test");
 
@@ -267,6 +268,25 @@ TEST_F(NastaveniViewTest, StrankaOrganizace) {
   test::zpracujPo(50ms);
   auto* o = v.organizace();
   EXPECT_EQ(o->radky(), (QStringList{"Jana (ty)", "Šéf", "petr@firma.cz"}));
+  // A row with an e-mail line: its two lines centred in the row, clear of the card's outline above the first
+  // row; a row of one line centred the same way.
+  for (const QString jmeno : {QStringLiteral("Jana (ty)"), QStringLiteral("Šéf")}) {
+    SCOPED_TRACE(jmeno.toStdString());
+    QLabel* nahore = nullptr;
+    for (auto* l : o->findChildren<QLabel*>())
+      if (l->text() == jmeno) nahore = l;
+    ASSERT_NE(nahore, nullptr);
+    QWidget* blok = nahore->parentWidget();
+    QWidget* radek = blok->parentWidget();
+    const QRect b(blok->mapTo(radek, QPoint(0, 0)), blok->size());
+    const int nad = b.top();
+    const int pod = radek->height() - 1 - b.bottom();
+    EXPECT_LE(std::abs(nad - pod), 1) << nad << " / " << pod;
+    EXPECT_GE(nad, 8);
+    // The block's lines lie inside it, as tall as their text.
+    for (auto* l : blok->findChildren<QLabel*>())
+      EXPECT_LE(l->height(), l->sizeHint().height() + 1) << l->text().toStdString();
+  }
   // An admin: no menu on the owner's row, none of the owner role in the menus, the own row not removable.
   EXPECT_EQ(o->menuRole("c-sef"), nullptr);
   ASSERT_NE(o->menuRole("c-petr"), nullptr);

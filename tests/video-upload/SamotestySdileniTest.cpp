@@ -4,12 +4,14 @@
 
 #include "base/Sluzba.h"
 #include "platform/sys/DocasnaSlozka.h"
+#include "platform/sys/UlozisteNastaveni.h"
 #include "video-upload/ZiveNahravani.h"
 #include "NahravaniPomoc.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <optional>
 #include <iterator>
 #include <regex>
 #include <thread>
@@ -50,6 +52,40 @@ TEST_F(SamotestySdileni, SdileniSouboru) {
   EXPECT_EQ(samotest::testSdileni({(domov.tmp() / "neni.mov").string()}).rfind("chyba: ", 0), 0u);
   ASSERT_TRUE(ulozTokenTyrky(""));
   EXPECT_EQ(samotest::testSdileni({zdroj.string()}), "chyba: bez tokenu");
+}
+
+// The finish asks for the summary ("prepis"="mac") as the program's does: only with the switch on and the tool
+// ready, in every sharing mode that finishes a file.
+TEST_F(SamotestySdileni, ShrnutiJakoProgram) {
+  struct Pripad {
+    std::optional<bool> prepinac;  // "shrnutiPresClaude"; absent: not stored
+    int nastroj;                   // 0 no question, 1 not ready, 2 ready
+    bool prepis;
+  };
+  const std::vector<Pripad> pripady = {
+      {true, 2, true}, {true, 1, false}, {true, 0, false}, {false, 2, false}, {std::nullopt, 2, false},
+  };
+  for (const auto& p : pripady) {
+    SCOPED_TRACE(std::to_string(p.prepinac.value_or(-1)) + "/" + std::to_string(p.nastroj));
+    auto& ul = sys::UlozisteNastaveni::sdilene();
+    if (p.prepinac)
+      ul.nastav("shrnutiPresClaude", *p.prepinac);
+    else
+      ul.odstran("shrnutiPresClaude");
+    int dotazu = 0;
+    samotest::ShrnutiPripraveno otazka;
+    if (p.nastroj)
+      otazka = [&dotazu, p] {
+        ++dotazu;
+        return p.nastroj == 2;
+      };
+    const auto text = samotest::testSdileni({zdroj.string()}, otazka);
+    ASSERT_EQ(text.rfind("https://tyrka.example/v/zdroj za ", 0), 0u) << text;
+    const auto hotovo = sluzba.posledni("/api/video/zdroj/hotovo");
+    ASSERT_TRUE(hotovo);
+    EXPECT_EQ(hotovo->parametr("prepis"), p.prepis ? std::optional<std::string>("mac") : std::nullopt);
+  }
+  sys::UlozisteNastaveni::sdilene().odstran("shrnutiPresClaude");
 }
 
 // A 10 MiB source grows in five 2 MiB steps; the change at byte 30 after the stop spoils piece 0 on the

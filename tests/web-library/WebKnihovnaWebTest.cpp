@@ -20,6 +20,7 @@
 #include "support/FakeService.h"
 #include "support/QtAplikaceTestu.h"
 #include "support/SluzbaWebu.h"
+#include "support/Soubory.h"
 #include "web-library/MistniNahravky.h"
 #include "web-library/ui/SouboryKnihovny.h"
 #include "web-library/ui/WebKnihovna.h"
@@ -48,6 +49,25 @@ void zapisSoubor(const fs::path& p, const std::string& text) {
   fs::create_directories(p.parent_path());
   std::ofstream(p, std::ios::binary) << text;
 }
+
+// The page stores one value in its local storage and one database.
+const char* kUlozDoStranky = R"(
+  await new Promise((hotovo, chyba) => {
+    const r = indexedDB.open('uxo-ucet', 1);
+    r.onupgradeneeded = () => r.result.createObjectStore('s');
+    r.onerror = () => chyba(r.error);
+    r.onsuccess = () => {
+      const db = r.result, t = db.transaction('s', 'readwrite');
+      t.objectStore('s').put('hodnota', 'klic');
+      t.oncomplete = () => { db.close(); hotovo(); };
+      t.onerror = () => chyba(t.error);
+    };
+  });
+  localStorage.setItem('uxo', '1');
+  return 'ok';)";
+// What the page finds: the local storage's value ("-" for none), a blank and its databases' names.
+const char* kCoStrankaMa =
+    "return (localStorage.getItem('uxo') || '-') + ' ' + (await indexedDB.databases()).map(d => d.name).join(',');";
 
 class Web : public ::testing::Test {
  protected:
@@ -288,18 +308,22 @@ TEST_F(Web, FrontaJenViditelneAOdhlaseni) {
   test::zpracujPo(300ms);
   EXPECT_EQ(sluzba.pocet("/knihovna/udalost"), 1u);  // one event per change
 
-  // Sign-out: the page tells the service, then the session is gone; the next sign-in sends no cookie.
+  // Sign-out: the page tells the service, then the session is gone; the next sign-in sends no cookie and the
+  // page finds nothing the last account stored (local storage, databases).
   ASSERT_TRUE(sluzba.posledni("/knihovna")->hlavicka("Cookie") == std::nullopt);
   host->nacti(true);
   ASSERT_TRUE(cekejStav(WebKnihovna::Stav::ok));
   ASSERT_EQ(sluzba.posledni("/knihovna")->hlavicka("Cookie"), std::optional<std::string>("relace=1"));
+  ASSERT_EQ(skript(kUlozDoStranky), "ok");
+  ASSERT_EQ(skript(kCoStrankaMa), "1 uxo-ucet");
   domov.smazToken();
   host->zmenaPrihlaseni();
   ASSERT_TRUE(test::zpracujDokud([&] { return sluzba.pocet("/api/web/odhlasit") == 1; }, 10s));
   EXPECT_EQ(sluzba.posledni("/api/web/odhlasit")->hlavicka("X-Uxo"), std::optional<std::string>("1"));
-  // The page is cleared once its request has been answered, long before the limit of 20 s (clearing leaves
-  // the profile to be removed at the next start).
-  EXPECT_TRUE(test::zpracujDokud([&] { return fs::exists(domov / "profil" / "smazat"); }, 10s));
+  // The page is cleared once its request has been answered, long before the limit of 20 s: the next account
+  // gets a fresh storage folder, and the last one's goes once the engine let it go.
+  EXPECT_TRUE(test::zpracujDokud([&] { return fs::exists(domov / "profil" / "aktualni"); }, 10s));
+  EXPECT_TRUE(test::zpracujDokud([&] { return !fs::exists(domov / "profil" / "data"); }, 20s));
   // The engine clears its cache after the page, with no signal of the end in this Qt (6.4); a load started
   // within that moment can stall. A user signs in again seconds later at the earliest.
   test::zpracujPo(500ms);
@@ -308,6 +332,41 @@ TEST_F(Web, FrontaJenViditelneAOdhlaseni) {
   host->zmenaPrihlaseni();
   ASSERT_TRUE(test::zpracujDokud([&] { return sluzba.pocet("/knihovna") > pred; }, 20s));
   EXPECT_EQ(sluzba.posledni("/knihovna")->hlavicka("Cookie"), std::nullopt);
+  ASSERT_TRUE(cekejStav(WebKnihovna::Stav::ok));
+  EXPECT_EQ(skript(kCoStrankaMa), "- ");
+
+  // A second sign-out in the same run replaces that folder again.
+  const std::string prvni = test::prectiSoubor(domov / "profil" / "aktualni");
+  ASSERT_EQ(skript(kUlozDoStranky), "ok");
+  domov.smazToken();
+  host->zmenaPrihlaseni();
+  ASSERT_TRUE(test::zpracujDokud([&] { return sluzba.pocet("/api/web/odhlasit") == 2; }, 10s));
+  ASSERT_TRUE(test::zpracujDokud([&] { return !fs::exists(domov / "profil" / prvni); }, 20s));
+  const std::string druhy = test::prectiSoubor(domov / "profil" / "aktualni");
+  EXPECT_NE(druhy, prvni);
+  EXPECT_TRUE(fs::is_directory(domov / "profil" / druhy / "data"));
+  test::zpracujPo(500ms);
+  domov.ulozToken("uxo-3");
+  host->zmenaPrihlaseni();
+  ASSERT_TRUE(cekejStav(WebKnihovna::Stav::ok));
+  EXPECT_EQ(skript(kCoStrankaMa), "- ");
+}
+
+// What a run ended after a sign-out left: the account folder named in "aktualni" is used, every other goes before
+// the engine opens anything.
+TEST_F(Web, ZbytkyStarychUctuPriStartu) {
+  const fs::path p = domov / "profil";
+  zapisSoubor(p / "data" / "stare", "x");
+  zapisSoubor(p / "mezipamet" / "stare", "x");
+  zapisSoubor(p / "ucet-2" / "data" / "stare", "x");
+  zapisSoubor(p / "ucet-3" / "data" / "ponechat", "x");
+  zapisSoubor(p / "aktualni", "ucet-3");
+  spust();
+  EXPECT_FALSE(fs::exists(p / "data"));
+  EXPECT_FALSE(fs::exists(p / "mezipamet"));
+  EXPECT_FALSE(fs::exists(p / "ucet-2"));
+  EXPECT_TRUE(fs::exists(p / "ucet-3" / "data" / "ponechat"));
+  ASSERT_TRUE(cekejStav(WebKnihovna::Stav::ok));
 }
 
 }  // namespace

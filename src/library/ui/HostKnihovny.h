@@ -47,8 +47,11 @@ class TymKnihovny {
 };
 
 struct SlotyKnihovny {
-  // The organisation switch above the list; nullptr when the user has fewer than two organisations.
+  // The organisation switch above the list. It hides itself while the user has fewer than two organisations,
+  // and its row goes with it.
   std::function<QWidget*(QWidget* rodic)> orgPrepinac;
+  // The library is being shown: the user's organisations are reloaded when their last load is old.
+  std::function<void()> poZobrazeni;
   // The team recordings; made once with the library view.
   std::function<std::unique_ptr<TymKnihovny>(QWidget* rodic)> tym;
   // Moving a recording (its keys on the service) to another organisation, as a compact control in the detail's

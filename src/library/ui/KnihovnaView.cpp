@@ -85,14 +85,23 @@ KnihovnaView::KnihovnaView(KnihovnaData& data, HostKnihovny* host, SlotyKnihovny
   auto* svisle = new QVBoxLayout(sloupec_);
   svisle->setContentsMargins(0, 0, 0, 0);
   svisle->setSpacing(0);
-  if (sloty_.orgPrepinac)
-    if (QWidget* prepinac = sloty_.orgPrepinac(sloupec_)) {
-      auto* radek = new QHBoxLayout();
+  if (sloty_.orgPrepinac) {
+    orgRadek_ = new QWidget(sloupec_);
+    if (QWidget* prepinac = sloty_.orgPrepinac(orgRadek_)) {
+      auto* radek = new QHBoxLayout(orgRadek_);
       radek->setContentsMargins(12, 6, 12, 0);
       radek->addWidget(prepinac);
       radek->addStretch(1);
-      svisle->addLayout(radek);
+      svisle->addWidget(orgRadek_);
+      // The row shows while the switch does (it hides itself with fewer than two organisations).
+      orgPrepinac_ = prepinac;
+      prepinac->installEventFilter(this);
+      orgRadek_->setVisible(!prepinac->isHidden());
+    } else {
+      delete orgRadek_;
+      orgRadek_ = nullptr;
     }
+  }
   auto* hlavicka = new QHBoxLayout();
   hlavicka->setContentsMargins(12, 6, 12, 10);
   QStringList nazvy;
@@ -279,8 +288,16 @@ void KnihovnaView::ukazMenu(const Nahravka& n, QPoint kde) {
   if (!menu.isEmpty()) menu.exec(kde);
 }
 
+bool KnihovnaView::eventFilter(QObject* objekt, QEvent* udalost) {
+  if (objekt == orgPrepinac_ && orgRadek_ &&
+      (udalost->type() == QEvent::ShowToParent || udalost->type() == QEvent::HideToParent))
+    orgRadek_->setVisible(udalost->type() == QEvent::ShowToParent);
+  return QWidget::eventFilter(objekt, udalost);
+}
+
 void KnihovnaView::showEvent(QShowEvent* udalost) {
   QWidget::showEvent(udalost);
+  if (sloty_.poZobrazeni) sloty_.poZobrazeni();
   // The window shows what it has; the fresh list follows from the background scan.
   data_.nactiNaPozadi();
   vyberPozadovanou();

@@ -64,11 +64,14 @@ class KnihovnaView final : public QWidget {
   // The message of the detail pane when it shows no recording.
   QString zprava() const;
   bool jeZamceno() const;
+  // The organisation switch's row (nullptr without the organisation's views).
+  QWidget* orgRadek() const { return orgRadek_; }
   bool obnovaBezi() const { return casovac_.isActive(); }
 
  protected:
   void showEvent(QShowEvent* udalost) override;
   void hideEvent(QHideEvent* udalost) override;
+  bool eventFilter(QObject* objekt, QEvent* udalost) override;
   void paintEvent(QPaintEvent* udalost) override;
 
  private:
@@ -89,6 +92,8 @@ class KnihovnaView final : public QWidget {
   QWidget* zamceno_ = nullptr;
   QSplitter* rozdeleni_ = nullptr;
   QWidget* sloupec_ = nullptr;
+  QWidget* orgRadek_ = nullptr;     // the organisation switch's row, shown while the switch is
+  QWidget* orgPrepinac_ = nullptr;
   Kapsle* filtry_ = nullptr;
   TlacitkoStyl* ozubene_ = nullptr;
   QStackedWidget* seznamy_ = nullptr;

@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollBar>
+#include <QTimer>
 #include <QToolTip>
 
 #include "library/ui/StylKnihovny.h"
@@ -179,8 +180,35 @@ void SeznamNahravek::nastavVzhled(Vzhled v) {
 }
 
 void SeznamNahravek::ukazNahravku(const std::filesystem::path& id) {
+  cekajici_ = id;
+  pokusy_ = 0;
+  ukazCekajici();
+}
+
+void SeznamNahravek::ukazCekajici() {
+  if (!cekajici_) return;
+  // Before the list has its size (a window still being laid out) any scroll would be measured against a
+  // viewport of a few points and push the rows above out of view: the row waits for the size, looked at again
+  // on the next turns of the event loop.
+  if (!isVisible() || viewport()->height() < 2 * vyskaRadku()) {
+    if (++pokusy_ <= 100)
+      QTimer::singleShot(10, this, [this] { ukazCekajici(); });
+    return;
+  }
+  const std::filesystem::path id = *cekajici_;
+  cekajici_.reset();
   const int r = model_.radekNahravky(id);
-  if (r >= 0) scrollTo(model_.index(r), QAbstractItemView::EnsureVisible);
+  if (r < 0) return;
+  // A new size only schedules the rows' layout and the scroll range: both must be the new ones first.
+  executeDelayedItemsLayout();
+  updateGeometries();
+  scrollTo(model_.index(r), QAbstractItemView::EnsureVisible);
+  // The first row of a day keeps its day's label in view when both fit.
+  if (r > 0 && model_.radek(r - 1).hlavicka) {
+    const QRect nadpis = visualRect(model_.index(r - 1));
+    const QRect radek = visualRect(model_.index(r));
+    if (radek.bottom() - nadpis.top() < viewport()->height()) scrollTo(model_.index(r - 1), QAbstractItemView::EnsureVisible);
+  }
 }
 
 QRect SeznamNahravek::obdelnikRadku(int radek) const { return visualRect(model_.index(radek)); }

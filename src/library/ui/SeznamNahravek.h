@@ -66,7 +66,8 @@ class SeznamNahravek final : public QListView {
   ModelSeznamu& model() { return model_; }
   Vzhled vzhled() const { return vzhled_; }
   void nastavVzhled(Vzhled v);
-  // Scrolls the recording's row into view with the least movement.
+  // Scrolls the recording's row (and the label of its day, when it is the day's first) into view with the
+  // least movement; before the list has its size, once it has.
   void ukazNahravku(const std::filesystem::path& id);
   // Where a row lies (viewport coordinates), and its status dot's 18 × 18 square.
   QRect obdelnikRadku(int radek) const;
@@ -87,7 +88,11 @@ class SeznamNahravek final : public QListView {
   bool viewportEvent(QEvent* udalost) override;
 
  private:
+  void ukazCekajici();
+
   ModelSeznamu model_;
+  std::optional<std::filesystem::path> cekajici_;  // a row to show once the list has its size
+  int pokusy_ = 0;
   Vzhled vzhled_;
 };
 

@@ -181,6 +181,7 @@ OrgPrepinac::OrgPrepinac(OrgVyber& v, QWidget* rodic) : QAbstractButton(rodic), 
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   connect(this, &QAbstractButton::clicked, this, [this] { v_.nastavOtevreno(!v_.otevreno()); });
   connect(&v_, &OrgVyber::zmeneno, this, [this] { poZmene(); });
+  poZmene();
 }
 
 OrgPrepinac::~OrgPrepinac() { delete ramecek_; }
@@ -203,9 +204,13 @@ void OrgPrepinac::paintEvent(QPaintEvent*) {
 void OrgPrepinac::showEvent(QShowEvent*) { poZmene(); }
 
 void OrgPrepinac::poZmene() {
+  // With one organisation or none there is nothing to switch to.
+  const bool vice = v_.organizace().size() >= 2;
+  if ((isHidden() == vice || !testAttribute(Qt::WA_WState_ExplicitShowHide)) && (parentWidget() || !vice))
+    setVisible(vice);
   updateGeometry();
   update();
-  const bool ukazat = v_.otevreno() && v_.organizace().size() >= 2 && isVisible();
+  const bool ukazat = v_.otevreno() && vice && isVisible();
   if (ukazat && !nabidka()) {
     if (!ramecek_) {
       nabidka_ = new OrgNabidka(v_);

@@ -80,7 +80,8 @@ class OrgNabidka final : public QWidget {
 };
 
 // The capsule as a button (tooltip "Organizace") that toggles the chooser's open list; while the list is open and
-// the user has at least two organisations, it lies over the window below the button.
+// the user has at least two organisations, it lies over the window below the button. The button itself is hidden
+// while the user has fewer than two organisations (inside a parent; a window of its own is never shown by it).
 class OrgPrepinac final : public QAbstractButton {
   Q_OBJECT
 

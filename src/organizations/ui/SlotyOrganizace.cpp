@@ -24,6 +24,7 @@ std::optional<std::string> orgMistni(const std::string& typ, const std::string& 
 SlotyKnihovny slotyOrganizace(OrgVyber& v, sys::UlohyNaPozadi::Spoustec naPozadi) {
   SlotyKnihovny s;
   s.orgPrepinac = [&v](QWidget* rodic) -> QWidget* { return new OrgPrepinac(v, rodic); };
+  s.poZobrazeni = [&v] { v.nacti(false); };
   s.tym = [&v, naPozadi](QWidget* rodic) -> std::unique_ptr<TymKnihovny> {
     TymData::Zavislosti z;
     z.naPozadi = naPozadi;

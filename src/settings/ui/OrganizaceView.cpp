@@ -320,7 +320,13 @@ QWidget* OrganizaceView::radekClena(const StavOrg& s, const Clen& c) {
     vpravo = text(q(Role::nazev(c.role)), 13, Styl::vedlejsi, vzhled_);
   }
   auto* w = radek(jmena, vpravo, 50);
-  static_cast<QHBoxLayout*>(w->layout())->setSpacing(10);
+  auto* r = static_cast<QHBoxLayout*>(w->layout());
+  r->setSpacing(10);
+  // The title block keeps its own height, centred in the row; a block of two lines gets room above and below,
+  // so that neither line touches the card's outline or the divider.
+  jmena->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+  r->setAlignment(jmena, Qt::AlignVCenter);
+  r->setContentsMargins(0, 8, 0, 8);
   return w;
 }
 

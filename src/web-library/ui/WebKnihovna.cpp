@@ -96,6 +96,30 @@ const char* kKanal = R"JS(
 })();
 )JS";
 
+// The file naming the account folder in use.
+constexpr const char* kAktualni = "aktualni";
+
+// The number of an account folder "ucet-<n>"; nothing for any other name.
+std::optional<unsigned> cisloUctuZeJmena(const std::string& jmeno) {
+  static const std::string predpona = "ucet-";
+  if (jmeno.size() <= predpona.size() || jmeno.size() > predpona.size() + 9 || jmeno.rfind(predpona, 0) != 0)
+    return std::nullopt;
+  unsigned n = 0;
+  for (std::size_t i = predpona.size(); i < jmeno.size(); ++i) {
+    if (jmeno[i] < '0' || jmeno[i] > '9') return std::nullopt;
+    n = n * 10 + static_cast<unsigned>(jmeno[i] - '0');
+  }
+  return n;
+}
+
+// A small file's first line; empty when it cannot be read.
+std::string precti(const std::filesystem::path& soubor) {
+  std::ifstream f(soubor);
+  std::string radek;
+  std::getline(f, radek);
+  return radek;
+}
+
 QWebEngineScript skriptStranky(const QString& nazev, const QString& kod, QWebEngineScript::InjectionPoint kdy,
                                quint32 svet) {
   QWebEngineScript s;
@@ -190,56 +214,31 @@ WebKnihovna::WebKnihovna(MistniNahravky& mistni, MostKnihovny::Sousede most, Moz
   most_ = std::make_unique<MostKnihovny>(mistni_, std::move(most));
   if (!m_.otevriVen) m_.otevriVen = [](const QUrl& u) { QDesktopServices::openUrl(u); };
 
-  // The profile: its own folders (0700); what a sign-out left for removal goes before the engine opens them.
-  const std::filesystem::path slozka = m_.slozkaProfilu.empty()
-                                           ? sys::domovskaSlozka() / ".local/share/zrm-tyrka/web-knihovna"
-                                           : m_.slozkaProfilu;
+  // The profile folder holds the storage of one account at a time: the folder named in "aktualni" (the first
+  // account's storage lies in the profile folder itself). What an earlier run left of other accounts goes before
+  // the engine opens anything.
+  slozkaProfilu_ = m_.slozkaProfilu.empty() ? sys::domovskaSlozka() / ".local/share/zrm-tyrka/web-knihovna"
+                                            : m_.slozkaProfilu;
   std::error_code ec;
-  if (std::filesystem::exists(slozka / "smazat", ec)) std::filesystem::remove_all(slozka, ec);
-  try {
-    sys::vytvorSlozky(slozka / "data", true);
-    sys::vytvorSlozky(slozka / "mezipamet", true);
-  } catch (const std::exception&) {
-    // The engine then keeps what it can in memory.
+  if (std::filesystem::exists(slozkaProfilu_ / "smazat", ec)) std::filesystem::remove_all(slozkaProfilu_, ec);
+  const std::string aktualni = precti(slozkaProfilu_ / kAktualni);
+  if (cisloUctuZeJmena(aktualni) && std::filesystem::is_directory(slozkaProfilu_ / aktualni, ec)) ucet_ = aktualni;
+  cisloUctu_ = cisloUctuZeJmena(ucet_).value_or(0);
+  std::vector<std::filesystem::path> pryc;
+  for (const auto& polozka : std::filesystem::directory_iterator(slozkaProfilu_, ec)) {
+    const std::string jmeno = polozka.path().filename().string();
+    const bool zustava =
+        ucet_.empty() ? (jmeno == "data" || jmeno == "mezipamet") : (jmeno == ucet_ || jmeno == kAktualni);
+    if (!zustava) pryc.push_back(polozka.path());
   }
-  // The engine composes with OpenGL: the shared context the start left empty is made now.
-  ui::pripravSdilenyKontext();
-  profil_ = new QWebEngineProfile(QStringLiteral("zrm-tyrka-knihovna"), this);
-  profil_->setPersistentStoragePath(QString::fromStdString((slozka / "data").string()));
-  profil_->setCachePath(QString::fromStdString((slozka / "mezipamet").string()));
-  profil_->setHttpCacheType(QWebEngineProfile::DiskHttpCache);
-  profil_->setPersistentCookiesPolicy(QWebEngineProfile::AllowPersistentCookies);
-  slozkaProfilu_ = slozka;
+  for (const auto& p : pryc) std::filesystem::remove_all(p, ec);
   soubory_ = new SouboryKnihovny(mistni_, adresa_, this);
   soubory_->povoleno = [this] { return stav_ != Stav::offline; };
-  profil_->installUrlSchemeHandler("uxotyrka", soubory_);
-  auto* skripty = profil_->scripts();
-  skripty->insert(skriptStranky(QStringLiteral("uxotyrka-most"),
-                                QString::fromUtf8(kRele).arg(QString::number(verzeTyrky())),
-                                QWebEngineScript::DocumentCreation, QWebEngineScript::MainWorld));
-  skripty->insert(skriptStranky(QStringLiteral("uxotyrka-klik"), QString::fromUtf8(kKlik),
-                                QWebEngineScript::DocumentReady, QWebEngineScript::MainWorld));
-  QFile qwebchannel(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
-  qwebchannel.open(QIODevice::ReadOnly);
-  skripty->insert(skriptStranky(QStringLiteral("uxotyrka-kanal"),
-                                QString::fromUtf8(qwebchannel.readAll()) + QString::fromUtf8(kKanal),
-                                QWebEngineScript::DocumentCreation, QWebEngineScript::ApplicationWorld));
-
-  stranka_ = new StrankaKnihovny(profil_, *this, m_.otevriVen);
-  stranka_->settings()->setAttribute(QWebEngineSettings::FullScreenSupportEnabled, true);
-  stranka_->settings()->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, false);
-  stranka_->setBackgroundColor(Qt::transparent);
   prostrednik_ = new ProstrednikMostu([this](int c, QString a, QString d) { volani(c, a, d); }, this);
   kanal_ = new QWebChannel(this);
   kanal_->registerObject(QStringLiteral("most"), prostrednik_);
-  stranka_->setWebChannel(kanal_, QWebEngineScript::ApplicationWorld);
-  connect(stranka_, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& i) { poNacteni(i); });
-  connect(stranka_, &QWebEnginePage::renderProcessTerminated, this,
-          [this](QWebEnginePage::RenderProcessTerminationStatus, int) {
-            if (tokenTyrky()) nacti(true);
-          });
   web_ = new QWebEngineView();
-  web_->setPage(stranka_);
+  postavProfil(ucet_);
 
   limit_.setSingleShot(true);
   connect(&limit_, &QTimer::timeout, this, [this] {
@@ -266,6 +265,55 @@ WebKnihovna::~WebKnihovna() {
   delete web_.data();
   delete stranka_;
   delete profil_;
+  // A sign-out's old page and profile not yet let go: pages before profiles as well.
+  for (auto* p : findChildren<QWebEnginePage*>(Qt::FindDirectChildrenOnly)) delete p;
+  for (auto* p : findChildren<QWebEngineProfile*>(Qt::FindDirectChildrenOnly)) delete p;
+}
+
+std::filesystem::path WebKnihovna::slozkaUctu(const std::string& jmeno) const {
+  return jmeno.empty() ? slozkaProfilu_ : slozkaProfilu_ / jmeno;
+}
+
+void WebKnihovna::postavProfil(const std::string& jmeno) {
+  const std::filesystem::path slozka = slozkaUctu(jmeno);
+  try {
+    sys::vytvorSlozky(slozka / "data", true);
+    sys::vytvorSlozky(slozka / "mezipamet", true);
+  } catch (const std::exception&) {
+    // The engine then keeps what it can in memory.
+  }
+  // The engine composes with OpenGL: the shared context the start left empty is made now (once).
+  ui::pripravSdilenyKontext();
+  // Each profile of the process needs a name of its own.
+  profil_ = new QWebEngineProfile(QStringLiteral("zrm-tyrka-knihovna-%1").arg(cisloUctu_), this);
+  profil_->setPersistentStoragePath(QString::fromStdString((slozka / "data").string()));
+  profil_->setCachePath(QString::fromStdString((slozka / "mezipamet").string()));
+  profil_->setHttpCacheType(QWebEngineProfile::DiskHttpCache);
+  profil_->setPersistentCookiesPolicy(QWebEngineProfile::AllowPersistentCookies);
+  profil_->installUrlSchemeHandler("uxotyrka", soubory_);
+  auto* skripty = profil_->scripts();
+  skripty->insert(skriptStranky(QStringLiteral("uxotyrka-most"),
+                                QString::fromUtf8(kRele).arg(QString::number(verzeTyrky())),
+                                QWebEngineScript::DocumentCreation, QWebEngineScript::MainWorld));
+  skripty->insert(skriptStranky(QStringLiteral("uxotyrka-klik"), QString::fromUtf8(kKlik),
+                                QWebEngineScript::DocumentReady, QWebEngineScript::MainWorld));
+  QFile qwebchannel(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
+  qwebchannel.open(QIODevice::ReadOnly);
+  skripty->insert(skriptStranky(QStringLiteral("uxotyrka-kanal"),
+                                QString::fromUtf8(qwebchannel.readAll()) + QString::fromUtf8(kKanal),
+                                QWebEngineScript::DocumentCreation, QWebEngineScript::ApplicationWorld));
+
+  stranka_ = new StrankaKnihovny(profil_, *this, m_.otevriVen);
+  stranka_->settings()->setAttribute(QWebEngineSettings::FullScreenSupportEnabled, true);
+  stranka_->settings()->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, false);
+  stranka_->setBackgroundColor(Qt::transparent);
+  stranka_->setWebChannel(kanal_, QWebEngineScript::ApplicationWorld);
+  connect(stranka_, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& i) { poNacteni(i); });
+  connect(stranka_, &QWebEnginePage::renderProcessTerminated, this,
+          [this](QWebEnginePage::RenderProcessTerminationStatus, int) {
+            if (tokenTyrky()) nacti(true);
+          });
+  if (web_) web_->setPage(stranka_);
 }
 
 void WebKnihovna::nastavStav(Stav s) {
@@ -413,15 +461,44 @@ void WebKnihovna::cekejNaOdhlaseni(unsigned odhlaseni, std::chrono::steady_clock
 }
 
 void WebKnihovna::odhlasStranku() {
-  profil_->cookieStore()->deleteAllCookies();
-  profil_->clearHttpCache();
-  // What the engine keeps on disk goes at the next start, before it opens the folder again.
+  // The page's storage (cookies, local storage, databases, cache) stays with the account that used it: the next
+  // account gets a profile over a fresh folder, named in "aktualni" before anything else happens, so that a run
+  // ended in between still removes the old one at its next start.
+  std::error_code ec;
+  unsigned n = cisloUctu_ + 1;
+  while (std::filesystem::exists(slozkaProfilu_ / ("ucet-" + std::to_string(n)), ec)) ++n;
+  const std::string novy = "ucet-" + std::to_string(n);
   try {
-    sys::zapisAtomicky(slozkaProfilu_ / "smazat", "1");
+    sys::vytvorSlozky(slozkaProfilu_ / novy, true);
+    sys::zapisAtomicky(slozkaProfilu_ / kAktualni, novy);
   } catch (const std::exception&) {
+    // Without a fresh folder the page is only cleared; the old storage stays until a sign-out can replace it.
+    profil_->cookieStore()->deleteAllCookies();
+    profil_->clearHttpCache();
+    stranka_->setHtml(QString());
+    nacteno_ = false;
+    return;
   }
-  stranka_->setHtml(QString());
+  const std::vector<std::filesystem::path> stare =
+      ucet_.empty() ? std::vector{slozkaProfilu_ / "data", slozkaProfilu_ / "mezipamet"}
+                    : std::vector{slozkaProfilu_ / ucet_};
+  QPointer<QWebEnginePage> staraStranka(stranka_);
+  QPointer<QWebEngineProfile> staryProfil(profil_);
+  staryProfil->removeAllUrlSchemeHandlers();
+  ucet_ = novy;
+  cisloUctu_ = n;
+  postavProfil(ucet_);
   nacteno_ = false;
+  // This may run inside the old page's own script answer: it goes on the next turn, the page before its profile,
+  // and its folders once the engine has closed them.
+  QTimer::singleShot(0, this, [this, staraStranka, staryProfil, stare] {
+    delete staraStranka.data();
+    delete staryProfil.data();
+    QTimer::singleShot(m_.uklidPo, this, [stare] {
+      std::error_code chyba;
+      for (const auto& s : stare) std::filesystem::remove_all(s, chyba);
+    });
+  });
 }
 
 }  // namespace tyrka

@@ -1,6 +1,7 @@
 #pragma once
 // The web library host: the service's web application in one embedded browser view inside the main window.
-// It owns a persistent browser profile of its own (its folders 0700), the "uxotyrka" media scheme, the bridge
+// It owns a persistent browser profile of its own (its folders 0700; a fresh one for each signed-in account, the
+// last account's removed once the engine let it go), the "uxotyrka" media scheme, the bridge
 // (a web channel in an isolated script world, reached by a small relay in the page's main frame that gives
 // the page window.uxoTyrka with app "mac", its build number and zavolej(akce, data) returning a promise),
 // the page's connection state (nacita, ok, offline) from which the view chooses between the page and the
@@ -74,6 +75,8 @@ class WebKnihovna final : public QObject, public WebKnihovnaOkna {
     std::chrono::milliseconds krokFronty{5'000};
     // The longest the page waits for its sign-out request to finish before it is cleared.
     std::chrono::milliseconds odhlaseniPo{5'000};
+    // After a sign-out, how long the engine gets to close the last account's storage before its folder goes.
+    std::chrono::milliseconds uklidPo{2'000};
     // Opens an address leaving the page (https, http, mailto) on the desktop; empty: QDesktopServices.
     std::function<void(const QUrl&)> otevriVen;
   };
@@ -115,11 +118,18 @@ class WebKnihovna final : public QObject, public WebKnihovnaOkna {
   void volani(int cislo, const QString& akce, const QString& data);
   void skript(const QString& kod);
   void odhlasStranku();
+  // A profile with its page over the account folder `jmeno` (empty: the profile folder itself); the view shows
+  // its page.
+  void postavProfil(const std::string& jmeno);
+  // The folder of the account folder `jmeno`'s storage.
+  std::filesystem::path slozkaUctu(const std::string& jmeno) const;
   void cekejNaOdhlaseni(unsigned odhlaseni, std::chrono::steady_clock::time_point limit);
 
   MistniNahravky& mistni_;
   Moznosti m_;
-  std::filesystem::path slozkaProfilu_;
+  std::filesystem::path slozkaProfilu_;  // holds one account folder (named in "aktualni") at a time
+  std::string ucet_;                     // the account folder in use: "ucet-<n>", or empty (the first one)
+  unsigned cisloUctu_ = 0;
   QUrl adresa_;
   std::unique_ptr<MostKnihovny> most_;
   QWebEngineProfile* profil_ = nullptr;
