@@ -23,8 +23,9 @@ class Opravneni {
   virtual void zjisti(std::function<void(StavOpravneni)> hotovo) = 0;
   // Opens what lets the user allow the microphone (the desktop's sound settings, when installed).
   virtual void pozadejMikrofon() = 0;
-  // Asks the desktop to switch its accessibility service on.
-  virtual void pozadejZpristupneni() = 0;
+  // Asks the desktop to switch its accessibility service on; `hotovo` learns on the main thread whether the
+  // desktop took the request.
+  virtual void pozadejZpristupneni(std::function<void(bool zapnuto)> hotovo) = 0;
 };
 
 }  // namespace tyrka

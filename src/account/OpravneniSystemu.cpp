@@ -94,10 +94,11 @@ void OpravneniSystemu::pozadejMikrofon() {
       [](bool) {});
 }
 
-void OpravneniSystemu::pozadejZpristupneni() {
+void OpravneniSystemu::pozadejZpristupneni(std::function<void(bool zapnuto)> hotovo) {
   ulohy_.spust<bool>([](std::stop_token) { return input::zapniPristupnost(); },
-                     [](bool ok) {
+                     [hotovo = std::move(hotovo)](bool ok) {
                        if (!ok) zapisDoLogu("průvodce: služba zpřístupnění se nedala zapnout");
+                       if (hotovo) hotovo(ok);
                      });
 }
 

@@ -24,7 +24,7 @@ class OpravneniSystemu final : public Opravneni {
 
   void zjisti(std::function<void(StavOpravneni)> hotovo) override;
   void pozadejMikrofon() override;
-  void pozadejZpristupneni() override;
+  void pozadejZpristupneni(std::function<void(bool zapnuto)> hotovo) override;
 
   // The program that shows the sound settings: its path, or empty when it is not installed. Any thread.
   static std::string nastaveniZvuku();

@@ -2,7 +2,9 @@
 
 #include <QTimer>
 
+#include "base/AktivniOrg.h"
 #include "base/Nastaveni.h"
+#include "platform/sys/Proces.h"
 #include "platform/sys/UlozisteNastaveni.h"
 
 namespace tyrka {
@@ -107,6 +109,7 @@ void PruvodceData::spustOd(std::optional<std::int64_t> od) {
 void PruvodceData::spust(std::optional<PruvodceKrok> od) {
   sys::UlozisteNastaveni::sdilene().nastav(std::string(klic::pruvodceUkazan), true);
   diktat_.reset();
+  hlaska_.reset();
   if (od) {
     hledatPrvni_ = false;
     krok_ = *od;
@@ -124,13 +127,20 @@ void PruvodceData::spust(std::optional<PruvodceKrok> od) {
       if (zije.lock()) poll();
     });
   }
+  sys::Sbernice& sbernice = z_.sbernice ? *z_.sbernice : sys::Sbernice::sdilena();
   if (!pozorovatel_.aktivni()) {
-    sys::Sbernice& sbernice = z_.sbernice ? *z_.sbernice : sys::Sbernice::sdilena();
     pozorovatel_ = sbernice.prihlas(std::string(diktatHotov), [this](const nlohmann::json& data) {
       diktat_ = data.is_string() ? std::optional(data.get<std::string>()) : std::nullopt;
       emit zmeneno();
     });
   }
+  if (!volbaOrganizace_.aktivni()) {
+    // The chooser keeps the former organisation's connector address until it loads the chosen one.
+    volbaOrganizace_ = sbernice.prihlas(std::string(AktivniOrg::zmena), [this](const nlohmann::json&) {
+      if (bezi_ && z_.nactiOrganizace) z_.nactiOrganizace();
+    });
+  }
+  bezi_ = true;
   hlidejDiktat();
   emit zmeneno();
 }
@@ -149,6 +159,7 @@ void PruvodceData::poll() {
 
 void PruvodceData::nastavKrok(PruvodceKrok k) {
   krok_ = k;
+  hlaska_.reset();
   hlidejDiktat();
   emit zmeneno();
 }
@@ -177,7 +188,37 @@ void PruvodceData::povolMikrofon() {
 }
 
 void PruvodceData::povolZpristupneni() {
-  if (z_.opravneni) z_.opravneni->pozadejZpristupneni();
+  if (!z_.opravneni) return;
+  hlaska_.reset();
+  emit zmeneno();
+  std::weak_ptr<bool> zije = zije_;
+  const PruvodceKrok krok = krok_;
+  z_.opravneni->pozadejZpristupneni([this, zije, krok](bool zapnuto) {
+    if (!zije.lock() || zapnuto || krok_ != krok) return;
+    nastavHlasku(std::string(kZpristupneniNejde));
+  });
+}
+
+std::optional<std::string> PruvodceData::procSeNeotevrelo(const sys::VysledekProcesu& v) {
+  if (v.uspech() || v.zruseno) return std::nullopt;
+  if (v.vyprselo) return "prohlížeč neodpověděl do 20 s.";
+  if (v.signal != 0) return "pomocník xdg-open spadl (signál " + std::to_string(v.signal) + ").";
+  // Could not be started at all: the reason is the system's.
+  if (v.kod == -1) return "chybí program xdg-open (balík xdg-utils).";
+  // xdg-open's own codes.
+  switch (v.kod) {
+    case 1: return "xdg-open nerozumí adrese.";
+    case 2: return "xdg-open nenašel, co otevřít.";
+    case 3: return "není nastavený žádný prohlížeč (xdg-settings set default-web-browser …).";
+    case 4: return "prohlížeč se nepodařilo spustit.";
+    default: return "xdg-open skončil s kódem " + std::to_string(v.kod) + ".";
+  }
+}
+
+void PruvodceData::nastavHlasku(std::optional<std::string> text) {
+  if (hlaska_ == text) return;
+  hlaska_ = std::move(text);
+  emit zmeneno();
 }
 
 void PruvodceData::povolObrazovku() {
@@ -201,6 +242,7 @@ void PruvodceData::zastavPoll() {
 }
 
 void PruvodceData::zastav() {
+  bezi_ = false;
   zastavPoll();
   zachytavaDiktat = false;
   emit zmeneno();

@@ -27,6 +27,10 @@
 
 namespace tyrka {
 
+namespace sys {
+struct VysledekProcesu;
+}
+
 enum class PruvodceKrok { mikrofon = 0, zpristupneni, obrazovka, klavesa, organizace, konektor, hotovo };
 inline constexpr int kPocetKrokuPruvodce = 7;
 
@@ -46,7 +50,8 @@ class PruvodceData final : public QObject {
     std::function<std::function<void()>(std::chrono::milliseconds kazdych, std::function<void()> prace)> opakuj;
     // The bus the dictation posts "pruvodceDiktatHotov" on (nullptr: the program's).
     sys::Sbernice* sbernice = nullptr;
-    // Reloads the user's organisations now (the organisation step shows a fresh list).
+    // Reloads the user's organisations now: when the wizard starts (the organisation step shows a fresh list)
+    // and after each choice of another organisation while it runs (the connector step shows that one's address).
     std::function<void()> nactiOrganizace;
     // Starts a new instance of the program, which resumes the stored step, and ends this one; false when
     // it refused (a recording or dictation runs) or could not start one.
@@ -64,6 +69,10 @@ class PruvodceData final : public QObject {
   static constexpr std::chrono::milliseconds kPoll{1000};
   static constexpr std::chrono::milliseconds kPosun{700};
   static constexpr std::chrono::milliseconds kNabidkaRestartu{2000};
+  // Shown when the desktop would not switch its accessibility service on.
+  static constexpr std::string_view kZpristupneniNejde =
+      "Zpřístupnění se nezapnulo: v tomto sezení neběží služba zpřístupnění (AT-SPI, balík at-spi2-core). "
+      "Nainstaluj ji, přihlas se znovu a zkus to ještě jednou.";
 
   PruvodceData();
   explicit PruvodceData(Zavislosti zavislosti, QObject* rodic = nullptr);
@@ -77,6 +86,10 @@ class PruvodceData final : public QObject {
   bool obrazovka() const { return stav_.obrazovka; }
   bool obrazovkaRestart() const { return obrazovkaRestart_; }
   const std::optional<std::string>& diktat() const { return diktat_; }
+  // Why the last action of the page shown did not do what its button says (the page shows it under the
+  // button); cleared when the step changes.
+  const std::optional<std::string>& hlaska() const { return hlaska_; }
+  void nastavHlasku(std::optional<std::string> text);
 
   // Starts (or restarts) the wizard at a step; none: the first permission not granted, or the key step.
   // Marks the wizard shown ("pruvodceUkazan").
@@ -100,6 +113,10 @@ class PruvodceData final : public QObject {
   // Closes the wizard (the main window's state sets it).
   std::function<void()> zavri = [] {};
 
+  // Why the browser helper (xdg-open) did not take an address, as the page says it; nothing when it did or
+  // was stopped by the program's shutdown. Any thread.
+  static std::optional<std::string> procSeNeotevrelo(const sys::VysledekProcesu& v);
+
   // The self-tests' states.
   void nastavDiktat(std::optional<std::string> text);
   void nastavObrazovkaRestart(bool ano);
@@ -120,10 +137,13 @@ class PruvodceData final : public QObject {
   StavOpravneni stav_;
   bool obrazovkaRestart_ = false;
   std::optional<std::string> diktat_;
+  std::optional<std::string> hlaska_;
   // The step is chosen by the first answer of the probes.
   bool hledatPrvni_ = false;
   std::function<void()> zrusPoll_;
   sys::Odber pozorovatel_;
+  sys::Odber volbaOrganizace_;
+  bool bezi_ = false;
   std::shared_ptr<bool> zije_ = std::make_shared<bool>(true);
 };
 

@@ -165,6 +165,12 @@ Jadro::Jadro(Zavislosti zavislosti) : z_(std::move(zavislosti)) {
 
   Odesilac::Zavislosti zo;
   zo.naPozadi = Odesilac::naPozadiV(ulohy_);
+  zo.zvukHnedSelhal = [this, zije](const std::string&, const std::string& duvod) {
+    sys::naHlavnimVlakne([this, zije, duvod] {
+      if (zije.lock())
+        oznamZvukNedosel("Zvuk schůzky se na server zatím nedostal (" + duvod + "), zkusím to znovu.", 30);
+    });
+  };
   odesilac_ = std::make_unique<Odesilac>(zavislostiOdesilace(std::move(zo), cisteni_.get(), zvukVidea_.get(), diktat_->prepisovac()));
 
   Sdileni::Okoli so;
@@ -1060,6 +1066,24 @@ void Jadro::oznamAktualizaci(const std::string& veta) {
   panel_.ukaz(veta);
   std::weak_ptr<bool> zije = zije_;
   casovace_.jednou(6s, [this, zije, veta] {
+    if (zije.lock() && panel_.viditelny() && panel_.text() == veta) panel_.skryj();
+  });
+}
+
+void Jadro::oznamZvukNedosel(const std::string& veta, int pokusu) {
+  if (!Oznameni(Oznameni::spojeni).zapnuto()) return;
+  std::weak_ptr<bool> zije = zije_;
+  if (panel_.viditelny()) {
+    if (pokusu > 1)
+      casovace_.jednou(10s, [this, zije, veta, pokusu] {
+        if (zije.lock()) oznamZvukNedosel(veta, pokusu - 1);
+      });
+    return;
+  }
+  panel_.druha = nullptr;
+  panel_.ponechat = nullptr;
+  panel_.ukaz(veta);
+  casovace_.jednou(8s, [this, zije, veta] {
     if (zije.lock() && panel_.viditelny() && panel_.text() == veta) panel_.skryj();
   });
 }

@@ -321,6 +321,9 @@ class Jadro final : private OkoliRizeni {
   // the screen.
   void ukazOkno(std::optional<HlavniStav::Obrazovka> obrazovka, std::optional<Cesta> vyber = std::nullopt);
   void oznamAktualizaci(const std::string& veta);
+  // A meeting's sound did not reach the service at once: said in the message panel for 8 s, once it is free
+  // (a countdown or an offer there is not replaced; looked at again every 10 s, `pokusu` times).
+  void oznamZvukNedosel(const std::string& veta, int pokusu);
   // After the recording was saved at quit: the work is stopped and the event loop ends.
   void ukonciPraci(int stav);
 

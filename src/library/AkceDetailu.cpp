@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QLocale>
@@ -75,6 +77,21 @@ bool odeslatSoukromou(const Nahravka& n) {
 }
 
 bool lzeSmazat(const Nahravka& n) { return !n.rozpracovana; }
+
+std::string textSmazani(const Nahravka& n) {
+  if (n.vaultSoubor && existujeNeboOdkaz(*n.vaultSoubor)) {
+    // Inside a meeting's folder, or one of a video's side files: it goes with the recording.
+    const auto soubor = n.vaultSoubor->lexically_normal();
+    const auto slozka = n.id.lexically_normal();
+    const auto [konecSlozky, zbytek] = std::mismatch(slozka.begin(), slozka.end(), soubor.begin(), soubor.end());
+    (void)zbytek;
+    const bool uvnitr = !n.jeVideo() && konecSlozky == slozka.end();
+    const bool bocni = n.jeVideo() && soubor.parent_path() == slozka.parent_path() &&
+                       soubor.filename().string().rfind(slozka.filename().string() + ".", 0) == 0;
+    if (!uvnitr && !bocni) return "Nahrávka půjde do Koše. Přepis v " + soubor.string() + " zůstane.";
+  }
+  return "Nahrávka půjde do Koše i s přepisem.";
+}
 
 bool presunDoKose(const Nahravka& n, const OkoliAkciDetailu& okoli) {
   if (!lzeSmazat(n)) return false;

@@ -57,6 +57,10 @@ bool presunDoKose(const Nahravka& n, const OkoliAkciDetailu& okoli = {});
 inline constexpr std::string_view kBocniSouboryVidea[] = {"nazev",   "odkaz", "hovory",   "hotovo",    "bez-reci",
                                                           "odeslat", "org",   "zvuk.m4a", "vlna.json", "prepis-zivy.md"};
 
+// What the delete dialog tells of presunDoKose: the recording goes to the Trash with its transcript; only a
+// transcript file kept outside the recording (an older vault) stays, and the dialog names it. Any thread.
+std::string textSmazani(const Nahravka& n);
+
 // The file a meeting's audio is pasted as: the audio under the recording's title in "zrm-sdileni/<folder name>"
 // (pojmenovanaKopie), or the audio itself when no copy can be made. Any thread; blocks on the disk.
 std::filesystem::path sdilenyZvuk(const Nahravka& n, const std::filesystem::path& audio);

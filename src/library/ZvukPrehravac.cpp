@@ -30,6 +30,7 @@ ZvukPrehravac::ZvukPrehravac(std::unique_ptr<MotorPrehravace> motor, QUrl url, O
       // A file that can no longer be read (moved away while it played) just stops the player.
       .konec = [this, zivy] {
         if (zivy.expired()) return;
+        hratPoVymene_ = false;
         motor_->pauza();
         nastavHraje(false);
       },
@@ -69,17 +70,22 @@ void ZvukPrehravac::aktualizuj() {
     nastavCas(std::isfinite(c) ? c : 0);
   }
   if (const auto d = motor_->delka_s(); d && std::isfinite(*d) && *d > 0) nastavDelku(*d);
-  nastavHraje(motor_->rychlost() != 0);
+  nastavHraje(motor_->rychlost() != 0 || hratPoVymene_);
 }
 
 void ZvukPrehravac::prepni() {
-  if (motor_->rychlost() != 0) {
+  if (hratPoVymene_) {
+    hratPoVymene_ = false;
+  } else if (motor_->rychlost() != 0) {
     motor_->pauza();
   } else {
     if (delka_ > 0 && cas_ >= delka_ - 0.5) skoc(0);
-    motor_->hraj(rychlost_);
+    if (chystaSeZvuk_)
+      hratPoVymene_ = true;
+    else
+      motor_->hraj(rychlost_);
   }
-  nastavHraje(motor_->rychlost() != 0);
+  nastavHraje(motor_->rychlost() != 0 || hratPoVymene_);
 }
 
 void ZvukPrehravac::skoc(double t) {
@@ -141,6 +147,7 @@ void ZvukPrehravac::pouzijZvuk(const std::optional<Cesta>& zvuk) {
   std::function<void(std::function<void()>)> naHlavni = okoli_.naHlavnim;
   if (!naHlavni) naHlavni = sys::naHlavnimVlakne;
   std::weak_ptr<int> zivy = zivot_;
+  chystaSeZvuk_ = true;
   vymeny_.emplace_back([this, zivy, udelej, odstranit, naHlavni, video = Cesta(url_.toLocalFile().toStdString()), zvuk = *zvuk](std::stop_token stop) {
     std::optional<Cesta> polozka;
     try {
@@ -159,22 +166,32 @@ void ZvukPrehravac::pouzijZvuk(const std::optional<Cesta>& zvuk) {
 }
 
 void ZvukPrehravac::hotovaPolozka(const Cesta& zvuk, std::optional<Cesta> polozka) {
-  if (!polozka) return;  // the video keeps its own sound (the reason is logged where the copy failed)
   if (zvukVidea_ != zvuk) {  // a later call asked for another file
-    odstran(*polozka);
+    if (polozka) odstran(*polozka);
+    return;
+  }
+  if (!polozka) {
+    // The video keeps its own sound (the reason is logged where the copy failed): a start asked meanwhile
+    // begins now.
+    chystaSeZvuk_ = false;
+    if (std::exchange(hratPoVymene_, false)) motor_->hraj(rychlost_);
+    aktualizuj();
     return;
   }
   const double c = motor_->cas_s();
   const double cas = std::isfinite(c) ? c : 0;
-  const bool hralo = motor_->rychlost() != 0;
+  // Playing on: the new file goes on once it stands at the same time; until then the player shows it plays
+  // and the play button decides (a pause asked meanwhile wins).
+  hratPoVymene_ = motor_->rychlost() != 0 || hratPoVymene_;
   auto stara = std::exchange(polozka_, *polozka);
   std::weak_ptr<int> zivy = zivot_;
-  motor_->nahrad(*polozka, [this, zivy, cas, hralo, stara] {
+  motor_->nahrad(*polozka, [this, zivy, cas, stara] {
     if (zivy.expired()) return;
     if (stara) odstran(*stara);
-    auto pokracuj = [this, zivy, hralo] {
+    auto pokracuj = [this, zivy] {
       if (zivy.expired()) return;
-      if (hralo) motor_->hraj(rychlost_);
+      chystaSeZvuk_ = false;
+      if (std::exchange(hratPoVymene_, false)) motor_->hraj(rychlost_);
       aktualizuj();
     };
     if (cas > 0)

@@ -80,7 +80,9 @@ class ZvukPrehravac final : public QObject, public OvladanyPrehravac {
   MotorPrehravace& motor() { return *motor_; }
 
   // ---- operations ----
-  // Pauses when playing; otherwise starts at `rychlost`, first going back to 0 within 0.5 s of the end.
+  // Pauses when playing; otherwise starts at `rychlost`, first going back to 0 within 0.5 s of the end. While
+  // a video's switch to its levelled sound is being made, a start waits for it (shown as playing), so the sound
+  // is there from the first moment: the movie alone plays only its first sound track.
   void prepni() override;
   // Moves to `t` seconds, limited to 0 … `delka` (only to 0 while the length is unknown); NaN goes to 0.
   void skoc(double t) override;
@@ -127,6 +129,8 @@ class ZvukPrehravac final : public QObject, public OvladanyPrehravac {
   bool tahne_ = false;
   std::optional<Cesta> zvukVidea_;     // the side file last accepted by pouzijZvuk
   std::optional<Cesta> polozka_;       // the swapped file the engine plays now
+  bool chystaSeZvuk_ = false;          // the switch to the side file's sound is being made
+  bool hratPoVymene_ = false;          // play was asked meanwhile: it starts once the switch is done
   std::vector<std::jthread> vymeny_;   // the swaps being made (joined here)
   // Callbacks that come back later (waveform, swap) check that the player still lives through this.
   std::shared_ptr<int> zivot_ = std::make_shared<int>(0);

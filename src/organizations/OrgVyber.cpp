@@ -72,7 +72,7 @@ void OrgVyber::nastavAktivni(std::optional<std::string> id) {
 
 void OrgVyber::nastavNahled(std::vector<OrgPolozka> organizace, std::optional<std::string> aktivni,
                             std::map<std::string, std::string> moje) {
-  ++cisloNacteni_;
+  odpovezeno_ = ++cisloNacteni_;
   organizace_ = std::move(organizace);
   aktivni_ = std::move(aktivni);
   moje_ = std::move(moje);
@@ -105,16 +105,30 @@ void OrgVyber::poNacteni(std::uint64_t cislo, bool poOdmitnuti, OrgApi::Vysledek
       // The service refuses the stored organisation: ask again without it, for the user's default one.
       sys::UlozisteNastaveni::sdilene().odstran("aktivniOrg");
       posliNacteni(cislo, true);
+      return;
     }
+    odpovez(cislo);
     return;
   }
   const auto stav = StavOrg::zOdpovedi(v.telo());
-  if (!stav) return;
+  if (!stav) {
+    odpovez(cislo);
+    return;
+  }
   organizace_ = stav->organizace.value_or(std::vector<OrgPolozka>{});
   aktivni_ = stav->org.id;
   mcp_ = stav->mcp;
+  mcpOrg_ = stav->org.id;
+  odpovezeno_ = cislo;
   emit zmeneno();
   if (organizace_.size() > 1) nactiMoje(cislo);
+}
+
+void OrgVyber::odpovez(std::uint64_t cislo) {
+  // A failed load changes nothing but ends the wait: the views stop saying it loads.
+  if (odpovezeno_ == cislo) return;
+  odpovezeno_ = cislo;
+  emit zmeneno();
 }
 
 void OrgVyber::nactiMoje(std::uint64_t cislo) {

@@ -83,6 +83,11 @@ class OrgVyber final : public QObject {
   bool otevreno() const { return otevreno_; }  // the picker's list is open
   void nastavOtevreno(bool otevreno);
   const std::optional<std::string>& mcp() const { return mcp_; }
+  // The organisation the last load gave `mcp` for; after a choice it names the former one until the next
+  // load answers.
+  const std::optional<std::string>& mcpOrganizace() const { return mcpOrg_; }
+  // A choice or a load is not answered yet: what was published may still belong to the former organisation.
+  bool nacita() const { return odpovezeno_ != cisloNacteni_; }
   // Organisation id by recording key ("nahravka/<id>", "video/<id>") for the user's own recordings.
   const std::map<std::string, std::string>& moje() const { return moje_; }
 
@@ -134,6 +139,7 @@ class OrgVyber final : public QObject {
   void posliNacteni(std::uint64_t cislo, bool poOdmitnuti);
   void poNacteni(std::uint64_t cislo, bool poOdmitnuti, OrgApi::Vysledek vysledek);
   void nactiMoje(std::uint64_t cislo);
+  void odpovez(std::uint64_t cislo);
   void posliZmenu();
   std::chrono::steady_clock::time_point ted() const;
 
@@ -142,9 +148,11 @@ class OrgVyber final : public QObject {
   std::optional<std::string> aktivni_;
   bool otevreno_ = false;
   std::optional<std::string> mcp_;
+  std::optional<std::string> mcpOrg_;
   std::map<std::string, std::string> moje_;
   std::optional<std::chrono::steady_clock::time_point> posledni_;  // none: the first load is never throttled
   std::uint64_t cisloNacteni_ = 0;  // the newest load; a choice moves it too
+  std::uint64_t odpovezeno_ = 0;    // the newest load whose answer came (or the preview's)
   sys::UlohyNaPozadi ulohy_;  // last: destroyed first, so no result reaches a half-gone chooser
 };
 

@@ -70,6 +70,9 @@ class Odesilac final {
     std::function<std::string(const std::filesystem::path& soubor, const std::string& id, const std::string& zaklad,
                               const std::vector<std::pair<std::string, std::string>>& dotaz, const std::string& token)>
         dorovnej;
+    // Tells the user that a meeting's sound did not reach the service right after the meeting (`duvod`: "HTTP
+    // 500", "síť 7", …); called once per meeting, on the loop's thread, with the log line. Unset: the log only.
+    std::function<void(const std::string& id, const std::string& duvod)> zvukHnedSelhal;
     // The short text of a failed piece upload ("HTTP 503", "síť 7", …). Unset: the exception's own text.
     std::function<std::string(const std::exception_ptr& chyba)> popisChyby;
 

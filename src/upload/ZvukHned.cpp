@@ -65,15 +65,23 @@ void Odesilac::zvukHnedSmycka(const fs::path& koren, const std::string& token) {
     const std::string id = slozka.filename().string();
     std::string duvod;
     const auto odpoved = nahrajCast(slozka, "zvuk", std::move(data), "audio/mp4", org, token, &duvod);
+    bool poprve = false;
     {
-      // Tried again at every run while the window is open: the failure is worth one line per meeting.
+      // Tried again at every run while the window is open: the failure is worth one line (and one word to
+      // the user) per meeting.
       std::lock_guard l(zvukHnedZamek_);
       if (!odpoved) {
-        if (zvukHnedSelhal_.insert(id).second)
-          zapisDoLogu("schůzka " + id + ": zvuk hned se na server nedostal (" + duvod + "), zkusím to znovu");
-        continue;
+        poprve = zvukHnedSelhal_.insert(id).second;
+      } else {
+        zvukHnedSelhal_.erase(id);
       }
-      zvukHnedSelhal_.erase(id);
+    }
+    if (!odpoved) {
+      if (poprve) {
+        zapisDoLogu("schůzka " + id + ": zvuk hned se na server nedostal (" + duvod + "), zkusím to znovu");
+        if (zavislosti_.zvukHnedSelhal) zavislosti_.zvukHnedSelhal(id, duvod);
+      }
+      continue;
     }
 
     srovnejOrg(slozka, OrgNahravky::zOdpovedi(*odpoved), org);

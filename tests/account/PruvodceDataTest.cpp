@@ -3,7 +3,9 @@
 
 #include "account/PruvodceData.h"
 
+#include "base/AktivniOrg.h"
 #include "base/Nastaveni.h"
+#include "platform/sys/Proces.h"
 #include "platform/sys/UlozisteNastaveni.h"
 
 #include <gtest/gtest.h>
@@ -28,8 +30,12 @@ class FalesnaOpravneni final : public Opravneni {
     hotovo(stav);
   }
   void pozadejMikrofon() override { ++zadostiMikrofon; }
-  void pozadejZpristupneni() override { ++zadostiZpristupneni; }
+  void pozadejZpristupneni(std::function<void(bool)> hotovo) override {
+    ++zadostiZpristupneni;
+    hotovoZpristupneni = std::move(hotovo);
+  }
   StavOpravneni stav;
+  std::function<void(bool)> hotovoZpristupneni;
   int dotazu = 0;
   int zadostiMikrofon = 0;
   int zadostiZpristupneni = 0;
@@ -268,6 +274,75 @@ TEST_F(PruvodceDataTest, KrajeZpetDalsiAPozadavky) {
   data->dalsi();
   EXPECT_EQ(zavreno, 1);
   EXPECT_EQ(data->krok(), K::hotovo);
+}
+
+// Another organisation chosen while the wizard runs reloads the chooser, so the connector step shows the chosen
+// organisation's address; once the wizard stopped, a choice elsewhere is none of its business.
+TEST_F(PruvodceDataTest, VolbaOrganizaceNactePrave) {
+  vytvor();
+  data->spust(K::organizace);
+  const int poSpusteni = nacteniOrg;
+  sbernice.posli(std::string(AktivniOrg::zmena));
+  ASSERT_TRUE(test::zpracujDokud([&] { return nacteniOrg == poSpusteni + 1; }));
+  data->zastav();
+  sbernice.posli(std::string(AktivniOrg::zmena));
+  sbernice.posli(std::string(PruvodceData::diktatHotov), "konec");  // delivered after the choice
+  ASSERT_TRUE(test::zpracujDokud([&] { return data->diktat().has_value() || nacteniOrg > poSpusteni + 1; }, 2s));
+  EXPECT_EQ(nacteniOrg, poSpusteni + 1);
+}
+
+// The desktop refusing the accessibility request is said on the page, not only in the log; a granted request,
+// an answer that comes after the user moved on, or the next step leave the page without it.
+TEST_F(PruvodceDataTest, OdmitnuteZpristupneniRekneProc) {
+  vytvor();
+  data->spust(K::zpristupneni);
+  data->povolZpristupneni();
+  opravneni.hotovoZpristupneni(true);
+  EXPECT_FALSE(data->hlaska());
+
+  data->povolZpristupneni();
+  opravneni.hotovoZpristupneni(false);
+  ASSERT_TRUE(data->hlaska());
+  EXPECT_NE(data->hlaska()->find("at-spi2-core"), std::string::npos) << *data->hlaska();
+  // Asked again: the old reason goes while the new request runs.
+  data->povolZpristupneni();
+  EXPECT_FALSE(data->hlaska());
+  opravneni.hotovoZpristupneni(false);
+  EXPECT_TRUE(data->hlaska());
+  data->dalsi();
+  EXPECT_FALSE(data->hlaska());
+
+  data->spust(K::zpristupneni);
+  data->povolZpristupneni();
+  data->dalsi();
+  opravneni.hotovoZpristupneni(false);
+  EXPECT_FALSE(data->hlaska()) << "an answer for a page no longer shown";
+}
+
+// What the connector page says when the browser helper did not take the address.
+TEST(PruvodceDataProhlizec, ProcSeNeotevrelo) {
+  struct Pripad {
+    sys::VysledekProcesu v;
+    std::optional<std::string> obsahuje;  // nothing: no message
+  };
+  const auto vysledek = [](int kod, int signal = 0, bool vyprselo = false, bool zruseno = false) {
+    sys::VysledekProcesu v;
+    v.kod = kod;
+    v.signal = signal;
+    v.vyprselo = vyprselo;
+    v.zruseno = zruseno;
+    return v;
+  };
+  for (const Pripad& p : {Pripad{vysledek(0), std::nullopt}, Pripad{vysledek(-1, 15, false, true), std::nullopt},
+                          Pripad{vysledek(-1, 9, true), "neodpověděl"}, Pripad{vysledek(-1), "xdg-utils"},
+                          Pripad{vysledek(3), "prohlížeč"}, Pripad{vysledek(4), "spustit"},
+                          Pripad{vysledek(-1, 11), "signál 11"}, Pripad{vysledek(7), "kódem 7"}}) {
+    const auto text = PruvodceData::procSeNeotevrelo(p.v);
+    ASSERT_EQ(text.has_value(), p.obsahuje.has_value()) << p.v.kod << " " << text.value_or("");
+    if (text) {
+      EXPECT_NE(text->find(*p.obsahuje), std::string::npos) << *text;
+    }
+  }
 }
 
 TEST_F(PruvodceDataTest, RestartUloziKrokAZavolaSpoustec) {

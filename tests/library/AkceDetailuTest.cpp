@@ -156,6 +156,32 @@ TEST_F(Akce, SchuzkaJdeDoKoseJakoJednaPolozka) {
   EXPECT_EQ(prectiAkce(vault), "# Porada\n") << "the vault transcript stays";
 }
 
+// The delete dialog says what the move to the Trash does with the transcript: one in the meeting's folder (a
+// private meeting's prepis.md) or a video's own side file goes along; only one kept elsewhere stays, and is named.
+TEST_F(Akce, TextSmazaniRikaCoSeStaneSPrepisem) {
+  Nahravka s = schuzka();
+  EXPECT_EQ(textSmazani(s), "Nahrávka půjde do Koše i s přepisem.");
+  zapisAkce(s.id / "prepis.md", "# Soukromá nahrávka\n");
+  s.vaultSoubor = s.id / "prepis.md";
+  EXPECT_EQ(textSmazani(s), "Nahrávka půjde do Koše i s přepisem.");
+  ASSERT_TRUE(presunDoKose(s, okoli));
+  EXPECT_FALSE(fs::exists(*s.vaultSoubor)) << "the transcript went with the meeting";
+
+  Nahravka v = video("a.mov");
+  zapisAkce(bocniSoubor(v.id, "prepis-zivy.md"), "živě");
+  v.vaultSoubor = bocniSoubor(v.id, "prepis-zivy.md");
+  EXPECT_EQ(textSmazani(v), "Nahrávka půjde do Koše i s přepisem.");
+
+  Nahravka jinde = schuzka();
+  const fs::path vault = domov / "hovory/2025-03-14_10-00-00.md";
+  zapisAkce(vault, "# Porada\n");
+  jinde.vaultSoubor = vault;
+  EXPECT_EQ(textSmazani(jinde), "Nahrávka půjde do Koše. Přepis v " + vault.string() + " zůstane.");
+  ASSERT_TRUE(presunDoKose(jinde, okoli));
+  EXPECT_TRUE(fs::exists(vault));
+  for (const auto& n : {s, v, jinde}) EXPECT_EQ(textSmazani(n).find("vault"), std::string::npos);
+}
+
 TEST_F(Akce, VideoJdeDoKoseSeDvaceriBocnimiSoubory) {
   Nahravka n = video("a.mov");
   std::vector<std::string> ocekavane{"a.mov"};

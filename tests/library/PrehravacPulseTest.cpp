@@ -9,6 +9,8 @@
 
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -16,6 +18,7 @@
 
 #include "library/ZvukPrehravac.h"
 #include "library/ui/MotorQt.h"
+#include "library/ui/ObrazVidea.h"
 #include "library/ui/VideoView.h"
 #include "library/ui/ZvukView.h"
 #include "platform/media/CteckaZvuku.h"
@@ -23,6 +26,7 @@
 #include "support/DocasnyDomov.h"
 #include "support/FakeService.h"
 #include "support/MediaFixtury.h"
+#include "support/Prikaz.h"
 #include "support/QtAplikaceTestu.h"
 #include "support/Signal.h"
 #include "video/ZvukVidea.h"
@@ -204,6 +208,161 @@ TEST_F(PrehravacPulseTest, VymenaZvukuVPauzeZustanePozastavena) {
   EXPECT_FALSE(p.hraje());
   EXPECT_NEAR(p.cas(), 2.0, 0.3);
   EXPECT_NE(mediaPlayer(p).playbackState(), QMediaPlayer::PlayingState);
+}
+
+// A screen video as the recorder writes it: the computer's sound and the microphone as two tracks of the movie
+// (here the computer was silent and the microphone says 440 Hz), and its levelled side file (1 kHz).
+Video videoSeDvemaStopami(const fs::path& slozka, double delka_s = 6) {
+  Video v;
+  v.film = slozka / "2025-03-01_11-00-00.mov";
+  const std::string d = std::to_string(delka_s);
+  test::spustPrikaz({"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
+                     "testsrc=size=320x240:rate=30:duration=" + d, "-f", "lavfi", "-i",
+                     "anullsrc=r=48000:cl=mono:d=" + d, "-f", "lavfi", "-i",
+                     "sine=frequency=440:sample_rate=48000:duration=" + d, "-map", "0:v", "-map", "1:a", "-map", "2:a",
+                     "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac", "-t", d,
+                     v.film.string()});
+  const auto ton =
+      test::udelejTon(slozka, "ton1k.m4a", {.frekvence_hz = 1000, .delka_s = delka_s, .kodek = "aac"});
+  v.zvuk = ZvukVidea::soubor(v.film);
+  fs::rename(ton, v.zvuk);
+  return v;
+}
+
+// The switch to the side file's sound held back until the test lets it go, as a long movie's copy takes time.
+struct ZadrzenaVymena {
+  std::mutex m;
+  std::condition_variable_any cv;
+  bool pusteno = false;
+  void pust() {
+    {
+      std::lock_guard l(m);
+      pusteno = true;
+    }
+    cv.notify_all();
+  }
+  OkoliPrehravace okoli() {
+    OkoliPrehravace o = okoliSeZvukem();
+    o.polozka = [this, udelej = o.polozka](const fs::path& video, const fs::path& zvuk, std::stop_token stop) {
+      {
+        std::unique_lock l(m);
+        cv.wait(l, stop, [this] { return pusteno; });
+      }
+      return udelej(video, zvuk, stop);
+    };
+    return o;
+  }
+};
+
+// How much of a recording has the side file's sound, in seconds, and its frequency.
+test::ZvucneUseky zvuk(const std::vector<float>& x) {
+  return test::zvucneUseky(x, 0, static_cast<double>(x.size()) / 48000, 0.02);
+}
+
+double sekundy(const std::vector<float>& x, const test::ZvucneUseky& z) {
+  return z.podil * static_cast<double>(x.size()) / 48000;
+}
+
+// Play pressed before the switch to the levelled sound is ready: the movie alone would play only its first
+// track (the silent computer sound), so the start waits, shown as playing, and the sound is there from 0:00;
+// a second play from the start has it too.
+TEST_F(PrehravacPulseTest, VideoSeZvukemOdNulyPriKazdemPrehrani) {
+  const auto v = videoSeDvemaStopami(domov.cesta());
+  ZadrzenaVymena vymena;
+  VideoView pane(vymena.okoli(), url(v.film), v.zvuk, StavCisteni::vycisteno);
+  pane.resize(640, 414);
+  pane.show();
+  auto& p = *pane.prehravac();
+  ASSERT_TRUE(zpracujDokud([&] { return p.delka() > 0; }, 30s)) << "the length never came";
+
+  p.prepni();
+  EXPECT_TRUE(p.hraje()) << "the button shows the start was taken";
+  zpracujPo(1000ms);
+  p.aktualizuj();
+  EXPECT_TRUE(p.hraje());
+  EXPECT_EQ(p.motor().rychlost(), 0.0f) << "nothing plays the movie's first track alone";
+  EXPECT_LT(p.cas(), 0.1);
+
+  auto prvni = std::make_unique<ZaznamVystupu>(domov.cesta() / "prvni.wav");
+  vymena.pust();
+  ASSERT_TRUE(zpracujDokud([&] { return hrajePolozku(p) && p.motor().rychlost() != 0; }, 30s));
+  EXPECT_LT(p.motor().cas_s(), 0.5) << "it starts from the beginning, not where the silent track got to";
+  ASSERT_TRUE(zpracujDokud([&] { return p.cas() >= 2.5; }, 30s)) << "the time stood at " << p.cas();
+  const auto x1 = prvni->zastav();
+  const auto z1 = zvuk(x1);
+  EXPECT_GT(sekundy(x1, z1), 1.0) << "seconds with sound of the first play";
+  EXPECT_NEAR(z1.frekvence, 1000, 200);
+
+  p.prepni();
+  EXPECT_FALSE(p.hraje());
+  p.skoc(0);
+  zpracujPo(500ms);
+  ZaznamVystupu druhy(domov.cesta() / "druhy.wav");
+  p.prepni();
+  ASSERT_TRUE(zpracujDokud([&] { return p.cas() >= 2.5; }, 30s)) << "the time stood at " << p.cas();
+  const auto x2 = druhy.zastav();
+  const auto z2 = zvuk(x2);
+  EXPECT_GT(sekundy(x2, z2), 1.0) << "seconds with sound of the second play";
+  EXPECT_NEAR(z2.frekvence, 1000, 200);
+}
+
+// A pause pressed while the start waits for the switch wins: the switch done, the video stands.
+TEST_F(PrehravacPulseTest, PauzaBehemCekaniNaZvukVyhraje) {
+  const auto v = videoSeDvemaStopami(domov.cesta(), 4);
+  ZadrzenaVymena vymena;
+  VideoView pane(vymena.okoli(), url(v.film), v.zvuk, std::nullopt);
+  pane.resize(640, 414);
+  pane.show();
+  auto& p = *pane.prehravac();
+  ASSERT_TRUE(zpracujDokud([&] { return p.delka() > 0; }, 30s));
+  p.prepni();
+  p.prepni();
+  EXPECT_FALSE(p.hraje());
+  vymena.pust();
+  ASSERT_TRUE(zpracujDokud([&] { return hrajePolozku(p); }, 30s));
+  zpracujPo(1000ms);
+  p.aktualizuj();
+  EXPECT_FALSE(p.hraje());
+  EXPECT_EQ(p.motor().rychlost(), 0.0f);
+}
+
+// A meeting played first, then a screen video played, full-window and back: the video's sound is heard on
+// every play.
+TEST_F(PrehravacPulseTest, VideoPoSchuzceACeleObrazovceMaZvuk) {
+  const auto audio = test::udelejTon(domov.cesta(), "smichano.m4a", {.delka_s = 4, .kodek = "aac"});
+  {
+    ZvukView schuzka({}, url(audio), 0, StavCisteni::vycisteno);
+    schuzka.resize(600, 64);
+    schuzka.show();
+    auto& p = *schuzka.prehravac();
+    ASSERT_TRUE(zpracujDokud([&] { return p.delka() > 0; }, 30s));
+    p.prepni();
+    ASSERT_TRUE(zpracujDokud([&] { return p.cas() >= 1.0; }, 30s));
+    p.prepni();
+  }
+  const auto v = videoSeDvemaStopami(domov.cesta());
+  for (int kolo = 0; kolo < 2; ++kolo) {
+    VideoView pane(okoliSeZvukem(), url(v.film), v.zvuk, StavCisteni::vycisteno);
+    pane.resize(640, 414);
+    pane.show();
+    auto& p = *pane.prehravac();
+    ASSERT_TRUE(zpracujDokud([&] { return p.delka() > 0; }, 30s));
+    // The second round plays on the full-window surface, over the same player.
+    std::unique_ptr<ObrazVidea> velke;
+    if (kolo == 1) {
+      velke = std::make_unique<ObrazVidea>(pane.prehravac());
+      velke->resize(800, 600);
+      velke->show();
+    }
+    ZaznamVystupu zaznam(domov.cesta() / ("kolo" + std::to_string(kolo) + ".wav"));
+    p.prepni();
+    ASSERT_TRUE(zpracujDokud([&] { return p.cas() >= 2.5; }, 30s)) << "the time stood at " << p.cas();
+    const auto x = zaznam.zastav();
+    const auto z = zvuk(x);
+    EXPECT_GT(sekundy(x, z), 1.0) << "round " << kolo;
+    EXPECT_NEAR(z.frekvence, 1000, 200) << "round " << kolo;
+    p.prepni();
+  }
 }
 
 TEST_F(PrehravacPulseTest, VideoJenSOdkazemHrajePresHttp) {

@@ -270,6 +270,38 @@ TEST_F(OrgVyberTest, VyberUloziOznamiAZavre) {
   EXPECT_EQ(oznameni[0], AktivniOrg::zmena);
 }
 
+// After a choice the published connector address still belongs to the former organisation: the chooser says so
+// (nacita, mcpOrganizace) until a load answers for the chosen one; a failed load ends the wait and keeps the rest.
+TEST_F(OrgVyberTest, AdresaKonektoruPatriOrganizaci) {
+  auto v = novy();
+  skript.pridej("/api/org", stav("o1", json::array({polozka("o1", "Jedna"), polozka("o2", "Dvě")}), "https://mcp/o1"));
+  skript.pridej("/api/org/moje", std::string("[]"));
+  EXPECT_FALSE(v->nacita());
+  v->nacti(true);
+  EXPECT_TRUE(v->nacita());
+  ASSERT_TRUE(zpracujDokud([&] { return skript.pocet("/api/org/moje") == 1; }));
+  EXPECT_FALSE(v->nacita());
+  EXPECT_EQ(v->mcp(), "https://mcp/o1");
+  EXPECT_EQ(v->mcpOrganizace(), "o1");
+
+  v->vyber(v->organizace()[1]);
+  EXPECT_TRUE(v->nacita());
+  EXPECT_EQ(v->mcpOrganizace(), "o1");
+  skript.pridej("/api/org", stav("o2", json::array({polozka("o1", "Jedna"), polozka("o2", "Dvě")}), "https://mcp/o2"));
+  skript.pridej("/api/org/moje", std::string("[]"));
+  v->nacti(true);
+  ASSERT_TRUE(zpracujDokud([&] { return !v->nacita(); }));
+  EXPECT_EQ(skript.volani().back().aktivni, "o2");
+  EXPECT_EQ(v->mcp(), "https://mcp/o2");
+  EXPECT_EQ(v->mcpOrganizace(), "o2");
+
+  v->vyber(v->organizace()[0]);
+  v->nacti(true);  // no answer scripted: 404
+  ASSERT_TRUE(zpracujDokud([&] { return !v->nacita(); }));
+  EXPECT_EQ(v->aktivni(), "o1");
+  EXPECT_EQ(v->mcpOrganizace(), "o2");
+}
+
 TEST_F(OrgVyberTest, PredbehnutaOdpovedSeZahodi) {
   auto v = novy();
   // The first load's reply is held back; a second load answers first; the late reply changes nothing.

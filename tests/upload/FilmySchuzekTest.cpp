@@ -45,6 +45,10 @@ class Filmy : public test::SchuzkyNaSluzbe {
       if (selhani) throw std::runtime_error("HTTP 503");
       return odpoved;
     };
+    z.zvukHnedSelhal = [this](const std::string& id, const std::string& duvod) {
+      std::lock_guard l(zamek);
+      oznameno.push_back(id + " " + duvod);
+    };
     // Jobs run on the caller's thread, so a test sees a whole run.
     z.naPozadi = [](Odesilac::Priorita, std::function<void()> prace) {
       prace();
@@ -66,6 +70,7 @@ class Filmy : public test::SchuzkyNaSluzbe {
 
   std::mutex zamek;
   std::vector<Volani> volani;
+  std::vector<std::string> oznameno;  // what the user was told of failed immediate uploads
   bool selhani = false;
   std::string odpoved = R"({"ok": true})";
   test::SluzbaNahravek nahravky{sluzba};
@@ -274,6 +279,8 @@ TEST_F(ZvukHned, Chyba500JeVLoguJednouZaSchuzku) {
   sluzba.nastavPoruchu("PUT", "/api/nahravka/.*/zvuk", {.stav = 500, .kolikrat = 3});
   for (int i = 0; i < 3; ++i) odesilac->zvukHned(koren());
   EXPECT_EQ(sluzba.pocet("/api/nahravka/2025-03-02_10-00-00/zvuk"), 3u);
+  // The user hears of it once, with the reason, like the log.
+  EXPECT_EQ(oznameno, std::vector<std::string>{"2025-03-02_10-00-00 HTTP 500"});
   EXPECT_FALSE(meta(slozka).contains("zvuk_hned"));
   EXPECT_EQ(log.radky(),
             std::vector<std::string>{"schůzka 2025-03-02_10-00-00: zvuk hned se na server nedostal (HTTP 500), "

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -300,8 +301,13 @@ void PruvodceView::paintEvent(QPaintEvent*) {
   p.fillRect(rect(), barva(Styl::pozadi, vzhled_));
 }
 
-std::string PruvodceView::adresaKonektoru() const {
-  if (org_ && org_->mcp() && !org_->mcp()->empty()) return *org_->mcp();
+std::optional<std::string> PruvodceView::adresaKonektoru() const {
+  if (org_) {
+    // The chooser's address is the organisation's only when its last load answered for the current one.
+    const bool proAktivni = !org_->aktivni() || org_->mcpOrganizace() == org_->aktivni();
+    if (!proAktivni && org_->nacita()) return std::nullopt;
+    if (proAktivni && org_->mcp() && !org_->mcp()->empty()) return *org_->mcp();
+  }
   return std::string(AdresyUctu::adresaKonektoru());
 }
 
@@ -311,7 +317,7 @@ QString PruvodceView::podpis() const {
         << QString::number(data_.zpristupneni()) << QString::number(data_.obrazovka())
         << QString::number(data_.obrazovkaRestart()) << (data_.diktat() ? qv(*data_.diktat()) : QStringLiteral("-"))
         << QString::number(static_cast<int>(nastaveni_.klavesa())) << QString::number(zkopirovano_)
-        << qv(adresaKonektoru());
+        << qv(adresaKonektoru().value_or("\x01")) << qv(data_.hlaska().value_or(""));
   if (org_) {
     for (const auto& o : org_->organizace()) casti << qv(o.id) << qv(o.nazev);
     casti << qv(org_->aktivni().value_or(""));
@@ -411,13 +417,14 @@ QWidget* PruvodceView::postavStranu() {
                    Qt::AlignHCenter);
     }
   } else if (krok == K::konektor) {
-    const std::string adresa = adresaKonektoru();
+    const std::optional<std::string> nacitana = adresaKonektoru();
+    const std::string adresa = nacitana.value_or("");
     auto* radek = new Ramecek(12, v, strana);
     radek->setFixedHeight(44);
     auto* lr = new QHBoxLayout(radek);
     lr->setContentsMargins(14, 0, 6, 0);
     lr->setSpacing(10);
-    auto* text = new QLabel(qv(adresa), radek);
+    auto* text = new QLabel(nacitana ? qv(adresa) : QStringLiteral("Načítám adresu organizace…"), radek);
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     mono.setPixelSize(13);
     text->setFont(mono);
@@ -430,6 +437,7 @@ QWidget* PruvodceView::postavStranu() {
     auto* kopirovat = new TlacitkoStyl(zkopirovano_ ? QStringLiteral("Zkopírováno") : QStringLiteral("Kopírovat"), radek);
     kopirovat->hlavni = true;
     kopirovat->nastavVzhled(v);
+    kopirovat->setEnabled(nacitana.has_value());
     connect(kopirovat, &QPushButton::clicked, this, [this, adresa] {
       if (okoli_.doSchranky) okoli_.doSchranky(adresa);
       zkopirovano_ = true;
@@ -471,7 +479,13 @@ QWidget* PruvodceView::postavStranu() {
   } else if (krok == K::konektor) {
     hlavni = QStringLiteral("Otevřít Claude");
     akce = [this] {
-      if (okoli_.otevriAdresu) okoli_.otevriAdresu(std::string(AdresyUctu::strankaKonektoru()));
+      if (!okoli_.otevriAdresu) return;
+      data_.nastavHlasku(std::nullopt);
+      okoli_.otevriAdresu(std::string(AdresyUctu::strankaKonektoru()),
+                          [ja = QPointer<PruvodceView>(this)](const std::optional<std::string>& chyba) {
+                            if (!ja || !chyba || ja->data_.krok() != K::konektor) return;
+                            ja->data_.nastavHlasku("Claude se neotevřel: " + *chyba);
+                          });
     };
   } else {
     hlavni = QStringLiteral("Zavřít");
@@ -485,6 +499,13 @@ QWidget* PruvodceView::postavStranu() {
   lt->setContentsMargins(0, 6, 0, 0);
   lt->addWidget(tlacitko, 0, Qt::AlignHCenter);
   l->addWidget(obalTlacitka);
+  if (data_.hlaska()) {
+    // Why the button did not do what it says.
+    auto* hlaska = popisek(qv(*data_.hlaska()), Styl::text, v, strana, 12);
+    hlaska->setWordWrap(true);
+    hlaska->setObjectName(QStringLiteral("hlaskaPruvodce"));
+    l->addWidget(hlaska);
+  }
 
   if (krok == K::obrazovka && data_.obrazovkaRestart() && !data_.obrazovka()) {
     auto* restart = new TlacitkoStyl(QStringLiteral("Restartovat Týrku"), strana);

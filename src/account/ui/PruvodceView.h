@@ -6,6 +6,7 @@
 // connector address, the copy mark). Main thread only.
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include <QWidget>
@@ -29,8 +30,11 @@ class PruvodceView final : public QWidget {
 
  public:
   struct Okoli {
-    // Opens an address in the browser (the connector page).
-    std::function<void(const std::string&)> otevriAdresu;
+    // Opens an address in the browser (the connector page); `hotovo` gets, on the main thread, why the browser
+    // could not be reached (nothing: it took the address).
+    std::function<void(const std::string& adresa,
+                       std::function<void(const std::optional<std::string>& chyba)> hotovo)>
+        otevriAdresu;
     // Puts a text on the clipboard (the connector address).
     std::function<void(const std::string&)> doSchranky;
   };
@@ -42,8 +46,9 @@ class PruvodceView final : public QWidget {
 
   // The page shown now.
   QWidget* strana() const { return strana_; }
-  // The connector address the page shows: the organisation's, else the built-in one.
-  std::string adresaKonektoru() const;
+  // The connector address the page shows: the organisation's, else the built-in one; nothing while the
+  // chooser still loads the organisation just chosen (the page then says it loads).
+  std::optional<std::string> adresaKonektoru() const;
 
  protected:
   void paintEvent(QPaintEvent* udalost) override;

@@ -20,7 +20,9 @@
 #include "main-window/ui/HlavniOkno.h"
 #include "organizations/OrgVyber.h"
 #include "organizations/ui/SlotyOrganizace.h"
+#include "platform/sys/HlavniVlakno.h"
 #include "platform/sys/Kos.h"
+#include "platform/sys/Proces.h"
 #include "platform/sys/Prohlizec.h"
 #include "speech/SlovnikData.h"
 #include "speech/ui/SlovnikView.h"
@@ -339,8 +341,15 @@ ObrazovkyOkna App::obrazovkyOkna() {
     if (!jadro_.prihlaseni()) return nullptr;
     return new PrihlaseniView(jadro_.prihlaseni(), v, otevriAdresu, rodic);
   };
-  o.pruvodce = [this, otevriAdresu](QWidget* rodic, Vzhled v) -> QWidget* {
-    PruvodceView::Okoli okoli{.otevriAdresu = otevriAdresu, .doSchranky = [this](const std::string& t) { doSchranky(t); }};
+  o.pruvodce = [this](QWidget* rodic, Vzhled v) -> QWidget* {
+    PruvodceView::Okoli okoli{.doSchranky = [this](const std::string& t) { doSchranky(t); }};
+    okoli.otevriAdresu = [this](const std::string& adresa, auto hotovo) {
+      sys::OtevreniStranky n;
+      n.hotovo = [hotovo = std::move(hotovo)](const sys::VysledekProcesu& vysledek) {
+        sys::naHlavnimVlakne([hotovo, chyba = PruvodceData::procSeNeotevrelo(vysledek)] { hotovo(chyba); });
+      };
+      sys::otevriVProhlizeci(adresa, jadro_.ulohy(), std::move(n));
+    };
     return new PruvodceView(jadro_.pruvodce(), jadro_.nastaveni(), &jadro_.orgVyber(), v, std::move(okoli), rodic);
   };
   o.slovnik = [this](QWidget* rodic, Vzhled, std::function<void()> zpet) -> QWidget* {

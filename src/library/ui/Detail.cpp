@@ -174,12 +174,12 @@ Detail::Detail(const Nahravka& n, std::function<void()> smazano, OkoliDetailu ok
   if (!okoli_.souborDoSchranky)
     okoli_.souborDoSchranky = [](const std::filesystem::path& s) { ui::souborDoSchranky(s); };
   if (!okoli_.potvrdSmazani)
-    okoli_.potvrdSmazani = [](QWidget* rodic) {
+    okoli_.potvrdSmazani = [this](QWidget* rodic) {
       QMessageBox dotaz(rodic);
       dotaz.setIcon(QMessageBox::Warning);
       dotaz.setWindowTitle(QStringLiteral("Smazat nahrávku?"));
       dotaz.setText(QStringLiteral("Smazat nahrávku?"));
-      dotaz.setInformativeText(QStringLiteral("Nahrávka půjde do Koše. Přepis ve vaultu (hovory/) zůstane."));
+      dotaz.setInformativeText(QString::fromStdString(textSmazani(n_)));
       QPushButton* ano = dotaz.addButton(QStringLiteral("Přesunout do koše"), QMessageBox::DestructiveRole);
       dotaz.addButton(QMessageBox::Cancel)->setText(QStringLiteral("Zrušit"));
       dotaz.setDefaultButton(QMessageBox::Cancel);

@@ -97,7 +97,14 @@ void MotorQt::hraj(float rychlost) {
   hledaSnimek_ = false;
   vystup_.setMuted(false);
   player_.setPlaybackRate(rychlost);
-  if (player_.playbackState() != QMediaPlayer::PlayingState) player_.play();
+  if (player_.playbackState() != QMediaPlayer::PlayingState) {
+    const bool poSkoku = skokVPauze_;
+    player_.play();
+    // A seek made while paused leaves the media system's sound output mute once it plays on (the picture
+    // moves, the output gets silence): a seek to the same place, now playing, brings the sound back.
+    if (poSkoku && player_.source().isLocalFile()) player_.setPosition(player_.position());
+  }
+  skokVPauze_ = false;
   hraje_ = true;
 }
 
@@ -112,6 +119,7 @@ void MotorQt::skoc(double cas_s, std::function<void()> hotovo) {
   if (!std::isfinite(cas_s) || cas_s < 0) cas_s = 0;
   const auto ms = static_cast<qint64>(std::llround(cas_s * 1000.0));
   player_.setPosition(ms);
+  if (!hraje_) skokVPauze_ = true;
   odlozenySkok_ms_.reset();
   const auto stav = player_.mediaStatus();
   if (stav == QMediaPlayer::LoadingMedia || stav == QMediaPlayer::NoMedia)

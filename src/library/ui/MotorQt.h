@@ -66,6 +66,7 @@ class MotorQt final : public QObject, public MotorPrehravace {
   std::function<void()> skokHotovo_;  // runs once the position reached cilSkoku_ms_
   qint64 cilSkoku_ms_ = 0;
   int pokusySkoku_ = 0;
+  bool skokVPauze_ = false;  // sought while not playing since the last start
 };
 
 }  // namespace tyrka

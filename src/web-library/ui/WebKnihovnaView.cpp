@@ -109,7 +109,7 @@ WebKnihovnaView::WebKnihovnaView(WebKnihovna& k, HlavniStav& hlavni, Vzhled v, S
   radek->setContentsMargins(12, 0, 12, 0);
   radek->setSpacing(10);
   radek->addWidget(new BezSite(stylKnihovny::barva(Styl::vedlejsi, v), upozorneni_));
-  text_ = new QLabel(QStringLiteral("Bez připojení k %1, ukazuji nahrávky v Macu.").arg(k_.adresa().host()),
+  text_ = new QLabel(QStringLiteral("Bez připojení k %1, ukazuji nahrávky v tomto počítači.").arg(k_.adresa().host()),
                      upozorneni_);
   QFont f = text_->font();
   f.setPointSizeF(12 * 0.75 * 96 / 72.0);  // 12 points of the style

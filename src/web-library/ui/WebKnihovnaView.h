@@ -3,7 +3,7 @@
 // page loads (covered, with a small spinner) or is usable, with a strip over its top 30 points by which the
 // window is dragged (a double click maximises it) and, on the dictionary screen, the dictionary laid over the
 // page beside the page's own side menu; when the page cannot be reached, the native library beneath the notice
-// "Bez připojení k <host>, ukazuji nahrávky v Macu." with "Zkusit znovu". Main thread only.
+// "Bez připojení k <host>, ukazuji nahrávky v tomto počítači." with "Zkusit znovu". Main thread only.
 
 #include <QWidget>
 
