@@ -4,8 +4,8 @@
 // The noise-suppression command: "ZRM_DEEP_FILTER", else the one built into the bundle.
 // Beside it, in the same run on the same cores, an ffmpeg chain doing the like on the same two tracks (noise
 // reduction, high-pass and limiter per track, the mix, loudness, AAC): its wall time (`pomer_ffmpeg`: ours ÷
-// its, goal ≤ 0.77, i.e. 1.3× its speed) and its peak memory beside ours (this process, and the largest
-// noise-suppression helper beside it). Each step's seconds are counters `s_<step>`; `cpu_jader` is the
+// its, goal ≤ 0.77, i.e. 1.3× its speed) and its peak memory (`ffmpeg_spicka_MiB`) beside this process's
+// (`spicka_MiB`; the noise-suppression helpers run as processes of their own). Each step's seconds are counters `s_<step>`; `cpu_jader` is the
 // processor time of this process and its helpers over the wall time (2 = both cores busy throughout).
 
 #include <benchmark/benchmark.h>
@@ -13,8 +13,12 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
 
 #include "../PomocBench.h"
 
@@ -55,7 +59,6 @@ void CisteniSchuzky30Minut(benchmark::State& stav) {
                  1e6;
     };
     stav.counters["cpu_jader"] = (cpu(r0, r1) + cpu(d0, d1)) / sekund;
-    stav.counters["pomocnik_spicka_MiB"] = static_cast<double>(d1.ru_maxrss) / 1024.0;
   }
   rusage r{};
   ::getrusage(RUSAGE_SELF, &r);
@@ -68,13 +71,25 @@ void CisteniSchuzky30Minut(benchmark::State& stav) {
                                          (s.slozka / "mic.m4a").string(), "-i", (s.slozka / "system.m4a").string(),
                                          "-filter_complex", retez, "-map", "[v]", "-c:a", "aac", "-b:a", "96k",
                                          (s.slozka / "ffmpeg.m4a").string()});
+  // Its peak from its own memory map (a spawned child's ru_maxrss starts from ours): polled while it runs.
+  const auto spicka = [pid] {
+    std::ifstream f("/proc/" + std::to_string(pid) + "/status");
+    for (std::string r; std::getline(f, r);)
+      if (r.rfind("VmHWM:", 0) == 0) return std::stod(r.substr(6)) / 1024.0;
+    return 0.0;
+  };
   int stavFfmpeg = 0;
-  rusage rf{};
-  if (pid > 0 && ::wait4(pid, &stavFfmpeg, 0, &rf) == pid && WIFEXITED(stavFfmpeg) && WEXITSTATUS(stavFfmpeg) == 0) {
+  double spickaFfmpeg = 0;
+  pid_t konec = 0;
+  while (pid > 0 && (konec = ::waitpid(pid, &stavFfmpeg, WNOHANG)) == 0) {
+    spickaFfmpeg = std::max(spickaFfmpeg, spicka());
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  if (konec == pid && WIFEXITED(stavFfmpeg) && WEXITSTATUS(stavFfmpeg) == 0) {
     const double ff = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     stav.counters["ffmpeg_s"] = ff;
     stav.counters["pomer_ffmpeg"] = sekund / ff;
-    stav.counters["ffmpeg_spicka_MiB"] = static_cast<double>(rf.ru_maxrss) / 1024.0;
+    stav.counters["ffmpeg_spicka_MiB"] = spickaFfmpeg;
   }
   stav.counters["zatizeni"] = bench::zatizeni();
   stav.counters["krat_realny_cas"] = kDelka_s / sekund;
