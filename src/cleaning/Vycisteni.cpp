@@ -217,10 +217,24 @@ Vysledek vycisti(const fs::path& mic, const std::optional<fs::path>& system, con
   krok("DeepFilterNet");
 
   // 16. Stitching and filters.
-  std::vector<Strana> strany;
-  for (std::size_t i = 0; i < seznam.size(); ++i) {
-    const fs::path filtr = prac / (seznam[i].jmeno + "-filtr.caf");
-    strany.push_back({filtr, slozAFiltruj(kusy[i], n, filtr, h)});
+  // Likewise one thread per track.
+  std::vector<Strana> strany(seznam.size());
+  {
+    std::vector<std::exception_ptr> chyby(seznam.size());
+    const auto stopa = [&](std::size_t i) {
+      try {
+        const fs::path filtr = prac / (seznam[i].jmeno + "-filtr.caf");
+        strany[i] = {filtr, slozAFiltruj(kusy[i], n, filtr, h)};
+      } catch (...) {
+        chyby[i] = std::current_exception();
+      }
+    };
+    std::vector<std::thread> vlakna;
+    for (std::size_t i = 1; i < seznam.size(); ++i) vlakna.emplace_back(stopa, i);
+    if (!seznam.empty()) stopa(0);
+    for (auto& t : vlakna) t.join();
+    for (const auto& chyba : chyby)
+      if (chyba) std::rethrow_exception(chyba);
   }
   krok("filtry");
 
