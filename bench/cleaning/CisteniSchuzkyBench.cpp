@@ -2,12 +2,25 @@
 // 30 minutes made first: the time against the meeting's length (the ratio to real time) and the process's
 // peak memory. Run it on the cores a user's computer may give, e.g. `taskset -c 0,1 cleaning_schuzka_bench`.
 // The noise-suppression command: "ZRM_DEEP_FILTER", else the one built into the bundle.
+// Beside it, in the same run on the same cores, an ffmpeg chain doing the like on the same two tracks (noise
+// reduction, high-pass and limiter per track, the mix, loudness, AAC): its wall time (`pomer_ffmpeg`: ours ÷
+// its, goal ≤ 0.77, i.e. 1.3× its speed) and its peak memory (`ffmpeg_spicka_MiB`) beside this process's
+// (`spicka_MiB`; the noise-suppression helpers run as processes of their own). Each step's seconds are counters `s_<step>`; `cpu_jader` is the
+// processor time of this process and its helpers over the wall time (2 = both cores busy throughout).
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
+#include <sys/wait.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "../PomocBench.h"
 
 #include "SchuzkaFixtura.h"
 #include "cleaning/DeepFilter.h"
@@ -28,15 +41,57 @@ void CisteniSchuzky30Minut(benchmark::State& stav) {
   double sekund = 0;
   for (auto _ : stav) {
     CisteniZvuku::Hlidac h;
+    rusage r0{}, d0{};
+    ::getrusage(RUSAGE_SELF, &r0);
+    ::getrusage(RUSAGE_CHILDREN, &d0);
     const auto start = std::chrono::steady_clock::now();
     const auto v = CisteniZvuku::vycisti(s.slozka / "mic.m4a", s.slozka / "system.m4a", s.slozka / ".cisty.m4a",
                                          s.slozka / "prac", h, std::nullopt);
     sekund = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     stav.SetIterationTime(sekund);
     for (const auto& [krok, t] : v.kroky) stav.counters["s_" + krok] = t;
+    rusage r1{}, d1{};
+    ::getrusage(RUSAGE_SELF, &r1);
+    ::getrusage(RUSAGE_CHILDREN, &d1);
+    const auto cpu = [](const rusage& a, const rusage& b) {
+      return static_cast<double>(b.ru_utime.tv_sec - a.ru_utime.tv_sec + b.ru_stime.tv_sec - a.ru_stime.tv_sec) +
+             static_cast<double>(b.ru_utime.tv_usec - a.ru_utime.tv_usec + b.ru_stime.tv_usec - a.ru_stime.tv_usec) /
+                 1e6;
+    };
+    stav.counters["cpu_jader"] = (cpu(r0, r1) + cpu(d0, d1)) / sekund;
   }
   rusage r{};
   ::getrusage(RUSAGE_SELF, &r);
+  // The ffmpeg chain on the same tracks and cores (the process's pinning is inherited).
+  const std::string retez =
+      "[0:a]afftdn=nf=-25,highpass=f=80,alimiter=limit=0.9[m];[1:a]afftdn=nf=-25,highpass=f=80,alimiter=limit=0.9[s];"
+      "[m][s]amix=inputs=2:normalize=0,loudnorm=I=-16:TP=-1.5[v]";
+  const auto t0 = std::chrono::steady_clock::now();
+  const pid_t pid = bench::spustProgram({"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-i",
+                                         (s.slozka / "mic.m4a").string(), "-i", (s.slozka / "system.m4a").string(),
+                                         "-filter_complex", retez, "-map", "[v]", "-c:a", "aac", "-b:a", "96k",
+                                         (s.slozka / "ffmpeg.m4a").string()});
+  // Its peak from its own memory map (a spawned child's ru_maxrss starts from ours): polled while it runs.
+  const auto spicka = [pid] {
+    std::ifstream f("/proc/" + std::to_string(pid) + "/status");
+    for (std::string r; std::getline(f, r);)
+      if (r.rfind("VmHWM:", 0) == 0) return std::stod(r.substr(6)) / 1024.0;
+    return 0.0;
+  };
+  int stavFfmpeg = 0;
+  double spickaFfmpeg = 0;
+  pid_t konec = 0;
+  while (pid > 0 && (konec = ::waitpid(pid, &stavFfmpeg, WNOHANG)) == 0) {
+    spickaFfmpeg = std::max(spickaFfmpeg, spicka());
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  if (konec == pid && WIFEXITED(stavFfmpeg) && WEXITSTATUS(stavFfmpeg) == 0) {
+    const double ff = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    stav.counters["ffmpeg_s"] = ff;
+    stav.counters["pomer_ffmpeg"] = sekund / ff;
+    stav.counters["ffmpeg_spicka_MiB"] = spickaFfmpeg;
+  }
+  stav.counters["zatizeni"] = bench::zatizeni();
   stav.counters["krat_realny_cas"] = kDelka_s / sekund;
   stav.counters["jader"] = CisteniZvuku::aktivnichJader();
   stav.counters["spicka_MiB"] = static_cast<double>(r.ru_maxrss) / 1024.0;

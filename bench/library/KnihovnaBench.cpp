@@ -7,7 +7,8 @@
 // - PrvniSken1000Nahravek: the first scan of a start (a new holder; durations kept by an earlier start) against
 //   the same plain walk (goal ≤ 3.0).
 // - Sken1000Nahravek: an unchanged rescan of 600 meetings and 400 videos with the program's own cleaning-state
-//   neighbours against a plain walk that lists the same folders and reads the same small files (goal ≤ 2.0).
+//   neighbours against a plain walk that lists the same folders and reads the same small files (goal ≤ 1.2);
+//   `bez_sousedu_ms` is the same rescan without the neighbours.
 // The meeting's files are made once with ffmpeg into a per-user cache folder and reused.
 
 #include <benchmark/benchmark.h>
@@ -236,6 +237,11 @@ void Sken1000Nahravek(benchmark::State& stav) {
   sousede.stavVidea = [&cisteni](const fs::path& film) { return cisteni.stavVidea(film); };
   tyrka::KnihovnaData data(sousede);
   std::size_t zaznamu = data.skenuj(koren).size();  // the first scan learns the movies' durations
+  // Where the time goes: the same rescan without the cleaning-state neighbours (the rest is the scan's own
+  // reading and building of the list).
+  tyrka::KnihovnaData bezSousedu(tyrka::KnihovnaData::Sousede{});
+  bezSousedu.skenuj(koren);
+  double naseBezSousedu = std::numeric_limits<double>::infinity();
   // Processor time of this thread (the scan and the walk both run on it, and both wait on nothing but their
   // own system calls): a loaded machine that preempts the thread does not show in it. Blocks of ten runs of
   // each, alternating, the best run of each counts.
@@ -254,6 +260,11 @@ void Sken1000Nahravek(benchmark::State& stav) {
         nase = std::min(nase, cpuVlakna() - c0);
         naseZed = std::min(naseZed, std::chrono::duration<double>(Hodiny::now() - t0).count());
       }
+      for (int i = 0; i < 5; ++i) {
+        const double c0 = cpuVlakna();
+        benchmark::DoNotOptimize(bezSousedu.skenuj(koren).size());
+        naseBezSousedu = std::min(naseBezSousedu, cpuVlakna() - c0);
+      }
       for (int i = 0; i < 10; ++i) {
         const auto t0 = Hodiny::now();
         const double c0 = cpuVlakna();
@@ -265,6 +276,7 @@ void Sken1000Nahravek(benchmark::State& stav) {
     stav.SetIterationTime(naseZed);
   }
   stav.counters["nase_ms"] = nase * 1000;
+  stav.counters["bez_sousedu_ms"] = naseBezSousedu * 1000;
   stav.counters["prosty_ms"] = prosty * 1000;
   stav.counters["pomer"] = prosty > 0 ? nase / prosty : 0;
   stav.counters["pomer_zed"] = prostyZed > 0 ? naseZed / prostyZed : 0;

@@ -5,7 +5,7 @@
 // and the frames we lost (goal 0).
 //
 //   zapis_videa_bench [--sekund=30] [--jader=2] [--opakovani=3] [--snimku=240] [--bez-realneho-casu]
-//                     [--drzet-ffmpeg]
+//                     [--drzet-ffmpeg] [--bez-pripravy]
 //
 // The same input for both: one second of a moving desktop-like picture (24 different frames, scrolling
 // "text" and a moving box) repeated, and two tones in 20 ms blocks. Ours gets each frame as the display
@@ -69,6 +69,7 @@ using tyrka::ZapisVidea;
 using namespace tyrka::bench;
 
 double g_sekund = 30;
+bool g_pripravit = true;  // --bez-pripravy: the encoder opens at the first frame (as before the recorder opened it ahead)
 int g_jader = 2;
 int g_opakovani = 3;
 int g_snimku = 240;
@@ -132,6 +133,7 @@ struct Beh {
   double stihal = 1;        // seconds of video per second of wall time (ffmpeg: below 1 it fell behind)
   double zahozeno_procent = 0;
   int64_t zahozenoZvuku = 0;
+  int64_t zahozenoPrvniSekundu = 0;  // frames of the first 1.2 s not written (the encoder's start)
 };
 
 Beh nase(const std::vector<std::shared_ptr<const std::vector<uint8_t>>>& obraz, const std::filesystem::path& film) {
@@ -140,15 +142,21 @@ Beh nase(const std::vector<std::shared_ptr<const std::vector<uint8_t>>>& obraz, 
   tyrka::capture::ZasobaSnimku zasoba(4);
   ZapisVidea zv(fronta);
   zv.zacni(film);
-  zv.pripravZapis(w, h);  // as the recorder does before the capture starts
+  if (g_pripravit) zv.pripravZapis(w, h);  // as the recorder does before the capture starts
   const auto start = Hodiny::now();
   const auto start_ns = std::chrono::duration_cast<std::chrono::nanoseconds>(start.time_since_epoch());
   const int kroku = static_cast<int>(g_sekund / 0.02);
   int64_t poslano = 0;
+  std::optional<int64_t> prvniSekunda;
   std::optional<double> cpu0;
   Hodiny::time_point od;
   for (int i = 0; i < kroku; ++i) {
     std::this_thread::sleep_until(start + i * 20ms);
+    if (i == 60 && !prvniSekunda) {
+      // 1.2 s in (the report runs after every frame sent so far): the frames of the start not written.
+      const auto p = zv.prehled();
+      prvniSekunda = poslano - (p.zapsanoSnimku - p.opakovanychSnimku);
+    }
     if (!cpu0 && Hodiny::now() - start >= std::chrono::duration<double>(kOd)) {
       cpu0 = cpuSekund();
       od = Hodiny::now();
@@ -179,6 +187,7 @@ Beh nase(const std::vector<std::shared_ptr<const std::vector<uint8_t>>>& obraz, 
   const int64_t zapsano = p.zapsanoSnimku - p.opakovanychSnimku;
   b.zahozeno_procent = 100.0 * static_cast<double>(poslano - zapsano) / static_cast<double>(poslano);
   b.zahozenoZvuku = p.zahozenoZvuku;
+  b.zahozenoPrvniSekundu = prvniSekunda.value_or(0);
   return b;
 }
 
@@ -333,6 +342,7 @@ int main(int argc, char** argv) {
     if (std::strncmp(argv[i], "--snimku=", 9) == 0) g_snimku = std::max(0, std::atoi(argv[i] + 9));
     if (std::strcmp(argv[i], "--bez-realneho-casu") == 0) g_realnyCas = false;
     if (std::strcmp(argv[i], "--drzet-ffmpeg") == 0) g_drzetFfmpeg = true;
+    if (std::strcmp(argv[i], "--bez-pripravy") == 0) g_pripravit = false;
   }
   // Pinned before any thread exists, so the encoders' threads and ffmpeg inherit it.
   pripniNaJadra(g_jader);
@@ -341,8 +351,8 @@ int main(int argc, char** argv) {
   pripravVstupFfmpeg(obraz, slozka);
   std::printf("video 1920×1080@24 s oběma zvuky, %.0f s, %d jádra, %d× střídavě, zátěž stroje %.1f\n", g_sekund,
               g_jader, g_opakovani, zatizeni());
-  std::printf("%4s %16s %16s %12s %14s %16s\n", "běh", "naše_cpu_s/s", "ffmpeg_cpu_s/s", "zahozeno_%", "zvuku_zahozeno",
-              "ffmpeg_stíhal_x");
+  std::printf("%4s %16s %16s %12s %14s %16s %16s\n", "běh", "naše_cpu_s/s", "ffmpeg_cpu_s/s", "zahozeno_%",
+              "zvuku_zahozeno", "ffmpeg_stíhal_x", "zahozeno_do_1,2s");
   std::vector<double> pomery, pomeryNaSnimek, pomeryVse;
   double nejvicZahozeno = 0, nejpomalejiFfmpeg = 1;
   for (int k = 0; k < g_opakovani; ++k) {
@@ -353,8 +363,9 @@ int main(int argc, char** argv) {
         std::printf("ffmpeg selhal\n");
         return 1;
       }
-      std::printf("%4d %16.3f %16.3f %12.2f %14lld %16.2f\n", k + 1, n.cpuNaSekundu, f->cpuNaSekundu,
-                  n.zahozeno_procent, static_cast<long long>(n.zahozenoZvuku), f->stihal);
+      std::printf("%4d %16.3f %16.3f %12.2f %14lld %16.2f %16lld\n", k + 1, n.cpuNaSekundu, f->cpuNaSekundu,
+                  n.zahozeno_procent, static_cast<long long>(n.zahozenoZvuku), f->stihal,
+                  static_cast<long long>(n.zahozenoPrvniSekundu));
       pomery.push_back(n.cpuNaSekundu / f->cpuNaSekundu);
       // ffmpeg's figure is already per second of the video it made; ours made (100 − dropped) % of its frames.
       const double zapsano = std::max(0.01, 1.0 - n.zahozeno_procent / 100.0);

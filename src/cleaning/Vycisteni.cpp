@@ -191,19 +191,50 @@ Vysledek vycisti(const fs::path& mic, const std::optional<fs::path>& system, con
     auto [caf, spicka] = pripravCaf(*vstupSystem, "system", n, prac);
     seznam.push_back({"system", caf, spicka});
   }
-  std::vector<std::vector<Kus>> kusy;
-  for (const auto& p : seznam) {
-    const float meritko = meritkoDF(p.caf, n);
-    kusy.push_back(deepFilterKusy(p.caf, meritko, n, p.jmeno, prac, *df, h, std::nullopt, false, kUtlum));
-    if (!nechat && vePracovni(p.caf, prac)) smazTise(p.caf);
+  // The tracks are independent here: each is suppressed on a thread of its own, so that the tool's runs of both
+  // (one at a time per track below three cores) keep two cores busy instead of one.
+  std::vector<std::vector<Kus>> kusy(seznam.size());
+  {
+    // Each track's failure in its own slot; the first track's is reported, as when they ran one after another.
+    std::vector<std::exception_ptr> chyby(seznam.size());
+    const auto stopa = [&](std::size_t i) {
+      try {
+        const auto& p = seznam[i];
+        const float meritko = meritkoDF(p.caf, n);
+        kusy[i] = deepFilterKusy(p.caf, meritko, n, p.jmeno, prac, *df, h, std::nullopt, false, kUtlum);
+        if (!nechat && vePracovni(p.caf, prac)) smazTise(p.caf);
+      } catch (...) {
+        chyby[i] = std::current_exception();
+      }
+    };
+    std::vector<std::thread> vlakna;
+    for (std::size_t i = 1; i < seznam.size(); ++i) vlakna.emplace_back(stopa, i);
+    if (!seznam.empty()) stopa(0);
+    for (auto& t : vlakna) t.join();
+    for (const auto& chyba : chyby)
+      if (chyba) std::rethrow_exception(chyba);
   }
   krok("DeepFilterNet");
 
   // 16. Stitching and filters.
-  std::vector<Strana> strany;
-  for (std::size_t i = 0; i < seznam.size(); ++i) {
-    const fs::path filtr = prac / (seznam[i].jmeno + "-filtr.caf");
-    strany.push_back({filtr, slozAFiltruj(kusy[i], n, filtr, h)});
+  // Likewise one thread per track.
+  std::vector<Strana> strany(seznam.size());
+  {
+    std::vector<std::exception_ptr> chyby(seznam.size());
+    const auto stopa = [&](std::size_t i) {
+      try {
+        const fs::path filtr = prac / (seznam[i].jmeno + "-filtr.caf");
+        strany[i] = {filtr, slozAFiltruj(kusy[i], n, filtr, h)};
+      } catch (...) {
+        chyby[i] = std::current_exception();
+      }
+    };
+    std::vector<std::thread> vlakna;
+    for (std::size_t i = 1; i < seznam.size(); ++i) vlakna.emplace_back(stopa, i);
+    if (!seznam.empty()) stopa(0);
+    for (auto& t : vlakna) t.join();
+    for (const auto& chyba : chyby)
+      if (chyba) std::rethrow_exception(chyba);
   }
   krok("filtry");
 

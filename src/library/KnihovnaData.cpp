@@ -360,17 +360,16 @@ std::vector<Nahravka> KnihovnaData::skenuj(const Cesta& koren) const {
       return soubor;
     };
     const std::string cesta = cestaSchuzek + jmeno;
-    Nahravka n;
-    n.id = cesta;
-    n.druh = Nahravka::Druh::schuzka;
 
     // Which files the folder holds can change only with the folder's own time: an unchanged folder is not
     // asked again. (Files are added, removed and replaced by rename, never rewritten in place.)
     const ObsahSchuzky* obsah = nullptr;
+    bool obsahZnamy = false;
     if (const auto z = znameSlozky.find(jmeno); z != znameSlozky.end() && z->second.ino == st.st_ino &&
                                                  z->second.zmena.tv_sec == st.st_mtim.tv_sec &&
                                                  z->second.zmena.tv_nsec == st.st_mtim.tv_nsec) {
       obsah = &(pouziteSlozky[jmeno] = std::move(z->second));
+      obsahZnamy = true;
     } else {
       ObsahSchuzky o;
       o.ino = st.st_ino;
@@ -394,20 +393,40 @@ std::vector<Nahravka> KnihovnaData::skenuj(const Cesta& koren) const {
 
     // "metadata.json" is read again only when it is another file or changed (it is replaced by rename).
     const std::optional<nlohmann::json>* metaUkazatel = &bezMetadat;
+    Metadata* metaPolozka = nullptr;
+    bool metaZnama = false;
     if (struct stat sm {}; schuzky.atributy(vSlozce("metadata.json"), sm) && S_ISREG(sm.st_mode)) {
       const auto z = znamaMeta.find(jmeno);
       if (z != znamaMeta.end() && z->second.ino == sm.st_ino && z->second.velikost == sm.st_size &&
           stejnyCas(z->second.zmena, sm.st_mtim) && stejnyCas(z->second.zmenaUzlu, sm.st_ctim)) {
-        metaUkazatel = &(pouzitaMeta[jmeno] = std::move(z->second)).meta;
+        metaPolozka = &(pouzitaMeta[jmeno] = std::move(z->second));
+        metaZnama = true;
       } else {
         Metadata m{sm.st_ino, sm.st_size, sm.st_mtim, sm.st_ctim, schuzky.objekt(soubor)};
         const auto zmena = Hodiny::time_point{std::chrono::duration_cast<Hodiny::duration>(
             std::chrono::seconds{sm.st_mtim.tv_sec} + std::chrono::nanoseconds{sm.st_mtim.tv_nsec})};
         // Changed just now: it may change again within the same tick, so it is kept for this scan only.
-        metaUkazatel = &(pouzitaMeta[zmena < jisteStarsi ? jmeno : jmeno + "/"] = std::move(m)).meta;
+        metaPolozka = &(pouzitaMeta[zmena < jisteStarsi ? jmeno : jmeno + "/"] = std::move(m));
       }
+      metaUkazatel = &metaPolozka->meta;
     }
     const std::optional<nlohmann::json>& meta = *metaUkazatel;
+
+    // The folder and its metadata both as the last scan saw them: its record stands, but for what lies
+    // elsewhere or changes with time (the transcript the side file names, the cleaning state).
+    if (obsahZnamy && metaZnama && metaPolozka->zaznam) {
+      Nahravka n = *metaPolozka->zaznam;
+      n.vaultSoubor = prepisZTextu(obsah->hovory);
+      n.zivyPrepis.reset();
+      if (!n.vaultSoubor && obsah->zivyPrepis) n.zivyPrepis = cesta + "/prepis-zivy.md";
+      if (obsah->audio == "smichano.m4a" && sousede_.stavSchuzky)
+        n.cisteni = sousede_.stavSchuzky(n.id, meta, proPravidlo(n.datum));
+      v.push_back(std::move(n));
+      continue;
+    }
+    Nahravka n;
+    n.id = cesta;
+    n.druh = Nahravka::Druh::schuzka;
 
     std::optional<Datum> datum;
     if (meta) {
@@ -433,6 +452,8 @@ std::vector<Nahravka> KnihovnaData::skenuj(const Cesta& koren) const {
     if (!n.vaultSoubor && obsah->zivyPrepis) n.zivyPrepis = cesta + "/prepis-zivy.md";
     if (audio == "smichano.m4a" && sousede_.stavSchuzky)
       n.cisteni = sousede_.stavSchuzky(n.id, meta, proPravidlo(n.datum));
+    // With metadata nothing above depends on the clock: the record serves the next scan while both stay.
+    if (meta && metaPolozka) metaPolozka->zaznam = n;
     v.push_back(std::move(n));
   }
   for (auto it = pouziteSlozky.begin(); it != pouziteSlozky.end();)

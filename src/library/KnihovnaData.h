@@ -161,6 +161,8 @@ class KnihovnaData final : public QObject {
     struct timespec zmena {};
     struct timespec zmenaUzlu {};
     std::optional<nlohmann::json> meta;
+    // The record built from it and the folder's files, while both stayed as they were.
+    std::optional<Nahravka> zaznam;
   };
   mutable std::map<Cesta, std::unordered_map<std::string, Metadata>> metadata_;
 

@@ -541,5 +541,46 @@ TEST_F(Sken, NactiNaPozadiZverejniSeznam) {
   EXPECT_EQ(d.nahravky().size(), 3u);
 }
 
+TEST_F(Sken, NezmenenaSchuzkaZnovuCteJenPrepisAStavCisteni) {
+  const std::string jmeno = "2025-03-14_08-00-00";
+  const fs::path md = domov / "vault" / "schuzka.md";
+  meta(jmeno, {{"status", "completed"}, {"duration_seconds", 42}});
+  zapis(schuzka(jmeno) / "smichano.m4a");
+  zapis(schuzka(jmeno) / "prepis-zivy.md");
+  zapis(schuzka(jmeno) / "hovory-soubor.txt", md.string());
+  const auto davno = Hodiny::now() - 1h;
+  nastavCas(schuzka(jmeno) / "metadata.json", davno);
+  nastavCas(schuzka(jmeno), davno);
+  int dotazu = 0;
+  std::optional<StavCisteni> stav = StavCisteni::cisti;
+  sousede.stavSchuzky = [&](const fs::path&, const std::optional<nlohmann::json>&, Hodiny::time_point) {
+    ++dotazu;
+    return stav;
+  };
+  KnihovnaData d(sousede);
+  auto v = d.skenuj(koren);
+  ASSERT_EQ(v.size(), 1u);
+  EXPECT_FALSE(v[0].vaultSoubor);
+  EXPECT_EQ(v[0].zivyPrepis, schuzka(jmeno) / "prepis-zivy.md");
+  const Nahravka prvni = v[0];
+  // Nothing in the folder changed; the transcript it names appears elsewhere and the cleaning ends.
+  zapis(md, "# Schůzka\n");
+  stav = StavCisteni::vycisteno;
+  v = d.skenuj(koren);
+  ASSERT_EQ(v.size(), 1u);
+  EXPECT_EQ(v[0].vaultSoubor, md);
+  EXPECT_FALSE(v[0].zivyPrepis) << "the live transcript only without a final one";
+  EXPECT_EQ(v[0].cisteni, StavCisteni::vycisteno);
+  EXPECT_EQ(dotazu, 2) << "the cleaning state is asked on every scan";
+  EXPECT_EQ(v[0].delka, prvni.delka);
+  EXPECT_EQ(v[0].audio, prvni.audio);
+  EXPECT_EQ(v[0].datum, prvni.datum);
+  // The transcript goes again.
+  fs::remove(md);
+  v = d.skenuj(koren);
+  EXPECT_FALSE(v[0].vaultSoubor);
+  EXPECT_EQ(v[0].zivyPrepis, schuzka(jmeno) / "prepis-zivy.md");
+}
+
 }  // namespace
 }  // namespace tyrka
