@@ -47,13 +47,22 @@ class ZaznamVystupu final {
   explicit ZaznamVystupu(fs::path soubor) : soubor_(std::move(soubor)) {
     vlakno_ = std::jthread([this](std::stop_token stop) {
       sys::Prikaz p;
-      p.argumenty = {"parecord", "--device=@DEFAULT_MONITOR@", "--rate=48000", "--channels=1",
+      // A short latency: parecord otherwise asks for the server's whole buffer (about two seconds) at a time, and
+      // what was played in the last stretch before the stop never reaches the file.
+      p.argumenty = {"parecord", "--device=@DEFAULT_MONITOR@", "--latency-msec=50", "--rate=48000", "--channels=1",
                      "--format=float32le", "--file-format=wav", soubor_.string()};
       p.limit = 60s;
       sys::spust(p, stop);
     });
   }
   ~ZaznamVystupu() { zastav(); }
+  // Whether the recording holds at least `sekund` (float samples after a header of a hundred bytes or less): a
+  // loaded sound server starts recording its output late, and a play started before it would be heard only in part.
+  bool drzi(double sekund) const {
+    std::error_code ec;
+    const auto n = fs::file_size(soubor_, ec);
+    return !ec && n >= 100 + static_cast<std::uintmax_t>(sekund * 48000 * 4);
+  }
   // Stops recording and returns the samples (48 kHz mono).
   std::vector<float> zastav() {
     vlakno_.request_stop();
@@ -284,6 +293,7 @@ TEST_F(PrehravacPulseTest, VideoSeZvukemOdNulyPriKazdemPrehrani) {
   EXPECT_LT(p.cas(), 0.1);
 
   auto prvni = std::make_unique<ZaznamVystupu>(domov.cesta() / "prvni.wav");
+  ASSERT_TRUE(zpracujDokud([&] { return prvni->drzi(0.1); }, 30s)) << "the output's recording never started";
   vymena.pust();
   ASSERT_TRUE(zpracujDokud([&] { return hrajePolozku(p) && p.motor().rychlost() != 0; }, 30s));
   EXPECT_LT(p.motor().cas_s(), 0.5) << "it starts from the beginning, not where the silent track got to";
@@ -298,6 +308,7 @@ TEST_F(PrehravacPulseTest, VideoSeZvukemOdNulyPriKazdemPrehrani) {
   p.skoc(0);
   zpracujPo(500ms);
   ZaznamVystupu druhy(domov.cesta() / "druhy.wav");
+  ASSERT_TRUE(zpracujDokud([&] { return druhy.drzi(0.1); }, 30s)) << "the output's recording never started";
   p.prepni();
   ASSERT_TRUE(zpracujDokud([&] { return p.cas() >= 2.5; }, 30s)) << "the time stood at " << p.cas();
   const auto x2 = druhy.zastav();
@@ -355,8 +366,10 @@ TEST_F(PrehravacPulseTest, VideoPoSchuzceACeleObrazovceMaZvuk) {
       velke->show();
     }
     ZaznamVystupu zaznam(domov.cesta() / ("kolo" + std::to_string(kolo) + ".wav"));
+    ASSERT_TRUE(zpracujDokud([&] { return zaznam.drzi(0.1); }, 30s)) << "the output's recording never started";
     p.prepni();
-    ASSERT_TRUE(zpracujDokud([&] { return p.cas() >= 2.5; }, 30s)) << "the time stood at " << p.cas();
+    // Whether each play is heard at all (the fault left whole plays silent): four of the six seconds played.
+    ASSERT_TRUE(zpracujDokud([&] { return p.cas() >= 4.0; }, 30s)) << "the time stood at " << p.cas();
     const auto x = zaznam.zastav();
     const auto z = zvuk(x);
     EXPECT_GT(sekundy(x, z), 1.0) << "round " << kolo;

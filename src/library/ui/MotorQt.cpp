@@ -102,7 +102,10 @@ void MotorQt::hraj(float rychlost) {
     player_.play();
     // A seek made while paused leaves the media system's sound output mute once it plays on (the picture
     // moves, the output gets silence): a seek to the same place, now playing, brings the sound back.
-    if (poSkoku && player_.source().isLocalFile()) player_.setPosition(player_.position());
+    if (poSkoku && player_.source().isLocalFile())
+      QTimer::singleShot(150, this, [this] {
+        if (hraje_ && player_.playbackState() == QMediaPlayer::PlayingState) player_.setPosition(player_.position());
+      });
   }
   skokVPauze_ = false;
   hraje_ = true;
