@@ -16,6 +16,8 @@
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 
+#include <algorithm>
+#include <cmath>
 #include <fstream>
 
 #include "base/AktivniOrg.h"
@@ -98,6 +100,9 @@ const char* kKanal = R"JS(
 
 // The file naming the account folder in use.
 constexpr const char* kAktualni = "aktualni";
+// How often, and how many times, the page is asked whether it was laid out at the narrowed width (about 5 s).
+constexpr std::chrono::milliseconds kOvereniZuzeni{50};
+constexpr int kPocetOvereniZuzeni = 100;
 
 // The number of an account folder "ucet-<n>"; nothing for any other name.
 std::optional<unsigned> cisloUctuZeJmena(const std::string& jmeno) {
@@ -247,6 +252,12 @@ WebKnihovna::WebKnihovna(MistniNahravky& mistni, MostKnihovny::Sousede most, Moz
     stranka_->triggerAction(QWebEnginePage::Stop);
   });
   connect(&casovac_, &QTimer::timeout, this, [this] { hlidejFrontu(); });
+  zuzeni_.setSingleShot(true);
+  zuzeni_.setInterval(0);
+  connect(&zuzeni_, &QTimer::timeout, this, [this] { zuzPlochu(); });
+  overeni_.setSingleShot(true);
+  overeni_.setInterval(kOvereniZuzeni);
+  connect(&overeni_, &QTimer::timeout, this, [this] { overZuzeni(); });
 
   sys::Sbernice& sbernice = m_.sbernice ? *m_.sbernice : sys::Sbernice::sdilena();
   odbery_.push_back(sbernice.prihlas(std::string(AktivniOrg::zmena), [this](const nlohmann::json&) {
@@ -261,6 +272,9 @@ WebKnihovna::~WebKnihovna() {
   odbery_.clear();
   casovac_.stop();
   limit_.stop();
+  zuzeni_.stop();
+  overeni_.stop();
+  zuzenaSirka_ = 0;
   // The view, then the page, then the profile: the engine wants them gone in this order.
   delete web_.data();
   delete stranka_;
@@ -326,6 +340,48 @@ void WebKnihovna::nastavStav(Stav s) {
   if (s == stav_) return;
   stav_ = s;
   emit zmeneno();
+}
+
+void WebKnihovna::probud() {
+  // Already narrowed: the width given back later is the change the engine draws.
+  if (!web_ || !web_->isVisible() || zuzenaSirka_ > 0) return;
+  // After the show has been laid out: the view's layout would otherwise give the area its width back at once.
+  zuzeni_.start();
+}
+
+void WebKnihovna::zuzPlochu() {
+  // The engine draws into a child of the view (its focus proxy), laid out for that child's size.
+  QWidget* plocha = web_ ? web_->focusProxy() : nullptr;
+  if (!plocha || !web_->isVisible() || web_->contentsRect().width() < 2) return;
+  plocha->setGeometry(web_->contentsRect().adjusted(0, 0, -1, 0));
+  zuzenaSirka_ = plocha->width();
+  zbyvaOvereni_ = kPocetOvereniZuzeni;
+  overeni_.start();
+}
+
+void WebKnihovna::overZuzeni() {
+  if (zuzenaSirka_ <= 0) return;
+  if (--zbyvaOvereni_ < 0 || !stranka_) {
+    vratPlochu();
+    return;
+  }
+  // The page's width in its own pixels: the narrow width once the page has been laid out for it. Asked again
+  // until then, for as long as the engine is busy; the width comes back in any case after the last try.
+  const double sirka = zuzenaSirka_ / std::max(0.01, stranka_->zoomFactor());
+  stranka_->runJavaScript(QStringLiteral("window.innerWidth"), QWebEngineScript::ApplicationWorld,
+                          [this, sirka](const QVariant& v) {
+                            if (zuzenaSirka_ <= 0) return;
+                            if (v.isValid() && std::abs(v.toDouble() - sirka) < 1.0)
+                              vratPlochu();
+                            else
+                              overeni_.start();
+                          });
+}
+
+void WebKnihovna::vratPlochu() {
+  zuzenaSirka_ = 0;
+  overeni_.stop();
+  if (QWidget* plocha = web_ ? web_->focusProxy() : nullptr) plocha->setGeometry(web_->contentsRect());
 }
 
 void WebKnihovna::nacti(bool znovu) {

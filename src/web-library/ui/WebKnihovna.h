@@ -95,6 +95,11 @@ class WebKnihovna final : public QObject, public WebKnihovnaOkna {
 
   // Loads the page when signed in: the first time, again from offline, always with `znovu`.
   void nacti(bool znovu);
+  // The browser view just came into sight (main thread). The engine does not draw again by itself a page it
+  // finished while the view was hidden (behind the wizard, or while offline): the view stays empty. So its drawing
+  // area is made a point narrower until the page has been laid out at that width, then given its width back, which
+  // the engine has to draw.
+  void probud();
   // Sends the page one event (only while it is usable).
   void udalost(const nlohmann::json& data);
   // The queue watcher's step (every 5 s): "fronta" when the local recordings changed while shown.
@@ -124,6 +129,9 @@ class WebKnihovna final : public QObject, public WebKnihovnaOkna {
   // The folder of the account folder `jmeno`'s storage.
   std::filesystem::path slozkaUctu(const std::string& jmeno) const;
   void cekejNaOdhlaseni(unsigned odhlaseni, std::chrono::steady_clock::time_point limit);
+  void zuzPlochu();
+  void overZuzeni();
+  void vratPlochu();
 
   MistniNahravky& mistni_;
   Moznosti m_;
@@ -145,6 +153,10 @@ class WebKnihovna final : public QObject, public WebKnihovnaOkna {
   unsigned odhlaseni_ = 0;  // which sign-out the page waits for; a newer change of account ends the wait
   QTimer casovac_;
   QTimer limit_;
+  QTimer zuzeni_;          // narrows the drawing area once the view's show has been laid out
+  QTimer overeni_;         // asks the page whether it was laid out at the narrow width yet
+  int zuzenaSirka_ = 0;    // the narrow width (0: not narrowed)
+  int zbyvaOvereni_ = 0;
   std::vector<sys::Odber> odbery_;
 };
 

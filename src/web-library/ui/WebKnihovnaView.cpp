@@ -143,13 +143,20 @@ QString WebKnihovnaView::textUpozorneni() const { return text_->text(); }
 void WebKnihovnaView::showEvent(QShowEvent* udalost) {
   QWidget::showEvent(udalost);
   k_.nacti(false);
+  // A page finished while this area was hidden (behind the wizard) would stay undrawn.
+  if (QWebEngineView* web = k_.web(); web && web->parent() == this) k_.probud();
 }
 
 void WebKnihovnaView::obnov() {
   const bool off = offline();
   const bool ok = k_.stav() == WebKnihovna::Stav::ok;
   if (off && !nativni_ && stavNativni_) nativni_ = stavNativni_(this);
-  if (QWebEngineView* web = k_.web()) web->setVisible(!off);
+  if (QWebEngineView* web = k_.web()) {
+    const bool bylVidet = web->isVisible();
+    web->setVisible(!off);
+    // Back from offline: the page came while the browser view was hidden.
+    if (!bylVidet && web->isVisible()) k_.probud();
+  }
   upozorneni_->setVisible(off);
   if (nativni_) nativni_->setVisible(off);
   kryt_->setVisible(k_.stav() == WebKnihovna::Stav::nacita);
