@@ -167,6 +167,7 @@ TEST_F(PrehravacPulseTest, VymenaZvukuZa2SBehemHrani) {
   ASSERT_TRUE(zpracujDokud([&] { return p.delka() > 0; }, 30s)) << "the length never came";
 
   auto pred = std::make_unique<ZaznamVystupu>(domov.cesta() / "pred.wav");
+  ASSERT_TRUE(zpracujDokud([&] { return pred->drzi(0.1); }, 30s)) << "the output's recording never started";
   p.prepni();
   ASSERT_TRUE(zpracujDokud([&] { return p.cas() >= 2.0; }, 30s)) << "the time stood at " << p.cas();
   const auto x440 = pred->zastav();
