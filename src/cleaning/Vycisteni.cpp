@@ -11,6 +11,7 @@
 #include "cleaning/Statistiky.h"
 #include "cleaning/Text.h"
 #include "cleaning/Zapis.h"
+#include "platform/sys/Vlakna.h"
 
 #include <chrono>
 #include <cmath>
@@ -18,12 +19,40 @@
 #include <exception>
 #include <mutex>
 #include <system_error>
+#include <stop_token>
 #include <thread>
+#include <vector>
 
 namespace tyrka::CisteniZvuku {
 namespace {
 
 namespace fs = std::filesystem;
+
+// Runs `prace(i)` for every track at once, the first on this thread. The other threads take this thread's stop
+// token, so a stop asked of the cleaning reaches every track; each track's failure waits in its own slot and the
+// first track's is the one reported, as when they ran one after another.
+template <class Prace>
+void proKazdouStopu(std::size_t pocet, Prace prace) {
+  std::vector<std::exception_ptr> chyby(pocet);
+  const auto jedna = [&](std::size_t i) {
+    try {
+      prace(i);
+    } catch (...) {
+      chyby[i] = std::current_exception();
+    }
+  };
+  const std::stop_token zastaveni = sys::aktualniZastaveni();
+  std::vector<std::thread> vlakna;
+  for (std::size_t i = 1; i < pocet; ++i)
+    vlakna.emplace_back([&jedna, zastaveni, i] {
+      sys::AktualniZastaveni z(zastaveni);
+      jedna(i);
+    });
+  if (pocet > 0) jedna(0);
+  for (auto& t : vlakna) t.join();
+  for (const auto& chyba : chyby)
+    if (chyba) std::rethrow_exception(chyba);
+}
 using Hodiny = std::chrono::steady_clock;
 
 struct VstupStopy {
@@ -194,48 +223,21 @@ Vysledek vycisti(const fs::path& mic, const std::optional<fs::path>& system, con
   // The tracks are independent here: each is suppressed on a thread of its own, so that the tool's runs of both
   // (one at a time per track below three cores) keep two cores busy instead of one.
   std::vector<std::vector<Kus>> kusy(seznam.size());
-  {
-    // Each track's failure in its own slot; the first track's is reported, as when they ran one after another.
-    std::vector<std::exception_ptr> chyby(seznam.size());
-    const auto stopa = [&](std::size_t i) {
-      try {
-        const auto& p = seznam[i];
-        const float meritko = meritkoDF(p.caf, n);
-        kusy[i] = deepFilterKusy(p.caf, meritko, n, p.jmeno, prac, *df, h, std::nullopt, false, kUtlum);
-        if (!nechat && vePracovni(p.caf, prac)) smazTise(p.caf);
-      } catch (...) {
-        chyby[i] = std::current_exception();
-      }
-    };
-    std::vector<std::thread> vlakna;
-    for (std::size_t i = 1; i < seznam.size(); ++i) vlakna.emplace_back(stopa, i);
-    if (!seznam.empty()) stopa(0);
-    for (auto& t : vlakna) t.join();
-    for (const auto& chyba : chyby)
-      if (chyba) std::rethrow_exception(chyba);
-  }
+  proKazdouStopu(seznam.size(), [&](std::size_t i) {
+    const auto& p = seznam[i];
+    const float meritko = meritkoDF(p.caf, n);
+    kusy[i] = deepFilterKusy(p.caf, meritko, n, p.jmeno, prac, *df, h, std::nullopt, false, kUtlum);
+    if (!nechat && vePracovni(p.caf, prac)) smazTise(p.caf);
+  });
   krok("DeepFilterNet");
 
   // 16. Stitching and filters.
   // Likewise one thread per track.
   std::vector<Strana> strany(seznam.size());
-  {
-    std::vector<std::exception_ptr> chyby(seznam.size());
-    const auto stopa = [&](std::size_t i) {
-      try {
-        const fs::path filtr = prac / (seznam[i].jmeno + "-filtr.caf");
-        strany[i] = {filtr, slozAFiltruj(kusy[i], n, filtr, h)};
-      } catch (...) {
-        chyby[i] = std::current_exception();
-      }
-    };
-    std::vector<std::thread> vlakna;
-    for (std::size_t i = 1; i < seznam.size(); ++i) vlakna.emplace_back(stopa, i);
-    if (!seznam.empty()) stopa(0);
-    for (auto& t : vlakna) t.join();
-    for (const auto& chyba : chyby)
-      if (chyba) std::rethrow_exception(chyba);
-  }
+  proKazdouStopu(seznam.size(), [&](std::size_t i) {
+    const fs::path filtr = prac / (seznam[i].jmeno + "-filtr.caf");
+    strany[i] = {filtr, slozAFiltruj(kusy[i], n, filtr, h)};
+  });
   krok("filtry");
 
   // 17.–18. The speech-loss safeguard.
