@@ -216,16 +216,21 @@ std::size_t prostyPruchod(const fs::path& koren) {
   return bajtu;
 }
 
+// The root of 1,000 meetings and 300 videos both scans read, made once into the cache with its sample movie.
+fs::path koren1000() {
+  const fs::path film = slozkaCache() / "film-2s.mov";
+  if (!fs::exists(film) &&
+      !ffmpeg({"-f", "lavfi", "-i", "color=c=black:s=64x64:r=5:d=2", "-f", "lavfi", "-i", "sine=f=300:d=2", "-f",
+               "lavfi", "-i", "sine=f=500:d=2", "-map", "0:v", "-map", "1:a", "-map", "2:a", "-c:v", "libx264",
+               "-preset", "ultrafast", "-c:a", "aac", "-ac", "1", "-f", "mov", film.string()}))
+    throw std::runtime_error("ffmpeg nevytvořil film");
+  return vytvorKoren(slozkaCache() / "koren-1000", film);
+}
+
 void Sken1000Nahravek(benchmark::State& stav) {
   fs::path koren;
   try {
-    const fs::path film = slozkaCache() / "film-2s.mov";
-    if (!fs::exists(film) &&
-        !ffmpeg({"-f", "lavfi", "-i", "color=c=black:s=64x64:r=5:d=2", "-f", "lavfi", "-i", "sine=f=300:d=2", "-f",
-                 "lavfi", "-i", "sine=f=500:d=2", "-map", "0:v", "-map", "1:a", "-map", "2:a", "-c:v", "libx264",
-                 "-preset", "ultrafast", "-c:a", "aac", "-ac", "1", "-f", "mov", film.string()}))
-      throw std::runtime_error("ffmpeg nevytvořil film");
-    koren = vytvorKoren(slozkaCache() / "koren-1000", film);
+    koren = koren1000();
   } catch (const std::exception& e) {
     stav.SkipWithError(e.what());
     return;
@@ -290,13 +295,7 @@ BENCHMARK(Sken1000Nahravek)->Iterations(1)->UseManualTime()->Unit(benchmark::kMi
 void PrvniSken1000Nahravek(benchmark::State& stav) {
   fs::path koren;
   try {
-    const fs::path film = slozkaCache() / "film-2s.mov";
-    if (!fs::exists(film) &&
-        !ffmpeg({"-f", "lavfi", "-i", "color=c=black:s=64x64:r=5:d=2", "-f", "lavfi", "-i", "sine=f=300:d=2", "-f",
-                 "lavfi", "-i", "sine=f=500:d=2", "-map", "0:v", "-map", "1:a", "-map", "2:a", "-c:v", "libx264",
-                 "-preset", "ultrafast", "-c:a", "aac", "-ac", "1", "-f", "mov", film.string()}))
-      throw std::runtime_error("ffmpeg nevytvořil film");
-    koren = vytvorKoren(slozkaCache() / "koren-1000", film);
+    koren = koren1000();
   } catch (const std::exception& e) {
     stav.SkipWithError(e.what());
     return;
