@@ -18,10 +18,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 
 #include "base/AktivniOrg.h"
 #include "base/Sluzba.h"
+#include "base/TextSouboru.h"
 #include "platform/sys/AtomickyZapis.h"
 #include "platform/sys/Cesty.h"
 #include "platform/ui/SdilenyKontext.h"
@@ -118,13 +118,6 @@ std::optional<unsigned> cisloUctuZeJmena(const std::string& jmeno) {
 }
 
 // A small file's first line; empty when it cannot be read.
-std::string precti(const std::filesystem::path& soubor) {
-  std::ifstream f(soubor);
-  std::string radek;
-  std::getline(f, radek);
-  return radek;
-}
-
 QWebEngineScript skriptStranky(const QString& nazev, const QString& kod, QWebEngineScript::InjectionPoint kdy,
                                quint32 svet) {
   QWebEngineScript s;
@@ -226,7 +219,7 @@ WebKnihovna::WebKnihovna(MistniNahravky& mistni, MostKnihovny::Sousede most, Moz
                                             : m_.slozkaProfilu;
   std::error_code ec;
   if (std::filesystem::exists(slozkaProfilu_ / "smazat", ec)) std::filesystem::remove_all(slozkaProfilu_, ec);
-  const std::string aktualni = precti(slozkaProfilu_ / kAktualni);
+  const std::string aktualni = prectiOrezanyText(slozkaProfilu_ / kAktualni).value_or("");
   if (cisloUctuZeJmena(aktualni) && std::filesystem::is_directory(slozkaProfilu_ / aktualni, ec)) ucet_ = aktualni;
   cisloUctu_ = cisloUctuZeJmena(ucet_).value_or(0);
   std::vector<std::filesystem::path> pryc;
