@@ -22,6 +22,12 @@ void naHlavnimVlakne(std::function<void()> prace) {
   nahradni().async(std::move(prace));
 }
 
+void naHlavnimVlakneDokud(std::weak_ptr<void> zije, std::function<void()> prace) {
+  naHlavnimVlakne([zije = std::move(zije), prace = std::move(prace)] {
+    if (zije.lock()) prace();
+  });
+}
+
 bool jsemNaHlavnimVlakne() {
   if (auto* app = QCoreApplication::instance()) return QThread::currentThread() == app->thread();
   return nahradni().jsemNaFronte();
