@@ -6,7 +6,8 @@
 // reduction, high-pass and limiter per track, the mix, loudness, AAC): its wall time (`pomer_ffmpeg`: ours ÷
 // its, goal ≤ 0.77, i.e. 1.3× its speed) and its peak memory (`ffmpeg_spicka_MiB`) beside this process's
 // (`spicka_MiB`; the noise-suppression helpers run as processes of their own). Each step's seconds are counters `s_<step>`; `cpu_jader` is the
-// processor time of this process and its helpers over the wall time (2 = both cores busy throughout).
+// processor time of this process and its helpers over the wall time (2 = both cores busy throughout); `MiB_<step>`
+// is this process's largest resident size sampled during each step, to show which step sets the peak.
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -18,7 +19,10 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <atomic>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "../PomocBench.h"
 
@@ -34,6 +38,14 @@ using namespace tyrka;
 
 constexpr double kDelka_s = 1800;
 
+// This process's resident size now, in MiB.
+double rezidentni() {
+  std::ifstream f("/proc/self/status");
+  for (std::string r; std::getline(f, r);)
+    if (r.rfind("VmRSS:", 0) == 0) return std::stod(r.substr(6)) / 1024.0;
+  return 0.0;
+}
+
 void CisteniSchuzky30Minut(benchmark::State& stav) {
   if (!std::getenv("ZRM_DEEP_FILTER")) ::setenv("ZRM_DEEP_FILTER", TYRKA_DEEP_FILTER, 1);
   const fs::path slozka = fs::temp_directory_path() / ("zrm-bench-schuzka-" + std::to_string(::getpid()));
@@ -45,11 +57,31 @@ void CisteniSchuzky30Minut(benchmark::State& stav) {
     ::getrusage(RUSAGE_SELF, &r0);
     ::getrusage(RUSAGE_CHILDREN, &d0);
     const auto start = std::chrono::steady_clock::now();
+    // Resident size sampled every 20 ms beside the run: (seconds from start, MiB).
+    std::vector<std::pair<double, double>> vzorky;
+    std::atomic<bool> bezi{true};
+    std::thread vzorkovac([&] {
+      while (bezi.load()) {
+        vzorky.emplace_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
+                            rezidentni());
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      }
+    });
     const auto v = CisteniZvuku::vycisti(s.slozka / "mic.m4a", s.slozka / "system.m4a", s.slozka / ".cisty.m4a",
                                          s.slozka / "prac", h, std::nullopt);
     sekund = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     stav.SetIterationTime(sekund);
-    for (const auto& [krok, t] : v.kroky) stav.counters["s_" + krok] = t;
+    bezi = false;
+    vzorkovac.join();
+    double od = 0;
+    for (const auto& [krok, t] : v.kroky) {
+      stav.counters["s_" + krok] = t;
+      double nejvic = 0;
+      for (const auto& [kdy, mib] : vzorky)
+        if (kdy >= od && kdy < od + t) nejvic = std::max(nejvic, mib);
+      stav.counters["MiB_" + krok] = nejvic;
+      od += t;
+    }
     rusage r1{}, d1{};
     ::getrusage(RUSAGE_SELF, &r1);
     ::getrusage(RUSAGE_CHILDREN, &d1);

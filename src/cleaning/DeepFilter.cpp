@@ -81,19 +81,23 @@ void zpracujKus(const Kus& kus, const fs::path& stopa, float meritko, const fs::
   h.over();
   const fs::path vstup = bezDF ? kus.vystup : prac / kus.vystup.filename();
   {
-    std::vector<float> vzorky(static_cast<std::size_t>(std::max<int64_t>(kus.do_ - kus.od, 0)));
+    // Read, scaled and written piece by piece: a chunk is two minutes of sound, and both tracks run at once.
+    const int64_t delka = std::max<int64_t>(kus.do_ - kus.od, 0);
+    std::vector<float> vzorky(static_cast<std::size_t>(std::min<int64_t>(delka, Zapis::kKus)));
     media::CteckaPcm ctecka(stopa);
     ctecka.posun(kus.od);
-    int64_t precteno = 0;
-    while (precteno < static_cast<int64_t>(vzorky.size())) {
-      const int64_t n = ctecka.ctiMono(vzorky.data() + precteno, static_cast<int64_t>(vzorky.size()) - precteno);
-      if (n <= 0) break;
+    Zapis z(vstup, Zapis::Typ::wav);
+    for (int64_t precteno = 0; precteno < delka;) {
+      const int64_t chce = std::min<int64_t>(static_cast<int64_t>(vzorky.size()), delka - precteno);
+      const int64_t n = ctecka.ctiMono(vzorky.data(), chce);
+      if (n <= 0) break;  // a shorter track gives fewer samples
+      for (int64_t i = 0; i < n; ++i) {
+        float& v = vzorky[static_cast<std::size_t>(i)];
+        v = std::clamp(v * meritko, -1.0f, 1.0f);
+      }
+      z.zapis(vzorky.data(), n);
       precteno += n;
     }
-    vzorky.resize(static_cast<std::size_t>(precteno));  // a shorter track gives fewer samples
-    for (float& v : vzorky) v = std::clamp(v * meritko, -1.0f, 1.0f);
-    Zapis z(vstup, Zapis::Typ::wav);
-    z.zapis(vzorky.data(), static_cast<int64_t>(vzorky.size()));
     z.zavri();
   }
   if (bezDF) return;

@@ -28,36 +28,46 @@ std::vector<float> slozAFiltruj(const std::vector<Kus>& kusy, int64_t n, const s
   (void)n;  // the cores already cover the track
   Zapis zapis(vystup, Zapis::Typ::caf);
   Filtr filtr = Filtr::rec();
-  std::vector<float> kus, ocas;
+  // Each chunk is read piece by piece (a chunk is two minutes of sound, and both tracks run at once): its lead-in
+  // skipped, its core cross-faded with the previous chunk's tail, filtered and written, its tail kept.
+  std::vector<float> kus(static_cast<std::size_t>(Zapis::kKus)), ocas;
   for (const Kus& k : kusy) {
     const int64_t delka = std::max<int64_t>(k.do_ - k.od, 0);
-    kus.assign(static_cast<std::size_t>(delka), 0.0f);
+    const int64_t od = std::clamp<int64_t>(k.jadroOd - k.od, 0, delka);
+    const int64_t po = std::clamp<int64_t>(k.jadroDo - k.od, od, delka);
+    const int64_t jadroDelka = po - od;
     {
       media::CteckaPcm ctecka(k.vystup);
-      int64_t precteno = 0;
-      while (precteno < delka) {
-        const int64_t r = ctecka.ctiMono(kus.data() + precteno, delka - precteno);
-        if (r <= 0) break;
-        precteno += r;
+      // Past the end of a short output the chunk reads as silence.
+      const auto cti = [&ctecka](float* kam, int64_t pocet) {
+        int64_t precteno = 0;
+        while (precteno < pocet) {
+          const int64_t r = ctecka.ctiMono(kam + precteno, pocet - precteno);
+          if (r <= 0) break;
+          precteno += r;
+        }
+        std::fill(kam + precteno, kam + pocet, 0.0f);
+      };
+      const auto kKus = static_cast<int64_t>(kus.size());
+      for (int64_t s = 0; s < od; s += kKus) cti(kus.data(), std::min(kKus, od - s));
+      const int64_t m =
+          ocas.empty() ? 0 : std::min({jadroDelka, static_cast<int64_t>(ocas.size()), kPrelinani});
+      for (int64_t i = 0; i < jadroDelka; i += kKus) {
+        const int64_t c = std::min(kKus, jadroDelka - i);
+        cti(kus.data(), c);
+        for (int64_t j = 0; j < c && i + j < m; ++j) {
+          const float w = (static_cast<float>(i + j) + 0.5f) / static_cast<float>(m);
+          kus[static_cast<std::size_t>(j)] =
+              w * kus[static_cast<std::size_t>(j)] + (1.0f - w) * ocas[static_cast<std::size_t>(i + j)];
+        }
+        filtr.proved(kus.data(), c);
+        zapis.zapis(kus.data(), c);
       }
+      ocas.resize(static_cast<std::size_t>(std::min(po + kPrelinani, delka) - po));
+      cti(ocas.data(), static_cast<int64_t>(ocas.size()));
     }
     std::error_code ec;
     std::filesystem::remove(k.vystup, ec);
-
-    const int64_t od = std::clamp<int64_t>(k.jadroOd - k.od, 0, delka);
-    const int64_t po = std::clamp<int64_t>(k.jadroDo - k.od, od, delka);
-    float* jadro = kus.data() + od;
-    const int64_t jadroDelka = po - od;
-    if (!ocas.empty() && jadroDelka > 0) {
-      const int64_t m = std::min({jadroDelka, static_cast<int64_t>(ocas.size()), kPrelinani});
-      for (int64_t i = 0; i < m; ++i) {
-        const float w = (static_cast<float>(i) + 0.5f) / static_cast<float>(m);
-        jadro[i] = w * jadro[i] + (1.0f - w) * ocas[static_cast<std::size_t>(i)];
-      }
-    }
-    ocas.assign(kus.begin() + po, kus.begin() + std::min(po + kPrelinani, delka));
-    filtr.proved(jadro, jadroDelka);
-    zapis.zapis(jadro, jadroDelka);
     h.over();
   }
   if (filtr.rN >= 1) {

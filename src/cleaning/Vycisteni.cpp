@@ -137,8 +137,8 @@ Vysledek vycisti(const fs::path& mic, const std::optional<fs::path>& system, con
 
   // 5.–7. Statistics and length.
   const bool maSystem = system && existuje(*system);
-  const Statistika Sm = statistika(mic, h);
-  const Statistika Ss = maSystem ? statistika(*system, h) : Statistika{};
+  Statistika Sm = statistika(mic, h);
+  Statistika Ss = maSystem ? statistika(*system, h) : Statistika{};
   const int64_t n = std::max<int64_t>(Sm.delka, Ss.delka);
   if (n <= 0) throw Chyba("prázdná nahrávka");
 
@@ -159,15 +159,19 @@ Vysledek vycisti(const fs::path& mic, const std::optional<fs::path>& system, con
   if (slysetMic) vstupMic = VstupStopy{mic, gm, gm * Sm.spicka};
   if (slysetSystem) vstupSystem = VstupStopy{*system, gs, gs * Ss.spicka};
 
+  // The 8 kHz copies (up to 19 MB a track) serve only the delay: they do not stay through the long steps.
+  const auto uvolniDecim = [&] {
+    std::vector<float>().swap(Sm.decim);
+    std::vector<float>().swap(Ss.decim);
+  };
+
   // 13. Delay and echo, only with both tracks audible.
   bool reproduktor = false;
   if (slysetMic && slysetSystem) {
     const int64_t m = std::min<int64_t>((n + 5) / 6, 4'800'000);
-    std::vector<float> dm = Sm.decim, ds = Ss.decim;
-    const auto [d1, c1] = zpozdeni(dm, ds, m);
-    const auto [d2, c2] = zpozdeni(ds, dm, m);
-    dm = {};
-    ds = {};
+    const auto [d1, c1] = zpozdeni(Sm.decim, Ss.decim, m);
+    const auto [d2, c2] = zpozdeni(Ss.decim, Sm.decim, m);
+    uvolniDecim();
     v.popis += text("; repro→mikrofon %lld ms / %.3f, mikrofon→zvuk počítače %lld ms / %.3f",
                     static_cast<long long>(static_cast<int64_t>(d1) * 1000 / 48000), static_cast<double>(c1),
                     static_cast<long long>(static_cast<int64_t>(d2) * 1000 / 48000), static_cast<double>(c2));
@@ -209,6 +213,7 @@ Vysledek vycisti(const fs::path& mic, const std::optional<fs::path>& system, con
     krok("AEC");
     reproduktor = c1 >= 0.06f && d1 < 4800;
   }
+  uvolniDecim();
 
   // 14.–15. Track list and noise suppression.
   std::vector<PolozkaStop> seznam;

@@ -31,34 +31,39 @@ std::vector<float> rec(std::size_t n, unsigned seed = 3) {
 }
 
 TEST(Skladani, NezmeneneKusySlozeneDajiFiltrovanouStopu) {
-  test::SlozkaCisteni slozka;
-  const fs::path prac = slozka / "prac";
-  fs::create_directories(prac);
-  const int64_t n = 250'000;  // not a multiple of 12,000
-  // What the tool would hand back unchanged: the 16-bit chunks of the track.
-  auto stopa = rec(static_cast<std::size_t>(n));
-  for (float& x : stopa) x = std::round(x * 32767.0f) / 32767.0f;
-  test::zapisCaf(slozka / "mic-pred.caf", stopa);
-  Hlidac h;
-  const auto kusy = CisteniZvuku::deepFilterKusy(slozka / "mic-pred.caf", 1.0f, n, "mic", prac, "/nic", h, 50'000,
-                                                 true, 35);
-  ASSERT_EQ(kusy.size(), 5u);
-  const auto krivka = CisteniZvuku::slozAFiltruj(kusy, n, prac / "mic-filtr.caf", h);
-  for (const auto& k : kusy) EXPECT_FALSE(fs::exists(k.vystup)) << "each chunk is deleted once read";
+  // Cores shorter than one read piece, and cores read in several pieces (a piece is 65,536 samples).
+  for (const auto& [jadro, pocetKusu] : {std::pair<int64_t, std::size_t>{50'000, 5}, {150'000, 2}, {140'000, 2}}) {
+    SCOPED_TRACE("jádro " + std::to_string(jadro));
+    test::SlozkaCisteni slozka;
+    const fs::path prac = slozka / "prac";
+    fs::create_directories(prac);
+    const int64_t n = 250'000;  // not a multiple of 12,000
+    // What the tool would hand back unchanged: the 16-bit chunks of the track.
+    auto stopa = rec(static_cast<std::size_t>(n));
+    for (float& x : stopa) x = std::round(x * 32767.0f) / 32767.0f;
+    test::zapisCaf(slozka / "mic-pred.caf", stopa);
+    Hlidac h;
+    const auto kusy = CisteniZvuku::deepFilterKusy(slozka / "mic-pred.caf", 1.0f, n, "mic", prac, "/nic", h, jadro,
+                                                   true, 35);
+    ASSERT_EQ(kusy.size(), pocetKusu);
+    const auto krivka = CisteniZvuku::slozAFiltruj(kusy, n, prac / "mic-filtr.caf", h);
+    for (const auto& k : kusy) EXPECT_FALSE(fs::exists(k.vystup)) << "each chunk is deleted once read";
 
-  auto f = CisteniZvuku::Filtr::rec();
-  std::vector<float> ocekavane = stopa;
-  f.proved(ocekavane.data(), n);
-  const auto vysledek = test::nactiCele(prac / "mic-filtr.caf");
-  ASSERT_EQ(vysledek.size(), static_cast<std::size_t>(n));
-  float odchylka = 0;
-  for (std::size_t i = 0; i < vysledek.size(); ++i) odchylka = std::max(odchylka, std::abs(vysledek[i] - ocekavane[i]));
-  EXPECT_LT(odchylka, 2e-4f);
-  // ⌈n ÷ 12,000⌉ blocks, the last one measured over its own 10,000 samples.
-  ASSERT_EQ(krivka.size(), 21u);
-  for (float g : krivka) {
-    EXPECT_GT(g, 0.0f);
-    EXPECT_LE(g, 10.0f);
+    auto f = CisteniZvuku::Filtr::rec();
+    std::vector<float> ocekavane = stopa;
+    f.proved(ocekavane.data(), n);
+    const auto vysledek = test::nactiCele(prac / "mic-filtr.caf");
+    ASSERT_EQ(vysledek.size(), static_cast<std::size_t>(n));
+    float odchylka = 0;
+    for (std::size_t i = 0; i < vysledek.size(); ++i)
+      odchylka = std::max(odchylka, std::abs(vysledek[i] - ocekavane[i]));
+    EXPECT_LT(odchylka, 2e-4f);
+    // ⌈n ÷ 12,000⌉ blocks, the last one measured over its own 10,000 samples.
+    ASSERT_EQ(krivka.size(), 21u);
+    for (float g : krivka) {
+      EXPECT_GT(g, 0.0f);
+      EXPECT_LE(g, 10.0f);
+    }
   }
 }
 
