@@ -39,9 +39,9 @@
 // replaces its entries by its service (or screen) and removes them from there.
 //
 // ---- The road of a meeting, from the click to the uploaded movie ----------------------------------------
-// bar button → KridloNahravani::prepni() → RizeniNahravani::prepni → the start/stop queue runs Nahravac::spust (folder, movie
-// writer, live transcript with live delivery, live cleaning when wanted, capture, microphone) → the control
-// starts the live upload of the meeting movie (ZiveNahravani) → … → stop (a click, the countdown, the call's
+// bar button → KridloNahravani::prepni() → RizeniNahravani::prepni → the start/stop queue runs Nahravac::spust
+// (folder, movie writer, live transcript with live delivery, live cleaning when wanted, capture, microphone) →
+// the control starts the live upload of the meeting movie (ZiveNahravani) → … → stop (a click, the countdown, the call's
 // end, or a failure asking through Nahravac::Zavislosti::zastavit / the health monitor) → the control ends the
 // live upload and runs Nahravac::zastav on the start/stop queue (tracks, movie record, mix, "metadata.json",
 // live cleaning's finish) → the recorder's movHotov starts Odesilac::movHned (the movie's resumable upload)

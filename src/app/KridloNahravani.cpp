@@ -398,6 +398,8 @@ void KridloNahravani::pridejVlastniky(ZastaveniPrace& konec) {
   // catch-up takes it again.
   konec.pridej(std::make_shared<sys::VlastnikZFunkci>(sys::VlastnikZFunkci::Kroky{
       .nazev = "čištění zvuku",
+      // Asked at once (nothing starts, the running job is interrupted), waited for with the others.
+      .pozadejZastaveni = [this] { cisteni_->ukonci(std::chrono::milliseconds(0)); },
       .pockej =
           [this](Hodiny::time_point termin) {
             const auto zbyva = std::chrono::duration_cast<std::chrono::milliseconds>(termin - Hodiny::now());

@@ -8,6 +8,7 @@
 #include <QPixmap>
 #include <QScreen>
 
+#include <atomic>
 #include <filesystem>
 #include <string>
 #include <variant>
@@ -773,6 +774,36 @@ TEST_F(AppTest, KlavesyHlavnihoMenuVHlavnimOkne) {
   EXPECT_EQ(*konec, 0);
   const auto log = logy();
   EXPECT_NE(std::find(log.begin(), log.end(), "ukončení: začíná"), log.end());
+  // Every wing's owner of threads stopped by the deadline.
+  EXPECT_NE(std::find(log.begin(), log.end(), "ukončení: hotovo"), log.end());
+}
+
+// The ordered shutdown of the real core with a job that ignores its stop: the job is named in the log, the event
+// loop is not ended and the process would end at once with the status (the exit injected here).
+TEST_F(AppTest, UkonceniSUlohouKteraNeskonciJiJmenujeAKonciProces) {
+  std::optional<int> smycka, proces;
+  auto z = zavislosti({"ZRMTyrka"});
+  z.ukonciSmycku = [&](int kod) { smycka = kod; };
+  z.ukonciProces = [&](int kod) { proces = kod; };
+  z.lhutaUkonceni = 300ms;
+  auto pustit = std::make_shared<std::atomic<bool>>(false);
+  {
+    Jadro jadro(std::move(z));
+    jadro.ulohy().spust("visící úloha", [pustit](std::stop_token) {
+      while (!pustit->load()) std::this_thread::sleep_for(10ms);
+    });
+    jadro.ukonci(4);
+    ASSERT_TRUE(test::zpracujDokud([&] { return proces.has_value(); }, 30s));
+    EXPECT_EQ(*proces, 4);
+    EXPECT_FALSE(smycka);
+    const auto log = logy();
+    EXPECT_NE(std::find(log.begin(), log.end(),
+                        "ukončení: práce se nezastavila do 300 ms ( „visící úloha“), program končí bez ní"),
+              log.end());
+    EXPECT_EQ(std::find(log.begin(), log.end(), "ukončení: hotovo"), log.end());
+    // Released, so the core can go in this test process.
+    pustit->store(true);
+  }
 }
 
 // Every one of the seven bar buttons hovered with the real pointer (XTest) in the running application, its
