@@ -15,6 +15,9 @@
 #include "app/RizeniNahravani.h"
 #include "app/ZastaveniPrace.h"
 #include "platform/sys/Log.h"
+#include "platform/sys/Vlakna.h"
+#include "recorder/Nahravac.h"
+#include "support/DocasnyDomov.h"
 
 namespace tyrka {
 namespace {
@@ -321,6 +324,63 @@ TEST(KridloNahravaniTest, ZastaveniSchuzkyDojdeOdRizeniPresNahravacKOdesilaciACi
   okoli.poVycisteni();
   EXPECT_EQ(std::count(deni.begin(), deni.end(), "odesilac dohon"), dohonu + 1);
   EXPECT_FALSE(rizeni.prepina());
+}
+
+// The recording wing itself over fake neighbours (fake clock, no screen, no dictation): idle, a quit refuses a
+// new start, the save-first road runs its continuation at once with nothing recorded, and its owners of threads
+// all stop under the deadline after the core's jobs.
+TEST(KridloNahravaniTest, KridloBezNahravkyOdmitneStartPriKonciAJehoVlastniciSkonci) {
+  test::DocasnyDomov domov;
+  sys::Vlakna ulohy{"test kridla"};
+  test::FalesneCasovace hodiny;
+  bool konci = false;
+  {
+    KridloNahravani k({
+        .ulohy = &ulohy,
+        .casovace = &hodiny,
+        .zobrazeni = [] { return static_cast<Zobrazeni*>(nullptr); },
+        .prepisovac = nullptr,
+        .diktatBezi = std::make_shared<std::atomic<bool>>(false),
+        .diktuje = [] { return false; },
+        .prepisuje = [] { return false; },
+        .urovenDiktatu = [] { return 0.0f; },
+        .cisteni = {},
+        .ukazVKnihovne = [](const KridloNahravani::Cesta&) {},
+        .uklidBezi = [](bool) {},
+        .uklidHlaska = [](const std::string&) {},
+        .konci = [&] { return konci; },
+    });
+    EXPECT_FALSE(k.stavListy().nahrava);
+    EXPECT_FALSE(k.zaneprazdneno());
+
+    konci = true;
+    k.prepni(Rezim::schuzka, 0);
+    EXPECT_FALSE(k.rizeni().prepina()) << "no start once the program quits";
+    EXPECT_FALSE(k.nahravac().rezim());
+
+    bool ulozeno = false;
+    k.ulozPredKoncem(120s, [&] { ulozeno = true; });
+    EXPECT_TRUE(ulozeno) << "nothing to save: the shutdown goes on at once";
+
+    std::optional<int> smycka, proces;
+    ZastaveniPrace konec({
+        .lhuta = 5000ms,
+        .nazevUloh = "úlohy aplikace",
+        .beziciUlohy = [&] { return ulohy.bezici(); },
+        .ukonciSmycku = [&](int stav) { smycka = stav; },
+        .ukonciProces = [&](int stav) { proces = stav; },
+    });
+    konec.pridej(std::make_shared<sys::VlastnikZFunkci>(sys::VlastnikZFunkci::Kroky{
+        .nazev = "úlohy aplikace",
+        .zastavPrijem = [&] { ulohy.zastavPrijem(); },
+        .pozadejZastaveni = [&] { ulohy.pozadejZastaveni(); },
+        .pockej = [&](sys::VlastnikVlaken::Hodiny::time_point t) { return ulohy.pockej(t); },
+    }));
+    k.pridejVlastniky(konec);
+    konec.ukonci(0);
+    EXPECT_EQ(smycka, 0);
+    EXPECT_FALSE(proces);
+  }
 }
 
 // ---- the update wing ----------------------------------------------------------------------------------------
