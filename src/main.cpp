@@ -71,7 +71,7 @@ namespace {
   tyrka::Jadro jadro({});
   tyrka::App shell(jadro);
   const auto menu = shell.menu();
-  konec(tyrka::samotest::samotestNastaveniUi(volba.slovo(0), *menu, jadro.hlavniStav(), jadro.nastaveni(),
+  konec(tyrka::samotest::samotestNastaveniUi(volba.slovo(0), *menu, jadro.knihovna().hlavniStav(), jadro.ucet().nastaveni(),
                                              shell.obrazovkyOkna()));
 }
 
@@ -247,7 +247,7 @@ int main(int argc, char** argv) {
   const auto signaly = hlidejSignaly(jadro);
   // The session manager ends the session: the recording is saved and the work stopped as at a quit.
   QObject::connect(&app, &QGuiApplication::commitDataRequest, [&jadro](QSessionManager&) { jadro.ukonci(0); });
-  if (!samotest) instance.naslouchej([&jadro] { jadro.znovuOtevreno(); });
+  if (!samotest) instance.naslouchej([&jadro] { jadro.knihovna().znovuOtevreno(); });
   switch (jadro.spust(aplikace)) {
     case tyrka::Jadro::Spusteni::konec:
       return 0;

@@ -7,7 +7,12 @@
 #include <QString>
 #include <QTextBoundaryFinder>
 
+#include "base/Nastaveni.h"
+#include "base/JenNahravani.h"
+#include "base/Sluzba.h"
+#include "organizations/OrgVyber.h"
 #include "platform/capture/X11Okna.h"
+#include "recorder/ObrazovkaVidea.h"
 
 namespace tyrka {
 
@@ -159,6 +164,79 @@ std::vector<OknoKNahrani> oknaKNahrani() {
   } catch (...) {
     okna.reset();
     return {};
+  }
+}
+
+StavMenu KontextoveMenu::stav() {
+  StavMenu s;
+  s.jenNahravani = JenNahravani::aktivni();
+  s.diktaty = posledniDiktaty();
+  // A stale list reloads in the background; this menu shows it as it is now, the next one the reload.
+  z_.organizace->nacti(false);
+  for (const auto& o : z_.organizace->organizace()) s.organizace.push_back({o.id, o.nazev});
+  s.aktivniOrg = z_.organizace->aktivni();
+  s.rezim = z_.rezim();
+  s.jenOkno = z_.jenOkno();
+  if (s.rezim != RezimNahravani::schuzka) s.okna = oknaKNahrani();
+  if (!s.rezim) {
+    for (const auto& o : ObrazovkaVidea::seznam()) s.obrazovky.push_back({o.uuid, o.nazev, o.id});
+    s.obrazovkaVidea = ObrazovkaVidea::displej();
+  }
+  s.kameraVidea = tyrka::kameraVidea();
+  s.verze = verzeTyrky();
+  s.prihlasen = tokenTyrky().has_value();
+  return s;
+}
+
+void KontextoveMenu::proved(const PolozkaMenu& p) {
+  const auto* text = std::get_if<std::string>(&p.data);
+  switch (p.akce) {
+    case A::otevriHovory:
+      z_.otevriHovory();
+      break;
+    case A::otevriKnihovnu:
+      z_.otevriKnihovnu();
+      break;
+    case A::otevriNastaveni:
+      z_.otevriNastaveni();
+      break;
+    case A::kopirujDiktat:
+      if (text) z_.doSchranky(*text);
+      break;
+    case A::vyberOrg:
+      if (text) {
+        for (const auto& o : z_.organizace->organizace()) {
+          if (o.id != *text) continue;
+          z_.organizace->vyber(o);
+          break;
+        }
+      }
+      break;
+    case A::nahrajOkno:
+      if (const auto* okno = std::get_if<uint32_t>(&p.data)) z_.nahrajOkno(*okno);
+      break;
+    case A::vyberObrazovku:
+      nastavObrazovkaVidea(text ? std::optional<std::string>(*text) : std::nullopt);
+      break;
+    case A::prepniKameru:
+      z_.prepniKameru();
+      break;
+    case A::aktualizujTed:
+      z_.aktualizujTed();
+      break;
+    case A::prihlas:
+      z_.prihlas();
+      break;
+    case A::odhlas:
+      z_.odhlas();
+      break;
+    case A::ukoncit:
+      z_.ukoncit();
+      break;
+    case A::zadna:
+    case A::podmenu:
+    case A::oddelovac:
+      break;
   }
 }
 

@@ -5,6 +5,7 @@
 // item's data. Plain functions; any thread.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <variant>
@@ -14,6 +15,7 @@
 
 namespace tyrka {
 
+class OrgVyber;
 namespace capture {
 struct InfoOkna;
 }
@@ -78,6 +80,37 @@ struct StavMenu {
 
 // The menu, top level first.
 std::vector<PolozkaMenu> sestavMenu(const StavMenu& stav);
+
+// The bar's menu as the running program serves it: the state of the moment read from the wings, and a chosen
+// item's action handed to the wing that owns it. Main thread.
+class KontextoveMenu final {
+ public:
+  struct Zavislosti {
+    OrgVyber* organizace = nullptr;                        // the account wing's organisations (outlives this)
+    std::function<std::optional<RezimNahravani>()> rezim;  // the recording wing: the running mode
+    std::function<uint32_t()> jenOkno;                     // and a video's recorded window
+    std::function<void()> otevriHovory;
+    std::function<void()> otevriKnihovnu;
+    std::function<void()> otevriNastaveni;
+    std::function<void(const std::string&)> doSchranky;
+    std::function<void(uint32_t okno)> nahrajOkno;
+    std::function<void()> prepniKameru;
+    std::function<void()> aktualizujTed;
+    std::function<void()> prihlas;
+    std::function<void()> odhlas;
+    std::function<void()> ukoncit;
+  };
+
+  explicit KontextoveMenu(Zavislosti z) : z_(std::move(z)) {}
+
+  // The menu's state now (a stale organisation list reloads in the background: the next menu shows it).
+  StavMenu stav();
+  // A chosen item.
+  void proved(const PolozkaMenu& polozka);
+
+ private:
+  Zavislosti z_;
+};
 
 // The windows worth recording, in the window list's front-to-back order: ordinary on-screen windows of
 // other processes, at least 200 × 150.

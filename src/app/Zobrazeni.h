@@ -77,7 +77,7 @@ class Zobrazeni {
   virtual void otevriSlozku(const Cesta& slozka) = 0;
 
   // ---- the main window ----
-  // The main window over the core's state (Jadro::hlavniStav), built on the first call: shown, raised and
+  // The main window over the core's state (KridloKnihovny::hlavniStav), built on the first call: shown, raised and
   // activated, on `obrazovka` when one is named and with `vyber` selected when a recording is given (the
   // recording wins); in recording-only mode a request for the library or a recording shows no window
   // (HlavniStav::ukaz).

@@ -52,7 +52,7 @@ void pockejNaCisteni(Jadro& jadro, const fs::path& slozka, std::chrono::seconds 
   if (stop.stop_requested()) return;
   const auto m = CisteniFronta::meta(slozka);
   const std::string chyba = m ? m->value("cisteni_chyba_popis", "") : "";
-  zapisDoLogu("samotest: schůzka nevyčištěna, " + jadro.cisteni().mistoVeFronte(slozka) +
+  zapisDoLogu("samotest: schůzka nevyčištěna, " + jadro.nahravani().cisteni().mistoVeFronte(slozka) +
               (chyba.empty() ? "" : ", chyba: " + chyba));
 }
 
@@ -73,11 +73,11 @@ void spustPoSpusteni(Jadro& jadro, const VybranyRezimPoSpusteni& volba) {
     if (volba.rezim == R::testSdileni) {
       text = testSdileni(volba.argumenty, shrnuti);
     } else if (volba.rezim == R::testVideoOdkaz) {
-      text = testVideoOdkaz(jadro.nahravac(), jadro.zive(), volba.delka_s, {}, shrnuti);
+      text = testVideoOdkaz(jadro.nahravani().nahravac(), jadro.nahravani().zive(), volba.delka_s, {}, shrnuti);
     } else if (volba.rezim == R::testZiveSoubor) {
-      text = testZiveSoubor(jadro.zive(), volba.argumenty, {}, shrnuti);
+      text = testZiveSoubor(jadro.nahravani().zive(), volba.argumenty, {}, shrnuti);
     } else {
-      text = samotestNahravani(jadro.nahravac(), volba);
+      text = samotestNahravani(jadro.nahravani().nahravac(), volba);
       // "<meeting folder> delka=N": the meeting's cleaning after the call belongs to its run.
       if (const auto konec = text.rfind(" delka="); volba.rezim == R::testPauza && konec != std::string::npos)
         pockejNaCisteni(jadro, text.substr(0, konec), 150s, stop);
@@ -90,7 +90,7 @@ void spustPoSpusteni(Jadro& jadro, const VybranyRezimPoSpusteni& volba) {
 
 void spustTestPauzyUi(Jadro& jadro, const std::string& slovo) {
   const auto rezim = slovo == "video" ? RezimNahravani::video : RezimNahravani::schuzka;
-  jadro.prepni(rezim, 0);
+  jadro.nahravani().prepni(rezim, 0);
   const auto okno = [&jadro] {
     return std::to_string(static_cast<unsigned long long>(jadro.zobrazeni() ? jadro.zobrazeni()->oknoListy() : 0));
   };
@@ -101,15 +101,15 @@ void spustTestPauzyUi(Jadro& jadro, const std::string& slovo) {
     } catch (const std::exception&) {
     }
   });
-  c.jednou(3s, [&jadro] { jadro.pozastavNahravani(); });
+  c.jednou(3s, [&jadro] { jadro.nahravani().pozastavNahravani(); });
   c.jednou(6s, [&jadro, okno] {
-    zapisZpravu(okno() + " okenko=" + (jadro.panelZprav().viditelny() ? "true" : "false"));
+    zapisZpravu(okno() + " okenko=" + (jadro.nahravani().panelZprav().viditelny() ? "true" : "false"));
   });
   c.jednou(12s, [&jadro] {
-    jadro.ukonciPauzu();
+    jadro.nahravani().ukonciPauzu();
     // The stop takes the control's road; the recording is thrown away once it is saved.
-    const std::optional<fs::path> kde = jadro.nahravac().slozka();
-    jadro.rizeni().zastavPoChybe(std::nullopt, [&jadro, kde](bool ulozeno) {
+    const std::optional<fs::path> kde = jadro.nahravani().nahravac().slozka();
+    jadro.nahravani().rizeni().zastavPoChybe(std::nullopt, [&jadro, kde](bool ulozeno) {
       if (ulozeno && kde) {
         try {
           sys::doKose(*kde);

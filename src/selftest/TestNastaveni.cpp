@@ -74,7 +74,7 @@ int testNastaveni() {
   zavislosti.argumenty = {"ZRMTyrka"};
   Jadro jadro(std::move(zavislosti));
   int motor = 0;
-  NastaveniData& model = jadro.nastaveni();
+  NastaveniData& model = jadro.ucet().nastaveni();
   model.poZmeneMotoru = [&motor] { ++motor; };
   model.poZmeneCisteni = [](bool) {};
   model.nacti();
@@ -135,7 +135,7 @@ int testNastaveni() {
   }
   nastavCisteniZvuku(false);
   over(!CisteniFronta::maOdesilaniCekat(schuzka, meta), "čištění vypnuto: odeslání nečeká");
-  CisteniFronta& fronta = jadro.cisteni();  // the core's queue, the one the switch governs
+  CisteniFronta& fronta = jadro.nahravani().cisteni();  // the core's queue, the one the switch governs
   fronta.zarad(CisteniFronta::Polozka::schuzka(schuzka), true);
   over(fronta.stavProTest() == std::pair<int, bool>{0, false}, "čištění vypnuto: nová nahrávka se do fronty nezařadí");
   fronta.dohon();

@@ -138,15 +138,15 @@ int samotestWebKnihovny(const std::string& slozka) {
     // Screens that follow the desktop's appearance (the dictionary) follow the pass.
     ::setenv("ZRM_VZHLED", nazevVzhledu.c_str(), 1);
     std::unique_ptr<HlavniStav> stav;
-    NastaveniWebKnihovny model(jadro.nastaveni());
+    NastaveniWebKnihovny model(jadro.ucet().nastaveni());
     HlavniStav::Sousede sousede;
-    sousede.nactiNastaveni = [&jadro] { jadro.nastaveni().nacti(); };
-    sousede.nactiSlovnik = [&jadro] { jadro.slovnik().nacti(); };
+    sousede.nactiNastaveni = [&jadro] { jadro.ucet().nastaveni().nacti(); };
+    sousede.nactiSlovnik = [&jadro] { jadro.knihovna().slovnik().nacti(); };
     sousede.vytvorWeb = [&jadro, &stav, &model]() -> std::unique_ptr<WebKnihovnaOkna> {
-      MostKnihovny::Sousede s = jadro.sousedeMostu();
+      MostKnihovny::Sousede s = jadro.knihovna().sousedeMostu();
       s.hlavni = [&stav] { return stav.get(); };
       s.nastaveni = [&model]() -> ModelNastaveniWebu* { return &model; };
-      return std::make_unique<WebKnihovna>(jadro.mistniNahravky(), std::move(s));
+      return std::make_unique<WebKnihovna>(jadro.knihovna().mistniNahravky(), std::move(s));
     };
     stav = std::make_unique<HlavniStav>(std::move(sousede));
     stav->knihovna().nacti();
@@ -156,12 +156,12 @@ int samotestWebKnihovny(const std::string& slozka) {
       auto* web = dynamic_cast<WebKnihovna*>(stav->webKnihovna());
       if (!web) return nullptr;
       auto slovnik = [&stav, &jadro](QWidget* r) -> QWidget* {
-        return new SlovnikView(jadro.slovnik(), [&stav] { stav->otevri(HlavniStav::Obrazovka::nastaveni); }, r);
+        return new SlovnikView(jadro.knihovna().slovnik(), [&stav] { stav->otevri(HlavniStav::Obrazovka::nastaveni); }, r);
       };
       return new WebKnihovnaView(*web, *stav, vz, std::move(nativni), std::move(slovnik), rodic);
     };
     o.slovnik = [&jadro](QWidget* rodic, Vzhled, std::function<void()> zpet) -> QWidget* {
-      return new SlovnikView(jadro.slovnik(), std::move(zpet), rodic);
+      return new SlovnikView(jadro.knihovna().slovnik(), std::move(zpet), rodic);
     };
     auto okno = std::make_unique<QWidget>();
     okno->setGeometry(80, 80, 1100, 720);

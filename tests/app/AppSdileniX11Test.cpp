@@ -64,15 +64,15 @@ TEST_F(AppSdileni, VideoMaPoStopceOdkazVeSchrance) {
   App app(jadro);
   ASSERT_EQ(jadro.spust(app), Jadro::Spusteni::bezi);
 
-  jadro.prepni(RezimNahravani::video, 0);
-  ASSERT_TRUE(test::zpracujDokud([&] { return jadro.nahravac().rezim().has_value() && !jadro.rizeni().prepina(); }, 30s));
-  const auto video = jadro.nahravac().slozka();
+  jadro.nahravani().prepni(RezimNahravani::video, 0);
+  ASSERT_TRUE(test::zpracujDokud([&] { return jadro.nahravani().nahravac().rezim().has_value() && !jadro.nahravani().rizeni().prepina(); }, 30s));
+  const auto video = jadro.nahravani().nahravac().slozka();
   ASSERT_TRUE(video);
   EXPECT_TRUE(fs::exists(KusyVidea::souborZnacky(*video)));  // the live upload marked it
   test::zpracujPo(20s);
 
-  jadro.prepni(RezimNahravani::video, 0);
-  ASSERT_TRUE(test::zpracujDokud([&] { return !jadro.nahravac().rezim() && !jadro.rizeni().prepina(); }, 60s));
+  jadro.nahravani().prepni(RezimNahravani::video, 0);
+  ASSERT_TRUE(test::zpracujDokud([&] { return !jadro.nahravani().nahravac().rezim() && !jadro.nahravani().rizeni().prepina(); }, 60s));
   const auto stopka = std::chrono::steady_clock::now();
   const std::string odkaz = "https://tyrka.example/v/" + KusyVidea::idVidea(*video);
   std::string veSchrance;
@@ -86,8 +86,8 @@ TEST_F(AppSdileni, VideoMaPoStopceOdkazVeSchrance) {
   EXPECT_FALSE(fs::exists(KusyVidea::souborZnacky(*video)));
   EXPECT_EQ(kusy.soubor("/api/video", KusyVidea::idVidea(*video)), obsah(*video));
   EXPECT_EQ(sluzba.posledni("/api/video/" + KusyVidea::idVidea(*video) + "/hotovo")->parametr("nazev"), "Video");
-  EXPECT_TRUE(test::zpracujDokud([&] { return jadro.panelZprav().text() == "Odkaz na video je ve schránce, vlož ho Ctrl+V"; }, 15s))
-      << jadro.panelZprav().text();
+  EXPECT_TRUE(test::zpracujDokud([&] { return jadro.nahravani().panelZprav().text() == "Odkaz na video je ve schránce, vlož ho Ctrl+V"; }, 15s))
+      << jadro.nahravani().panelZprav().text();
   for (const auto& r : logy()) EXPECT_EQ(r.find("tyrka.example"), std::string::npos) << r;
 }
 

@@ -8,6 +8,7 @@
 #include <QPixmap>
 #include <QScreen>
 
+#include <atomic>
 #include <filesystem>
 #include <string>
 #include <variant>
@@ -94,8 +95,8 @@ TEST_F(AppTest, SpusteniProjdeKrokyVPoradiSeVstupnimiBody) {
   test::zpracujPo(3200ms);
   // The main window opens on the library with the login form.
   EXPECT_TRUE(app.hlavniOkno().viditelne());
-  EXPECT_TRUE(a.jadro.hlavniStav().prihlasovani());
-  EXPECT_EQ(a.jadro.hlavniStav().obrazovka(), HlavniStav::Obrazovka::knihovna);
+  EXPECT_TRUE(a.jadro.knihovna().hlavniStav().prihlasovani());
+  EXPECT_EQ(a.jadro.knihovna().hlavniStav().obrazovka(), HlavniStav::Obrazovka::knihovna);
   const auto log = logy();
   EXPECT_NE(std::find_if(log.begin(), log.end(), [](const std::string& r) { return r.starts_with("spuštění: lišta u hrany dole"); }),
             log.end());
@@ -152,7 +153,7 @@ TEST_F(AppTest, ZnovuOtevrenoUkazeHlavniOknoKromeJenNahravani) {
   ASSERT_EQ(a.spust(), Jadro::Spusteni::bezi);
   auto& jadro = a.jadro;
   EXPECT_EQ(a.app.hlavniOkno().okno(), nullptr);
-  jadro.znovuOtevreno();
+  jadro.knihovna().znovuOtevreno();
   ASSERT_TRUE(a.app.hlavniOkno().viditelne());
   EXPECT_EQ(a.app.hlavniOkno().okno()->windowTitle(), QStringLiteral("Uxo Týrka"));
   a.app.hlavniOkno().zavri();
@@ -160,7 +161,7 @@ TEST_F(AppTest, ZnovuOtevrenoUkazeHlavniOknoKromeJenNahravani) {
   ulozTokenTyrky(std::string("token-testu"));
   JenNahravani::nastav(std::string("https://hovory.example/stranka"));
   ASSERT_TRUE(JenNahravani::aktivni());
-  jadro.znovuOtevreno();
+  jadro.knihovna().znovuOtevreno();
   EXPECT_FALSE(a.app.hlavniOkno().viditelne());
 }
 
@@ -170,8 +171,8 @@ TEST_F(AppTest, ObrazkyListyPriNahravaniPauzeAOdpoctu) {
   ASSERT_EQ(a.spust(), Jadro::Spusteni::bezi);
   auto& app = a.app;
   auto& jadro = a.jadro;
-  jadro.prepni(RezimNahravani::schuzka, 0);
-  ASSERT_TRUE(test::zpracujDokud([&] { return jadro.nahravac().rezim().has_value() && !jadro.rizeni().prepina(); }, 20s));
+  jadro.nahravani().prepni(RezimNahravani::schuzka, 0);
+  ASSERT_TRUE(test::zpracujDokud([&] { return jadro.nahravani().nahravac().rezim().has_value() && !jadro.nahravani().rizeni().prepina(); }, 20s));
   const fs::path slozka = fs::path(TYRKA_OBRAZKY_APP);
   fs::create_directories(slozka);
   const auto obrazek = [&](const std::string& nazev) {
@@ -186,25 +187,25 @@ TEST_F(AppTest, ObrazkyListyPriNahravaniPauzeAOdpoctu) {
   obrazek("lista-nahrava");
   EXPECT_TRUE(app.lista().schuzka.aktivni);
 
-  jadro.pozastavNahravani();
-  EXPECT_TRUE(jadro.nahravac().pozastaveno());
+  jadro.nahravani().pozastavNahravani();
+  EXPECT_TRUE(jadro.nahravani().nahravac().pozastaveno());
   EXPECT_TRUE(app.lista().pauzaTl.prehrat);
   obrazek("lista-pauza");
-  jadro.pokracujVNahravani();
-  EXPECT_FALSE(jadro.nahravac().pozastaveno());
+  jadro.nahravani().pokracujVNahravani();
+  EXPECT_FALSE(jadro.nahravani().nahravac().pozastaveno());
 
-  jadro.nabidniZastaveni(10, std::nullopt, true, false);
+  jadro.nahravani().nabidniZastaveni(10, std::nullopt, true, false);
   EXPECT_TRUE(app.zahozeni().isVisible());
   obrazek("lista-odpocet");
-  ASSERT_TRUE(jadro.panelZprav().ponechat);
-  jadro.panelZprav().ponechat();
-  EXPECT_FALSE(jadro.rizeni().zastavitPozdeji());
+  ASSERT_TRUE(jadro.nahravani().panelZprav().ponechat);
+  jadro.nahravani().panelZprav().ponechat();
+  EXPECT_FALSE(jadro.nahravani().rizeni().zastavitPozdeji());
 
-  jadro.prepni(RezimNahravani::schuzka, 0);
-  ASSERT_TRUE(test::zpracujDokud([&] { return !jadro.nahravac().rezim() && !jadro.rizeni().prepina(); }, 30s));
+  jadro.nahravani().prepni(RezimNahravani::schuzka, 0);
+  ASSERT_TRUE(test::zpracujDokud([&] { return !jadro.nahravani().nahravac().rezim() && !jadro.nahravani().rizeni().prepina(); }, 30s));
   // A meeting of a few seconds in a silent test room: the discard offer.
   EXPECT_TRUE(app.zahozeni().isVisible());
-  EXPECT_NE(jadro.panelZprav().text().find(", mažu za "), std::string::npos) << jadro.panelZprav().text();
+  EXPECT_NE(jadro.nahravani().panelZprav().text().find(", mažu za "), std::string::npos) << jadro.nahravani().panelZprav().text();
 }
 
 }  // namespace
@@ -384,11 +385,11 @@ TEST_F(AppTest, KontextoveMenuZeStavuAObrazky) {
   EXPECT_FALSE(akce(*app.menu(), QStringLiteral("Kamera u videa"))->isChecked());
 
   // While a meeting is recorded there is no window choice.
-  jadro.prepni(RezimNahravani::schuzka, 0);
-  ASSERT_TRUE(test::zpracujDokud([&] { return jadro.nahravac().rezim().has_value() && !jadro.rizeni().prepina(); }, 20s));
+  jadro.nahravani().prepni(RezimNahravani::schuzka, 0);
+  ASSERT_TRUE(test::zpracujDokud([&] { return jadro.nahravani().nahravac().rezim().has_value() && !jadro.nahravani().rizeni().prepina(); }, 20s));
   EXPECT_EQ(akce(*app.menu(), QStringLiteral("Nahrát okno")), nullptr);
-  jadro.prepni(RezimNahravani::schuzka, 0);
-  ASSERT_TRUE(test::zpracujDokud([&] { return !jadro.nahravac().rezim() && !jadro.rizeni().prepina(); }, 30s));
+  jadro.nahravani().prepni(RezimNahravani::schuzka, 0);
+  ASSERT_TRUE(test::zpracujDokud([&] { return !jadro.nahravani().nahravac().rezim() && !jadro.nahravani().rizeni().prepina(); }, 30s));
   cizi.request_stop();
 }
 
@@ -426,27 +427,27 @@ TEST_F(AppTest, HovorNabidneSchuzkuAJejiKonecJiZastavi) {
   const auto* text = app.nabidka().findChild<QLabel*>();
   ASSERT_TRUE(text);
   EXPECT_EQ(text->text(), QStringLiteral("Začala schůzka. Nahrát?"));
-  EXPECT_TRUE(jadro.detekce().schuzkaDetekovana());
+  EXPECT_TRUE(jadro.nahravani().detekce().schuzkaDetekovana());
 
   app.nabidka().tlNahrat().click();
   ASSERT_TRUE(test::zpracujDokud(
-      [&] { return jadro.nahravac().rezim() == RezimNahravani::schuzka && !jadro.rizeni().prepina(); }, 20s));
+      [&] { return jadro.nahravani().nahravac().rezim() == RezimNahravani::schuzka && !jadro.nahravani().rizeni().prepina(); }, 20s));
   EXPECT_FALSE(app.nabidka().isVisible());
-  const auto slozka = jadro.nahravac().slozka();
+  const auto slozka = jadro.nahravani().nahravac().slozka();
   ASSERT_TRUE(slozka);
   test::zpracujPo(4s);  // the call goes on for a while
-  ASSERT_TRUE(jadro.detekce().hovorBezel());
-  ASSERT_EQ(jadro.nahravac().rezim(), RezimNahravani::schuzka);
+  ASSERT_TRUE(jadro.nahravani().detekce().hovorBezel());
+  ASSERT_EQ(jadro.nahravani().nahravac().rezim(), RezimNahravani::schuzka);
 
   // The call ends: after 5 ticks without it the countdown runs, then the meeting stops.
   hovor.request_stop();
   hovor.join();
-  ASSERT_TRUE(test::zpracujDokud([&] { return jadro.rizeni().zastavitPozdeji(); }, 15s));
-  EXPECT_NE(jadro.panelZprav().text().find("Hovor skončil, ukládám za"), std::string::npos) << jadro.panelZprav().text();
-  EXPECT_EQ(jadro.nahravac().rezim(), RezimNahravani::schuzka);
-  ASSERT_TRUE(test::zpracujDokud([&] { return !jadro.nahravac().rezim() && !jadro.rizeni().prepina(); }, 30s));
+  ASSERT_TRUE(test::zpracujDokud([&] { return jadro.nahravani().rizeni().zastavitPozdeji(); }, 15s));
+  EXPECT_NE(jadro.nahravani().panelZprav().text().find("Hovor skončil, ukládám za"), std::string::npos) << jadro.nahravani().panelZprav().text();
+  EXPECT_EQ(jadro.nahravani().nahravac().rezim(), RezimNahravani::schuzka);
+  ASSERT_TRUE(test::zpracujDokud([&] { return !jadro.nahravani().nahravac().rezim() && !jadro.nahravani().rizeni().prepina(); }, 30s));
   // A silent test room: the short meeting is offered for discarding; keep it.
-  if (jadro.panelZprav().viditelny() && jadro.panelZprav().ponechat) jadro.panelZprav().ponechat();
+  if (jadro.nahravani().panelZprav().viditelny() && jadro.nahravani().panelZprav().ponechat) jadro.nahravani().panelZprav().ponechat();
   test::zpracujPo(500ms);
   ASSERT_TRUE(fs::exists(*slozka));
   for (const char* stopa : {"mic.m4a", "system.m4a"}) {
@@ -468,8 +469,8 @@ namespace {
 TEST_F(AppTest, KnihovnaNahravekZMenuOtevreOknoNaKnihovne) {
   Aplikace a(zavislosti({"ZRMTyrka"}));
   ASSERT_EQ(a.spust(), Jadro::Spusteni::bezi);
-  a.jadro.otevriNastaveni();
-  ASSERT_EQ(a.jadro.hlavniStav().obrazovka(), HlavniStav::Obrazovka::nastaveni);
+  a.jadro.knihovna().otevriNastaveni();
+  ASSERT_EQ(a.jadro.knihovna().hlavniStav().obrazovka(), HlavniStav::Obrazovka::nastaveni);
   a.app.hlavniOkno().zavri();
   auto menu = a.app.menu();
   ASSERT_TRUE(menu);
@@ -477,7 +478,7 @@ TEST_F(AppTest, KnihovnaNahravekZMenuOtevreOknoNaKnihovne) {
   ASSERT_TRUE(knihovna);
   knihovna->trigger();
   EXPECT_TRUE(a.app.hlavniOkno().viditelne());
-  EXPECT_EQ(a.jadro.hlavniStav().obrazovka(), HlavniStav::Obrazovka::knihovna);
+  EXPECT_EQ(a.jadro.knihovna().hlavniStav().obrazovka(), HlavniStav::Obrazovka::knihovna);
 }
 
 // The main menu for the program's windows: three menus with their items and keys in their order.
@@ -513,7 +514,7 @@ TEST_F(AppTest, HlavniMenuSPolozkamiAKlavesami) {
   // "Nastavení…" shows the main window's settings.
   lista->actions()[0]->menu()->actions()[0]->trigger();
   EXPECT_TRUE(a.app.hlavniOkno().viditelne());
-  EXPECT_EQ(a.jadro.hlavniStav().obrazovka(), HlavniStav::Obrazovka::nastaveni);
+  EXPECT_EQ(a.jadro.knihovna().hlavniStav().obrazovka(), HlavniStav::Obrazovka::nastaveni);
 }
 
 }  // namespace
@@ -536,7 +537,7 @@ TEST_F(AppTest, UpozorneniKameryNedrziStopku) {
   auto& app = a.app;
   auto& jadro = a.jadro;
   app.lista().video.akce();
-  ASSERT_TRUE(test::zpracujDokud([&] { return jadro.nahravac().rezim().has_value() && !jadro.rizeni().prepina(); }, 30s));
+  ASSERT_TRUE(test::zpracujDokud([&] { return jadro.nahravani().nahravac().rezim().has_value() && !jadro.nahravani().rizeni().prepina(); }, 30s));
   const auto upozorneni = [] () -> QMessageBox* {
     for (QWidget* w : QApplication::topLevelWidgets())
       if (auto* m = qobject_cast<QMessageBox*>(w); m && m->isVisible() && m->text() == "Kamera se nezapnula") return m;
@@ -581,7 +582,7 @@ TEST_F(AppTest, UpozorneniKameryNedrziStopku) {
   ASSERT_TRUE(klidna) << "lišta se pod ukazatelem neustálila";
   const auto v = xdotool({"click", "1"});
   ASSERT_TRUE(v.uspech()) << v.chyby;
-  EXPECT_TRUE(test::zpracujDokud([&] { return !jadro.nahravac().rezim() && !jadro.rizeni().prepina(); }, 60s))
+  EXPECT_TRUE(test::zpracujDokud([&] { return !jadro.nahravani().nahravac().rezim() && !jadro.nahravani().rizeni().prepina(); }, 60s))
       << "stopka lišty video nezastavila";
   EXPECT_NE(upozorneni(), nullptr);  // the alert stays for the user to read
   if (auto* m = upozorneni()) m->button(QMessageBox::Ok)->click();
@@ -612,10 +613,10 @@ TEST_F(AppTest, OrganizaceVMenuVolbaSchuzkaAOdhlaseni) {
   Aplikace a(std::move(z));
   ASSERT_EQ(a.spust(), Jadro::Spusteni::bezi);
   auto& jadro = a.jadro;
-  ASSERT_TRUE(test::zpracujDokud([&] { return jadro.orgVyber().organizace().size() == 2; }));
+  ASSERT_TRUE(test::zpracujDokud([&] { return jadro.ucet().orgVyber().organizace().size() == 2; }));
   EXPECT_FALSE(sluzba.posledni("/api/org")->hlavicka("x-uxo-org"));
 
-  auto menu = sestavMenu(jadro.stavMenu());
+  auto menu = sestavMenu(jadro.menu().stav());
   const auto* organizace = najdi(menu, "Organizace");
   ASSERT_TRUE(organizace);
   ASSERT_EQ(organizace->podmenu.size(), 2u);
@@ -625,41 +626,41 @@ TEST_F(AppTest, OrganizaceVMenuVolbaSchuzkaAOdhlaseni) {
   EXPECT_FALSE(organizace->podmenu[1].zaskrtnuto);
   // Building the menu again within the minute sends nothing more.
   const auto nacteni = sluzba.pocet("/api/org");
-  sestavMenu(jadro.stavMenu());
+  sestavMenu(jadro.menu().stav());
   test::zpracujPo(100ms);
   EXPECT_EQ(sluzba.pocet("/api/org"), nacteni);
 
-  jadro.proved(organizace->podmenu[1]);
+  jadro.menu().proved(organizace->podmenu[1]);
   EXPECT_EQ(sys::UlozisteNastaveni::sdilene().text("aktivniOrg"), "o-firma");
-  menu = sestavMenu(jadro.stavMenu());
+  menu = sestavMenu(jadro.menu().stav());
   organizace = najdi(menu, "Organizace");
   ASSERT_TRUE(organizace);
   EXPECT_FALSE(organizace->podmenu[0].zaskrtnuto);
   EXPECT_TRUE(organizace->podmenu[1].zaskrtnuto);
 
   // The next meeting is stamped with the chosen organisation.
-  jadro.prepni(RezimNahravani::schuzka, 0);
-  ASSERT_TRUE(test::zpracujDokud([&] { return jadro.nahravac().rezim().has_value() && !jadro.rizeni().prepina(); }, 20s));
-  const auto slozka = jadro.nahravac().slozka();
+  jadro.nahravani().prepni(RezimNahravani::schuzka, 0);
+  ASSERT_TRUE(test::zpracujDokud([&] { return jadro.nahravani().nahravac().rezim().has_value() && !jadro.nahravani().rizeni().prepina(); }, 20s));
+  const auto slozka = jadro.nahravani().nahravac().slozka();
   ASSERT_TRUE(slozka);
   EXPECT_EQ(OrgNahravky::org(*slozka), "o-firma");
-  jadro.prepni(RezimNahravani::schuzka, 0);
-  ASSERT_TRUE(test::zpracujDokud([&] { return !jadro.nahravac().rezim() && !jadro.rizeni().prepina(); }, 30s));
+  jadro.nahravani().prepni(RezimNahravani::schuzka, 0);
+  ASSERT_TRUE(test::zpracujDokud([&] { return !jadro.nahravani().nahravac().rezim() && !jadro.nahravani().rizeni().prepina(); }, 30s));
 
   // "Odhlásit": signed out here at once, the service told with the token, the menu offers "Přihlásit…".
   const auto* odhlasit = najdi(menu, "Odhlásit");
   ASSERT_TRUE(odhlasit);
   stopa.clear();
-  jadro.nastaveni().nacti();
-  ASSERT_TRUE(jadro.nastaveni().prihlaseno());
-  jadro.proved(*odhlasit);
+  jadro.ucet().nastaveni().nacti();
+  ASSERT_TRUE(jadro.ucet().nastaveni().prihlaseno());
+  jadro.menu().proved(*odhlasit);
   // The follow-up: the settings model reloaded, the main window shown on the library.
   ASSERT_TRUE(test::zpracujDokud([&] { return a.app.hlavniOkno().viditelne(); }));
-  EXPECT_EQ(jadro.hlavniStav().obrazovka(), HlavniStav::Obrazovka::knihovna);
-  EXPECT_FALSE(jadro.nastaveni().prihlaseno()) << "the settings model was reloaded after the sign-out";
+  EXPECT_EQ(jadro.knihovna().hlavniStav().obrazovka(), HlavniStav::Obrazovka::knihovna);
+  EXPECT_FALSE(jadro.ucet().nastaveni().prihlaseno()) << "the settings model was reloaded after the sign-out";
   EXPECT_FALSE(tokenTyrky());
   EXPECT_EQ(ucet.odhlasene(), std::vector<std::string>{"tajny-token"});
-  menu = sestavMenu(jadro.stavMenu());
+  menu = sestavMenu(jadro.menu().stav());
   EXPECT_TRUE(najdi(menu, "Přihlásit…"));
   EXPECT_FALSE(najdi(menu, "Odhlásit"));
   for (const auto& r : logy()) EXPECT_EQ(r.find("tajny-token"), std::string::npos) << r;
@@ -686,8 +687,8 @@ TEST_F(AppTest, KlavesaVPruvodciPlniTestovaciPole) {
   Aplikace a(zavislosti({"ZRMTyrka"}));
   ASSERT_EQ(a.spust(), Jadro::Spusteni::bezi);
   auto& jadro = a.jadro;
-  jadro.hlavniStav().otevriPruvodce(3);
-  ASSERT_EQ(jadro.pruvodce().krok(), PruvodceKrok::klavesa);
+  jadro.knihovna().hlavniStav().otevriPruvodce(3);
+  ASSERT_EQ(jadro.ucet().pruvodce().krok(), PruvodceKrok::klavesa);
   ASSERT_TRUE(PruvodceData::zachytavaDiktat);
   QGuiApplication::clipboard()->setText(QStringLiteral("před diktátem"));
 
@@ -701,8 +702,8 @@ TEST_F(AppTest, KlavesaVPruvodciPlniTestovaciPole) {
     EXPECT_TRUE(test::zpracujDokud([&] { return hraje.skoncil(); }, 30s));
   }
   ASSERT_EQ(sys::spust({.argumenty = {"xdotool", "keyup", "Alt_L"}}).kod, 0);
-  ASSERT_TRUE(test::zpracujDokud([&] { return jadro.pruvodce().diktat().has_value(); }, 60s));
-  EXPECT_NE(jadro.pruvodce().diktat()->find("tón"), std::string::npos) << *jadro.pruvodce().diktat();
+  ASSERT_TRUE(test::zpracujDokud([&] { return jadro.ucet().pruvodce().diktat().has_value(); }, 60s));
+  EXPECT_NE(jadro.ucet().pruvodce().diktat()->find("tón"), std::string::npos) << *jadro.ucet().pruvodce().diktat();
   test::zpracujPo(300ms);
   EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("před diktátem"));
 }
@@ -754,7 +755,7 @@ TEST_F(AppTest, KlavesyHlavnihoMenuVHlavnimOkne) {
   };
   ASSERT_TRUE(vPopredi());
   ASSERT_TRUE(xdotoolOk({"key", "ctrl+comma"}));
-  EXPECT_TRUE(test::zpracujDokud([&] { return a.jadro.hlavniStav().obrazovka() == HlavniStav::Obrazovka::nastaveni; }));
+  EXPECT_TRUE(test::zpracujDokud([&] { return a.jadro.knihovna().hlavniStav().obrazovka() == HlavniStav::Obrazovka::nastaveni; }));
 
   ASSERT_TRUE(xdotoolOk({"key", "ctrl+super+f"}));
   EXPECT_TRUE(test::zpracujDokud([&] { return okno->windowState().testFlag(Qt::WindowFullScreen); }));
@@ -773,6 +774,36 @@ TEST_F(AppTest, KlavesyHlavnihoMenuVHlavnimOkne) {
   EXPECT_EQ(*konec, 0);
   const auto log = logy();
   EXPECT_NE(std::find(log.begin(), log.end(), "ukončení: začíná"), log.end());
+  // Every wing's owner of threads stopped by the deadline.
+  EXPECT_NE(std::find(log.begin(), log.end(), "ukončení: hotovo"), log.end());
+}
+
+// The ordered shutdown of the real core with a job that ignores its stop: the job is named in the log, the event
+// loop is not ended and the process would end at once with the status (the exit injected here).
+TEST_F(AppTest, UkonceniSUlohouKteraNeskonciJiJmenujeAKonciProces) {
+  std::optional<int> smycka, proces;
+  auto z = zavislosti({"ZRMTyrka"});
+  z.ukonciSmycku = [&](int kod) { smycka = kod; };
+  z.ukonciProces = [&](int kod) { proces = kod; };
+  z.lhutaUkonceni = 300ms;
+  auto pustit = std::make_shared<std::atomic<bool>>(false);
+  {
+    Jadro jadro(std::move(z));
+    jadro.ulohy().spust("visící úloha", [pustit](std::stop_token) {
+      while (!pustit->load()) std::this_thread::sleep_for(10ms);
+    });
+    jadro.ukonci(4);
+    ASSERT_TRUE(test::zpracujDokud([&] { return proces.has_value(); }, 30s));
+    EXPECT_EQ(*proces, 4);
+    EXPECT_FALSE(smycka);
+    const auto log = logy();
+    EXPECT_NE(std::find(log.begin(), log.end(),
+                        "ukončení: práce se nezastavila do 300 ms ( „visící úloha“), program končí bez ní"),
+              log.end());
+    EXPECT_EQ(std::find(log.begin(), log.end(), "ukončení: hotovo"), log.end());
+    // Released, so the core can go in this test process.
+    pustit->store(true);
+  }
 }
 
 // Every one of the seven bar buttons hovered with the real pointer (XTest) in the running application, its
@@ -790,9 +821,9 @@ TEST_F(AppTest, BublinySedmiTlacitekNajetim) {
   ASSERT_EQ(a.spust(), Jadro::Spusteni::bezi);
   auto& app = a.app;
   auto& jadro = a.jadro;
-  ASSERT_TRUE(test::zpracujDokud([&] { return jadro.orgVyber().organizace().size() == 2; }));
-  ASSERT_TRUE(jadro.orgVyber().aktivniPolozka());
-  const QString organizace = QString::fromStdString(jadro.orgVyber().aktivniPolozka()->nazev);
+  ASSERT_TRUE(test::zpracujDokud([&] { return jadro.ucet().orgVyber().organizace().size() == 2; }));
+  ASSERT_TRUE(jadro.ucet().orgVyber().aktivniPolozka());
+  const QString organizace = QString::fromStdString(jadro.ucet().orgVyber().aktivniPolozka()->nazev);
   Lista& lista = app.lista();
   const fs::path slozka = fs::path(TYRKA_OBRAZKY_APP);
   fs::create_directories(slozka);
@@ -837,14 +868,14 @@ TEST_F(AppTest, BublinySedmiTlacitekNajetim) {
   najed(lista.schuzka, "schuzka", QStringLiteral("Nahrát schůzku"), std::nullopt, true);
   najed(lista.video, "video", QStringLiteral("Nahrát video"), std::nullopt, true);
 
-  jadro.prepni(RezimNahravani::schuzka, 0);
-  ASSERT_TRUE(test::zpracujDokud([&] { return jadro.nahravac().rezim().has_value() && !jadro.rizeni().prepina(); }, 20s));
+  jadro.nahravani().prepni(RezimNahravani::schuzka, 0);
+  ASSERT_TRUE(test::zpracujDokud([&] { return jadro.nahravani().nahravac().rezim().has_value() && !jadro.nahravani().rizeni().prepina(); }, 20s));
   test::zpracujPo(1500ms);
   najed(lista.pauzaTl, "pauza", QStringLiteral("Pozastavit schůzku"), std::nullopt, false);
   najed(lista.stopka, "stopka", QStringLiteral("Zastavit schůzku"), QStringLiteral("0:0"), true);
-  jadro.prepni(RezimNahravani::schuzka, 0);
-  ASSERT_TRUE(test::zpracujDokud([&] { return !jadro.nahravac().rezim() && !jadro.rizeni().prepina(); }, 30s));
-  if (jadro.panelZprav().viditelny() && jadro.panelZprav().ponechat) jadro.panelZprav().ponechat();
+  jadro.nahravani().prepni(RezimNahravani::schuzka, 0);
+  ASSERT_TRUE(test::zpracujDokud([&] { return !jadro.nahravani().nahravac().rezim() && !jadro.nahravani().rizeni().prepina(); }, 30s));
+  if (jadro.nahravani().panelZprav().viditelny() && jadro.nahravani().panelZprav().ponechat) jadro.nahravani().panelZprav().ponechat();
 
   lista.diktovat.akce();
   ASSERT_TRUE(jadro.diktuje());
@@ -860,7 +891,7 @@ TEST_F(AppTest, BublinySedmiTlacitekNajetim) {
 TEST_F(AppTest, ZmenaVzhleduPrekresliHlavniOknoSNastavenim) {
   Aplikace a(zavislosti({"ZRMTyrka"}));
   ASSERT_EQ(a.spust(), Jadro::Spusteni::bezi);
-  a.jadro.otevriNastaveni();
+  a.jadro.knihovna().otevriNastaveni();
   HlavniOkno& ho = a.app.hlavniOkno();
   QWidget* okno = ho.okno();
   ASSERT_TRUE(okno && okno->isVisible());
@@ -882,7 +913,7 @@ TEST_F(AppTest, ZmenaVzhleduPrekresliHlavniOknoSNastavenim) {
     EXPECT_EQ(a.app.vzhled().vzhled(), p.vzhled);
     ASSERT_TRUE(ho.pohled());
     EXPECT_EQ(ho.pohled()->vzhled(), p.vzhled);
-    EXPECT_EQ(a.jadro.hlavniStav().obrazovka(), HlavniStav::Obrazovka::nastaveni);
+    EXPECT_EQ(a.jadro.knihovna().hlavniStav().obrazovka(), HlavniStav::Obrazovka::nastaveni);
     test::zpracujPo(300ms);
     EXPECT_TRUE(ho.pohled()->isVisible());
     EXPECT_TRUE(ho.pohled()->obrazovka() && ho.pohled()->obrazovka()->isVisible());

@@ -253,9 +253,9 @@ class JadroZvukTest : public test::ShellTest {
 
   // Stops the running meeting through the control and keeps it (a short meeting is offered for discarding).
   static void zastavAPonechej(Jadro& jadro) {
-    jadro.prepni(RezimNahravani::schuzka, 0);
-    ASSERT_TRUE(test::zpracujDokud([&] { return !jadro.nahravac().rezim() && !jadro.rizeni().prepina(); }, 60s));
-    if (jadro.panelZprav().viditelny() && jadro.panelZprav().ponechat) jadro.panelZprav().ponechat();
+    jadro.nahravani().prepni(RezimNahravani::schuzka, 0);
+    ASSERT_TRUE(test::zpracujDokud([&] { return !jadro.nahravani().nahravac().rezim() && !jadro.nahravani().rizeni().prepina(); }, 60s));
+    if (jadro.nahravani().panelZprav().viditelny() && jadro.nahravani().panelZprav().ponechat) jadro.nahravani().panelZprav().ponechat();
   }
 };
 
@@ -270,10 +270,10 @@ TEST_F(JadroZvukTest, ZastavenyZvukovyServerNezdrziListuASchuzkaPokracuje) {
   AplikaceSJadrem a(zavislosti());
   ASSERT_EQ(a.spust(), Jadro::Spusteni::bezi);
   auto& jadro = a.jadro;
-  jadro.prepni(RezimNahravani::schuzka, 0);
+  jadro.nahravani().prepni(RezimNahravani::schuzka, 0);
   ASSERT_TRUE(test::zpracujDokud(
-      [&] { return jadro.nahravac().rezim() == RezimNahravani::schuzka && !jadro.rizeni().prepina(); }, 30s));
-  const auto slozka = jadro.nahravac().slozka();
+      [&] { return jadro.nahravani().nahravac().rezim() == RezimNahravani::schuzka && !jadro.nahravani().rizeni().prepina(); }, 30s));
+  const auto slozka = jadro.nahravani().nahravac().slozka();
   ASSERT_TRUE(slozka);
   test::zpracujPo(2500ms);  // the ticks and the probes run over the recording
 
@@ -292,7 +292,7 @@ TEST_F(JadroZvukTest, ZastavenyZvukovyServerNezdrziListuASchuzkaPokracuje) {
       << "the main thread was held while the sound server stood still (a thread of comparison waited at most "
       << meric.nejvetsiSrovnani().count() << " ms)";
   EXPECT_GT(meric.behu(), 250) << "the timer hardly ran";
-  ASSERT_EQ(jadro.nahravac().rezim(), RezimNahravani::schuzka) << jadro.panelZprav().text();
+  ASSERT_EQ(jadro.nahravani().nahravac().rezim(), RezimNahravani::schuzka) << jadro.nahravani().panelZprav().text();
 
   // The server continues: the microphone is heard in the same meeting.
   DoMikrofonu mluvi(ton);
@@ -300,7 +300,7 @@ TEST_F(JadroZvukTest, ZastavenyZvukovyServerNezdrziListuASchuzkaPokracuje) {
   const auto prehrano = mluvi.dohraj();
   ASSERT_TRUE(prehrano.uspech()) << prehrano.chyby;
   test::zpracujPo(1s);  // the last of it through the microphone's stream
-  ASSERT_EQ(jadro.nahravac().rezim(), RezimNahravani::schuzka) << jadro.panelZprav().text();
+  ASSERT_EQ(jadro.nahravani().nahravac().rezim(), RezimNahravani::schuzka) << jadro.nahravani().panelZprav().text();
   ASSERT_NO_FATAL_FAILURE(zastavAPonechej(jadro));
 
   // Nothing was played before: every loud stretch of the track is the tone played after the stall.
@@ -355,14 +355,14 @@ TEST_F(JadroZvukTest, ObnovaPrerusenychNezdrziNovouSchuzku) {
         },
         120s))
         << "the recovery was not seen at work";
-    jadro.prepni(RezimNahravani::schuzka, 0);
+    jadro.nahravani().prepni(RezimNahravani::schuzka, 0);
     test::zpracujPo(std::chrono::milliseconds(static_cast<int>(kRec_s * 1000)));  // the user speaks
     mluvi.zastav();
     // However long the start takes, the recorded track tells whether it waited.
     ASSERT_TRUE(test::zpracujDokud(
-        [&] { return jadro.nahravac().rezim() == RezimNahravani::schuzka && !jadro.rizeni().prepina(); }, 120s))
-        << jadro.panelZprav().text();
-    nova = jadro.nahravac().slozka();
+        [&] { return jadro.nahravani().nahravac().rezim() == RezimNahravani::schuzka && !jadro.nahravani().rizeni().prepina(); }, 120s))
+        << jadro.nahravani().panelZprav().text();
+    nova = jadro.nahravani().nahravac().slozka();
     ASSERT_TRUE(nova);
     ASSERT_NO_FATAL_FAILURE(zastavAPonechej(jadro));
   }

@@ -185,5 +185,49 @@ TEST(KontextoveMenu, OknaKNahrani) {
   EXPECT_EQ(zkratText("vzdálené: " + dlouhy, 70), "vzdálené: " + std::string(60, 'T') + "…");
 }
 
+// A chosen item reaches the one wing neighbour that owns it, with the item's data, and nothing else.
+TEST(KontextoveMenuTest, ZvolenaPolozkaJdeKSousedoviKridla) {
+  std::vector<std::string> volani;
+  const auto zaznam = [&](std::string co) { return [&volani, co] { volani.push_back(co); }; };
+  KontextoveMenu menu({
+      .organizace = nullptr,
+      .rezim = [] { return std::optional<RezimNahravani>(); },
+      .jenOkno = [] { return uint32_t(0); },
+      .otevriHovory = zaznam("hovory"),
+      .otevriKnihovnu = zaznam("knihovna"),
+      .otevriNastaveni = zaznam("nastaveni"),
+      .doSchranky = [&](const std::string& text) { volani.push_back("schranka " + text); },
+      .nahrajOkno = [&](uint32_t okno) { volani.push_back("okno " + std::to_string(okno)); },
+      .prepniKameru = zaznam("kamera"),
+      .aktualizujTed = zaznam("aktualizace"),
+      .prihlas = zaznam("prihlas"),
+      .odhlas = zaznam("odhlas"),
+      .ukoncit = zaznam("ukoncit"),
+  });
+  struct Pripad {
+    A akce;
+    std::variant<std::monostate, std::string, uint32_t> data;
+    std::string ocekavane;  // empty: nothing is called
+  };
+  for (const auto& p : {Pripad{A::otevriHovory, {}, "hovory"}, Pripad{A::otevriKnihovnu, {}, "knihovna"},
+                        Pripad{A::otevriNastaveni, {}, "nastaveni"},
+                        Pripad{A::kopirujDiktat, std::string("ahoj"), "schranka ahoj"},
+                        Pripad{A::nahrajOkno, uint32_t(42), "okno 42"}, Pripad{A::prepniKameru, {}, "kamera"},
+                        Pripad{A::aktualizujTed, {}, "aktualizace"}, Pripad{A::prihlas, {}, "prihlas"},
+                        Pripad{A::odhlas, {}, "odhlas"}, Pripad{A::ukoncit, {}, "ukoncit"},
+                        Pripad{A::zadna, {}, ""}, Pripad{A::oddelovac, {}, ""}}) {
+    volani.clear();
+    PolozkaMenu polozka;
+    polozka.akce = p.akce;
+    polozka.data = p.data;
+    menu.proved(polozka);
+    if (p.ocekavane.empty()) {
+      EXPECT_TRUE(volani.empty()) << static_cast<int>(p.akce);
+    } else {
+      EXPECT_EQ(volani, std::vector<std::string>{p.ocekavane}) << static_cast<int>(p.akce);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tyrka

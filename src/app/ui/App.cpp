@@ -67,19 +67,19 @@ std::string klavesaText() {
 
 App::App(Jadro& jadro) : jadro_(jadro) {
   Lista::Zavislosti zl;
-  zl.stav = [this] { return jadro_.stavListy(); };
-  zl.delkaNahravani_s = [this] { return double(jadro_.delka()); };
-  zl.ulozRamec = [this](const std::string& ramec) { jadro_.ulozRamecListy(ramec); };
+  zl.stav = [this] { return jadro_.nahravani().stavListy(); };
+  zl.delkaNahravani_s = [this] { return double(jadro_.nahravani().delka()); };
+  zl.ulozRamec = [this](const std::string& ramec) { jadro_.ucet().ulozRamecListy(ramec); };
   lista_ = std::make_unique<Lista>(std::move(zl), hrana());
   zahozeni_ = std::make_unique<Zahozeni>();
   nabidka_ = std::make_unique<Nabidka>();
   zahozeni_->ponechat = [this] {
-    if (auto& f = jadro_.panelZprav().ponechat) f();
+    if (auto& f = jadro_.nahravani().panelZprav().ponechat) f();
   };
   zahozeni_->druha = [this] {
-    if (auto& f = jadro_.panelZprav().druha) f();
+    if (auto& f = jadro_.nahravani().panelZprav().druha) f();
   };
-  nabidka_->nahrat = [this] { jadro_.nahratZNabidky(); };
+  nabidka_->nahrat = [this] { jadro_.nahravani().nahratZNabidky(); };
   nabidka_->zavrit = [this] { nabidka_->hide(); };
   vzhled_ = std::make_unique<SledovaniVzhledu>();
   connect(vzhled_.get(), &SledovaniVzhledu::zmenen, this, [this](Vzhled v) {
@@ -90,7 +90,7 @@ App::App(Jadro& jadro) : jadro_(jadro) {
   // The program becomes the active one (a window of it was clicked): the account status is refreshed.
   if (auto* aplikace = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
     connect(aplikace, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState stav) {
-      if (stav == Qt::ApplicationActive) jadro_.aktivovano();
+      if (stav == Qt::ApplicationActive) jadro_.ucet().aktivovano();
     });
   }
 }
@@ -101,7 +101,7 @@ App::~App() = default;
 
 void App::postav() {
   hlavniMenu_ = postavHlavniMenu({
-      .nastaveni = [this] { jadro_.otevriNastaveni(); },
+      .nastaveni = [this] { jadro_.knihovna().otevriNastaveni(); },
       .ukoncit = [this] { jadro_.ukonci(0); },
   });
   menuUkazatel_ = hlavniMenu_.get();
@@ -109,23 +109,23 @@ void App::postav() {
   if (hlavniOkno_) hlavniOkno_->nastavMenu(std::move(hlavniMenu_));
   auto& l = *lista_;
   l.tyrka().menuProvider = [this] { return menu(); };
-  l.stopka.akce = [this] { jadro_.zastavTlacitkem(); };
+  l.stopka.akce = [this] { jadro_.nahravani().zastavTlacitkem(); };
   l.stopka.najeti = [this](bool v) { bublinu(v, tlStopka); };
-  l.indikator.model().uroven = [this] { return jadro_.uroven(); };
+  l.indikator.model().uroven = [this] { return jadro_.nahravani().uroven(); };
   l.indikator.model().pasma = [] {
     const double ted = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
     const auto p = Spektrum::sdilene().pasma(ted);
     return std::vector<float>(p.begin(), p.end());
   };
-  l.pauzaTl.akce = [this] { jadro_.pozastavNeboPokracuj(); };
+  l.pauzaTl.akce = [this] { jadro_.nahravani().pozastavNeboPokracuj(); };
   l.pauzaTl.najeti = [this](bool v) { bublinu(v, tlPauza); };
-  l.zrusitTl.akce = [this] { jadro_.zrusDiktat(); };
-  l.potvrditTl.akce = [this] { jadro_.dokonciDiktat(); };
+  l.zrusitTl.akce = [this] { jadro_.diktat().diktovani().zrus(); };
+  l.potvrditTl.akce = [this] { jadro_.diktat().diktovani().dokonciDiktat(); };
   l.zrusitTl.najeti = [this](bool v) { bublinu(v, tlZrusit); };
   l.potvrditTl.najeti = [this](bool v) { bublinu(v, tlPotvrdit); };
-  l.diktovat.akce = [this] { jadro_.tlacitkoDiktatu(); };
-  l.schuzka.akce = [this] { jadro_.prepni(RezimNahravani::schuzka, 0); };
-  l.video.akce = [this] { jadro_.prepni(RezimNahravani::video, 0); };
+  l.diktovat.akce = [this] { jadro_.diktat().diktovani().tlacitko(); };
+  l.schuzka.akce = [this] { jadro_.nahravani().prepni(RezimNahravani::schuzka, 0); };
+  l.video.akce = [this] { jadro_.nahravani().prepni(RezimNahravani::video, 0); };
   l.diktovat.najeti = [this](bool v) { bublinu(v, tlDiktovat); };
   l.schuzka.najeti = [this](bool v) { bublinu(v, tlSchuzka); };
   l.video.najeti = [this](bool v) { bublinu(v, tlVideo); };
@@ -176,7 +176,7 @@ void App::bublinaStopky(RezimNahravani rezim, int delka_s) {
 std::optional<QString> App::organizaceBubliny(const Tlacitko& tlacitko) const {
   // The buttons that start or stop a recording name the organisation it goes to, when there is a choice.
   if (&tlacitko != &lista_->schuzka && &tlacitko != &lista_->video && &tlacitko != &lista_->stopka) return std::nullopt;
-  const auto& org = jadro_.orgVyber();
+  const auto& org = jadro_.ucet().orgVyber();
   if (org.organizace().size() < 2) return std::nullopt;
   const auto aktivni = org.aktivniPolozka();
   if (!aktivni) return std::nullopt;
@@ -211,7 +211,7 @@ void App::nastavZive(bool zive) {
 void App::drzetKvuliSchuzce(bool drzet) { lista_->drzetKvuliSchuzce = drzet; }
 
 void App::bublinu(bool ukaz, int tlacitko) {
-  const auto& n = jadro_.nahravac();
+  const auto& n = jadro_.nahravani().nahravac();
   const auto r = n.rezim();
   const bool video = r == RezimNahravani::video;
   Tlacitko* t = nullptr;
@@ -287,7 +287,7 @@ void App::ukazKameru() {
   if (!kamera_) {
     kamera_ = std::make_unique<KameraOkenko>();
     kamera_->chyba = [ja = QPointer<App>(this)](const std::string& text) {
-      if (ja) ja->jadro_.hlasChybuKamery(text);
+      if (ja) ja->jadro_.nahravani().hlasChybuKamery(text);
     };
   }
   kamera_->ukaz();
@@ -312,8 +312,8 @@ void App::otevriSlozku(const Cesta& slozka) {
 // ---- the context menu -----------------------------------------------------------------------------------
 
 std::unique_ptr<QMenu> App::menu() {
-  return postavMenu(sestavMenu(jadro_.stavMenu()), [ja = QPointer<App>(this)](const PolozkaMenu& p) {
-    if (ja) ja->jadro_.proved(p);
+  return postavMenu(sestavMenu(jadro_.menu().stav()), [ja = QPointer<App>(this)](const PolozkaMenu& p) {
+    if (ja) ja->jadro_.menu().proved(p);
   });
 }
 
@@ -325,7 +325,7 @@ namespace tyrka {
 
 HlavniOkno& App::hlavniOkno() {
   if (!hlavniOkno_) {
-    hlavniOkno_ = std::make_unique<HlavniOkno>(jadro_.hlavniStav(), obrazovkyOkna());
+    hlavniOkno_ = std::make_unique<HlavniOkno>(jadro_.knihovna().hlavniStav(), obrazovkyOkna());
     if (hlavniMenu_) hlavniOkno_->nastavMenu(std::move(hlavniMenu_));
   }
   return *hlavniOkno_;
@@ -334,12 +334,12 @@ HlavniOkno& App::hlavniOkno() {
 ObrazovkyOkna App::obrazovkyOkna() {
   ObrazovkyOkna o;
   o.nastaveni = [this](QWidget* rodic, Vzhled v, std::function<void()> zpet) -> QWidget* {
-    return new NastaveniView(jadro_.nastaveni(), okoliNastaveni(), std::move(zpet), v, false, rodic);
+    return new NastaveniView(jadro_.ucet().nastaveni(), okoliNastaveni(), std::move(zpet), v, false, rodic);
   };
   const auto otevriAdresu = [this](const std::string& adresa) { sys::otevriVProhlizeci(adresa, jadro_.ulohy()); };
   o.prihlaseni = [this, otevriAdresu](QWidget* rodic, Vzhled v) -> QWidget* {
-    if (!jadro_.prihlaseni()) return nullptr;
-    return new PrihlaseniView(jadro_.prihlaseni(), v, otevriAdresu, rodic);
+    if (!jadro_.ucet().prihlaseni()) return nullptr;
+    return new PrihlaseniView(jadro_.ucet().prihlaseni(), v, otevriAdresu, rodic);
   };
   o.pruvodce = [this](QWidget* rodic, Vzhled v) -> QWidget* {
     PruvodceView::Okoli okoli{.doSchranky = [this](const std::string& t) { doSchranky(t); }};
@@ -350,52 +350,52 @@ ObrazovkyOkna App::obrazovkyOkna() {
       };
       sys::otevriVProhlizeci(adresa, jadro_.ulohy(), std::move(n));
     };
-    return new PruvodceView(jadro_.pruvodce(), jadro_.nastaveni(), &jadro_.orgVyber(), v, std::move(okoli), rodic);
+    return new PruvodceView(jadro_.ucet().pruvodce(), jadro_.ucet().nastaveni(), &jadro_.ucet().orgVyber(), v, std::move(okoli), rodic);
   };
   o.slovnik = [this](QWidget* rodic, Vzhled, std::function<void()> zpet) -> QWidget* {
-    return new SlovnikView(jadro_.slovnik(), std::move(zpet), rodic);
+    return new SlovnikView(jadro_.knihovna().slovnik(), std::move(zpet), rodic);
   };
   OkoliDetailu& d = o.detail;
   d.akce.prejmenujVideo = [this](const Cesta& video, const std::string& nazev) {
     KusyVidea::prejmenuj(video, nazev, jadro_.ulohy());
   };
   d.akce.doKose = [](const Cesta& kde) { sys::doKose(kde); };
-  d.prubehSdileni = [s = &jadro_.sdileni()](const Cesta& video) -> std::optional<std::string> {
+  d.prubehSdileni = [s = &jadro_.nahravani().sdileni()](const Cesta& video) -> std::optional<std::string> {
     const auto& stav = s->stav();
     if (auto it = stav.find(video); it != stav.end()) return it->second;
     return std::nullopt;
   };
-  d.chybaSdileni = [s = &jadro_.sdileni()](const Cesta& video) -> std::optional<std::string> {
+  d.chybaSdileni = [s = &jadro_.nahravani().sdileni()](const Cesta& video) -> std::optional<std::string> {
     const auto& chyba = s->chyba();
     if (auto it = chyba.find(video); it != chyba.end()) return it->second;
     return std::nullopt;
   };
-  d.zkopirovano = [s = &jadro_.sdileni()] { return s->zkopirovano(); };
-  d.sdilej = [s = &jadro_.sdileni()](const Cesta& video, const std::string& nazev, std::optional<std::int64_t> delka) {
+  d.zkopirovano = [s = &jadro_.nahravani().sdileni()] { return s->zkopirovano(); };
+  d.sdilej = [s = &jadro_.nahravani().sdileni()](const Cesta& video, const std::string& nazev, std::optional<std::int64_t> delka) {
     s->sdilej(video, nazev, delka);
   };
-  d.kopirujOdkaz = [s = &jadro_.sdileni()](const Cesta& video) { s->kopiruj(video); };
-  d.pozorujSdileni = [s = &jadro_.sdileni()](std::function<void()> zmena) -> std::function<void()> {
+  d.kopirujOdkaz = [s = &jadro_.nahravani().sdileni()](const Cesta& video) { s->kopiruj(video); };
+  d.pozorujSdileni = [s = &jadro_.nahravani().sdileni()](std::function<void()> zmena) -> std::function<void()> {
     const int id = s->pozoruj(std::move(zmena));
     return [s, id] { s->prestanPozorovat(id); };
   };
-  d.pripravZvukVidea = [this](const Nahravka& video) { jadro_.zvukVidea().priprav(video.id); };
+  d.pripravZvukVidea = [this](const Nahravka& video) { jadro_.nahravani().zvukVidea().priprav(video.id); };
   d.otevriOdkaz = [this](const QUrl& url) {
     sys::otevriVProhlizeci(url.toString(QUrl::FullyEncoded).toStdString(), jadro_.ulohy());
   };
-  d.prehravac = jadro_.okoliPrehravace();
-  o.knihovna = slotyOrganizace(jadro_.orgVyber(), [this](std::string nazev, std::function<void(std::stop_token)> prace) {
+  d.prehravac = jadro_.knihovna().okoliPrehravace();
+  o.knihovna = slotyOrganizace(jadro_.ucet().orgVyber(), [this](std::string nazev, std::function<void(std::stop_token)> prace) {
     return jadro_.ulohy().spust(std::move(nazev), std::move(prace));
   });
   // The web library over the page's host (HlavniStav::webKnihovna makes it through vytvorWebKnihovnu), with
   // the dictionary laid over the page.
   o.webKnihovna = [this](QWidget* rodic, Vzhled v, std::function<QWidget*(QWidget*)> nativni) -> QWidget* {
-    auto* web = dynamic_cast<WebKnihovna*>(jadro_.hlavniStav().webKnihovna());
+    auto* web = dynamic_cast<WebKnihovna*>(jadro_.knihovna().hlavniStav().webKnihovna());
     if (!web) return nullptr;
     auto slovnik = [this](QWidget* r) -> QWidget* {
-      return new SlovnikView(jadro_.slovnik(), [this] { jadro_.hlavniStav().otevri(HlavniStav::Obrazovka::nastaveni); }, r);
+      return new SlovnikView(jadro_.knihovna().slovnik(), [this] { jadro_.knihovna().hlavniStav().otevri(HlavniStav::Obrazovka::nastaveni); }, r);
     };
-    return new WebKnihovnaView(*web, jadro_.hlavniStav(), v, std::move(nativni), std::move(slovnik), rodic);
+    return new WebKnihovnaView(*web, jadro_.knihovna().hlavniStav(), v, std::move(nativni), std::move(slovnik), rodic);
   };
   return o;
 }
@@ -413,10 +413,10 @@ NastaveniView::Okoli App::okoliNastaveni() {
 }
 
 std::unique_ptr<WebKnihovnaOkna> App::vytvorWebKnihovnu() {
-  MostKnihovny::Sousede s = jadro_.sousedeMostu();
+  MostKnihovny::Sousede s = jadro_.knihovna().sousedeMostu();
   s.ukazVeSlozce = [](const Cesta& kde) { ukazVeSlozce(kde); };
   s.souborDoSchranky = [](const Cesta& soubor) { ui::souborDoSchranky(soubor); };
-  return std::make_unique<WebKnihovna>(jadro_.mistniNahravky(), std::move(s));
+  return std::make_unique<WebKnihovna>(jadro_.knihovna().mistniNahravky(), std::move(s));
 }
 
 void App::ukazHlavniOkno(std::optional<HlavniStav::Obrazovka> obrazovka, std::optional<Cesta> vyber) {

@@ -1,0 +1,175 @@
+#include "app/KridloKnihovny.h"
+
+#include <filesystem>
+#include <utility>
+
+#include "app/NastaveniWebKnihovny.h"
+#include "app/Sousedstvi.h"
+#include "app/ZastaveniPrace.h"
+#include "app/Zobrazeni.h"
+#include "base/JenNahravani.h"
+#include "base/Koren.h"
+#include "base/Nastaveni.h"
+#include "cleaning/CisteniFronta.h"
+#include "library/FrontaVln.h"
+#include "platform/media/InfoMedia.h"
+#include "platform/sys/Kos.h"
+#include "platform/sys/Vlakna.h"
+#include "shell/NastaveniData.h"
+#include "speech/SlovnikData.h"
+#include "upload/ClaudeShrnuti.h"
+#include "video-upload/KusyVidea.h"
+#include "video-upload/Sdileni.h"
+#include "video/ZvukVidea.h"
+#include "web-library/MistniNahravky.h"
+
+namespace tyrka {
+
+namespace fs = std::filesystem;
+
+KridloKnihovny::KridloKnihovny(Zavislosti z) : z_(std::move(z)), vlny_(std::make_unique<FrontaVln>()) {}
+
+KridloKnihovny::~KridloKnihovny() { *zije_ = false; }
+
+void KridloKnihovny::pridejVlastniky(ZastaveniPrace& konec) {
+  // Waveforms: waiting requests dropped, running ones interrupted (no cache written), workers joined.
+  konec.pridej(std::make_shared<sys::VlastnikZFunkci>(sys::VlastnikZFunkci::Kroky{
+      .nazev = "vlny",
+      .pockej =
+          [this](sys::VlastnikVlaken::Hodiny::time_point) {
+            vlny_.reset();
+            return true;
+          },
+  }));
+}
+
+void KridloKnihovny::vlna(const Cesta& audio, bool video, std::function<void(std::optional<Vlna>)> hotovo) {
+  if (vlny_) vlny_->ziskej(audio, video, std::move(hotovo));
+}
+
+OkoliPrehravace KridloKnihovny::okoliPrehravace() {
+  OkoliPrehravace okoli;
+  okoli.vlna = [this](fs::path audio, bool video, std::function<void(std::optional<Vlna>)> hotovo) {
+    vlna(audio, video, std::move(hotovo));
+  };
+  okoli.polozka = [](const fs::path& video, const fs::path& zvuk, std::stop_token stop) {
+    return ZvukVidea::polozka(video, zvuk, stop);
+  };
+  okoli.odstranPolozku = [](const fs::path& polozka) { ZvukVidea::odstranPolozku(polozka); };
+  return okoli;
+}
+
+void KridloKnihovny::ukazOkno(std::optional<HlavniStav::Obrazovka> obrazovka, std::optional<Cesta> vyber) {
+  if (auto* zob = z_.zobrazeni()) zob->ukazHlavniOkno(obrazovka, std::move(vyber));
+}
+
+void KridloKnihovny::nabidniPrihlaseni() {
+  ukazOkno(std::nullopt);
+  hlavniStav().zacniPrihlaseni();
+}
+
+void KridloKnihovny::znovuOtevreno() {
+  if (JenNahravani::aktivni()) return;
+  ukazOkno(std::nullopt);
+}
+
+void KridloKnihovny::otevriNahravky() {
+  std::error_code chyba;
+  fs::create_directories(koren(), chyba);  // a failure shows in the file browser, nothing more to do
+  if (auto* zob = z_.zobrazeni()) zob->otevriSlozku(koren());
+}
+
+void KridloKnihovny::otevriHovory() { JenNahravani::otevri(*z_.ulohy); }
+
+SlovnikData& KridloKnihovny::slovnik() {
+  if (!slovnik_) slovnik_ = std::make_unique<SlovnikData>();
+  return *slovnik_;
+}
+
+HlavniStav& KridloKnihovny::hlavniStav() {
+  if (hlavni_) return *hlavni_;
+  HlavniStav::Sousede s;
+  s.knihovna.delkaFilmu = [](const Cesta& film) { return media::delkaSouboru(film); };
+  s.knihovna = sousedeKnihovny(std::move(s.knihovna), *z_.cisteni);
+  s.nactiNastaveni = [n = z_.nastaveni] { n->nacti(); };
+  s.nactiSlovnik = [this] { slovnik().nacti(); };
+  s.jenNahravani = [] { return JenNahravani::aktivni(); };
+  s.otevriHovory = [this] { otevriHovory(); };
+  s.vytvorWeb = [this]() -> std::unique_ptr<WebKnihovnaOkna> {
+    auto* zob = z_.zobrazeni();
+    return zob ? zob->vytvorWebKnihovnu() : nullptr;
+  };
+  s.spustPruvodce = z_.spustPruvodce;
+  s.zastavPruvodce = z_.zastavPruvodce;
+  s.novePrihlaseni = z_.novePrihlaseni;
+  hlavni_ = std::make_unique<HlavniStav>(std::move(s));
+  // The state offers this neighbour only as a member: filled here, right after making it.
+  hlavni_->poPrihlaseni = z_.poPrihlaseni;
+  return *hlavni_;
+}
+
+MistniNahravky& KridloKnihovny::mistniNahravky() {
+  if (!mistni_) mistni_ = std::make_unique<MistniNahravky>(sousedeMistnichNahravek({}, *z_.cisteni, *z_.sdileni));
+  return *mistni_;
+}
+
+MostKnihovny::Sousede KridloKnihovny::sousedeMostu() {
+  MostKnihovny::Sousede s;
+  s.hlavni = [this] { return hlavni_.get(); };
+  s.nastaveni = [this]() -> ModelNastaveniWebu* {
+    if (!hlavni_) return nullptr;
+    if (!nastaveniWebu_) nastaveniWebu_ = std::make_unique<NastaveniWebKnihovny>(*z_.nastaveni);
+    return nastaveniWebu_.get();
+  };
+  s.naPozadi = [this](std::string nazev, std::function<void(std::stop_token)> prace,
+                      std::function<void(std::exception_ptr)> potom) {
+    auto zpet = sys::zpetNaHlavni<std::exception_ptr>(zije_, std::move(potom));
+    z_.ulohy->spust(std::move(nazev), [prace = std::move(prace), zpet = std::move(zpet)](std::stop_token stop) {
+      std::exception_ptr chyba;
+      try {
+        prace(stop);
+      } catch (...) {
+        chyba = std::current_exception();
+      }
+      if (stop.stop_requested()) return;
+      zpet(chyba);
+    });
+  };
+  s.vlna = [this](const Cesta& audio, bool video, std::function<void(std::optional<Vlna>)> hotovo) {
+    vlna(audio, video, std::move(hotovo));
+  };
+  s.doplnMeta = [](const Cesta& slozka, const nlohmann::json& klice) { CisteniFronta::doplnMeta(slozka, klice); };
+  s.dohon = z_.dohon;
+  s.sdilej = [sdileni = z_.sdileni](const Cesta& video, const std::string& nazev, std::optional<std::int64_t> delka) {
+    sdileni->sdilej(video, nazev, delka);
+  };
+  s.prejmenujNaServeru = [u = z_.ulohy](const Cesta& video, const std::string& nazev) {
+    KusyVidea::prejmenuj(video, nazev, *u);
+  };
+  s.doKose = [](const Cesta& kde) { sys::doKose(kde); };
+  s.zmenOrg = z_.zmenOrg;
+  s.presun = z_.presun;
+  s.aktualizuj = [this](std::function<void(const std::string&)> hotovo) {
+    // The page gets the first text the check reports.
+    auto jednou = std::make_shared<std::function<void(const std::string&)>>(std::move(hotovo));
+    z_.aktualizuj([jednou](const std::string& veta) {
+      if (auto h = std::exchange(*jednou, nullptr)) h(veta);
+    });
+  };
+  s.odhlas = z_.odhlas;
+  s.sondaClaude = [](bool znovu) {
+    switch (ClaudeShrnuti::zjisti(znovu).druh) {
+      case ClaudeShrnuti::Stav::nalezen:
+        return MostKnihovny::StavClaude::nalezen;
+      case ClaudeShrnuti::Stav::neprihlasen:
+        return MostKnihovny::StavClaude::neprihlasen;
+      case ClaudeShrnuti::Stav::nenalezen:
+        break;
+    }
+    return MostKnihovny::StavClaude::nenalezen;
+  };
+  s.nastavPuvodni = [](bool puvodni) { nastavPuvodniKnihovnu(puvodni); };
+  return s;
+}
+
+}  // namespace tyrka
