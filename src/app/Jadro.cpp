@@ -199,7 +199,7 @@ Jadro::Jadro(Zavislosti zavislosti) : z_(std::move(zavislosti)) {
   zn.slepCasti = [](const std::vector<fs::path>& casti, std::chrono::system_clock::time_point start) {
     return slepCasti(casti, start);
   };
-  zn.movHotov = [this](const fs::path&) { odesilac_->movHned(koren()); };
+  zn.movHotov = [this](const ZaznamNahravky& n) { odesilac_->movHned(n); };
   // A screen video finished after an interruption gets its sound side file as a stopped one does.
   zn.pripravZvukVidea = [this](const fs::path& film) { zvukVidea_->priprav(film); };
   zn.obnoveno = [this] { rizeni_->obnoveno(); };

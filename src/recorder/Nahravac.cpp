@@ -92,7 +92,8 @@ Nahravac::Nahravac(Zavislosti zavislosti)
           .ted = [this] { return ted(); },
           .movHotov =
               [this](const Cesta& slozka) {
-                if (auto hotovo = zavislosti_.movHotov) naHlavnim([hotovo, slozka] { hotovo(slozka); });
+                if (auto hotovo = zavislosti_.movHotov)
+                  naHlavnim([hotovo, n = ZaznamNahravky::schuzky(slozka)] { hotovo(n); });
               },
           .zaradCisteni = [this](const Cesta& slozka) { zaradCisteni(slozka); },
           .smichej = {},
@@ -105,11 +106,7 @@ Nahravac::Nahravac(Zavislosti zavislosti)
                       [this](TypVystupu typ, system_clock::time_point kdy) {
                         (typ == TypVystupu::mikrofon ? signalMikrofonu_ : signalSystemu_).store(naNs(kdy));
                       },
-                  .hlidac =
-                      [this](float rms, double cas) {
-                        std::lock_guard z(slabyZamek_);
-                        slaby_.system(rms, cas);
-                      }},
+                  .hlidac = [this](float rms, double cas) { zachrana_->system(rms, cas); }},
               nullptr, [this] { return ted(); }) {
   if (!hodiny_.datum) hodiny_.datum = &system_clock::now;
   if (!hodiny_.host) hodiny_.host = &std::chrono::steady_clock::now;
@@ -118,7 +115,6 @@ Nahravac::Nahravac(Zavislosti zavislosti)
   start_ = ted();
   signalMikrofonu_.store(naNs(start_));
   signalSystemu_.store(naNs(start_));
-  slaby_ = HlidacSlabehoMikrofonu::novy(sekundOd1970(start_));
 
   fronta_ = std::make_unique<sys::Fronta>("cz.zubrovnik.tyrka.audio");
   system_ = std::make_unique<ZapisSystemu>([this](const SelhaniStopy& s) { naSelhaniStopy(s); });
@@ -134,6 +130,14 @@ Nahravac::Nahravac(Zavislosti zavislosti)
   }
   mic_ = std::make_unique<MicNahravac>(zavislosti_.zarizeni ? *zavislosti_.zarizeni : systemovaZarizeni(),
                                        std::move(volbyMic));
+  zachrana_ = std::make_unique<ZachranaMikrofonu>(
+      ZachranaMikrofonu::Napojeni{.prepni = [this] { return mic_->prepniKvuliSlabemu(); },
+                                  .zesil = [this] { return zesileni_->zesil(); },
+                                  .rezim = [this] { return rezim(); },
+                                  .slozka = [this] { return slozka(); },
+                                  .delka = [this] { return delka(); },
+                                  .ted = [this] { return ted(); }},
+      sekundOd1970(start_));
 
   ZapisVidea::Napojeni napojeni;
   napojeni.urovne = &urovne_;
@@ -144,11 +148,10 @@ Nahravac::Nahravac(Zavislosti zavislosti)
     if (auto z = zivy_.load()) z->pridej(stopa, cas, vzorky, static_cast<int64_t>(pocet));
   };
   napojeni.slaby = [this](bool mikrofon, float rms, double cas) {
-    std::lock_guard z(slabyZamek_);
     if (mikrofon) {
-      slaby_.mikrofon(rms, cas);
+      zachrana_->mikrofon(rms, cas);
     } else {
-      slaby_.system(rms, cas);
+      zachrana_->system(rms, cas);
     }
   };
   napojeni.zapisSelhal = [this] {
@@ -205,6 +208,11 @@ std::optional<Nahravac::Rezim> Nahravac::rezim() const {
 std::optional<fs::path> Nahravac::slozka() const {
   std::lock_guard z(zamek_);
   return slozka_;
+}
+
+std::optional<ZaznamNahravky> Nahravac::aktualni() const {
+  std::lock_guard z(zamek_);
+  return aktualni_;
 }
 
 std::optional<fs::path> Nahravac::movSchuzky() const {
@@ -394,7 +402,13 @@ void Nahravac::spustSchuzku() {
     zamekSlozky_ = zamekSlozky;
     start = start_;
   }
-  OrgNahravky::zapamatuj(slozka, AktivniOrg::id());
+  // The organisation of this moment goes with the recording: a later switch of the active one does not move it.
+  const auto org = AktivniOrg::id();
+  OrgNahravky::zapamatuj(slozka, org);
+  {
+    std::lock_guard z(zamek_);
+    aktualni_ = ZaznamNahravky{slozka, DruhNahravky::schuzka, slozka.filename().string(), org.value_or("")};
+  }
   // Taken before anything is written, so that a disk that fills later still has room for the tracks' ends.
   auto rezerva = std::make_shared<sys::RezervaMista>(slozkaSchuzky::rezerva(slozka), slozkaSchuzky::kRezerva_B);
   if (!rezerva->drzi()) {
@@ -439,11 +453,7 @@ void Nahravac::spustSchuzku() {
       if (duvod) pricina = audio::popisChybyZvuku(*duvod);
       if (auto f = zavislosti_.mikrofonVypadl) naHlavnim([f, pricina] { f(pricina); });
     };
-    mic_->naRms = [this](float rms) {
-      const double cas = sekundOd1970(ted());
-      std::lock_guard z(slabyZamek_);
-      slaby_.mikrofon(rms, cas);
-    };
+    mic_->naRms = [this](float rms) { zachrana_->mikrofon(rms, sekundOd1970(ted())); };
     mic_->spust(slozka / "mic.m4a", start);
   } catch (...) {
     if (stream) stream->zastav();
@@ -466,7 +476,12 @@ void Nahravac::spustVideo() {
     movSchuzky_.reset();
     zamekSlozky_ = zamek;
   }
-  OrgNahravky::zapamatuj(film, AktivniOrg::id());
+  const auto org = AktivniOrg::id();
+  OrgNahravky::zapamatuj(film, org);
+  {
+    std::lock_guard z(zamek_);
+    aktualni_ = ZaznamNahravky{film, DruhNahravky::video, film.stem().string(), org.value_or("")};
+  }
   // As a meeting's: room for the movie's end on a disk that fills.
   auto rezerva = std::make_shared<sys::RezervaMista>(slozkaSchuzky::rezervaVidea(film), slozkaSchuzky::kRezervaVidea_B);
   if (!rezerva->drzi()) {
@@ -590,6 +605,7 @@ void Nahravac::uklidPoSelhani(Rezim rezim, const fs::path& kde) {
     zivy = zivy_.exchange(nullptr);
     movSchuzky_.reset();
     slozka_.reset();
+    aktualni_.reset();
     zamekSlozky = std::exchange(zamekSlozky_, -1);
   }
   if (zivy) zivy->dokonci();  // its end also ends the live delivery
@@ -726,9 +742,11 @@ std::optional<fs::path> Nahravac::dokonciSchuzku(const std::optional<fs::path>& 
   krok(KrokZastaveni::stopyDokonceny);
 
   int zamekSlozky = -1;
+  std::optional<ZaznamNahravky> nahravka;
   {
     std::lock_guard z(zamek_);
     zamekSlozky = std::exchange(zamekSlozky_, -1);
+    nahravka = aktualni_;
   }
   if (!slozka) {
     vratRezervu();
@@ -752,7 +770,7 @@ std::optional<fs::path> Nahravac::dokonciSchuzku(const std::optional<fs::path>& 
     if (ok) {
       if (delkaNyni >= slozkaSchuzky::kMinDelka_s && spicka_.load() >= kMinSpicka && zavislosti_.movHotov) {
         auto hotovo = zavislosti_.movHotov;
-        naHlavnim([hotovo, s = *slozka] { hotovo(s); });
+        naHlavnim([hotovo, n = nahravka ? *nahravka : ZaznamNahravky::schuzky(*slozka)] { hotovo(n); });
       }
     } else {
       log(*slozka, "schuzka.mov není celý, půjde starou cestou");
@@ -875,57 +893,20 @@ int Nahravac::delka() const {
 
 // ---- the weak-microphone watch -----------------------------------------------------------------------------
 
-void Nahravac::vynulujSlaby() {
-  const double ted = sekundOd1970(this->ted());
-  std::lock_guard z(slabyZamek_);
-  slaby_.vynuluj(ted);
-}
+void Nahravac::vynulujSlaby() { zachrana_->vynuluj(sekundOd1970(ted())); }
 
 bool Nahravac::chybiDruhaStrana() {
   if (!rezim() || pozastaveno()) return false;
-  const double ted = sekundOd1970(this->ted());
-  std::lock_guard z(slabyZamek_);
-  return slaby_.chybiDruhaStrana(ted);
+  return zachrana_->chybiDruhaStrana(sekundOd1970(ted()));
 }
 
-void Nahravac::sSlabym(const std::function<void(HlidacSlabehoMikrofonu&)>& prace) {
-  std::lock_guard z(slabyZamek_);
-  prace(slaby_);
-}
+void Nahravac::sSlabym(const std::function<void(HlidacSlabehoMikrofonu&)>& prace) { zachrana_->sHlidacem(prace); }
 
 void Nahravac::zachranMikrofon(std::function<void(std::pair<bool, bool>)> hotovo) {
   ovladani_->async([this, hotovo = std::move(hotovo)] {
-    const auto vysledek = zachranMikrofonNyni();
+    const auto vysledek = zachrana_->zachran();
     if (hotovo) hotovo(vysledek);
   });
-}
-
-std::pair<bool, bool> Nahravac::zachranMikrofonNyni() {
-  const bool prepnuto = mic_->prepniKvuliSlabemu();
-  const bool zesileno = prepnuto ? false : zesileni_->zesil();
-  const auto r = rezim();
-  const auto slozka = this->slozka();
-  auto ano = [](bool b) { return b ? std::string("true") : std::string("false"); };
-  zapisDoLogu(std::string(r == Rezim::video ? "video" : "schůzka") + ": slabý mikrofon 90 s, prepnuto=" + ano(prepnuto) +
-              ", zesileno=" + ano(zesileno));
-  if (r == Rezim::schuzka && slozka) {
-    const std::string radek = iso8601(ted()) + " slabý mikrofon 90 s, delka=" + std::to_string(delka()) +
-                              " s, prepnuto=" + ano(prepnuto) + ", zesileno=" + ano(zesileno) + "\n";
-    const fs::path log = *slozka / "mikrofon.log";
-    const int fd = ::open(log.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-    if (fd >= 0) {
-      [[maybe_unused]] const auto n = ::write(fd, radek.data(), radek.size());
-      ::close(fd);
-    } else {
-      try {
-        sys::zapisAtomicky(log, radek);
-      } catch (const std::exception& e) {
-        // The line is in the program's log above; the meeting's own log just misses it.
-        zapisDoLogu(std::string("schůzka: mikrofon.log nejde zapsat (") + e.what() + ")");
-      }
-    }
-  }
-  return {prepnuto, zesileno};
 }
 
 // ---- the capture stream ------------------------------------------------------------------------------------
