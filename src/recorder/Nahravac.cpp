@@ -112,9 +112,9 @@ Nahravac::Nahravac(Zavislosti zavislosti)
   if (!hodiny_.host) hodiny_.host = &std::chrono::steady_clock::now;
   if (!hodiny_.spi) hodiny_.spi = [](nanoseconds t) { std::this_thread::sleep_for(t); };
 
-  start_ = ted();
-  signalMikrofonu_.store(naNs(start_));
-  signalSystemu_.store(naNs(start_));
+  osa_.zacni(ted());
+  signalMikrofonu_.store(naNs(osa_.start()));
+  signalSystemu_.store(naNs(osa_.start()));
 
   fronta_ = std::make_unique<sys::Fronta>("cz.zubrovnik.tyrka.audio");
   system_ = std::make_unique<ZapisSystemu>([this](const SelhaniStopy& s) { naSelhaniStopy(s); });
@@ -137,12 +137,13 @@ Nahravac::Nahravac(Zavislosti zavislosti)
                                   .slozka = [this] { return slozka(); },
                                   .delka = [this] { return delka(); },
                                   .ted = [this] { return ted(); }},
-      sekundOd1970(start_));
+      sekundOd1970(osa_.start()));
 
   ZapisVidea::Napojeni napojeni;
   napojeni.urovne = &urovne_;
   napojeni.pauza = [this] {
-    return ZapisVidea::StavPauzy{pauzy_.zahazovat, pauzy_.posun, pauzy_.pokracovanoOd};
+    const PauzyVzorku& p = osa_.vzorky();
+    return ZapisVidea::StavPauzy{p.zahazovat, p.posun, p.pokracovanoOd};
   };
   napojeni.zivy = [this](int stopa, double cas, const float* vzorky, size_t pocet) {
     if (auto z = zivy_.load()) z->pridej(stopa, cas, vzorky, static_cast<int64_t>(pocet));
@@ -220,20 +221,11 @@ std::optional<fs::path> Nahravac::movSchuzky() const {
   return movSchuzky_;
 }
 
-system_clock::time_point Nahravac::start() const {
-  std::lock_guard z(zamek_);
-  return start_;
-}
+system_clock::time_point Nahravac::start() const { return osa_.start(); }
 
-std::optional<system_clock::time_point> Nahravac::pauzaOd() const {
-  std::lock_guard z(zamek_);
-  return pauzaOd_;
-}
+std::optional<system_clock::time_point> Nahravac::pauzaOd() const { return osa_.pauzaOd(); }
 
-double Nahravac::pauzaCelkem() const {
-  std::lock_guard z(zamek_);
-  return pauzaCelkem_;
-}
+double Nahravac::pauzaCelkem() const { return osa_.pauzaCelkem(); }
 
 system_clock::time_point Nahravac::signalMikrofonu() const { return zNs(signalMikrofonu_.load()); }
 system_clock::time_point Nahravac::signalSystemu() const { return zNs(signalSystemu_.load()); }
@@ -268,7 +260,7 @@ std::shared_ptr<ZivyPrepisNahravky> Nahravac::zivy() const {
 }
 
 PauzyVzorku Nahravac::pauzy() const {
-  return fronta_->syncVrat([this] { return pauzy_; });
+  return fronta_->syncVrat([this] { return osa_.vzorky(); });
 }
 
 // ---- start -------------------------------------------------------------------------------------------------
@@ -321,15 +313,13 @@ void Nahravac::spustNyni(Rezim rezim) {
     if (rezim_ || zastaveni_ || uklada_.load()) throw ChybaNahravani("Nahrávání už běží.");
     nahravka_.fetch_add(1);
     spicka_.store(0.0f);
-    start_ = ted();
-    pauzaOd_.reset();
-    pauzaCelkem_ = 0;
-    signalMikrofonu_.store(naNs(start_));
-    signalSystemu_.store(naNs(start_));
+    osa_.zacni(ted());
+    signalMikrofonu_.store(naNs(osa_.start()));
+    signalSystemu_.store(naNs(osa_.start()));
   }
   stream_->zacni();
   urovne_.vynuluj();
-  fronta_->sync([this] { pauzy_.vynuluj(); });
+  fronta_->sync([this] { osa_.vynulujVzorky(); });
 
   if (rezim == Rezim::schuzka) {
     spustSchuzku();
@@ -348,8 +338,7 @@ fs::path Nahravac::vytvorSlozkuSchuzky() {
     const fs::path slozka = schuzky / casovaZnacka(kdy);
     if (::mkdir(slozka.c_str(), 0777) == 0) {
       if (pokus > 0) {
-        std::lock_guard z(zamek_);
-        start_ = kdy;
+        osa_.posunStart(kdy);
       }
       return slozka;
     }
@@ -375,8 +364,7 @@ fs::path Nahravac::vyberNazevVidea() {
       if (fd >= 0) {
         ::close(fd);
         if (pokus > 0) {
-          std::lock_guard z(zamek_);
-          start_ = kdy;
+          osa_.posunStart(kdy);
         }
         return film;
       }
@@ -400,7 +388,7 @@ void Nahravac::spustSchuzku() {
     std::lock_guard z(zamek_);
     slozka_ = slozka;
     zamekSlozky_ = zamekSlozky;
-    start = start_;
+    start = osa_.start();
   }
   // The organisation of this moment goes with the recording: a later switch of the active one does not move it.
   const auto org = AktivniOrg::id();
@@ -522,10 +510,7 @@ void Nahravac::spustZivyPrepis(Rezim rezim, const fs::path& kde) {
   std::shared_ptr<ZivyPrepisNahravky> stary;
   system_clock::time_point start;
   stary = zivy_.exchange(nullptr);
-  {
-    std::lock_guard z(zamek_);
-    start = start_;
-  }
+  start = osa_.start();
   if (stary) stary->dokonci();
 
   const bool video = rezim == Rezim::video;
@@ -677,7 +662,7 @@ std::optional<fs::path> Nahravac::zastavNyni() {
   {
     std::lock_guard z(zamek_);
     rezim = *rezim_;
-    start = start_;
+    start = osa_.start();
     slozka = slozka_;
   }
   delkaNyni = delka();
@@ -707,12 +692,9 @@ std::optional<fs::path> Nahravac::zastavNyni() {
   mic_->naRms = nullptr;
   {
     std::lock_guard z(zamek_);
-    if (pauzaOd_) {
-      pauzaCelkem_ += std::chrono::duration<double>(ted() - *pauzaOd_).count();
-      pauzaOd_.reset();
-    }
+    osa_.ukonci(ted());
   }
-  fronta_->sync([this] { pauzy_.zahazovat = false; });
+  fronta_->sync([this] { osa_.pustVzorky(); });
   {
     std::lock_guard z(zamek_);
     rezim_.reset();
@@ -853,11 +835,10 @@ void Nahravac::smichej(const fs::path& slozka) { tyrka::smichej(slozka); }
 void Nahravac::pozastav() {
   {
     std::lock_guard z(zamek_);
-    if (!rezim_ || pauzaOd_) return;
-    pauzaOd_ = ted();
+    if (!rezim_ || !osa_.pozastav(ted())) return;
   }
   const nanoseconds ted = host();
-  fronta_->async([this, ted] { pauzy_.pozastav(ted); });
+  fronta_->async([this, ted] { osa_.pozastavVzorky(ted); });
   mic_->nastavUroven(0.0f);
   ovladani_->async([this] {
     mic_->pozastav();
@@ -868,12 +849,10 @@ void Nahravac::pozastav() {
 void Nahravac::pokracuj() {
   {
     std::lock_guard z(zamek_);
-    if (!pauzaOd_) return;
-    pauzaCelkem_ += std::chrono::duration<double>(ted() - *pauzaOd_).count();
-    pauzaOd_.reset();
+    if (!osa_.pokracuj(ted())) return;
   }
   const nanoseconds hostNyni = host();
-  fronta_->async([this, hostNyni] { pauzy_.pokracuj(hostNyni); });
+  fronta_->async([this, hostNyni] { osa_.pokracujVzorky(hostNyni); });
   const auto ted = this->ted();
   signalMikrofonu_.store(naNs(ted));
   signalSystemu_.store(naNs(ted));
@@ -883,13 +862,7 @@ void Nahravac::pokracuj() {
 
 bool Nahravac::pozastaveno() const { return pauzaOd().has_value(); }
 
-int Nahravac::delka() const {
-  std::lock_guard z(zamek_);
-  const auto ted = this->ted();
-  double s = std::chrono::duration<double>(ted - start_).count() - pauzaCelkem_;
-  if (pauzaOd_) s -= std::chrono::duration<double>(ted - *pauzaOd_).count();
-  return static_cast<int>(std::trunc(s));
-}
+int Nahravac::delka() const { return osa_.delka(ted()); }
 
 // ---- the weak-microphone watch -----------------------------------------------------------------------------
 
@@ -955,11 +928,11 @@ void Nahravac::naVzorek(const ZachytavaciStream::Vzorek& vzorek, TypVystupu typ)
   if (typ == TypVystupu::obraz || !schuzkaFronta_) return;
   const auto* blok = std::get_if<media::ZvukovyBlok>(&vzorek);
   if (!blok || blok->snimku <= 0 || blok->roviny.empty() || blok->frekvence_hz <= 0 || blok->kanaly <= 0) return;
-  if (pauzy_.zahazovat) {
+  if (osa_.vzorky().zahazovat) {
     urovne_.vynuluj();
     return;
   }
-  const auto cas = pauzy_.bezPauzy(blok->cas);
+  const auto cas = osa_.naOse(blok->cas);
   if (!cas) return;
   const media::ZvukovyBlok* s = blok;
   media::ZvukovyBlok posunuty;

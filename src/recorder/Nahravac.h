@@ -26,7 +26,8 @@
 // jenOkno, vyloucitOkno, pevnaVelikost, cfgVidea, obnovy, prepinaZdroj) in StreamNahravace; the video
 // writer of a screen video (videoURL, the writer and its inputs, its converters, frame repeater, counters,
 // parts and the forced-failure switch) in ZapisVidea; the levels (urovenSystem, urovenMikVidea) in
-// UrovneZvuku; the pause shift of the samples (zahazovat, posun, pauzaHost, pokracovanoOd) in PauzyVzorku.
+// UrovneZvuku; the start, the pauses and the pause shift of the samples in the recording's timeline (CasovaOsa),
+// which the writers consult for their holes and silence fill too.
 // Both components run on this recorder's capture queue and are owned here.
 
 #include <atomic>
@@ -52,6 +53,7 @@
 #include "recorder/HlidacSlabehoMikrofonu.h"
 #include "recorder/ZachranaMikrofonu.h"
 #include "recorder/MicNahravac.h"
+#include "recorder/CasovaOsa.h"
 #include "recorder/PauzyVzorku.h"
 #include "platform/media/PrevodZvuku.h"
 #include "recorder/RezimNahravani.h"
@@ -322,9 +324,6 @@ class Nahravac final {
   std::optional<Rezim> rezim_;
   std::optional<Cesta> slozka_;
   std::optional<ZaznamNahravky> aktualni_;
-  std::chrono::system_clock::time_point start_;
-  std::optional<std::chrono::system_clock::time_point> pauzaOd_;
-  double pauzaCelkem_ = 0;
   std::optional<Cesta> movSchuzky_;
   int zamekSlozky_ = -1;                      // descriptor of the running meeting's lock file
   std::shared_ptr<sys::RezervaMista> rezerva_;  // the running meeting's room for a full disk
@@ -352,7 +351,9 @@ class Nahravac final {
   ZesileniMikrofonu* zesileni_ = nullptr;
 
   // ---- capture queue only ----
-  PauzyVzorku pauzy_;
+  // The recording's timeline: its start and pauses (any thread) and the samples' pause shift (this queue).
+  // A pause or resume changes its wall side under zamek_, then its sample side in the queue's order.
+  CasovaOsa osa_;
   bool schuzkaFronta_ = false;                        // a meeting's sound is routed to its tracks
   std::chrono::nanoseconds t0_{0};                    // the meeting's time 0 on the host clock
   std::shared_ptr<ZapisSchuzky> zapisSchuzky_;
