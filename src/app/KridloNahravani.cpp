@@ -205,7 +205,7 @@ KridloNahravani::KridloNahravani(Zavislosti zavislosti) : z_(std::move(zavislost
   zn.slepCasti = [](const std::vector<fs::path>& casti, std::chrono::system_clock::time_point start) {
     return slepCasti(casti, start);
   };
-  zn.movHotov = [this](const fs::path&) { okoli_->movHotov(); };
+  zn.movHotov = [this](const ZaznamNahravky& nahravka) { okoli_->movHotov(nahravka); };
   // A screen video finished after an interruption gets its sound side file as a stopped one does.
   zn.pripravZvukVidea = [this](const fs::path& film) { zvukVidea_->priprav(film); };
   zn.obnoveno = [this] { rizeni_->obnoveno(); };
@@ -238,7 +238,7 @@ KridloNahravani::KridloNahravani(Zavislosti zavislosti) : z_(std::move(zavislost
           },
       .zastavZive = [this] { zive_->zastav(); },
       .pripravZvukVidea = [this](const Cesta& video) { zvukVidea_->priprav(video); },
-      .odesliMov = [this] { odesilac_->movHned(koren()); },
+      .odesliMov = [this](const ZaznamNahravky& nahravka) { odesilac_->movHned(nahravka); },
       .dohonOdesilani = [this] { dohonOdesilani(); },
       .zaradCisteni =
           [this](const Cesta& slozka, bool prednost) {

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "app/PanelZprav.h"
+#include "base/ZaznamNahravky.h"
 #include "app/RizeniNahravani.h"
 #include "cleaning/CisteniFronta.h"
 #include "platform/sys/HlavniVlakno.h"
@@ -75,7 +76,7 @@ class OkoliNahravani final : public OkoliRizeni {
     std::function<bool(const Cesta&, const std::optional<std::string>&, const std::string&)> spustZive;
     std::function<void()> zastavZive;
     std::function<void(const Cesta&)> pripravZvukVidea;
-    std::function<void()> odesliMov;        // the uploader: a finished meeting movie's upload
+    std::function<void(const ZaznamNahravky&)> odesliMov;  // the uploader: that meeting movie's upload
     std::function<void()> dohonOdesilani;   // the uploader's catch-up
     std::function<void(const Cesta&, bool)> zaradCisteni;  // the cleaning queue
     std::function<void(const Cesta&, const std::string&, int, std::function<void(const std::optional<std::string>&)>,
@@ -87,7 +88,7 @@ class OkoliNahravani final : public OkoliRizeni {
   explicit OkoliNahravani(Zavislosti z) : z_(std::move(z)) {}
 
   // The recorder's events of the stop road: a meeting movie is finished; a cleaned item is done.
-  void movHotov() { z_.odesliMov(); }
+  void movHotov(const ZaznamNahravky& nahravka) { z_.odesliMov(nahravka); }
   void poVycisteni() { dohonOdesilani(); }
 
   void naPozadi(std::function<void()> prace, std::function<void(std::exception_ptr)> potom) override {

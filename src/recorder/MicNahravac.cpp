@@ -1,4 +1,6 @@
 #include "recorder/MicNahravac.h"
+
+#include "recorder/CasovaOsa.h"
 #include "base/Cas.h"
 
 #include <algorithm>
@@ -126,8 +128,8 @@ void MicNahravac::zastavNaFronte(std::optional<steady_clock::time_point> konecZa
     // The track ends where the recording did, also when the input delivered less than the clock (it started
     // late, or its deficit stayed within the half second the alignment leaves while recording): the
     // meeting's last moments keep their place instead of the track coming out short.
-    const auto uplynulo = std::chrono::duration_cast<std::chrono::nanoseconds>(konec - start_).count();
-    int64_t deficit = static_cast<int64_t>(static_cast<__int128>(uplynulo) * kFrekvence_hz / 1'000'000'000) - zapsano_;
+    int64_t deficit =
+        CasovaOsa::doplnek(std::chrono::duration_cast<std::chrono::nanoseconds>(konec - start_), zapsano_, kFrekvence_hz);
     while (deficit > 0 && zapisuje()) {
       const int64_t kus = std::min(deficit, kBlokTicha);
       try {
@@ -327,9 +329,8 @@ void MicNahravac::zapis(uint64_t pokus, const float* vzorky, int64_t pocet, stea
   // Clock alignment: where the file should be when the block arrived, and silence for a stall of more than
   // half a second. The arrival is taken on the capture's thread (less what the capture says the delivery was
   // late), so neither a busy queue nor a held-up capture thread passes for a stall.
-  const auto uplynulo = std::chrono::duration_cast<std::chrono::nanoseconds>(prijato - start_).count();
-  const auto ocekavano = static_cast<int64_t>(static_cast<__int128>(uplynulo) * kFrekvence_hz / 1'000'000'000);
-  int64_t deficit = ocekavano - pocet - zapsano_;
+  int64_t deficit = CasovaOsa::doplnek(std::chrono::duration_cast<std::chrono::nanoseconds>(prijato - start_),
+                                       zapsano_ + pocet, kFrekvence_hz);
   while (deficit > kTolerance) {
     const int64_t kus = std::min(deficit, kBlokTicha);
     if (zapisuje()) {

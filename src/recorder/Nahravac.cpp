@@ -92,7 +92,8 @@ Nahravac::Nahravac(Zavislosti zavislosti)
           .ted = [this] { return ted(); },
           .movHotov =
               [this](const Cesta& slozka) {
-                if (auto hotovo = zavislosti_.movHotov) naHlavnim([hotovo, slozka] { hotovo(slozka); });
+                if (auto hotovo = zavislosti_.movHotov)
+                  naHlavnim([hotovo, n = ZaznamNahravky::schuzky(slozka)] { hotovo(n); });
               },
           .zaradCisteni = [this](const Cesta& slozka) { zaradCisteni(slozka); },
           .smichej = {},
@@ -105,20 +106,15 @@ Nahravac::Nahravac(Zavislosti zavislosti)
                       [this](TypVystupu typ, system_clock::time_point kdy) {
                         (typ == TypVystupu::mikrofon ? signalMikrofonu_ : signalSystemu_).store(naNs(kdy));
                       },
-                  .hlidac =
-                      [this](float rms, double cas) {
-                        std::lock_guard z(slabyZamek_);
-                        slaby_.system(rms, cas);
-                      }},
+                  .hlidac = [this](float rms, double cas) { zachrana_->system(rms, cas); }},
               nullptr, [this] { return ted(); }) {
   if (!hodiny_.datum) hodiny_.datum = &system_clock::now;
   if (!hodiny_.host) hodiny_.host = &std::chrono::steady_clock::now;
   if (!hodiny_.spi) hodiny_.spi = [](nanoseconds t) { std::this_thread::sleep_for(t); };
 
-  start_ = ted();
-  signalMikrofonu_.store(naNs(start_));
-  signalSystemu_.store(naNs(start_));
-  slaby_ = HlidacSlabehoMikrofonu::novy(sekundOd1970(start_));
+  osa_.zacni(ted());
+  signalMikrofonu_.store(naNs(osa_.start()));
+  signalSystemu_.store(naNs(osa_.start()));
 
   fronta_ = std::make_unique<sys::Fronta>("cz.zubrovnik.tyrka.audio");
   system_ = std::make_unique<ZapisSystemu>([this](const SelhaniStopy& s) { naSelhaniStopy(s); });
@@ -134,21 +130,29 @@ Nahravac::Nahravac(Zavislosti zavislosti)
   }
   mic_ = std::make_unique<MicNahravac>(zavislosti_.zarizeni ? *zavislosti_.zarizeni : systemovaZarizeni(),
                                        std::move(volbyMic));
+  zachrana_ = std::make_unique<ZachranaMikrofonu>(
+      ZachranaMikrofonu::Napojeni{.prepni = [this] { return mic_->prepniKvuliSlabemu(); },
+                                  .zesil = [this] { return zesileni_->zesil(); },
+                                  .rezim = [this] { return rezim(); },
+                                  .slozka = [this] { return slozka(); },
+                                  .delka = [this] { return delka(); },
+                                  .ted = [this] { return ted(); }},
+      sekundOd1970(osa_.start()));
 
   ZapisVidea::Napojeni napojeni;
   napojeni.urovne = &urovne_;
   napojeni.pauza = [this] {
-    return ZapisVidea::StavPauzy{pauzy_.zahazovat, pauzy_.posun, pauzy_.pokracovanoOd};
+    const PauzyVzorku& p = osa_.vzorky();
+    return ZapisVidea::StavPauzy{p.zahazovat, p.posun, p.pokracovanoOd};
   };
   napojeni.zivy = [this](int stopa, double cas, const float* vzorky, size_t pocet) {
     if (auto z = zivy_.load()) z->pridej(stopa, cas, vzorky, static_cast<int64_t>(pocet));
   };
   napojeni.slaby = [this](bool mikrofon, float rms, double cas) {
-    std::lock_guard z(slabyZamek_);
     if (mikrofon) {
-      slaby_.mikrofon(rms, cas);
+      zachrana_->mikrofon(rms, cas);
     } else {
-      slaby_.system(rms, cas);
+      zachrana_->system(rms, cas);
     }
   };
   napojeni.zapisSelhal = [this] {
@@ -207,25 +211,21 @@ std::optional<fs::path> Nahravac::slozka() const {
   return slozka_;
 }
 
+std::optional<ZaznamNahravky> Nahravac::aktualni() const {
+  std::lock_guard z(zamek_);
+  return aktualni_;
+}
+
 std::optional<fs::path> Nahravac::movSchuzky() const {
   std::lock_guard z(zamek_);
   return movSchuzky_;
 }
 
-system_clock::time_point Nahravac::start() const {
-  std::lock_guard z(zamek_);
-  return start_;
-}
+system_clock::time_point Nahravac::start() const { return osa_.start(); }
 
-std::optional<system_clock::time_point> Nahravac::pauzaOd() const {
-  std::lock_guard z(zamek_);
-  return pauzaOd_;
-}
+std::optional<system_clock::time_point> Nahravac::pauzaOd() const { return osa_.pauzaOd(); }
 
-double Nahravac::pauzaCelkem() const {
-  std::lock_guard z(zamek_);
-  return pauzaCelkem_;
-}
+double Nahravac::pauzaCelkem() const { return osa_.pauzaCelkem(); }
 
 system_clock::time_point Nahravac::signalMikrofonu() const { return zNs(signalMikrofonu_.load()); }
 system_clock::time_point Nahravac::signalSystemu() const { return zNs(signalSystemu_.load()); }
@@ -260,7 +260,7 @@ std::shared_ptr<ZivyPrepisNahravky> Nahravac::zivy() const {
 }
 
 PauzyVzorku Nahravac::pauzy() const {
-  return fronta_->syncVrat([this] { return pauzy_; });
+  return fronta_->syncVrat([this] { return osa_.vzorky(); });
 }
 
 // ---- start -------------------------------------------------------------------------------------------------
@@ -313,15 +313,13 @@ void Nahravac::spustNyni(Rezim rezim) {
     if (rezim_ || zastaveni_ || uklada_.load()) throw ChybaNahravani("Nahrávání už běží.");
     nahravka_.fetch_add(1);
     spicka_.store(0.0f);
-    start_ = ted();
-    pauzaOd_.reset();
-    pauzaCelkem_ = 0;
-    signalMikrofonu_.store(naNs(start_));
-    signalSystemu_.store(naNs(start_));
+    osa_.zacni(ted());
+    signalMikrofonu_.store(naNs(osa_.start()));
+    signalSystemu_.store(naNs(osa_.start()));
   }
   stream_->zacni();
   urovne_.vynuluj();
-  fronta_->sync([this] { pauzy_.vynuluj(); });
+  fronta_->sync([this] { osa_.vynulujVzorky(); });
 
   if (rezim == Rezim::schuzka) {
     spustSchuzku();
@@ -340,8 +338,7 @@ fs::path Nahravac::vytvorSlozkuSchuzky() {
     const fs::path slozka = schuzky / casovaZnacka(kdy);
     if (::mkdir(slozka.c_str(), 0777) == 0) {
       if (pokus > 0) {
-        std::lock_guard z(zamek_);
-        start_ = kdy;
+        osa_.posunStart(kdy);
       }
       return slozka;
     }
@@ -367,8 +364,7 @@ fs::path Nahravac::vyberNazevVidea() {
       if (fd >= 0) {
         ::close(fd);
         if (pokus > 0) {
-          std::lock_guard z(zamek_);
-          start_ = kdy;
+          osa_.posunStart(kdy);
         }
         return film;
       }
@@ -392,9 +388,15 @@ void Nahravac::spustSchuzku() {
     std::lock_guard z(zamek_);
     slozka_ = slozka;
     zamekSlozky_ = zamekSlozky;
-    start = start_;
+    start = osa_.start();
   }
-  OrgNahravky::zapamatuj(slozka, AktivniOrg::id());
+  // The organisation of this moment goes with the recording: a later switch of the active one does not move it.
+  const auto org = AktivniOrg::id();
+  OrgNahravky::zapamatuj(slozka, org);
+  {
+    std::lock_guard z(zamek_);
+    aktualni_ = ZaznamNahravky{slozka, DruhNahravky::schuzka, slozka.filename().string(), org.value_or("")};
+  }
   // Taken before anything is written, so that a disk that fills later still has room for the tracks' ends.
   auto rezerva = std::make_shared<sys::RezervaMista>(slozkaSchuzky::rezerva(slozka), slozkaSchuzky::kRezerva_B);
   if (!rezerva->drzi()) {
@@ -439,11 +441,7 @@ void Nahravac::spustSchuzku() {
       if (duvod) pricina = audio::popisChybyZvuku(*duvod);
       if (auto f = zavislosti_.mikrofonVypadl) naHlavnim([f, pricina] { f(pricina); });
     };
-    mic_->naRms = [this](float rms) {
-      const double cas = sekundOd1970(ted());
-      std::lock_guard z(slabyZamek_);
-      slaby_.mikrofon(rms, cas);
-    };
+    mic_->naRms = [this](float rms) { zachrana_->mikrofon(rms, sekundOd1970(ted())); };
     mic_->spust(slozka / "mic.m4a", start);
   } catch (...) {
     if (stream) stream->zastav();
@@ -466,7 +464,12 @@ void Nahravac::spustVideo() {
     movSchuzky_.reset();
     zamekSlozky_ = zamek;
   }
-  OrgNahravky::zapamatuj(film, AktivniOrg::id());
+  const auto org = AktivniOrg::id();
+  OrgNahravky::zapamatuj(film, org);
+  {
+    std::lock_guard z(zamek_);
+    aktualni_ = ZaznamNahravky{film, DruhNahravky::video, film.stem().string(), org.value_or("")};
+  }
   // As a meeting's: room for the movie's end on a disk that fills.
   auto rezerva = std::make_shared<sys::RezervaMista>(slozkaSchuzky::rezervaVidea(film), slozkaSchuzky::kRezervaVidea_B);
   if (!rezerva->drzi()) {
@@ -507,10 +510,7 @@ void Nahravac::spustZivyPrepis(Rezim rezim, const fs::path& kde) {
   std::shared_ptr<ZivyPrepisNahravky> stary;
   system_clock::time_point start;
   stary = zivy_.exchange(nullptr);
-  {
-    std::lock_guard z(zamek_);
-    start = start_;
-  }
+  start = osa_.start();
   if (stary) stary->dokonci();
 
   const bool video = rezim == Rezim::video;
@@ -590,6 +590,7 @@ void Nahravac::uklidPoSelhani(Rezim rezim, const fs::path& kde) {
     zivy = zivy_.exchange(nullptr);
     movSchuzky_.reset();
     slozka_.reset();
+    aktualni_.reset();
     zamekSlozky = std::exchange(zamekSlozky_, -1);
   }
   if (zivy) zivy->dokonci();  // its end also ends the live delivery
@@ -661,7 +662,7 @@ std::optional<fs::path> Nahravac::zastavNyni() {
   {
     std::lock_guard z(zamek_);
     rezim = *rezim_;
-    start = start_;
+    start = osa_.start();
     slozka = slozka_;
   }
   delkaNyni = delka();
@@ -691,12 +692,9 @@ std::optional<fs::path> Nahravac::zastavNyni() {
   mic_->naRms = nullptr;
   {
     std::lock_guard z(zamek_);
-    if (pauzaOd_) {
-      pauzaCelkem_ += std::chrono::duration<double>(ted() - *pauzaOd_).count();
-      pauzaOd_.reset();
-    }
+    osa_.ukonci(ted());
   }
-  fronta_->sync([this] { pauzy_.zahazovat = false; });
+  fronta_->sync([this] { osa_.pustVzorky(); });
   {
     std::lock_guard z(zamek_);
     rezim_.reset();
@@ -726,9 +724,11 @@ std::optional<fs::path> Nahravac::dokonciSchuzku(const std::optional<fs::path>& 
   krok(KrokZastaveni::stopyDokonceny);
 
   int zamekSlozky = -1;
+  std::optional<ZaznamNahravky> nahravka;
   {
     std::lock_guard z(zamek_);
     zamekSlozky = std::exchange(zamekSlozky_, -1);
+    nahravka = aktualni_;
   }
   if (!slozka) {
     vratRezervu();
@@ -752,7 +752,7 @@ std::optional<fs::path> Nahravac::dokonciSchuzku(const std::optional<fs::path>& 
     if (ok) {
       if (delkaNyni >= slozkaSchuzky::kMinDelka_s && spicka_.load() >= kMinSpicka && zavislosti_.movHotov) {
         auto hotovo = zavislosti_.movHotov;
-        naHlavnim([hotovo, s = *slozka] { hotovo(s); });
+        naHlavnim([hotovo, n = nahravka ? *nahravka : ZaznamNahravky::schuzky(*slozka)] { hotovo(n); });
       }
     } else {
       log(*slozka, "schuzka.mov není celý, půjde starou cestou");
@@ -835,11 +835,10 @@ void Nahravac::smichej(const fs::path& slozka) { tyrka::smichej(slozka); }
 void Nahravac::pozastav() {
   {
     std::lock_guard z(zamek_);
-    if (!rezim_ || pauzaOd_) return;
-    pauzaOd_ = ted();
+    if (!rezim_ || !osa_.pozastav(ted())) return;
   }
   const nanoseconds ted = host();
-  fronta_->async([this, ted] { pauzy_.pozastav(ted); });
+  fronta_->async([this, ted] { osa_.pozastavVzorky(ted); });
   mic_->nastavUroven(0.0f);
   ovladani_->async([this] {
     mic_->pozastav();
@@ -850,12 +849,10 @@ void Nahravac::pozastav() {
 void Nahravac::pokracuj() {
   {
     std::lock_guard z(zamek_);
-    if (!pauzaOd_) return;
-    pauzaCelkem_ += std::chrono::duration<double>(ted() - *pauzaOd_).count();
-    pauzaOd_.reset();
+    if (!osa_.pokracuj(ted())) return;
   }
   const nanoseconds hostNyni = host();
-  fronta_->async([this, hostNyni] { pauzy_.pokracuj(hostNyni); });
+  fronta_->async([this, hostNyni] { osa_.pokracujVzorky(hostNyni); });
   const auto ted = this->ted();
   signalMikrofonu_.store(naNs(ted));
   signalSystemu_.store(naNs(ted));
@@ -865,67 +862,24 @@ void Nahravac::pokracuj() {
 
 bool Nahravac::pozastaveno() const { return pauzaOd().has_value(); }
 
-int Nahravac::delka() const {
-  std::lock_guard z(zamek_);
-  const auto ted = this->ted();
-  double s = std::chrono::duration<double>(ted - start_).count() - pauzaCelkem_;
-  if (pauzaOd_) s -= std::chrono::duration<double>(ted - *pauzaOd_).count();
-  return static_cast<int>(std::trunc(s));
-}
+int Nahravac::delka() const { return osa_.delka(ted()); }
 
 // ---- the weak-microphone watch -----------------------------------------------------------------------------
 
-void Nahravac::vynulujSlaby() {
-  const double ted = sekundOd1970(this->ted());
-  std::lock_guard z(slabyZamek_);
-  slaby_.vynuluj(ted);
-}
+void Nahravac::vynulujSlaby() { zachrana_->vynuluj(sekundOd1970(ted())); }
 
 bool Nahravac::chybiDruhaStrana() {
   if (!rezim() || pozastaveno()) return false;
-  const double ted = sekundOd1970(this->ted());
-  std::lock_guard z(slabyZamek_);
-  return slaby_.chybiDruhaStrana(ted);
+  return zachrana_->chybiDruhaStrana(sekundOd1970(ted()));
 }
 
-void Nahravac::sSlabym(const std::function<void(HlidacSlabehoMikrofonu&)>& prace) {
-  std::lock_guard z(slabyZamek_);
-  prace(slaby_);
-}
+void Nahravac::sSlabym(const std::function<void(HlidacSlabehoMikrofonu&)>& prace) { zachrana_->sHlidacem(prace); }
 
 void Nahravac::zachranMikrofon(std::function<void(std::pair<bool, bool>)> hotovo) {
   ovladani_->async([this, hotovo = std::move(hotovo)] {
-    const auto vysledek = zachranMikrofonNyni();
+    const auto vysledek = zachrana_->zachran();
     if (hotovo) hotovo(vysledek);
   });
-}
-
-std::pair<bool, bool> Nahravac::zachranMikrofonNyni() {
-  const bool prepnuto = mic_->prepniKvuliSlabemu();
-  const bool zesileno = prepnuto ? false : zesileni_->zesil();
-  const auto r = rezim();
-  const auto slozka = this->slozka();
-  auto ano = [](bool b) { return b ? std::string("true") : std::string("false"); };
-  zapisDoLogu(std::string(r == Rezim::video ? "video" : "schůzka") + ": slabý mikrofon 90 s, prepnuto=" + ano(prepnuto) +
-              ", zesileno=" + ano(zesileno));
-  if (r == Rezim::schuzka && slozka) {
-    const std::string radek = iso8601(ted()) + " slabý mikrofon 90 s, delka=" + std::to_string(delka()) +
-                              " s, prepnuto=" + ano(prepnuto) + ", zesileno=" + ano(zesileno) + "\n";
-    const fs::path log = *slozka / "mikrofon.log";
-    const int fd = ::open(log.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-    if (fd >= 0) {
-      [[maybe_unused]] const auto n = ::write(fd, radek.data(), radek.size());
-      ::close(fd);
-    } else {
-      try {
-        sys::zapisAtomicky(log, radek);
-      } catch (const std::exception& e) {
-        // The line is in the program's log above; the meeting's own log just misses it.
-        zapisDoLogu(std::string("schůzka: mikrofon.log nejde zapsat (") + e.what() + ")");
-      }
-    }
-  }
-  return {prepnuto, zesileno};
 }
 
 // ---- the capture stream ------------------------------------------------------------------------------------
@@ -974,11 +928,11 @@ void Nahravac::naVzorek(const ZachytavaciStream::Vzorek& vzorek, TypVystupu typ)
   if (typ == TypVystupu::obraz || !schuzkaFronta_) return;
   const auto* blok = std::get_if<media::ZvukovyBlok>(&vzorek);
   if (!blok || blok->snimku <= 0 || blok->roviny.empty() || blok->frekvence_hz <= 0 || blok->kanaly <= 0) return;
-  if (pauzy_.zahazovat) {
+  if (osa_.vzorky().zahazovat) {
     urovne_.vynuluj();
     return;
   }
-  const auto cas = pauzy_.bezPauzy(blok->cas);
+  const auto cas = osa_.naOse(blok->cas);
   if (!cas) return;
   const media::ZvukovyBlok* s = blok;
   media::ZvukovyBlok posunuty;

@@ -26,7 +26,8 @@
 // jenOkno, vyloucitOkno, pevnaVelikost, cfgVidea, obnovy, prepinaZdroj) in StreamNahravace; the video
 // writer of a screen video (videoURL, the writer and its inputs, its converters, frame repeater, counters,
 // parts and the forced-failure switch) in ZapisVidea; the levels (urovenSystem, urovenMikVidea) in
-// UrovneZvuku; the pause shift of the samples (zahazovat, posun, pauzaHost, pokracovanoOd) in PauzyVzorku.
+// UrovneZvuku; the start, the pauses and the pause shift of the samples in the recording's timeline (CasovaOsa),
+// which the writers consult for their holes and silence fill too.
 // Both components run on this recorder's capture queue and are owned here.
 
 #include <atomic>
@@ -44,12 +45,15 @@
 #include <utility>
 #include <vector>
 
+#include "base/ZaznamNahravky.h"
 #include "platform/media/ZvukovyBlok.h"
 #include "platform/sys/Fronta.h"
 #include "platform/sys/MistoNaDisku.h"
 #include "recorder/DokonceniPrerusenych.h"
 #include "recorder/HlidacSlabehoMikrofonu.h"
+#include "recorder/ZachranaMikrofonu.h"
 #include "recorder/MicNahravac.h"
+#include "recorder/CasovaOsa.h"
 #include "recorder/PauzyVzorku.h"
 #include "platform/media/PrevodZvuku.h"
 #include "recorder/RezimNahravani.h"
@@ -137,7 +141,7 @@ class Nahravac final {
     std::function<void()> obnoveno;                  // the stream was reconnected after an error
     std::function<void(const std::string&)> pryc;    // the recording ended for good after a failure
     std::function<void()> zapisSelhal;               // the video writer failed; the video goes on in a new part
-    std::function<void(const Cesta&)> movHotov;      // the meeting movie of this folder is complete
+    std::function<void(const ZaznamNahravky&)> movHotov;  // the meeting movie of this recording is complete
     std::function<void()> zdrojZmenen;               // the recorded video source changed
     // A meeting's sound track ("system.m4a", "mic.m4a") could not be written any more: logged once, the track
     // keeps what it has. A full disk also ends the recording (see `zastavit`).
@@ -232,6 +236,9 @@ class Nahravac final {
   // The number of the recording that runs or ran last (counts the starts). Any thread.
   uint64_t nahravka() const { return nahravka_.load(); }
   std::optional<Cesta> slozka() const;
+  // The recording that runs or ran last, as made at its start (folder or movie, kind, id, organisation);
+  // nothing before the first start and after a start that failed.
+  std::optional<ZaznamNahravky> aktualni() const;
   std::optional<Cesta> movSchuzky() const;
   std::chrono::system_clock::time_point start() const;
   std::optional<std::chrono::system_clock::time_point> pauzaOd() const;
@@ -304,7 +311,6 @@ class Nahravac final {
   void vratRezervu();
   // Ends the recording after a failure: through the application's `zastavit`, else by itself. Obsluha only.
   void ukonciPoSelhani(uint64_t nahravka, const std::string& duvod);
-  std::pair<bool, bool> zachranMikrofonNyni();        // control queue
 
   Zavislosti zavislosti_;
   Hodiny hodiny_;
@@ -317,9 +323,7 @@ class Nahravac final {
   mutable std::mutex zamek_;
   std::optional<Rezim> rezim_;
   std::optional<Cesta> slozka_;
-  std::chrono::system_clock::time_point start_;
-  std::optional<std::chrono::system_clock::time_point> pauzaOd_;
-  double pauzaCelkem_ = 0;
+  std::optional<ZaznamNahravky> aktualni_;
   std::optional<Cesta> movSchuzky_;
   int zamekSlozky_ = -1;                      // descriptor of the running meeting's lock file
   std::shared_ptr<sys::RezervaMista> rezerva_;  // the running meeting's room for a full disk
@@ -340,14 +344,16 @@ class Nahravac final {
   std::atomic<int64_t> signalMikrofonu_{0};   // nanoseconds since 1970
   std::atomic<int64_t> signalSystemu_{0};
 
-  mutable std::mutex slabyZamek_;
-  HlidacSlabehoMikrofonu slaby_;  // guarded by slabyZamek_
+  // The weak microphone's watch and rescue; made before the components whose sample paths feed it.
+  std::unique_ptr<ZachranaMikrofonu> zachrana_;
   // Raises the built-in microphone's volume and puts it back: the microphone recorder's (`Zavislosti::mic`),
   // else the computer's shared one.
   ZesileniMikrofonu* zesileni_ = nullptr;
 
   // ---- capture queue only ----
-  PauzyVzorku pauzy_;
+  // The recording's timeline: its start and pauses (any thread) and the samples' pause shift (this queue).
+  // A pause or resume changes its wall side under zamek_, then its sample side in the queue's order.
+  CasovaOsa osa_;
   bool schuzkaFronta_ = false;                        // a meeting's sound is routed to its tracks
   std::chrono::nanoseconds t0_{0};                    // the meeting's time 0 on the host clock
   std::shared_ptr<ZapisSchuzky> zapisSchuzky_;

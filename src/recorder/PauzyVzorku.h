@@ -4,8 +4,9 @@
 // later sample moves back by the total paused time, and a sample taken before the last resume is dropped,
 // so no file written from the capture has a gap for a pause.
 //
-// The recorder keeps one value on its capture queue "cz.zubrovnik.tyrka.audio"; every change and every
-// read happens there (owner queue only). The video writer reads the same value to shift its samples.
+// The sample side of a recording's timeline (CasovaOsa), which keeps one value on the recorder's capture
+// queue "cz.zubrovnik.tyrka.audio"; every change and every read happens there (owner queue only). The video
+// writer reads the same value to shift its samples.
 
 #include <chrono>
 #include <optional>

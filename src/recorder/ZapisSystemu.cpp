@@ -1,5 +1,7 @@
 #include "recorder/ZapisSystemu.h"
 
+#include "recorder/CasovaOsa.h"
+
 #include "platform/media/PrevodZvuku.h"
 #include "platform/media/ZapisZvuku.h"
 #include "platform/sys/Fronta.h"
@@ -58,7 +60,7 @@ void ZapisSystemu::zapis(const media::ZvukovyBlok& s) {
       dalsi_ = t0_;
     }
     // A stall of the stream or a reconnection becomes silence, so the file keeps the recording's time.
-    if (dalsi_) PrevodZvuku::tichoDoDiry(s, *dalsi_, [&](media::ZvukovyBlok ticho) { zapisovac_->zapis(ticho); });
+    if (dalsi_) CasovaOsa::dira(s, *dalsi_, [&](media::ZvukovyBlok ticho) { zapisovac_->zapis(ticho); });
     zapisovac_->zapis(s);
     dalsi_ = s.cas + s.delka();
   } catch (const std::exception& e) {

@@ -1,5 +1,7 @@
 #include "recorder/ZapisVidea.h"
 
+#include "recorder/CasovaOsa.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -193,9 +195,7 @@ bool ZapisVidea::nahrava() const {
 // ---------------------------------------------------------------- samples
 
 std::optional<ZapisVidea::Cas> ZapisVidea::bezPauzy(Cas cas, const StavPauzy& pauza) {
-  if (pauza.posun <= Cas::zero()) return cas;
-  if (cas < pauza.pokracovanoOd) return std::nullopt;
-  return cas - pauza.posun;
+  return CasovaOsa::bezPauzy(cas, pauza.posun, pauza.pokracovanoOd);
 }
 
 void ZapisVidea::snimek(const media::SnimekVidea& vstup) {
@@ -294,7 +294,7 @@ void ZapisVidea::pripojZvuk(media::ZvukovyBlok f, Zvuk druh) {
   // The track is written as contiguous frames: a block lost on the way would pull every later sound
   // earlier, so a hole since the last appended block is closed with silence first.
   if (konec) {
-    PrevodZvuku::tichoDoDiry(f, *konec, [&](media::ZvukovyBlok ticho) {
+    CasovaOsa::dira(f, *konec, [&](media::ZvukovyBlok ticho) {
       if (vstup->pripoj(ticho)) konec = ticho.cas + ticho.delka();
     });
   }
@@ -421,7 +421,7 @@ void ZapisVidea::doplnTicho(Cas doKdy) {
     vzor.kanaly = PrevodZvuku::cil.kanaly;
     vzor.cas = doKdy;
     // A track with no sound yet is silent from the part's start.
-    PrevodZvuku::tichoDoDiry(vzor, konec ? *konec : *zacatekCasti_, [&](media::ZvukovyBlok ticho) {
+    CasovaOsa::dira(vzor, konec ? *konec : *zacatekCasti_, [&](media::ZvukovyBlok ticho) {
       if (vstup->pripravenNaData() && vstup->pripoj(ticho)) konec = ticho.cas + ticho.delka();
     });
   }

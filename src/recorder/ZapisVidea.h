@@ -13,10 +13,10 @@
 //
 //   sys::Fronta fronta_{"cz.zubrovnik.tyrka.audio"};     // declared BEFORE the writer: it must outlive it
 //   ZapisVidea video_{fronta_, {.urovne = &urovne_,
-//                               .pauza = [this] { return ZapisVidea::StavPauzy{pauzy_.zahazovat, pauzy_.posun,
-//                                                                              pauzy_.pokracovanoOd}; },
+//                               .pauza = [this] { const auto& p = osa_.vzorky();  // the recording's timeline
+//                                                 return ZapisVidea::StavPauzy{p.zahazovat, p.posun, p.pokracovanoOd}; },
 //                               .zivy = [this](int stopa, double s, const float* v, size_t n) { if (zivy_) ... },
-//                               .slaby = [this](bool mik, float rms, double t) { lock slabyZamek; slaby.… },
+//                               .slaby = [this](bool mik, float rms, double t) { zachrana_->mikrofon/system(…) },
 //                               .zapisSelhal = [this] { if (zapisSelhal) zapisSelhal(); }}};
 //
 //   start of a screen video (spust):     video_.zacni(souborVidea);          // any thread

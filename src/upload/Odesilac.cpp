@@ -80,6 +80,7 @@ Odesilac::Odesilac(Zavislosti zavislosti) : zavislosti_(std::move(zavislosti)) {
     vlakna_ = std::make_unique<sys::Vlakna>("odesílač");
     zavislosti_.naPozadi = naPozadiV(*vlakna_);
   }
+  if (!zavislosti_.vypisSchuzky) zavislosti_.vypisSchuzky = &Odesilac::slozkySchuzek;
   if (!zavislosti_.popisChyby) {
     zavislosti_.popisChyby = [](const std::exception_ptr& chyba) { return textChyby(chyba); };
   }
@@ -120,17 +121,66 @@ void Odesilac::dohon(const fs::path& koren) {
   });
 }
 
-void Odesilac::movHned(const fs::path& koren) {
-  // The movie may have carried the audio, or not: the audio-now loop decides, once the movie loop is
-  // idle again.
-  spustUlohu(
-      movBezi_, Priorita::uzitkova, [this, koren](const std::string& token) { movSmycka(koren, token); },
-      [this, koren] { zvukHned(koren); });
+void Odesilac::movHned(const fs::path& koren) { spustMov(koren); }
+
+void Odesilac::movHned(const ZaznamNahravky& nahravka) {
+  if (nahravka.druh != DruhNahravky::schuzka) return;
+  {
+    std::lock_guard l(frontyZamek_);
+    movFronta_.push_back(nahravka);
+  }
+  spustMov(std::nullopt);
 }
 
-void Odesilac::zvukHned(const fs::path& koren) {
-  spustUlohu(zvukHnedBezi_, Priorita::uzivatelska,
-             [this, koren](const std::string& token) { zvukHnedSmycka(koren, token); });
+void Odesilac::zvukHned(const fs::path& koren) { spustZvukHned(koren); }
+
+std::optional<ZaznamNahravky> Odesilac::vezmi(std::vector<ZaznamNahravky>& fronta) {
+  std::lock_guard l(frontyZamek_);
+  if (fronta.empty()) return std::nullopt;
+  ZaznamNahravky prvni = std::move(fronta.front());
+  fronta.erase(fronta.begin());
+  return prvni;
+}
+
+bool Odesilac::ceka(const std::vector<ZaznamNahravky>& fronta) {
+  std::lock_guard l(frontyZamek_);
+  return !fronta.empty();
+}
+
+void Odesilac::spustMov(const std::optional<fs::path>& koren) {
+  // The movie may have carried the audio, or not: the audio-now loop decides, once the movie loop is
+  // idle again. A recording queued after the job took its last one but before its flag cleared finds the
+  // flag still set: the job's end starts the job again for it.
+  spustUlohu(
+      movBezi_, Priorita::uzitkova,
+      [this, koren](const std::string& token) {
+        if (koren) movSmycka(*koren, token);
+        while (auto n = vezmi(movFronta_)) {
+          movSchuzky(n->cesta, token);
+          std::lock_guard l(frontyZamek_);
+          zvukFronta_.push_back(std::move(*n));
+        }
+      },
+      [this, koren] {
+        if (koren) {
+          zvukHned(*koren);
+        } else {
+          spustZvukHned(std::nullopt);
+        }
+        if (ceka(movFronta_)) spustMov(std::nullopt);
+      });
+}
+
+void Odesilac::spustZvukHned(const std::optional<fs::path>& koren) {
+  spustUlohu(
+      zvukHnedBezi_, Priorita::uzivatelska,
+      [this, koren](const std::string& token) {
+        if (koren) zvukHnedSmycka(*koren, token);
+        while (auto n = vezmi(zvukFronta_)) zvukHnedSchuzky(n->cesta, token);
+      },
+      [this] {
+        if (ceka(zvukFronta_)) spustZvukHned(std::nullopt);
+      });
 }
 
 std::vector<fs::path> Odesilac::slozkySchuzek(const fs::path& koren) {
@@ -149,7 +199,7 @@ std::vector<fs::path> Odesilac::slozkySchuzek(const fs::path& koren) {
 }
 
 void Odesilac::dohonPruchod(const fs::path& koren) {
-  const std::vector<fs::path> slozky = slozkySchuzek(koren);
+  const std::vector<fs::path> slozky = zavislosti_.vypisSchuzky(koren);
   srovnejOrgZeServeru(slozky);
   for (const auto& s : slozky) odesli(s);
   for (const auto& s : slozky) prepisZnovuZVycisteneho(s);

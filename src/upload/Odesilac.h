@@ -22,6 +22,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/ZaznamNahravky.h"
+
 namespace tyrka {
 
 namespace sys {
@@ -84,6 +86,10 @@ class Odesilac final {
     std::function<bool(const std::filesystem::path& film)> vytvorZvukVidea;
     std::function<void(const std::filesystem::path& film)> pripravZvukVidea;
     std::function<std::optional<std::string>(const std::filesystem::path& film)> cisteniVidea;
+
+    // Lists the meeting folders of a recordings root (the catch-up pass and the rescanning loops); by default
+    // slozkySchuzek. A recording handed in by value (movHned(ZaznamNahravky)) is never looked for through it.
+    std::function<std::vector<std::filesystem::path>(const std::filesystem::path& koren)> vypisSchuzky;
   };
 
   // The runner that starts each job as a job of `vlakna` (the application's owner of background work), a
@@ -100,8 +106,13 @@ class Odesilac final {
   // when it is not running and a login token exists. Returns at once. Any thread (the application
   // calls it on the main thread).
   void dohon(const std::filesystem::path& koren);
-  // Starts only the meeting-movie loop, under the same rule. Any thread.
+  // Starts only the meeting-movie loop over every meeting of the root, under the same rule. Any thread.
   void movHned(const std::filesystem::path& koren);
+  // The meeting movie of this one recording, as the recorder handed it over at the stop: its movie goes up
+  // when it waits (as the loop decides), then its sound right away when no movie carried it. Nothing lists
+  // the recordings root. A recording handed in while the movie job runs is taken by that job or by one
+  // started right after it. Screen videos are left to their own upload. Any thread; returns at once.
+  void movHned(const ZaznamNahravky& nahravka);
   // Starts only the audio-now loop, under the same rule. Any thread.
   void zvukHned(const std::filesystem::path& koren);
 
@@ -174,6 +185,16 @@ class Odesilac final {
   void dohonPruchod(const std::filesystem::path& koren);
   void movSmycka(const std::filesystem::path& koren, const std::string& token);
   void zvukHnedSmycka(const std::filesystem::path& koren, const std::string& token);
+  // One meeting of either loop.
+  void movSchuzky(const std::filesystem::path& slozka, const std::string& token);
+  void zvukHnedSchuzky(const std::filesystem::path& slozka, const std::string& token);
+  // Starts the movie job (the audio-now job): the root's loop when `koren` is given, then every recording
+  // queued for it. When the job ends and recordings wait, it starts again.
+  void spustMov(const std::optional<std::filesystem::path>& koren);
+  void spustZvukHned(const std::optional<std::filesystem::path>& koren);
+  // Takes the first recording queued in `fronta`, under frontyZamek_.
+  std::optional<ZaznamNahravky> vezmi(std::vector<ZaznamNahravky>& fronta);
+  bool ceka(const std::vector<ZaznamNahravky>& fronta);
   // Starts `prace` with the token when `vlajka` was clear and a token exists; when it ends the flag is
   // cleared, then `potom` runs.
   void spustUlohu(std::atomic<bool>& vlajka, Priorita priorita, std::function<void(const std::string& token)> prace,
@@ -199,6 +220,10 @@ class Odesilac final {
   std::mutex zvukHnedZamek_;
   std::set<std::string> zvukHnedSelhal_;
   std::atomic<bool> movBezi_{false};
+  // Recordings handed in by value, waiting for the movie job and then for the audio-now job.
+  std::mutex frontyZamek_;
+  std::vector<ZaznamNahravky> movFronta_;
+  std::vector<ZaznamNahravky> zvukFronta_;
 };
 
 }  // namespace tyrka

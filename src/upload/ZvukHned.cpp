@@ -37,62 +37,64 @@ bool vybrana(const json& m, std::chrono::system_clock::time_point ted) {
 }  // namespace
 
 void Odesilac::zvukHnedSmycka(const fs::path& koren, const std::string& token) {
-  for (const auto& slozka : slozkySchuzek(koren)) {
-    const auto ted = odesilani::ted(zavislosti_.hodiny);
-    if (movCeka(slozka, ted)) continue;
-    if (const auto mov = sys::SdilenyJson::precti(slozka / "mov.json")) {
-      const auto s = mov->find("server");
-      if (s != mov->end() && *s == "hotovo") continue;  // the movie carried the sound
-    }
-    const auto m = meta(slozka);
-    std::error_code chyba;
-    if (!m || !vybrana(*m, ted) || !fs::exists(slozka / "smichano.m4a", chyba)) continue;
+  for (const auto& slozka : zavislosti_.vypisSchuzky(koren)) zvukHnedSchuzky(slozka, token);
+}
 
-    const auto org = OrgNahravky::org(slozka);
-    const fs::path kopie = slozka / "server-hned.m4a";
-    std::string data;
-    bool precteno = false;
-    if (zmensi(slozka / "smichano.m4a", kopie)) {
-      std::ifstream f(kopie, std::ios::binary);
-      data.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-      precteno = f.good() || f.eof();
-      precteno = precteno && !data.empty();
-    }
-    fs::remove(kopie, chyba);
-    // Made private while the copy was made: it does not go out.
-    if (!precteno || soukroma(slozka)) continue;
-    const std::size_t bajtu = data.size();
-    const std::string id = slozka.filename().string();
-    std::string duvod;
-    const auto odpoved = nahrajCast(slozka, "zvuk", std::move(data), "audio/mp4", org, token, &duvod);
-    bool poprve = false;
-    {
-      // Tried again at every run while the window is open: the failure is worth one line (and one word to
-      // the user) per meeting.
-      std::lock_guard l(zvukHnedZamek_);
-      if (!odpoved) {
-        poprve = zvukHnedSelhal_.insert(id).second;
-      } else {
-        zvukHnedSelhal_.erase(id);
-      }
-    }
-    if (!odpoved) {
-      if (poprve) {
-        zapisDoLogu("schůzka " + id + ": zvuk hned se na server nedostal (" + duvod + "), zkusím to znovu");
-        if (zavislosti_.zvukHnedSelhal) zavislosti_.zvukHnedSelhal(id, duvod);
-      }
-      continue;
-    }
-
-    srovnejOrg(slozka, OrgNahravky::zOdpovedi(*odpoved), org);
-    json pred = meta(slozka).value_or(*m);
-    json po = pred;
-    po["zvuk_hned"] = casIso(odesilani::ted(zavislosti_.hodiny));
-    ulozMeta(slozka, pred, po);
-    zapisDoLogu("schůzka " + id + ": zvuk hned na serveru (" + std::to_string(bajtu / 1024) +
-                " kB)");
-    posliStavCisteni(slozka, token);
+void Odesilac::zvukHnedSchuzky(const fs::path& slozka, const std::string& token) {
+  const auto ted = odesilani::ted(zavislosti_.hodiny);
+  if (movCeka(slozka, ted)) return;
+  if (const auto mov = sys::SdilenyJson::precti(slozka / "mov.json")) {
+    const auto s = mov->find("server");
+    if (s != mov->end() && *s == "hotovo") return;  // the movie carried the sound
   }
+  const auto m = meta(slozka);
+  std::error_code chyba;
+  if (!m || !vybrana(*m, ted) || !fs::exists(slozka / "smichano.m4a", chyba)) return;
+
+  const auto org = OrgNahravky::org(slozka);
+  const fs::path kopie = slozka / "server-hned.m4a";
+  std::string data;
+  bool precteno = false;
+  if (zmensi(slozka / "smichano.m4a", kopie)) {
+    std::ifstream f(kopie, std::ios::binary);
+    data.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+    precteno = f.good() || f.eof();
+    precteno = precteno && !data.empty();
+  }
+  fs::remove(kopie, chyba);
+  // Made private while the copy was made: it does not go out.
+  if (!precteno || soukroma(slozka)) return;
+  const std::size_t bajtu = data.size();
+  const std::string id = slozka.filename().string();
+  std::string duvod;
+  const auto odpoved = nahrajCast(slozka, "zvuk", std::move(data), "audio/mp4", org, token, &duvod);
+  bool poprve = false;
+  {
+    // Tried again at every run while the window is open: the failure is worth one line (and one word to
+    // the user) per meeting.
+    std::lock_guard l(zvukHnedZamek_);
+    if (!odpoved) {
+      poprve = zvukHnedSelhal_.insert(id).second;
+    } else {
+      zvukHnedSelhal_.erase(id);
+    }
+  }
+  if (!odpoved) {
+    if (poprve) {
+      zapisDoLogu("schůzka " + id + ": zvuk hned se na server nedostal (" + duvod + "), zkusím to znovu");
+      if (zavislosti_.zvukHnedSelhal) zavislosti_.zvukHnedSelhal(id, duvod);
+    }
+    return;
+  }
+
+  srovnejOrg(slozka, OrgNahravky::zOdpovedi(*odpoved), org);
+  json pred = meta(slozka).value_or(*m);
+  json po = pred;
+  po["zvuk_hned"] = casIso(odesilani::ted(zavislosti_.hodiny));
+  ulozMeta(slozka, pred, po);
+  zapisDoLogu("schůzka " + id + ": zvuk hned na serveru (" + std::to_string(bajtu / 1024) +
+              " kB)");
+  posliStavCisteni(slozka, token);
 }
 
 }  // namespace tyrka

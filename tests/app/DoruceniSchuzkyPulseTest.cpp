@@ -77,7 +77,7 @@ TEST_F(DoruceniSchuzky, NahranaSchuzkaMaNaSluzbeFilmZvukAPrepis) {
   Nahravac::Zavislosti z;
   z.koren = koren();
   z.zaradCisteni = [](const fs::path&, bool) {};
-  z.movHotov = [&odesilac](const fs::path&) { odesilac.movHned(koren()); };
+  z.movHotov = [&odesilac](const ZaznamNahravky& nahravka) { odesilac.movHned(nahravka); };
   z.zivyPrepis = [this](const ZacatekZivehoPrepisu& zacatek) -> std::shared_ptr<ZivyPrepisNahravky> {
     ZivyPrepisSDorucenim::Zavislosti zz;
     zz.prepis.prepisovac = prepisovac;

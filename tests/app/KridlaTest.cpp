@@ -286,7 +286,8 @@ TEST(KridloNahravaniTest, ZastaveniSchuzkyDojdeOdRizeniPresNahravacKOdesilaciACi
       .spustZive = [](const OkoliRizeni::Cesta&, const std::optional<std::string>&, const std::string&) { return false; },
       .zastavZive = [&] { deni.push_back("zive stop"); },
       .pripravZvukVidea = [](const OkoliRizeni::Cesta&) {},
-      .odesliMov = [&] { deni.push_back("odesilac mov"); },
+      .odesliMov =
+          [&](const ZaznamNahravky& m) { deni.push_back("odesilac mov " + m.cesta.filename().string()); },
       .dohonOdesilani = [&] { deni.push_back("odesilac dohon"); },
       .zaradCisteni =
           [&](const OkoliRizeni::Cesta& slozka, bool) { deni.push_back("cisteni zarad " + slozka.filename().string()); },
@@ -299,7 +300,7 @@ TEST(KridloNahravaniTest, ZastaveniSchuzkyDojdeOdRizeniPresNahravacKOdesilaciACi
   // The recording wing hands the recorder's events to the movie's upload and, through the control, to the
   // cleaning queue.
   n.udalostiPriZastaveni = [&] {
-    okoli.movHotov();
+    okoli.movHotov(ZaznamNahravky{.cesta = n.kam, .druh = DruhNahravky::schuzka, .id = {}, .org = std::nullopt});
     rizeni.cisteniOdNahravace(n.kam, false);
   };
   n.rezim_ = Rezim::schuzka;
@@ -312,7 +313,7 @@ TEST(KridloNahravaniTest, ZastaveniSchuzkyDojdeOdRizeniPresNahravacKOdesilaciACi
   prace();
   potom(nullptr);
 
-  const std::vector<std::string> cesta{"zive stop", "nahravac zastav", "odesilac mov",
+  const std::vector<std::string> cesta{"zive stop", "nahravac zastav", "odesilac mov 2026-01-01_10-00-00",
                                        "cisteni zarad 2026-01-01_10-00-00", "odesilac dohon"};
   auto it = deni.begin();
   for (const auto& krok : cesta) {

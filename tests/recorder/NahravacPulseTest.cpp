@@ -160,8 +160,8 @@ TEST_F(NahravacPulse, SchuzkuPrerusenouPademDokonciDalsiNahravac) {
   std::atomic<int> movHotov{0};
   Nahravac::Zavislosti z;
   z.koren = koren();
-  z.movHotov = [&](const fs::path& s) {
-    if (s == slozka) ++movHotov;
+  z.movHotov = [&](const ZaznamNahravky& s) {
+    if (s.cesta == slozka) ++movHotov;
   };
   Nahravac n(sousede_.zapoj(std::move(z)));
 

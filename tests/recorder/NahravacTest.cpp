@@ -327,9 +327,9 @@ TEST_F(NahravacTest, FilmSchuzkyHotovyOhlasiNaHlavnimVlaknu) {
   auto z = zavislosti();
   z.hodiny.datum = [&] { return hodiny.datum(); };
   std::promise<fs::path> hotovo;
-  z.movHotov = [&](const fs::path& s) {
+  z.movHotov = [&](const ZaznamNahravky& s) {
     EXPECT_TRUE(sys::jsemNaHlavnimVlakne());
-    hotovo.set_value(s);
+    hotovo.set_value(s.cesta);
   };
   auto& n = nahravac(std::move(z));
   n.spust(Nahravac::Rezim::schuzka);
@@ -1026,9 +1026,9 @@ TEST_P(ObnovaPoPreruseni, VyberSlozek) {
 
   std::atomic<int> movHotov{0};
   auto z = zavislosti();
-  z.movHotov = [&](const fs::path& s) {
+  z.movHotov = [&](const ZaznamNahravky& s) {
     EXPECT_TRUE(sys::jsemNaHlavnimVlakne());
-    EXPECT_EQ(s, slozka);
+    EXPECT_EQ(s.cesta, slozka);
     ++movHotov;
   };
   auto& n = nahravac(std::move(z));

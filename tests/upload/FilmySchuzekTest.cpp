@@ -49,6 +49,10 @@ class Filmy : public test::SchuzkyNaSluzbe {
       std::lock_guard l(zamek);
       oznameno.push_back(id + " " + duvod);
     };
+    z.vypisSchuzky = [this](const fs::path& koren) {
+      ++vypisu;
+      return Odesilac::slozkySchuzek(koren);
+    };
     // Jobs run on the caller's thread, so a test sees a whole run.
     z.naPozadi = [](Odesilac::Priorita, std::function<void()> prace) {
       prace();
@@ -72,6 +76,7 @@ class Filmy : public test::SchuzkyNaSluzbe {
   std::vector<Volani> volani;
   std::vector<std::string> oznameno;  // what the user was told of failed immediate uploads
   bool selhani = false;
+  int vypisu = 0;  // listings of the meeting folders
   std::string odpoved = R"({"ok": true})";
   test::SluzbaNahravek nahravky{sluzba};
 };
@@ -131,6 +136,30 @@ TEST_F(Filmy, SelhaniJeKonecneSChybouAJednimRadkemLogu_ZvukPakJdeHned) {
   odesilac->movHned(koren());
   EXPECT_EQ(volani.size(), 1u);  // never tried again
   EXPECT_EQ(log.radky().size(), 2u);
+}
+
+// The recorder hands the stopped meeting over by value: only its movie goes, then its sound when the movie
+// failed, and the recordings root is never listed; a screen video is not this loop's to send.
+TEST_F(Filmy, NahravkaPredanaHodnotouBezVypisuKorene) {
+  const auto jina = sFilmem("2025-03-02_08-00-00", {{"stav", "ok"}, {"delka", 7}});
+  const auto slozka = sFilmem("2025-03-02_09-00-00", {{"stav", "ok"}, {"delka", 5}});
+  test::udelejTon(slozka, "smichano.m4a", {.delka_s = 2});
+  selhani = true;
+  odesilac->movHned(ZaznamNahravky::schuzky(slozka));
+
+  ASSERT_EQ(volani.size(), 1u);
+  EXPECT_EQ(volani[0].soubor, slozka / "schuzka.mov");
+  EXPECT_EQ(mov(slozka)["server"], "selhalo");
+  EXPECT_FALSE(mov(jina).contains("server"));
+  EXPECT_EQ(nahravky.prijate(), (std::vector<std::string>{"zvuk 2025-03-02_09-00-00", "cisteni 2025-03-02_09-00-00"}));
+  EXPECT_EQ(vypisu, 0);
+  EXPECT_FALSE(odesilac->movBezi());
+  EXPECT_FALSE(odesilac->zvukHnedBezi());
+
+  odesilac->movHned(ZaznamNahravky{domov / "Movies/zrm-nahravky/videa/2025-03-02_09-30-00.mov", DruhNahravky::video,
+                                   "2025-03-02_09-30-00", ""});
+  EXPECT_EQ(volani.size(), 1u);
+  EXPECT_EQ(vypisu, 0);
 }
 
 TEST_F(Filmy, SoukromaSchuzkaNeposilaFilm) {
