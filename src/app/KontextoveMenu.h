@@ -24,7 +24,7 @@ struct InfoOkna;
 struct OknoKNahrani {
   uint32_t id = 0;
   std::string nazev;  // owner, ": " and title, at most 70 characters and "…"
-  std::vector<uint32_t> ikona;  // the window's icon, 16 × 16 ARGB pixels (0xAARRGGBB, rows top down); empty: none
+  std::vector<uint32_t> ikona{};  // the window's icon, 16 × 16 ARGB pixels (0xAARRGGBB, rows top down); empty: none
   bool operator==(const OknoKNahrani&) const = default;
 };
 

@@ -34,7 +34,7 @@ class PruvodceView final : public QWidget {
     // could not be reached (nothing: it took the address).
     std::function<void(const std::string& adresa,
                        std::function<void(const std::optional<std::string>& chyba)> hotovo)>
-        otevriAdresu;
+        otevriAdresu{};
     // Puts a text on the clipboard (the connector address).
     std::function<void(const std::string&)> doSchranky;
   };

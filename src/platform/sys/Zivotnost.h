@@ -38,10 +38,10 @@ class VlastnikVlaken {
 class VlastnikZFunkci final : public VlastnikVlaken {
  public:
   struct Kroky {
-    std::string nazev;
-    std::function<void()> zastavPrijem;
-    std::function<void()> pozadejZastaveni;
-    std::function<bool(Hodiny::time_point)> pockej;
+    std::string nazev{};
+    std::function<void()> zastavPrijem{};
+    std::function<void()> pozadejZastaveni{};
+    std::function<bool(Hodiny::time_point)> pockej{};
   };
   explicit VlastnikZFunkci(Kroky kroky) : k_(std::move(kroky)) {}
   std::string nazevVlastnika() const override { return k_.nazev; }
