@@ -9,9 +9,18 @@
 
 namespace tyrka {
 
+namespace {
+Prepisovac::Zavislosti sMotorem(std::shared_ptr<SherpaDiktat> motor) {
+  Prepisovac::Zavislosti z;
+  z.motor = std::move(motor);
+  return z;
+}
+}  // namespace
+
 DiktatJadra::DiktatJadra(Diktovani::Zavislosti okoli, sys::Vlakna& ulohy)
     : ulohy_(ulohy),
-      prepisovac_(std::make_shared<Prepisovac>()),
+      motor_(std::make_shared<SherpaDiktat>(SherpaDiktat::vychoziVolby())),
+      prepisovac_(std::make_shared<Prepisovac>(sMotorem(motor_))),
       vyber_(std::make_shared<VyberKanalu>("mikrofon diktování")) {
   diktovac_ = std::make_unique<Diktovac>(Diktovac::Zavislosti{
       .otevri = nullptr,
@@ -45,10 +54,10 @@ void DiktatJadra::spustKlavesu() { klavesa_.spust(); }
 void DiktatJadra::pripravMotor() {
   if (diktovaciKlavesa() == DiktovaciKlavesa::vypnuto) return;
   if (SherpaDiktat::maKnihovny() && prepisDiktovani() == PrepisDiktovani::server) return;
-  ulohy_.spustJedinou("příprava motoru", [p = prepisovac_](std::stop_token) {
+  ulohy_.spustJedinou("příprava motoru", [p = prepisovac_, motor = motor_](std::stop_token) {
     try {
       if (SherpaDiktat::maKnihovny()) {
-        SherpaDiktat::sdileny().priprav();
+        motor->priprav();
       } else {
         p->pripravParakeet();
       }

@@ -15,6 +15,7 @@
 
 namespace tyrka {
 
+class SherpaDiktat;
 class VyberKanalu;
 namespace sys {
 class Vlakna;
@@ -33,7 +34,11 @@ class DiktatJadra final {
   // the run-time library is present. A failure is logged.
   void pripravMotor();
 
-  // The engine owner shared by every transcription of the process. Any thread.
+  // The speech engine over the run-time library, made here and handed to the engine choice: an owner of its
+  // queue's thread that the shutdown stops after the engine choice. Any thread.
+  const std::shared_ptr<SherpaDiktat>& motor() const { return motor_; }
+  // The engine choice shared by every transcription of the process (an owner of its background work). Any
+  // thread.
   const std::shared_ptr<Prepisovac>& prepisovac() const { return prepisovac_; }
   Diktovac& diktovac() { return *diktovac_; }
   Klavesa& klavesa() { return klavesa_; }
@@ -45,6 +50,7 @@ class DiktatJadra final {
 
  private:
   sys::Vlakna& ulohy_;
+  std::shared_ptr<SherpaDiktat> motor_;
   std::shared_ptr<Prepisovac> prepisovac_;
   std::shared_ptr<VyberKanalu> vyber_;
   std::shared_ptr<std::atomic<bool>> bezi_ = std::make_shared<std::atomic<bool>>(false);
