@@ -35,6 +35,9 @@ class ZkousenyVlastnik {
   // Hands the owner work that runs `prace` on one of the owner's threads, with the owner's way of asking it
   // to stop. False when the owner refused it (or cannot say); whether it ran is checked separately.
   virtual bool pridej(std::function<void(const Zastaveno&)> prace) = 0;
+  // Whether pridej() can tell a refusal (some owners take work without an answer): when not, only that the
+  // refused work never ran is checked.
+  virtual bool rekneOdmitnuti() const { return true; }
 };
 
 struct PripadVlastnika {
@@ -52,7 +55,8 @@ inline sys::VlastnikVlaken::Hodiny::time_point za(std::chrono::milliseconds doba
 inline void overOdmitnutiPoZastaveniPrijmu(ZkousenyVlastnik& z) {
   z.vlastnik().zastavPrijem();
   auto bezela = std::make_shared<std::atomic<bool>>(false);
-  EXPECT_FALSE(z.pridej([bezela](const Zastaveno&) { bezela->store(true); }));
+  const bool prijata = z.pridej([bezela](const Zastaveno&) { bezela->store(true); });
+  if (z.rekneOdmitnuti()) EXPECT_FALSE(prijata);
   z.vlastnik().pozadejZastaveni();
   EXPECT_TRUE(z.vlastnik().pockej(za(kDlouhyTermin)));
   EXPECT_FALSE(bezela->load()) << "work handed over after zastavPrijem() ran";
