@@ -4,6 +4,7 @@
 #include "platform/media/VyberKanalu.h"
 #include "platform/sys/Log.h"
 #include "platform/sys/Vlakna.h"
+#include "platform/sys/Zivotnost.h"
 #include "recorder/VstupniZarizeni.h"
 #include "speech/SherpaDiktat.h"
 
@@ -50,6 +51,13 @@ DiktatJadra::DiktatJadra(Diktovani::Zavislosti okoli, sys::Vlakna& ulohy)
 DiktatJadra::~DiktatJadra() = default;
 
 void DiktatJadra::spustKlavesu() { klavesa_.spust(); }
+
+void DiktatJadra::pridejVlastniky(sys::PoradiZastaveni& poradi) {
+  poradi.pridej(motor_);
+  poradi.pridej(prepisovac_);
+  poradi.pridej(klavesa_);
+  poradi.pridej(*diktovani_);
+}
 
 void DiktatJadra::pripravMotor() {
   if (diktovaciKlavesa() == DiktovaciKlavesa::vypnuto) return;

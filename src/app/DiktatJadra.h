@@ -18,6 +18,7 @@ namespace tyrka {
 class SherpaDiktat;
 class VyberKanalu;
 namespace sys {
+class PoradiZastaveni;
 class Vlakna;
 }
 
@@ -40,6 +41,9 @@ class DiktatJadra final {
   // The engine choice shared by every transcription of the process (an owner of its background work). Any
   // thread.
   const std::shared_ptr<Prepisovac>& prepisovac() const { return prepisovac_; }
+  // Adds the dictation's owners of threads to the shutdown's order in the order they were built: the engine,
+  // the engine choice, the hot key's listener, the flow's transcription thread (stopped the other way round).
+  void pridejVlastniky(sys::PoradiZastaveni& poradi);
   Diktovac& diktovac() { return *diktovac_; }
   Klavesa& klavesa() { return klavesa_; }
   Diktovani& diktovani() { return *diktovani_; }
