@@ -20,6 +20,7 @@
 #include "app/Jadro.h"
 #include "app/ui/App.h"
 #include "selftest/SamotestyPoSpusteni.h"
+#include "platform/audio/ZvukovaZarizeni.h"
 #include "platform/capture/X11Spojeni.h"
 #include "selftest/ZivyPrepisTesty.h"
 #include "speech/PrepisSouboru.h"
@@ -239,6 +240,11 @@ int main(int argc, char** argv) {
     tyrka::zapisDoLogu("spuštění: instance " + std::to_string(::getpid()) + " převzala po zaseknuté instanci " +
                        std::to_string(*poZaseknuti));
 
+  // The sound server's connection ends after the core (declared below, so destroyed first) has stopped every
+  // recording and probe that used it, not in the static destruction after main.
+  struct KonecZvuku {
+    ~KonecZvuku() { tyrka::audio::ukonciSpojeni(); }
+  } konecZvuku;
   tyrka::Jadro::Zavislosti zavislostiJadra;
   zavislostiJadra.argumenty = argumenty;
   zavislostiJadra.aktualizace = true;

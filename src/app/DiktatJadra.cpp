@@ -4,14 +4,24 @@
 #include "platform/media/VyberKanalu.h"
 #include "platform/sys/Log.h"
 #include "platform/sys/Vlakna.h"
+#include "platform/sys/Zivotnost.h"
 #include "recorder/VstupniZarizeni.h"
 #include "speech/SherpaDiktat.h"
 
 namespace tyrka {
 
+namespace {
+Prepisovac::Zavislosti sMotorem(std::shared_ptr<SherpaDiktat> motor) {
+  Prepisovac::Zavislosti z;
+  z.motor = std::move(motor);
+  return z;
+}
+}  // namespace
+
 DiktatJadra::DiktatJadra(Diktovani::Zavislosti okoli, sys::Vlakna& ulohy)
     : ulohy_(ulohy),
-      prepisovac_(std::make_shared<Prepisovac>()),
+      motor_(std::make_shared<SherpaDiktat>(SherpaDiktat::vychoziVolby())),
+      prepisovac_(std::make_shared<Prepisovac>(sMotorem(motor_))),
       vyber_(std::make_shared<VyberKanalu>("mikrofon diktování")) {
   diktovac_ = std::make_unique<Diktovac>(Diktovac::Zavislosti{
       .otevri = nullptr,
@@ -42,13 +52,20 @@ DiktatJadra::~DiktatJadra() = default;
 
 void DiktatJadra::spustKlavesu() { klavesa_.spust(); }
 
+void DiktatJadra::pridejVlastniky(sys::PoradiZastaveni& poradi) {
+  poradi.pridej(motor_);
+  poradi.pridej(prepisovac_);
+  poradi.pridej(klavesa_);
+  poradi.pridej(*diktovani_);
+}
+
 void DiktatJadra::pripravMotor() {
   if (diktovaciKlavesa() == DiktovaciKlavesa::vypnuto) return;
   if (SherpaDiktat::maKnihovny() && prepisDiktovani() == PrepisDiktovani::server) return;
-  ulohy_.spustJedinou("příprava motoru", [p = prepisovac_](std::stop_token) {
+  ulohy_.spustJedinou("příprava motoru", [p = prepisovac_, motor = motor_](std::stop_token) {
     try {
       if (SherpaDiktat::maKnihovny()) {
-        SherpaDiktat::sdileny().priprav();
+        motor->priprav();
       } else {
         p->pripravParakeet();
       }

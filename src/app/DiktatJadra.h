@@ -15,8 +15,10 @@
 
 namespace tyrka {
 
+class SherpaDiktat;
 class VyberKanalu;
 namespace sys {
+class PoradiZastaveni;
 class Vlakna;
 }
 
@@ -33,8 +35,15 @@ class DiktatJadra final {
   // the run-time library is present. A failure is logged.
   void pripravMotor();
 
-  // The engine owner shared by every transcription of the process. Any thread.
+  // The speech engine over the run-time library, made here and handed to the engine choice: an owner of its
+  // queue's thread that the shutdown stops after the engine choice. Any thread.
+  const std::shared_ptr<SherpaDiktat>& motor() const { return motor_; }
+  // The engine choice shared by every transcription of the process (an owner of its background work). Any
+  // thread.
   const std::shared_ptr<Prepisovac>& prepisovac() const { return prepisovac_; }
+  // Adds the dictation's owners of threads to the shutdown's order in the order they were built: the engine,
+  // the engine choice, the hot key's listener, the flow's transcription thread (stopped the other way round).
+  void pridejVlastniky(sys::PoradiZastaveni& poradi);
   Diktovac& diktovac() { return *diktovac_; }
   Klavesa& klavesa() { return klavesa_; }
   Diktovani& diktovani() { return *diktovani_; }
@@ -45,6 +54,7 @@ class DiktatJadra final {
 
  private:
   sys::Vlakna& ulohy_;
+  std::shared_ptr<SherpaDiktat> motor_;
   std::shared_ptr<Prepisovac> prepisovac_;
   std::shared_ptr<VyberKanalu> vyber_;
   std::shared_ptr<std::atomic<bool>> bezi_ = std::make_shared<std::atomic<bool>>(false);

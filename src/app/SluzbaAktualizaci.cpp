@@ -32,13 +32,25 @@ SluzbaAktualizaci::SluzbaAktualizaci(Okoli o) : o_(std::move(o)) {
   if (balicek_) naPozadi([b = *balicek_](std::stop_token stop) { dokonciPrerusenouVymenu(b, std::chrono::seconds(30), stop); });
 }
 
-SluzbaAktualizaci::~SluzbaAktualizaci() {
-  for (auto& t : prace_) t.request_stop();
-  prace_.clear();  // joins
+SluzbaAktualizaci::~SluzbaAktualizaci() = default;  // prace_ (the last member) stops and joins first
+
+void SluzbaAktualizaci::zastavPrijem() {
+  prace_.zastavPrijem();
+  aktualizace_->zastavPrijem();
+}
+
+void SluzbaAktualizaci::pozadejZastaveni() {
+  prace_.pozadejZastaveni();
+  aktualizace_->pozadejZastaveni();
+}
+
+bool SluzbaAktualizaci::pockej(Hodiny::time_point termin) {
+  const bool moje = prace_.pockej(termin);
+  return aktualizace_->pockej(termin) && moje;
 }
 
 void SluzbaAktualizaci::naPozadi(std::function<void(std::stop_token)> prace) {
-  prace_.emplace_back([prace = std::move(prace)](std::stop_token stop) {
+  prace_.spust("aktualizace na pozadí", [prace = std::move(prace)](std::stop_token stop) {
     ::setpriority(PRIO_PROCESS, 0, 10);  // utility work: this thread only (Linux keeps nice per thread)
     prace(stop);
   });

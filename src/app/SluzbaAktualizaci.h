@@ -4,6 +4,9 @@
 // (written on a background thread of its own), and the removal of a finished swap's leftovers once the bar
 // shows, which is also the new build's sign of life to the swap helper. Main thread only.
 
+#include "platform/sys/Vlakna.h"
+#include "platform/sys/Zivotnost.h"
+
 #include <functional>
 #include <memory>
 #include <optional>
@@ -18,7 +21,7 @@ class Aktualizace;
 class Casovace;
 class ProbuzeniPocitace;
 
-class SluzbaAktualizaci final {
+class SluzbaAktualizaci final : public sys::VlastnikVlaken {
  public:
   struct Okoli {
     Casovace* casovace = nullptr;
@@ -29,7 +32,7 @@ class SluzbaAktualizaci final {
   };
 
   explicit SluzbaAktualizaci(Okoli o);
-  ~SluzbaAktualizaci();  // stops and joins its background work
+  ~SluzbaAktualizaci() override;  // stops and joins its background work
   SluzbaAktualizaci(const SluzbaAktualizaci&) = delete;
   SluzbaAktualizaci& operator=(const SluzbaAktualizaci&) = delete;
 
@@ -45,6 +48,12 @@ class SluzbaAktualizaci final {
   // The user's check; the sentence comes back on the main thread.
   void zkontrolujTed(std::function<void(const std::string&)> odpoved);
 
+  // ---- the owner's steps (sys::VlastnikVlaken): its background work and the updater's worker; any thread ----
+  std::string nazevVlastnika() const override { return "služba aktualizací"; }
+  void zastavPrijem() override;
+  void pozadejZastaveni() override;
+  bool pockej(Hodiny::time_point termin) override;
+
  private:
   void naPozadi(std::function<void(std::stop_token)> prace);
 
@@ -52,7 +61,7 @@ class SluzbaAktualizaci final {
   std::optional<std::string> balicek_;
   std::unique_ptr<Aktualizace> aktualizace_;
   std::unique_ptr<ProbuzeniPocitace> probuzeni_;
-  std::vector<std::jthread> prace_;  // last: joined before the rest goes
+  sys::Vlakna prace_{"služba aktualizací"};  // last: joined before the rest goes
 };
 
 }  // namespace tyrka

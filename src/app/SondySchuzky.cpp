@@ -63,6 +63,12 @@ SondySchuzky::SondySchuzky(Otazky otazky)
 
 SondySchuzky::~SondySchuzky() { fronta_.reset(); }
 
+void SondySchuzky::zastavPrijem() { fronta_->zastavPrijem(); }
+
+void SondySchuzky::pozadejZastaveni() { fronta_->pozadejZastaveni(); }
+
+bool SondySchuzky::pockej(Hodiny::time_point termin) { return fronta_->pockej(termin); }
+
 void SondySchuzky::obnov() {
   {
     std::lock_guard l(zamek_);

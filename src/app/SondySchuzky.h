@@ -7,6 +7,8 @@
 // SondySchuzky asks all three there and publishes the answers; the once-a-second tick on the main thread
 // reads the last published answer and asks for a fresh one, and never waits for it.
 
+#include "platform/sys/Zivotnost.h"
+
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -33,7 +35,7 @@ bool crmNahravaHovor();
 // The title test of crmNahravaHovor: a title holding both "⏺ Nahrávám" and "ZRM CRM".
 bool crmNahravaVOknech(const std::vector<std::string>& titulky);
 
-class SondySchuzky final {
+class SondySchuzky final : public sys::VlastnikVlaken {
  public:
   // The answers of one round.
   struct Odpovedi {
@@ -52,7 +54,7 @@ class SondySchuzky final {
 
   explicit SondySchuzky(Otazky otazky = {});
   // Waits for a round still running (the queue is closed; a stalled server holds it until it answers).
-  ~SondySchuzky();
+  ~SondySchuzky() override;
   SondySchuzky(const SondySchuzky&) = delete;
   SondySchuzky& operator=(const SondySchuzky&) = delete;
 
@@ -62,6 +64,14 @@ class SondySchuzky final {
   Odpovedi posledni() const;
   // Rounds finished so far. Any thread.
   long kol() const;
+
+  // ---- the owner's steps of the probes' queue (sys::VlastnikVlaken); any thread ----
+  std::string nazevVlastnika() const override { return "sondy schůzky"; }
+  // obnov() asks nothing more; a round already asked still runs.
+  void zastavPrijem() override;
+  // A question to a server cannot be cut short: the round ends when the server answers.
+  void pozadejZastaveni() override;
+  bool pockej(Hodiny::time_point termin) override;
 
  private:
   Otazky o_;

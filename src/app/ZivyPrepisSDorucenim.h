@@ -5,13 +5,16 @@
 
 #include <memory>
 
+#include "platform/sys/Zivotnost.h"
 #include "recorder/Sousede.h"
 #include "speech/ZivyPrepis.h"
 #include "upload/ZiveSledovani.h"
 
 namespace tyrka {
 
-class ZivyPrepisSDorucenim final : public ZivyPrepisNahravky {
+// As an owner of threads it stops the transcript's queue; the delivery's own threads are cut short and joined
+// when it is destroyed.
+class ZivyPrepisSDorucenim final : public ZivyPrepisNahravky, public sys::VlastnikVlaken {
  public:
   struct Zavislosti {
     ZivyPrepis::Zavislosti prepis;         // the engine owner and the gate
@@ -22,6 +25,11 @@ class ZivyPrepisSDorucenim final : public ZivyPrepisNahravky {
   ZivyPrepisSDorucenim(const ZacatekZivehoPrepisu& zacatek, Zavislosti zavislosti);
   void pridej(int stopa, double cas, const float* vzorky, int64_t pocet) override;
   void dokonci() override;
+
+  std::string nazevVlastnika() const override { return "živý přepis s doručením"; }
+  void zastavPrijem() override { prepis_->zastavPrijem(); }
+  void pozadejZastaveni() override { prepis_->pozadejZastaveni(); }
+  bool pockej(Hodiny::time_point termin) override { return prepis_->pockej(termin); }
 
   // The last pass has run and the final deliveries are over (or it never ended). Any thread.
   bool dobehlo() const;

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/StavCisteni.h"
+#include "platform/sys/Zivotnost.h"
 
 #include <chrono>
 #include <filesystem>
@@ -23,7 +24,7 @@ namespace CisteniZvuku {
 class Hlidac;
 }
 
-class CisteniFronta final {
+class CisteniFronta final : public sys::VlastnikVlaken {
  public:
   // One item of the queue: a meeting folder or a screen video's movie file. Equal when kind and file are.
   struct Polozka {
@@ -81,7 +82,7 @@ class CisteniFronta final {
   CisteniFronta();
   explicit CisteniFronta(Zavislosti zavislosti);
   // Ends the queue (as ukonci()) and joins its thread: a running job is interrupted, nothing is counted.
-  ~CisteniFronta();
+  ~CisteniFronta() override;
   CisteniFronta(const CisteniFronta&) = delete;
   CisteniFronta& operator=(const CisteniFronta&) = delete;
 
@@ -97,7 +98,20 @@ class CisteniFronta final {
   // The application ends: no item starts any more and a running job is interrupted through its watchdog; a
   // job that stops or fails now is neither counted as failed nor done (the next launch's catch-up takes it
   // again). Waits up to `cekat` for the running job to leave; false when it did not. Any thread; blocks.
+  // The three steps below in one call.
   bool ukonci(std::chrono::milliseconds cekat);
+
+  // ---- the owner's steps (sys::VlastnikVlaken); any thread, never the queue's own ----
+  std::string nazevVlastnika() const override { return "fronta čištění"; }
+  // Nothing more is queued (zarad() and dohon() are ignored) and the waiting items are dropped; a running
+  // job goes on.
+  void zastavPrijem() override;
+  // The running job is interrupted at its watchdog's next question and a wait for quiet or a pause is cut
+  // short; what it leaves is neither counted as failed nor done.
+  void pozadejZastaveni() override;
+  // Waits until no job runs and the queue's thread has ended, or `termin` passed; false when something still
+  // runs. Only after zastavPrijem(): an open queue's thread waits for work.
+  bool pockej(Hodiny::time_point termin) override;
 
   // Where a meeting stands: "právě se čistí", "čeká, až skončí nahrávání nebo diktování", "čeká ve frontě"
   // or "není ve frontě (zkusí se při hodinovém dohonu)". Any thread.

@@ -76,6 +76,7 @@ struct CisteniFronta::Vnitrek {
   bool chybiBinarkaHlaseno = false;           // the missing-tool notice was logged by this queue
   bool bezi = false;                          // a worker loop runs
   bool uloha = false;                         // a job runs now (not a wait for quiet or a pause)
+  bool prijima = true;                        // items may be queued (false once the application ends)
   bool konci = false;                         // the application ends: nothing starts, a running job stops
   std::condition_variable ulohaSkoncila;      // notified when `uloha` turns false
   std::map<fs::path, int64_t> pokusyVPameti;  // failed attempts of meetings, also those that could not be stored
@@ -127,7 +128,7 @@ struct CisteniFronta::Vnitrek {
 
   void zaradDoFronty(const Polozka& polozka, bool prednost) {
     std::lock_guard l(zamek);
-    if (konci) return;
+    if (konci || !prijima) return;
     std::erase(fronta, polozka);
     if (prednost) {
       fronta.push_front(polozka);
@@ -144,7 +145,7 @@ struct CisteniFronta::Vnitrek {
     const bool zapnuto = z.zapnuto();
     std::lock_guard l(zamek);
     if (!zapnuto) fronta.clear();
-    if (fronta.empty() || konci) {
+    if (fronta.empty() || konci || !prijima) {
       bezi = false;
       return std::nullopt;
     }
@@ -309,16 +310,44 @@ void CisteniFronta::dohon() {
 }
 
 bool CisteniFronta::ukonci(std::chrono::milliseconds cekat) {
+  zastavPrijem();
+  pozadejZastaveni();
+  return pockej(Hodiny::now() + cekat);
+}
+
+void CisteniFronta::zastavPrijem() {
+  auto& v = *v_;
+  {
+    std::lock_guard l(v.zamek);
+    v.prijima = false;
+    v.fronta.clear();
+  }
+  // The worker loop already queued finishes; a catch-up not yet started is dropped.
+  v.vlakno->zastavPrijem();
+}
+
+void CisteniFronta::pozadejZastaveni() {
   auto& v = *v_;
   {
     std::lock_guard k(v.konec.m);
     v.konec.konec = true;
   }
   v.konec.cv.notify_all();
-  std::unique_lock l(v.zamek);
-  v.konci = true;
-  v.fronta.clear();
-  return v.ulohaSkoncila.wait_for(l, cekat, [&v] { return !v.uloha; });
+  {
+    std::lock_guard l(v.zamek);
+    v.konci = true;
+    v.fronta.clear();
+  }
+  v.vlakno->pozadejZastaveni();
+}
+
+bool CisteniFronta::pockej(Hodiny::time_point termin) {
+  auto& v = *v_;
+  {
+    std::unique_lock l(v.zamek);
+    if (!v.ulohaSkoncila.wait_until(l, termin, [&v] { return !v.uloha; })) return false;
+  }
+  return v.vlakno->pockej(termin);
 }
 
 std::string CisteniFronta::mistoVeFronte(const fs::path& slozka) const {
@@ -337,8 +366,12 @@ bool CisteniFronta::jeVeFronte(const Polozka& polozka) const {
 }
 
 std::pair<int, bool> CisteniFronta::stavProTest() {
-  v_->vlakno->pockej();
-  v_->vlakno->pockej();  // a worker that a catch-up started runs after the catch-up
+  try {
+    v_->vlakno->pockej();
+    v_->vlakno->pockej();  // a worker that a catch-up started runs after the catch-up
+  } catch (const sys::FrontaZavrena&) {
+    // A queue that takes nothing more: what its thread still runs is reported as it stands.
+  }
   auto& v = *v_;
   std::lock_guard l(v.zamek);
   return {static_cast<int>(v.fronta.size()), v.bezi};

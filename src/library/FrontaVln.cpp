@@ -10,17 +10,45 @@
 namespace tyrka {
 
 FrontaVln::FrontaVln(int vlaken, NaHlavnim naHlavnim) : naHlavnim_(std::move(naHlavnim)) {
-  for (int i = 0; i < std::max(1, vlaken); ++i) vlakna_.emplace_back([this](std::stop_token stop) { pracuj(stop); });
+  bezicich_ = std::max(1, vlaken);
+  for (int i = 0; i < bezicich_; ++i)
+    vlakna_.emplace_back([this](std::stop_token stop) {
+      pracuj(stop);
+      std::lock_guard z(zamek_);
+      --bezicich_;
+      podminka_.notify_all();
+    });
 }
 
 FrontaVln::~FrontaVln() {
-  for (auto& v : vlakna_) v.request_stop();
+  zastavPrijem();
+  pozadejZastaveni();
+  std::lock_guard j(joinZamek_);
+  vlakna_.clear();  // joins
+}
+
+void FrontaVln::zastavPrijem() {
+  std::lock_guard z(zamek_);
+  prijima_ = false;
+  cekajici_.clear();
+}
+
+void FrontaVln::pozadejZastaveni() {
   {
-    std::lock_guard z(zamek_);
-    cekajici_.clear();
+    std::lock_guard j(joinZamek_);
+    for (auto& v : vlakna_) v.request_stop();
   }
   podminka_.notify_all();
-  vlakna_.clear();  // joins
+}
+
+bool FrontaVln::pockej(Hodiny::time_point termin) {
+  {
+    std::unique_lock z(zamek_);
+    if (!podminka_.wait_until(z, termin, [this] { return bezicich_ == 0; })) return false;
+  }
+  std::lock_guard j(joinZamek_);
+  vlakna_.clear();  // every thread has left its work: the joins are short
+  return true;
 }
 
 void FrontaVln::odevzdej(Hotovo hotovo, std::optional<Vlna> vlna) {
@@ -35,9 +63,10 @@ void FrontaVln::odevzdej(Hotovo hotovo, std::optional<Vlna> vlna) {
 void FrontaVln::ziskej(std::filesystem::path audio, bool video, Hotovo hotovo) {
   {
     std::lock_guard z(zamek_);
+    if (!prijima_) return;
     if (cekajici_.size() < kNejvicCekajicich) {
       cekajici_.push_back({std::move(audio), video, std::move(hotovo)});
-      podminka_.notify_one();
+      podminka_.notify_all();  // all: a deadline wait (pockej) shares the condition
       return;
     }
   }

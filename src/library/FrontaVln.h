@@ -17,10 +17,11 @@
 #include <vector>
 
 #include "library/Vlna.h"
+#include "platform/sys/Zivotnost.h"
 
 namespace tyrka {
 
-class FrontaVln final {
+class FrontaVln final : public sys::VlastnikVlaken {
  public:
   using Hotovo = std::function<void(std::optional<Vlna>)>;
   // Runs a callback on the main thread; empty: sys::naHlavnimVlakne.
@@ -34,14 +35,24 @@ class FrontaVln final {
   // Stops: waiting requests are dropped (their callbacks never run), running computations are interrupted
   // (they write no cache: a stopped waveform is computed again on the next request), the threads are joined.
   // Main thread.
-  ~FrontaVln();
+  ~FrontaVln() override;
   FrontaVln(const FrontaVln&) = delete;
   FrontaVln& operator=(const FrontaVln&) = delete;
 
   // Queues the waveform of a recording (VlnaVypocet::ziskej's arguments) and returns at once; `hotovo` then
   // runs on the main thread with the waveform or none. The callback must check that what it updates still
   // exists. Any thread.
+  // Once the queue takes no more requests, the request is dropped and its callback never runs.
   void ziskej(std::filesystem::path audio, bool video, Hotovo hotovo);
+
+  // ---- the owner's steps (sys::VlastnikVlaken); any thread ----
+  std::string nazevVlastnika() const override { return "fronta vln"; }
+  // Requests are dropped from now on, the waiting ones too (their callbacks never run).
+  void zastavPrijem() override;
+  // The running computations are interrupted (they write no cache) and the threads leave.
+  void pozadejZastaveni() override;
+  // Waits until every worker thread has left, or `termin` passed; joins them when they have.
+  bool pockej(Hodiny::time_point termin) override;
 
  private:
   struct Pozadavek {
@@ -56,6 +67,9 @@ class FrontaVln final {
   std::mutex zamek_;
   std::condition_variable_any podminka_;
   std::deque<Pozadavek> cekajici_;
+  bool prijima_ = true;      // guarded by zamek_
+  int bezicich_ = 0;         // worker threads not yet left; guarded by zamek_
+  std::mutex joinZamek_;     // one joiner at a time
   std::vector<std::jthread> vlakna_;
 };
 

@@ -287,7 +287,28 @@ void Nahravac::overMisto(Rezim rezim) const {
   throw ChybaNahravani("Na disku není místo pro nahrávání. Uvolni místo a zkus to znovu.");
 }
 
+void Nahravac::zastavPrijem() { prijima_.store(false); }
+
+void Nahravac::pozadejZastaveni() {
+  for (auto* f : {fronta_.get(), obsluha_.get(), ovladani_.get()})
+    if (f) f->pozadejZastaveni();
+}
+
+bool Nahravac::pockej(sys::VlastnikVlaken::Hodiny::time_point termin) {
+  // Being idle has no notice of its own: it is looked at every few milliseconds until the deadline.
+  while (!necinny()) {
+    if (sys::VlastnikVlaken::Hodiny::now() >= termin) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  // Idle and taking no recording: nothing hands work to the control and error queues any more.
+  ovladani_->zastavPrijem();
+  obsluha_->zastavPrijem();
+  const bool ovladani = ovladani_->pockej(termin);
+  return obsluha_->pockej(termin) && ovladani;
+}
+
 void Nahravac::spust(Rezim rezim) {
+  if (!prijima_.load()) throw ChybaNahravani("aplikace končí, nahrávání se nespustí");
   try {
     spustNyni(rezim);
   } catch (const ChybaNahravani& e) {

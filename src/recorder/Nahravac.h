@@ -49,6 +49,7 @@
 #include "platform/media/ZvukovyBlok.h"
 #include "platform/sys/Fronta.h"
 #include "platform/sys/MistoNaDisku.h"
+#include "platform/sys/Zivotnost.h"
 #include "recorder/DokonceniPrerusenych.h"
 #include "recorder/HlidacSlabehoMikrofonu.h"
 #include "recorder/ZachranaMikrofonu.h"
@@ -82,7 +83,7 @@ class ChybaNahravani final : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-class Nahravac final {
+class Nahravac final : public sys::VlastnikVlaken {
  public:
   using Rezim = RezimNahravani;
   using Cesta = std::filesystem::path;
@@ -163,7 +164,19 @@ class Nahravac final {
   Nahravac();
   explicit Nahravac(Zavislosti zavislosti);
   // Stops a recording that still runs (as zastav()); blocks. Not from the capture queue.
-  ~Nahravac();
+  ~Nahravac() override;
+
+  // ---- the owner's steps (sys::VlastnikVlaken); any thread but the recorder's own queues ----
+  // The recording that runs is the core's to stop and save (zastav()) before it waits here.
+  std::string nazevVlastnika() const override { return "nahrávač"; }
+  // No recording starts any more: spust() throws ChybaNahravani.
+  void zastavPrijem() override;
+  // The stop tokens of the recorder's queues (reconnects, pause and resume) are stopped.
+  void pozadejZastaveni() override;
+  // Waits until no start, recording or save is under way, then closes the control and error queues and waits
+  // for their threads; false when either did not end by `termin`. The capture components' own threads end
+  // with the recorder.
+  bool pockej(sys::VlastnikVlaken::Hodiny::time_point termin) override;
   Nahravac(const Nahravac&) = delete;
   Nahravac& operator=(const Nahravac&) = delete;
 
@@ -318,6 +331,7 @@ class Nahravac final {
 
   std::mutex spousteni_;              // one start at a time
   std::atomic<bool> konec_{false};    // the recorder is being destroyed
+  std::atomic<bool> prijima_{true};   // a recording may start (zastavPrijem() not called)
 
   // ---- plain state, guarded by zamek_ ----
   mutable std::mutex zamek_;

@@ -40,7 +40,7 @@ void mereni(const std::string& soubor, const std::string& motor, long long opako
   }
   const double delka = static_cast<double>(vzorky.size()) / 16000.0;
   Prepisovac prepisovac;
-  SherpaDiktat& sherpa = SherpaDiktat::sdileny();
+  SherpaDiktat& sherpa = *prepisovac.motor();
   const auto start = Hodiny::now();
   try {
     if (motor == "sherpa") {

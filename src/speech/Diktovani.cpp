@@ -35,12 +35,19 @@ Diktovani::Diktovani(Zavislosti zavislosti) : z_(std::move(zavislosti)), ja_(std
   if (!z_.ted) z_.ted = [] { return std::chrono::steady_clock::now(); };
 }
 
-Diktovani::~Diktovani() {
-  if (prace_.joinable()) prace_.join();
+Diktovani::~Diktovani() = default;
+
+void Diktovani::zastavPrijem() {
+  prijima_.store(false);
+  prace_.zastavPrijem();
 }
 
+void Diktovani::pozadejZastaveni() { prace_.pozadejZastaveni(); }
+
+bool Diktovani::pockej(Hodiny::time_point termin) { return prace_.pockej(termin); }
+
 void Diktovani::zacniDiktat() {
-  if (diktuje_ || prepisuje_) return;
+  if (diktuje_ || prepisuje_ || !prijima_.load()) return;
   if (z_.nelzeDiktovat) {
     if (const auto proc = z_.nelzeDiktovat()) {
       // Said at once, before anything is recorded; a bubble, so a key held by habit raises no pile of alerts.
@@ -86,8 +93,7 @@ void Diktovani::dokonciDiktat() {
   auto prepis = z_.prepis;
   auto ted = z_.ted;
   // The last transcription's thread has posted its result already (prepisuje_ was cleared by it).
-  if (prace_.joinable()) prace_.join();
-  prace_ = std::thread([slaby, vzorky, prepis, ted, zacatek] {
+  const bool spustena = prace_.spust("přepis diktátu", [slaby, vzorky, prepis, ted, zacatek](std::stop_token) {
     std::optional<VysledekDiktatu> vysledek;
     std::string chyba;
     try {
@@ -111,6 +117,11 @@ void Diktovani::dokonciDiktat() {
       zavolejJeLi(d.z_.aktualizujVelikost);
     });
   });
+  if (!spustena) {
+    zapisDoLogu("diktování: aplikace končí, nahrávka se nepřepíše");
+    prepisuje_ = false;
+    zavolejJeLi(z_.aktualizujVelikost);
+  }
 }
 
 void Diktovani::hotovo(const std::vector<float>& vzorky, double sekund, const VysledekDiktatu& v) {

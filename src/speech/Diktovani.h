@@ -6,6 +6,8 @@
 // The application makes one, plugs in its neighbours (bar, bubble, alerts, hang watchdog, recorder state,
 // onboarding) and points the hot key's callbacks at it (napojKlavesu). Main thread only, every member.
 
+#include "platform/sys/Vlakna.h"
+#include "platform/sys/Zivotnost.h"
 #include "speech/Prepisovac.h"
 
 #include <chrono>
@@ -13,14 +15,14 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
+#include <atomic>
 #include <vector>
 
 namespace tyrka {
 
 class Klavesa;
 
-class Diktovani final {
+class Diktovani final : public sys::VlastnikVlaken {
  public:
   struct Zavislosti {
     // The capture: start a take (throws with the text for the user), stop and hand it over.
@@ -52,7 +54,7 @@ class Diktovani final {
   };
 
   explicit Diktovani(Zavislosti zavislosti);
-  ~Diktovani();
+  ~Diktovani() override;
   Diktovani(const Diktovani&) = delete;
   Diktovani& operator=(const Diktovani&) = delete;
 
@@ -65,6 +67,14 @@ class Diktovani final {
   bool diktuje() const { return diktuje_; }
   bool prepisuje() const { return prepisuje_; }
   bool bezi() const { return diktuje_ || prepisuje_; }
+
+  // ---- the owner's steps (sys::VlastnikVlaken) of the transcription's thread; any thread ----
+  std::string nazevVlastnika() const override { return "diktování"; }
+  // No take starts and a finished take is not transcribed any more.
+  void zastavPrijem() override;
+  // The running transcription's stop token is stopped (a request to the service ends with it).
+  void pozadejZastaveni() override;
+  bool pockej(Hodiny::time_point termin) override;
 
   // Points the hot key's start, hotovo, zrus, jedenTuk and bezi at this object.
   void napojKlavesu(Klavesa& klavesa);
@@ -82,7 +92,9 @@ class Diktovani final {
   bool diktuje_ = false;
   bool prepisuje_ = false;
   std::shared_ptr<Diktovani*> ja_;
-  std::thread prace_;  // the transcription of the last take
+  std::atomic<bool> prijima_{true};
+  // The transcription of the last take, with its stop token as the thread's current one. Last: joined first.
+  sys::Vlakna prace_{"diktování"};
 };
 
 // Puts a text in front of "posledniDiktaty", keeping the newest 20.

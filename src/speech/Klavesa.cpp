@@ -49,8 +49,19 @@ Klavesa::Klavesa(Zavislosti zavislosti) : z_(doplnene(std::move(zavislosti))), j
 
 Klavesa::~Klavesa() = default;
 
+void Klavesa::zastavPrijem() {
+  prijima_.store(false);
+  if (poslech_) poslech_->zastavPrijem();
+}
+
+void Klavesa::pozadejZastaveni() {
+  if (poslech_) poslech_->pozadejZastaveni();
+}
+
+bool Klavesa::pockej(Hodiny::time_point termin) { return !poslech_ || poslech_->pockej(termin); }
+
 void Klavesa::spust() {
-  if (poslech_) return;
+  if (poslech_ || !prijima_.load()) return;
   std::weak_ptr<Klavesa*> slaby = ja_;
   // The listener's thread only hands the event over; the state changes here, on the main thread.
   poslech_ = std::make_unique<input::PoslechKlavesy>(

@@ -11,7 +11,9 @@
 // Main thread only, every member; all callbacks are called on the main thread.
 
 #include "base/Nastaveni.h"
+#include "platform/sys/Zivotnost.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -25,7 +27,7 @@ namespace input {
 class PoslechKlavesy;
 }
 
-class Klavesa final {
+class Klavesa final : public sys::VlastnikVlaken {
  public:
   enum class Stav { nic, drzeni, cekaNaDruhe, volne };
 
@@ -40,7 +42,7 @@ class Klavesa final {
 
   Klavesa();
   explicit Klavesa(Zavislosti zavislosti);
-  ~Klavesa();
+  ~Klavesa() override;
   Klavesa(const Klavesa&) = delete;
   Klavesa& operator=(const Klavesa&) = delete;
 
@@ -56,6 +58,12 @@ class Klavesa final {
   // without XInput 2) it logs that, tells the user through `neslysi` when a key is chosen, and the key does
   // nothing; the bar's dictation button still works.
   void spust();
+
+  // ---- the owner's steps of the listener's thread (sys::VlastnikVlaken); any thread ----
+  std::string nazevVlastnika() const override { return "diktovací klávesa"; }
+  void zastavPrijem() override;  // spust() starts nothing; keys are no longer passed on
+  void pozadejZastaveni() override;
+  bool pockej(Hodiny::time_point termin) override;
 
   static constexpr const char* kNeslysi =
       "Diktovací klávesa nefunguje: tento displej neumí hlásit klávesy (chybí rozšíření XInput 2). "
@@ -87,6 +95,7 @@ class Klavesa final {
   bool ignorovatPusteni_ = false;
   bool jinaKlavesa_ = false;
   std::shared_ptr<Klavesa*> ja_;  // held weakly by delayed work
+  std::atomic<bool> prijima_{true};
   std::unique_ptr<input::PoslechKlavesy> poslech_;
 };
 

@@ -21,17 +21,25 @@ namespace {
 
 class SherpaJakoMotor final : public MotorDiktatu {
  public:
-  bool maKnihovny() const override { return SherpaDiktat::sdileny().maKnihovnyZde(); }
-  void priprav() override { SherpaDiktat::sdileny().priprav(); }
-  bool jePripraven() const override { return SherpaDiktat::sdileny().jePripraven(); }
-  std::optional<std::string> proCoNelzePripravit() const override { return SherpaDiktat::sdileny().proCoNelzePripravit(); }
-  std::string prepis(const std::vector<float>& v) override { return SherpaDiktat::sdileny().prepis(v); }
+  explicit SherpaJakoMotor(std::shared_ptr<SherpaDiktat> m) : m_(std::move(m)) {}
+  bool maKnihovny() const override { return m_->maKnihovnyZde(); }
+  void priprav() override { m_->priprav(); }
+  bool jePripraven() const override { return m_->jePripraven(); }
+  std::optional<std::string> proCoNelzePripravit() const override { return m_->proCoNelzePripravit(); }
+  std::string prepis(const std::vector<float>& v) override { return m_->prepis(v); }
+
+ private:
+  std::shared_ptr<SherpaDiktat> m_;
 };
 
 // The on-device engine on Linux: the same library and model as dictation, with word times.
 class ZarizeniNaSherpe final : public MotorZarizeni {
  public:
-  PrepisSCasy prepis(const std::vector<float>& v) override { return SherpaDiktat::sdileny().prepisSCasy(v); }
+  explicit ZarizeniNaSherpe(std::shared_ptr<SherpaDiktat> m) : m_(std::move(m)) {}
+  PrepisSCasy prepis(const std::vector<float>& v) override { return m_->prepisSCasy(v); }
+
+ private:
+  std::shared_ptr<SherpaDiktat> m_;
 };
 
 std::vector<float> naSekundu(const std::vector<float>& v) {
@@ -65,12 +73,16 @@ Prepisovac::Prepisovac(Zavislosti z)
     : z_(std::move(z)),
       vlastniZarizeni_(static_cast<bool>(z_.nactiZarizeni)),
       asr_(rec::JednoNacteni<std::shared_ptr<MotorZarizeni>>::kOdstup, z_.hodiny) {
-  if (!z_.sherpa) z_.sherpa = std::make_shared<SherpaJakoMotor>();
+  if (!z_.motor && (!z_.sherpa || !z_.nactiZarizeni)) {
+    z_.motor = std::make_shared<SherpaDiktat>(SherpaDiktat::vychoziVolby());
+    vlastniMotor_ = true;
+  }
+  if (!z_.sherpa) z_.sherpa = std::make_shared<SherpaJakoMotor>(z_.motor);
   if (!z_.nactiZarizeni)
-    z_.nactiZarizeni = []() -> std::shared_ptr<MotorZarizeni> {
+    z_.nactiZarizeni = [motor = z_.motor]() -> std::shared_ptr<MotorZarizeni> {
       if (auto zastupce = TestovaciMotor::zProstredi()) return zastupce;
-      SherpaDiktat::sdileny().priprav();
-      return std::make_shared<ZarizeniNaSherpe>();
+      motor->priprav();
+      return std::make_shared<ZarizeniNaSherpe>(motor);
     };
   if (!z_.token) z_.token = [] { return tokenTyrky(); };
   if (!z_.server) z_.server = [] { return serverTyrky(); };
@@ -80,36 +92,32 @@ Prepisovac::Prepisovac(Zavislosti z)
   if (!z_.systemPrepis) z_.systemPrepis = [](const std::vector<float>& v) { return AppleDiktat::prepisNahrane(v); };
 }
 
-Prepisovac::~Prepisovac() {
-  std::list<Uloha> ulohy;
-  {
-    std::lock_guard l(ulohyMutex_);
-    ulohy.swap(ulohy_);
-  }
-  for (auto& u : ulohy)
-    if (u.vlakno.joinable()) u.vlakno.join();
+// pozadi_ (the last member) goes first: it stops taking work, asks its jobs to stop and joins them (a local
+// transcription ends with its take: the engine is never cut off mid-call); an engine made here goes after it.
+Prepisovac::~Prepisovac() = default;
+
+void Prepisovac::zastavPrijem() {
+  pozadi_.zastavPrijem();
+  if (vlastniMotor_) z_.motor->zastavPrijem();
 }
 
-void Prepisovac::naPozadi(std::function<void()> prace) {
-  std::lock_guard l(ulohyMutex_);
-  // Threads that finished are joined here, so a day of dictations leaves none behind.
-  for (auto it = ulohy_.begin(); it != ulohy_.end();) {
-    if (it->hotovo->load()) {
-      it->vlakno.join();
-      it = ulohy_.erase(it);
-    } else {
-      ++it;
+void Prepisovac::pozadejZastaveni() {
+  pozadi_.pozadejZastaveni();
+  if (vlastniMotor_) z_.motor->pozadejZastaveni();
+}
+
+bool Prepisovac::pockej(Hodiny::time_point termin) {
+  const bool pozadi = pozadi_.pockej(termin);
+  return (!vlastniMotor_ || z_.motor->pockej(termin)) && pozadi;
+}
+
+bool Prepisovac::naPozadi(std::function<void()> prace) {
+  return pozadi_.spust("přepis na pozadí", [prace = std::move(prace)](std::stop_token) {
+    try {
+      prace();
+    } catch (...) {
     }
-  }
-  auto hotovo = std::make_shared<std::atomic<bool>>(false);
-  ulohy_.push_back({std::thread([prace = std::move(prace), hotovo] {
-                      try {
-                        prace();
-                      } catch (...) {
-                      }
-                      hotovo->store(true);
-                    }),
-                    hotovo});
+  });
 }
 
 double Prepisovac::limitZavodu_s(std::size_t n) { return std::max(2.0, 3.0 * static_cast<double>(n) / 16000.0); }
@@ -247,7 +255,7 @@ VysledekDiktatu Prepisovac::zavod(const Vzorky& vzorky, double limit_s, bool ser
   };
   auto stav = std::make_shared<Stav>();
   // The local transcription is never interrupted; when the service wins its result is dropped.
-  naPozadi([this, vzorky, stav] {
+  const bool bezi = naPozadi([this, vzorky, stav] {
     try {
       VysledekDiktatu v = prepisMistne(*vzorky);
       std::lock_guard l(stav->m);
@@ -258,6 +266,7 @@ VysledekDiktatu Prepisovac::zavod(const Vzorky& vzorky, double limit_s, bool ser
     }
     stav->cv.notify_all();
   });
+  if (!bezi) throw std::runtime_error("přepis končí s aplikací");
 
   std::jthread zavodnikServeru;
   if (server) {

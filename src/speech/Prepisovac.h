@@ -11,6 +11,8 @@
 // "server (Mac se připravuje)", "server (Mac pomalý)", "server (Mac selhal)", "apple (nouze)".
 
 #include "base/Nastaveni.h"
+#include "platform/sys/Vlakna.h"
+#include "platform/sys/Zivotnost.h"
 #include "speech/JednoNacteni.h"
 #include "speech/PrepisSCasy.h"
 
@@ -30,6 +32,8 @@
 #include <vector>
 
 namespace tyrka {
+
+class SherpaDiktat;
 
 // The local dictation engine over the run-time library (SherpaDiktat in the program).
 class MotorDiktatu {
@@ -65,10 +69,15 @@ struct VysledekDiktatu {
 // prepisDiktovani() of base/Nastaveni.h. Any thread.
 bool mistniMotorJeSherpa();
 
-class Prepisovac final {
+// As an owner of threads (sys::VlastnikVlaken) it stops its background transcriptions and preparations, and
+// the speech engine when it made that engine itself (the application's core makes the engine, hands it in and
+// stops it after this).
+class Prepisovac final : public sys::VlastnikVlaken {
  public:
   struct Zavislosti {
-    std::shared_ptr<MotorDiktatu> sherpa;  // default: SherpaDiktat::sdileny()
+    // The speech engine over the run-time library; default: one of its own over the default locations.
+    std::shared_ptr<SherpaDiktat> motor;
+    std::shared_ptr<MotorDiktatu> sherpa;  // default: `motor`
     // Loads (downloading when missing) the on-device engine; default: over the same library and model, or
     // the stand-in that "ZRM_TEST_MOTOR" names (speech/TestovaciMotor.h).
     std::function<std::shared_ptr<MotorZarizeni>()> nactiZarizeni;
@@ -86,9 +95,20 @@ class Prepisovac final {
   Prepisovac();
   explicit Prepisovac(Zavislosti zavislosti);
   // Waits for the local transcriptions and preparations still running in the background.
-  ~Prepisovac();
+  ~Prepisovac() override;
   Prepisovac(const Prepisovac&) = delete;
   Prepisovac& operator=(const Prepisovac&) = delete;
+
+  // The speech engine this object transcribes with (given or its own). Any thread.
+  const std::shared_ptr<SherpaDiktat>& motor() const { return z_.motor; }
+
+  // ---- the owner's steps (sys::VlastnikVlaken) ----
+  std::string nazevVlastnika() const override { return "přepis řeči"; }
+  // No background work starts any more: a dictation that needs it fails at once instead of waiting.
+  void zastavPrijem() override;
+  // Background work is asked to stop (a transcription inside the engine finishes its take).
+  void pozadejZastaveni() override;
+  bool pockej(Hodiny::time_point termin) override;
 
   // The shared on-device engine, loaded on first use; concurrent callers wait for the same load. A
   // failed load answers every call for 10 minutes with its error; the first call after that loads anew.
@@ -128,18 +148,15 @@ class Prepisovac final {
   std::string prepisCloudem(const std::vector<float>& vzorky, std::stop_token zastaveni);
   bool mistniPripraven();
   bool mistniLzePouzit();  // the local engine could be prepared (or the caller supplied its own)
-  // Runs work on a thread of its own, joined at the latest by the destructor.
-  void naPozadi(std::function<void()> prace);
+  // Runs work on a thread of its own, joined at the latest by the destructor; false (nothing runs) once the
+  // object takes no more work.
+  bool naPozadi(std::function<void()> prace);
 
   Zavislosti z_;
   bool vlastniZarizeni_ = false;  // the caller supplied the on-device engine's loader
   rec::JednoNacteni<std::shared_ptr<MotorZarizeni>> asr_;  // the shared on-device engine
-  struct Uloha {
-    std::thread vlakno;
-    std::shared_ptr<std::atomic<bool>> hotovo;
-  };
-  std::mutex ulohyMutex_;
-  std::list<Uloha> ulohy_;  // guarded by ulohyMutex_
+  bool vlastniMotor_ = false;  // the engine was made here and is stopped with this object
+  sys::Vlakna pozadi_{"přepis řeči"};  // last: joined before the rest goes
 };
 
 }  // namespace tyrka

@@ -66,11 +66,8 @@ bool SherpaDiktat::maKnihovny() {
   return fs::exists(slozkaKnihoven() / sherpa::kSouborKnihovny, ec);
 }
 
-SherpaDiktat& SherpaDiktat::sdileny() {
-  // Never destroyed: its queue may still run at exit.
-  static SherpaDiktat* s = new SherpaDiktat(Volby{slozkaKnihoven(), slozkaModelu(), zdrojModelu(),
-                                                  tabulkaModeluSestaveni(), {}, nullptr, 0, {}});
-  return *s;
+SherpaDiktat::Volby SherpaDiktat::vychoziVolby() {
+  return Volby{slozkaKnihoven(), slozkaModelu(), zdrojModelu(), tabulkaModeluSestaveni(), {}, nullptr, 0, {}};
 }
 
 SherpaDiktat::SherpaDiktat(Volby volby)
@@ -80,6 +77,20 @@ SherpaDiktat::SherpaDiktat(Volby volby)
       priprava_(rec::JednoNacteni<void*>::kOdstup, volby_.hodiny) {}
 
 SherpaDiktat::~SherpaDiktat() = default;
+
+void SherpaDiktat::zastavPrijem() { fronta_->zastavPrijem(); }
+
+void SherpaDiktat::pozadejZastaveni() { fronta_->pozadejZastaveni(); }
+
+bool SherpaDiktat::pockej(Hodiny::time_point termin) { return fronta_->pockej(termin); }
+
+void SherpaDiktat::naFronte(const std::function<void()>& prace) {
+  try {
+    fronta_->sync(prace);
+  } catch (const sys::FrontaZavrena&) {
+    throw chybaSherpa("aplikace končí");
+  }
+}
 
 bool SherpaDiktat::maKnihovnyZde() const {
   std::error_code ec;
@@ -111,7 +122,7 @@ void* SherpaDiktat::pripravTed() {
   const int vlakna = pocetVlaken(volby_.procesory ? volby_.procesory : std::thread::hardware_concurrency());
   void* r = nullptr;
   std::string chyba;
-  fronta_->sync([&] {
+  naFronte([&] {
     if (shim_->nactiKnihovnu(volby_.slozkaKnihoven.c_str()) == 0)
       r = shim_->vytvor(volby_.slozkaModelu.c_str(), vlakna);
     if (!r) chyba = shim_->chyba();
@@ -129,7 +140,7 @@ std::string SherpaDiktat::prepis(const std::vector<float>& vzorky) {
   if (vzorky.size() > static_cast<std::size_t>(INT32_MAX)) throw chybaSherpa("nahrávka je na přepis příliš dlouhá");
   char* text = nullptr;
   std::string chyba;
-  fronta_->sync([&] {
+  naFronte([&] {
     text = shim_->prepis(r, vzorky.data(), static_cast<int32_t>(vzorky.size()));
     if (!text) chyba = shim_->chyba();
   });
@@ -145,7 +156,7 @@ PrepisSCasy SherpaDiktat::prepisSCasy(const std::vector<float>& vzorky) {
   if (vzorky.size() > static_cast<std::size_t>(INT32_MAX)) throw chybaSherpa("nahrávka je na přepis příliš dlouhá");
   std::unique_ptr<sherpa::TokenyPrepisu> t;
   std::string chyba;
-  fronta_->sync([&] {
+  naFronte([&] {
     t = shim_->prepisSCasy(r, vzorky.data(), static_cast<int32_t>(vzorky.size()));
     if (!t) chyba = shim_->chyba();
   });

@@ -7,7 +7,12 @@
 // what is missing), then prepis() per dictation. jePripraven() only tells whether the recogniser exists.
 // Every call into the library runs on the serial queue "sherpa-diktat"; downloads and hashing run in the
 // preparing caller's thread. Errors: ChybaDiktatu ("sherpa", 1) with the Czech text, or the platform's.
+//
+// The engine is an owner of its queue's thread (sys::VlastnikVlaken): whoever makes it (the application's
+// core, the command line's transcript) stops it; a call after zastavPrijem() fails with "aplikace končí".
+// A call inside the library is never cut off: the wait ends when the take it transcribes is done.
 
+#include "platform/sys/Zivotnost.h"
 #include "speech/JednoNacteni.h"
 #include "speech/ModelSherpa.h"
 #include "speech/PrepisSCasy.h"
@@ -31,7 +36,7 @@ namespace sys {
 class Fronta;
 }
 
-class SherpaDiktat final {
+class SherpaDiktat final : public sys::VlastnikVlaken {
  public:
   struct Volby {
     std::filesystem::path slozkaKnihoven;
@@ -45,10 +50,11 @@ class SherpaDiktat final {
     std::function<std::chrono::steady_clock::time_point()> hodiny;
   };
 
-  // The engine of the process, made on first use with the locations below. Any thread.
-  static SherpaDiktat& sdileny();
+  // The locations below, the build's model table and the defaults.
+  static Volby vychoziVolby();
   explicit SherpaDiktat(Volby volby);
-  ~SherpaDiktat();
+  // Closes the queue and joins its thread (a call in progress finishes first).
+  ~SherpaDiktat() override;
   SherpaDiktat(const SherpaDiktat&) = delete;
   SherpaDiktat& operator=(const SherpaDiktat&) = delete;
 
@@ -79,12 +85,20 @@ class SherpaDiktat final {
   // The same with word times, for transcripts.
   PrepisSCasy prepisSCasy(const std::vector<float>& vzorky);
 
+  // ---- the owner's steps (sys::VlastnikVlaken); any thread but the engine's queue ----
+  std::string nazevVlastnika() const override { return "motor přepisu řeči"; }
+  void zastavPrijem() override;
+  void pozadejZastaveni() override;
+  bool pockej(Hodiny::time_point termin) override;
+
   // The thread count of the recogniser: processors, at least 1, at most 4.
   static int pocetVlaken(unsigned procesory);
 
  private:
   void* pripravTed();
   void* rozpoznavac() const;
+  // Runs `prace` on the engine's queue and waits; a closed queue fails with "aplikace končí".
+  void naFronte(const std::function<void()>& prace);
 
   Volby volby_;
   sherpa::Shim* shim_;

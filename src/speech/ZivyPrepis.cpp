@@ -5,6 +5,7 @@
 #include "platform/sys/Fronta.h"
 #include "platform/sys/HlavniVlakno.h"
 #include "platform/sys/Log.h"
+#include "platform/sys/Vlakna.h"
 #include "speech/Prepisovac.h"
 
 #include <sys/resource.h>
@@ -123,7 +124,7 @@ void ZivyPrepis::spust() {
   });
   auto zrus = z_.casovac(std::chrono::duration<double>(interval()), std::move(tik));
   std::lock_guard l(zamek_);
-  if (dokoncuje_) {
+  if (dokoncuje_ || !prijima_) {
     if (zrus) zrus();
     return;
   }
@@ -155,6 +156,21 @@ void ZivyPrepis::dokonci() {
 
 void ZivyPrepis::pockej() const { vlakno_->pockej(); }
 
+void ZivyPrepis::zastavPrijem() {
+  std::function<void()> zrus;
+  {
+    std::lock_guard l(zamek_);
+    prijima_ = false;
+    zrus = std::move(zrusCasovac_);
+  }
+  if (zrus) zrus();
+  vlakno_->zastavPrijem();
+}
+
+void ZivyPrepis::pozadejZastaveni() { vlakno_->pozadejZastaveni(); }
+
+bool ZivyPrepis::pockej(Hodiny::time_point termin) { return vlakno_->pockej(termin); }
+
 bool ZivyPrepis::konec() const {
   std::lock_guard l(zamek_);
   return konec_;
@@ -176,7 +192,7 @@ void ZivyPrepis::pridej(int stopa, double cas, const float* vzorky, int64_t poce
   if (stopa < 0 || stopa > 1 || vzorky == nullptr || pocet <= 0 || !std::isfinite(cas) || cas >= kCasNejvic_s)
     return;
   std::lock_guard l(zamek_);
-  if (konec_) return;
+  if (konec_ || !prijima_) return;
   Stopa& s = stopy_[static_cast<std::size_t>(stopa)];
   s.dostal = true;
   const int64_t p = std::llround(cas * 48000.0);
@@ -328,6 +344,7 @@ void ZivyPrepis::zpracuj(const std::vector<int>& aktivni, int64_t X, bool posled
   std::vector<RadekPrepisu> zaznamy;
   for (const Usek& u : rozdel(K, posledni)) {
     if (!posledni && z_.smiTed && !z_.smiTed()) break;  // the rest waits for a later pass, with its own times
+    if (sys::aktualniZastaveni().stop_requested()) break;  // the application ends
     const float* a = K.data() + u.od;
     const int64_t delka = u.do_ - u.od;
     if (rms(a, delka) > kTicho && z_.prepisovac) {

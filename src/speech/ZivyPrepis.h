@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "base/RadekPrepisu.h"
+#include "platform/sys/Zivotnost.h"
 #include "speech/PrepisSCasy.h"
 
 namespace tyrka {
@@ -81,7 +82,7 @@ class SkladaniSlov final {
   double konecPosledniho_s_ = 0;
 };
 
-class ZivyPrepis final : public std::enable_shared_from_this<ZivyPrepis> {
+class ZivyPrepis final : public std::enable_shared_from_this<ZivyPrepis>, public sys::VlastnikVlaken {
  public:
   // Seams of the live transcript; every empty member takes the real one.
   struct Zavislosti {
@@ -112,7 +113,7 @@ class ZivyPrepis final : public std::enable_shared_from_this<ZivyPrepis> {
   ZivyPrepis(std::filesystem::path cil, std::filesystem::path nahravka);
   ZivyPrepis(std::filesystem::path cil, std::filesystem::path nahravka, Zavislosti zavislosti);
   // Stops the timer and finishes the pass in progress; a last pass not yet run is dropped.
-  ~ZivyPrepis();
+  ~ZivyPrepis() override;
   ZivyPrepis(const ZivyPrepis&) = delete;
   ZivyPrepis& operator=(const ZivyPrepis&) = delete;
 
@@ -133,6 +134,15 @@ class ZivyPrepis final : public std::enable_shared_from_this<ZivyPrepis> {
   // Blocks until everything queued on the transcript's queue before this call has run. Any thread but
   // the transcript's queue (tests and the self-test wait for a pass or the end with it).
   void pockej() const;
+
+  // ---- the owner's steps of the transcript's queue (sys::VlastnikVlaken); any thread but the queue ----
+  std::string nazevVlastnika() const override { return "živý přepis"; }
+  // Samples are ignored, the pass timer is cancelled and the queue closed: what is queued (a last pass
+  // dokonci() queued already) still runs, nothing queued later does.
+  void zastavPrijem() override;
+  // A pass in progress ends after the segment it transcribes (its remaining audio stays untranscribed).
+  void pozadejZastaveni() override;
+  bool pockej(Hodiny::time_point termin) override;
 
   bool konec() const;                 // the last pass is done. Any thread.
   std::vector<Mereni> mereni() const;  // any thread
@@ -197,6 +207,7 @@ class ZivyPrepis final : public std::enable_shared_from_this<ZivyPrepis> {
   std::array<Stopa, 2> stopy_;    // guarded by zamek_
   bool konec_ = false;            // guarded by zamek_
   bool dokoncuje_ = false;        // guarded by zamek_: dokonci() was called
+  bool prijima_ = true;           // guarded by zamek_: zastavPrijem() was not called
   std::vector<Mereni> mereni_;    // guarded by zamek_
   std::vector<std::string> radky_;  // guarded by zamek_; appended on the queue
   // Queue only:

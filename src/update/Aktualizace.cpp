@@ -43,16 +43,13 @@ Aktualizace::Aktualizace(Zavislosti z) : z_(std::move(z)) {}
 
 Aktualizace::~Aktualizace() {
   *zije_ = false;
-  if (prace_.joinable()) {
-    prace_.request_stop();
-    prace_.join();
-  }
+  // prace_ (the last member) stops and joins the worker first.
 }
 
 void Aktualizace::naPozadi(std::function<void(std::stop_token)> prace) {
-  // The previous job has handed its result over (it does so as its last step), so this join is short.
-  if (prace_.joinable()) prace_.join();
-  prace_ = std::jthread(std::move(prace));
+  // The previous job has handed its result over (it does so as its last step); once the updater takes no
+  // more work nothing starts, and the state it would have cleared goes with the program.
+  prace_.spust("aktualizace", std::move(prace));
 }
 
 void Aktualizace::spust() {

@@ -9,6 +9,8 @@
 // and joins when it goes. Its neighbours (timers, the hop to the main thread, the service, the helper, the
 // application's quit) come in through Zavislosti, so that a test drives the schedule on a fake clock.
 
+#include "platform/sys/Vlakna.h"
+#include "platform/sys/Zivotnost.h"
 #include "update/StazeniAktualizace.h"
 
 #include <chrono>
@@ -24,7 +26,7 @@
 
 namespace tyrka {
 
-class Aktualizace final {
+class Aktualizace final : public sys::VlastnikVlaken {
  public:
   using Cesta = std::filesystem::path;
   using Prace = std::function<void()>;
@@ -58,7 +60,7 @@ class Aktualizace final {
   static Zavislosti skutecne(const Cesta& balicek);
 
   explicit Aktualizace(Zavislosti z);
-  ~Aktualizace();  // main thread; stops and joins the worker
+  ~Aktualizace() override;  // main thread; stops and joins the worker
   Aktualizace(const Aktualizace&) = delete;
   Aktualizace& operator=(const Aktualizace&) = delete;
 
@@ -80,6 +82,14 @@ class Aktualizace final {
   // A check or the start of a swap is under way on the worker (its result not yet handed over).
   bool zaneprazdnena() const { return bezi_ || vymenaBezi_; }
   const std::optional<Cesta>& pripravena() const { return pripravena_; }
+
+  // ---- the owner's steps of the worker (sys::VlastnikVlaken); any thread ----
+  std::string nazevVlastnika() const override { return "aktualizace"; }
+  // No check or swap starts on the worker any more.
+  void zastavPrijem() override { prace_.zastavPrijem(); }
+  // The running download is asked to stop (its requests are cancelled).
+  void pozadejZastaveni() override { prace_.pozadejZastaveni(); }
+  bool pockej(Hodiny::time_point termin) override { return prace_.pockej(termin); }
   std::int64_t minimalni() const { return minimalni_; }
 
  private:
@@ -95,7 +105,7 @@ class Aktualizace final {
   std::int64_t tiky_ = 0;
   std::optional<std::chrono::system_clock::time_point> odlozenoDo_;
   std::shared_ptr<bool> zije_ = std::make_shared<bool>(true);
-  std::jthread prace_;  // last: stopped and joined before the rest goes
+  sys::Vlakna prace_{"aktualizace"};  // last: stopped and joined before the rest goes
 };
 
 }  // namespace tyrka

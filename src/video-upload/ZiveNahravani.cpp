@@ -84,11 +84,31 @@ ZiveNahravani::ZiveNahravani() : ZiveNahravani(Pauza{}) {}
 ZiveNahravani::ZiveNahravani(Pauza pauza) : pauza_(pauza ? std::move(pauza) : Pauza(pauzaVychozi)) {}
 
 ZiveNahravani::~ZiveNahravani() {
+  zastavPrijem();
   zastav();
+  std::lock_guard u(uklidZamek_);
   if (uklid_.joinable()) {
     uklid_.request_stop();  // it joins whatever is still queued before it ends
     uklid_.join();
   }
+}
+
+void ZiveNahravani::zastavPrijem() { prijima_.store(false); }
+
+void ZiveNahravani::pozadejZastaveni() { zastavSmycku(); }
+
+bool ZiveNahravani::pockej(Hodiny::time_point termin) {
+  {
+    std::unique_lock l(zamek_);
+    if (!zmena_.wait_until(l, termin, [this] { return !ukol_ && koncici_.empty() && zavira_ == 0; })) return false;
+  }
+  // Nothing left to join: the clean-up thread ends as soon as it is asked.
+  std::lock_guard u(uklidZamek_);
+  if (uklid_.joinable()) {
+    uklid_.request_stop();
+    uklid_.join();
+  }
+  return true;
 }
 
 void ZiveNahravani::uklizej(std::stop_token stop) {
@@ -120,27 +140,35 @@ bool ZiveNahravani::kusHotovy(std::uint64_t velikost, std::int64_t i) {
 void ZiveNahravani::spust(const std::filesystem::path& soubor, const std::optional<std::string>& id,
                           const std::string& zaklad) {
   zastav();
+  if (!prijima_.load()) return;
   const auto token = tokenTyrky();
   if (!token) return;
   video_ = soubor;
   if (zaklad == "/api/video") DohanecVidei::oznac(soubor);
   Smycka smycka{soubor, id ? *id : soubor.stem().string(), *token, zaklad, pauza_};
+  std::lock_guard l(zamek_);
   ukol_ = std::make_unique<std::jthread>(std::move(smycka));
 }
 
 void ZiveNahravani::zastav() {
-  if (ukol_) {
+  zastavSmycku();
+  video_.reset();
+}
+
+void ZiveNahravani::zastavSmycku() {
+  {
+    std::lock_guard l(zamek_);
+    if (!ukol_) return;
     ukol_->request_stop();
     // Stopping does not wait: the loop ends at its next stop test and the clean-up thread joins it then.
-    {
-      std::lock_guard l(zamek_);
-      koncici_.push_back(std::move(*ukol_));
-    }
+    koncici_.push_back(std::move(*ukol_));
     ukol_.reset();
-    if (!uklid_.joinable()) uklid_ = std::jthread([this](std::stop_token stop) { uklizej(stop); });
-    zmena_.notify_all();
   }
-  video_.reset();
+  {
+    std::lock_guard u(uklidZamek_);
+    if (!uklid_.joinable()) uklid_ = std::jthread([this](std::stop_token stop) { uklizej(stop); });
+  }
+  zmena_.notify_all();
 }
 
 }  // namespace tyrka

@@ -8,6 +8,9 @@
 // The application owns one for the life of the process, starts it when a recording begins writing its movie
 // and stops it before asking the recorder to finish the file.
 
+#include "platform/sys/Zivotnost.h"
+
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -24,7 +27,7 @@
 
 namespace tyrka {
 
-class ZiveNahravani final {
+class ZiveNahravani final : public sys::VlastnikVlaken {
  public:
   static constexpr std::uint64_t kOkraj = 2'097'152;  // 2 MiB beyond a piece's end before it is sent
   static constexpr double kPauza_s = 10.0;            // before each look at the file
@@ -37,7 +40,7 @@ class ZiveNahravani final {
   explicit ZiveNahravani(Pauza pauza);
   // Stops the loop and waits for it and every stopped loop not yet joined to end (a request in flight is
   // cancelled).
-  ~ZiveNahravani();
+  ~ZiveNahravani() override;
   ZiveNahravani(const ZiveNahravani&) = delete;
   ZiveNahravani& operator=(const ZiveNahravani&) = delete;
 
@@ -54,6 +57,15 @@ class ZiveNahravani final {
   // Waits at most `limit` until every stopped loop has been joined; true when none is left. Any thread.
   bool pockejNaKoncici(std::chrono::milliseconds limit);
 
+  // ---- the owner's steps (sys::VlastnikVlaken); any thread ----
+  std::string nazevVlastnika() const override { return "živé nahrávání"; }
+  // spust() starts nothing any more.
+  void zastavPrijem() override;
+  // The running loop is stopped (a request in flight is cancelled) and handed to the clean-up thread.
+  void pozadejZastaveni() override;
+  // Waits until every loop and the clean-up thread have ended, or `termin` passed.
+  bool pockej(Hodiny::time_point termin) override;
+
   // The file being uploaded live; nothing when idle. Main thread only.
   const std::optional<std::filesystem::path>& video() const { return video_; }
 
@@ -61,9 +73,13 @@ class ZiveNahravani final {
   static bool kusHotovy(std::uint64_t velikost, std::int64_t i);
 
  private:
+  // Stops the running loop and queues it for the clean-up thread.
+  void zastavSmycku();
+
   Pauza pauza_;
+  std::atomic<bool> prijima_{true};
   std::optional<std::filesystem::path> video_;
-  std::unique_ptr<std::jthread> ukol_;
+  std::unique_ptr<std::jthread> ukol_;  // guarded by zamek_
 
   // Stopped loops wait here until the clean-up thread joins them; that thread starts with the first stop.
   void uklizej(std::stop_token stop);
@@ -71,6 +87,7 @@ class ZiveNahravani final {
   std::condition_variable_any zmena_;
   std::deque<std::jthread> koncici_;  // guarded by zamek_
   std::size_t zavira_ = 0;            // loops taken off koncici_ and being joined; guarded by zamek_
+  std::mutex uklidZamek_;  // starts and joins of the clean-up thread
   std::jthread uklid_;
 };
 

@@ -381,5 +381,19 @@ TEST_F(VlnaZiskej, FrontaVraciVysledekNaHlavnimAZastaviSe) {
   EXPECT_FALSE(vysledek) << "two small files are no sound: no waveform, reported all the same";
 }
 
+// The shutdown's steps: a request after the queue takes none is dropped (its callback never runs), the
+// threads leave once asked and the deadline wait then joins them.
+TEST_F(VlnaZiskej, FrontaPoZastaveniPrijmuNicNeprijmeAVlaknaSkonci) {
+  std::atomic<int> naHlavnimVolano{0};
+  FrontaVln fronta(2, [&](std::function<void()>) { ++naHlavnimVolano; });
+  EXPECT_FALSE(fronta.pockej(std::chrono::steady_clock::now() + std::chrono::milliseconds(50)))
+      << "idle workers of an open queue counted as ended";
+  fronta.zastavPrijem();
+  fronta.ziskej(slozka / "smichano.m4a", false, [](std::optional<Vlna>) {});
+  fronta.pozadejZastaveni();
+  EXPECT_TRUE(fronta.pockej(std::chrono::steady_clock::now() + std::chrono::seconds(60)));
+  EXPECT_EQ(naHlavnimVolano.load(), 0) << "a request handed over after the end was answered";
+}
+
 }  // namespace
 }  // namespace tyrka

@@ -1127,5 +1127,23 @@ TEST(NahravacPravidla, Iso8601) {
   EXPECT_EQ(Nahravac::iso8601(std::chrono::system_clock::from_time_t(1767603600) + 700ms), "2026-01-05T09:00:00Z");
 }
 
+// ---- the owner's steps --------------------------------------------------------------------------------------
+
+// At the shutdown the recorder starts nothing more, is reported running while a recording is still saved, and
+// ends its own queues once it is idle.
+TEST_F(NahravacTest, VlastnikNicNespustiACekaNaUlozeniNahravky) {
+  auto& n = nahravac();
+  n.spust(Nahravac::Rezim::schuzka);
+  pockejNaZvuk(100ms);
+  n.zastavPrijem();
+  n.pozadejZastaveni();
+  EXPECT_FALSE(n.pockej(std::chrono::steady_clock::now() + 50ms)) << "a running recording counted as ended";
+  EXPECT_TRUE(n.rezim().has_value()) << "asking to stop does not cut the recording short";
+  ASSERT_TRUE(n.zastav().has_value());
+  EXPECT_TRUE(n.pockej(std::chrono::steady_clock::now() + 60s));
+  EXPECT_THROW(n.spust(Nahravac::Rezim::schuzka), ChybaNahravani);
+  EXPECT_FALSE(n.rezim().has_value());
+}
+
 }  // namespace
 }  // namespace tyrka

@@ -373,6 +373,29 @@ TEST_F(SherpaDiktatTest, SlovaSCasy) {
   EXPECT_TRUE(bez.bezCasu);
 }
 
+TEST_F(SherpaDiktatTest, ZastavenyMotorUzNeprepisujeAJehoVlaknoSkonci) {
+  pripravHotovyModel();
+  SherpaDiktat d(volby());
+  d.priprav();
+  falesna.nastav("ahoj");
+  EXPECT_EQ(d.prepis(std::vector<float>(16000)), "ahoj");
+  d.zastavPrijem();
+  d.pozadejZastaveni();
+  EXPECT_TRUE(d.pockej(std::chrono::steady_clock::now() + std::chrono::seconds(60)));
+  try {
+    d.prepis(std::vector<float>(16000));
+    ADD_FAILURE() << "a stopped engine transcribed";
+  } catch (const ChybaDiktatu& e) {
+    EXPECT_NE(std::string(e.what()).find("aplikace končí"), std::string::npos) << e.what();
+  }
+  EXPECT_THROW(d.prepisSCasy(std::vector<float>(16000)), ChybaDiktatu);
+  // The library saw the one transcription before the stop and nothing after it.
+  const std::string zaznam = falesna.zaznam();
+  std::size_t dekodovani = 0;
+  for (auto i = zaznam.find("dekoduj"); i != std::string::npos; i = zaznam.find("dekoduj", i + 1)) ++dekodovani;
+  EXPECT_EQ(dekodovani, 1u) << zaznam;
+}
+
 TEST(SherpaDiktatMista, PromenneProstrediAVlakna) {
   DocasnyDomov domov;
   domov.nastavPromennou("ZRM_SHERPA_LIB", "/jinde/knihovny");

@@ -57,6 +57,7 @@ class ZivyPrepisTest : public test::DocasnyDomovFixture {
     z.prepisovac = prepisovac;
     z.smiTed = [this] {
       ++dotazu;
+      if (priDotazu) priDotazu();
       if (otevrenoJeste.fetch_sub(1) <= 0) return false;
       return smi.load();
     };
@@ -94,6 +95,7 @@ class ZivyPrepisTest : public test::DocasnyDomovFixture {
   std::atomic<bool> smi{true};
   std::atomic<int> otevrenoJeste{std::numeric_limits<int>::max() / 2};  // go-aheads left before the gate closes
   std::atomic<int> dotazu{0};
+  std::function<void()> priDotazu;  // called on each question of the gate, after it was counted
   std::function<void()> tik;
   double delkaKola = 0;
   bool zruseno = false;
@@ -370,6 +372,29 @@ TEST_F(ZivyPrepisTest, UvolnenyPrepisDokonciPosledniKolo) {
   ASSERT_TRUE(test::pockejNa([&] { return koncu.load() > 0; }, std::chrono::seconds(60)));
   EXPECT_EQ(koncu.load(), 1);
   EXPECT_EQ(radkySouboru(precti(slozka / "prepis-zivy.md")).size(), 4u);
+}
+
+// The shutdown's steps: the request to stop ends a pass after the segment it transcribes, a closed transcript
+// runs nothing handed to it later (not even a last pass) and its queue's thread ends by the deadline.
+TEST_F(ZivyPrepisTest, VlastnikUkonciKoloPoUsekuANicDalsihoNespusti) {
+  auto p = novy();
+  p->spust();
+  krm(*p, 0, 60);
+  // The pass asks the gate once before it starts and once before each segment: the stop comes once the
+  // first segment is transcribed.
+  priDotazu = [this, &p] {
+    if (dotazu.load() == 3) p->pozadejZastaveni();
+  };
+  kolo(*p);
+  ASSERT_EQ(p->mereni().size(), 1u);
+  EXPECT_LE(p->mereni()[0].hotovoDo, 20.0) << "the pass went on past the stop";
+  priDotazu = nullptr;
+  p->zastavPrijem();
+  EXPECT_TRUE(zruseno) << "the pass timer outlived the end";
+  p->dokonci();
+  EXPECT_TRUE(p->pockej(std::chrono::steady_clock::now() + std::chrono::seconds(60)));
+  EXPECT_EQ(koncu.load(), 0) << "a last pass handed over after the end ran";
+  EXPECT_EQ(p->mereni().size(), 1u);
 }
 
 TEST(ZivyPrepisSoubor, RadkyACasy) {

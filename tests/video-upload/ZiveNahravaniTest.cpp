@@ -4,6 +4,7 @@
 
 #include "base/Sluzba.h"
 #include "support/Cekani.h"
+#include "support/ZkouskaVlastnika.h"
 #include "NahravaniPomoc.h"
 
 #include <gtest/gtest.h>
@@ -218,6 +219,60 @@ TEST_F(ZiveTest, ZastavenaSmyckaSeUkonciHned) {
   zive.zastav();
   ASSERT_TRUE(zive.pockejNaKoncici(std::chrono::seconds(60)));
   EXPECT_FALSE(zive.video());
+}
+
+// The live upload as an owner of threads: the work under test runs in a loop's first wait, with the loop's
+// stop token; later waits end only with the stop.
+class ZiveJakoVlastnik final : public ZkousenyVlastnik {
+ public:
+  explicit ZiveJakoVlastnik(std::filesystem::path film)
+      : film_(std::move(film)), zive_([this](double, std::stop_token stop) {
+          std::function<void(const Zastaveno&)> prace;
+          {
+            std::lock_guard l(m_);
+            prace = std::move(prace_);
+            prace_ = nullptr;
+          }
+          if (prace) {
+            prace([stop] { return stop.stop_requested(); });
+            return !stop.stop_requested();
+          }
+          std::mutex m;
+          std::condition_variable_any cv;
+          std::unique_lock l(m);
+          cv.wait(l, stop, [] { return false; });
+          return false;
+        }) {}
+  sys::VlastnikVlaken& vlastnik() override { return zive_; }
+  bool pridej(std::function<void(const Zastaveno&)> prace) override {
+    {
+      std::lock_guard l(m_);
+      prace_ = std::move(prace);
+    }
+    zive_.spust(film_, std::nullopt, "/api/video");
+    return zive_.video().has_value();
+  }
+
+ private:
+  std::filesystem::path film_;
+  std::mutex m_;
+  std::function<void(const Zastaveno&)> prace_;
+  ZiveNahravani zive_;
+};
+
+TEST_F(ZiveTest, VlastnikOdmitaPoZastaveniPrijmu) {
+  ZiveJakoVlastnik z(film("a.mov", bajtyFilmu(1 * MiB, 1)));
+  overOdmitnutiPoZastaveniPrijmu(z);
+}
+
+TEST_F(ZiveTest, VlastnikZastaviBeziciSmycku) {
+  ZiveJakoVlastnik z(film("a.mov", bajtyFilmu(1 * MiB, 1)));
+  overZeZastaveniDojdeKPraci(z);
+}
+
+TEST_F(ZiveTest, VlastnikNecekaPresTermin) {
+  ZiveJakoVlastnik z(film("a.mov", bajtyFilmu(1 * MiB, 1)));
+  overTerminPraceCoNeposloucha(z);
 }
 
 }  // namespace

@@ -15,12 +15,37 @@ bool jeKonecny(int stav) { return stav == PA_CONTEXT_FAILED || stav == PA_CONTEX
 
 }  // namespace
 
+namespace {
+
+// The process's connection. Held on the heap and never destroyed by the static destruction at exit: only
+// ukonciSdilene() ends it, at a moment when nothing uses it.
+struct Sdilene {
+  std::mutex mutex;
+  std::shared_ptr<PulseSpojeni> spojeni;
+};
+
+Sdilene& sdileneSpojeni() {
+  static auto* s = new Sdilene;
+  return *s;
+}
+
+}  // namespace
+
 std::shared_ptr<PulseSpojeni> PulseSpojeni::sdilene() {
-  static std::mutex mutex;
-  static std::shared_ptr<PulseSpojeni> spojeni;
-  std::lock_guard z(mutex);
-  if (!spojeni) spojeni = std::make_shared<PulseSpojeni>();
-  return spojeni;
+  auto& s = sdileneSpojeni();
+  std::lock_guard z(s.mutex);
+  if (!s.spojeni) s.spojeni = std::make_shared<PulseSpojeni>();
+  return s.spojeni;
+}
+
+void PulseSpojeni::ukonciSdilene() {
+  std::shared_ptr<PulseSpojeni> konci;
+  {
+    auto& s = sdileneSpojeni();
+    std::lock_guard z(s.mutex);
+    konci = std::move(s.spojeni);
+  }
+  // The last holder ends it here (disconnect, stop and join of the pulse thread), outside the lock.
 }
 
 PulseSpojeni::PulseSpojeni() {

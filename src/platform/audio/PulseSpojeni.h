@@ -30,6 +30,12 @@ class PulseSpojeni final {
   // The shared connection, made on first call (the pulse thread starts then; nothing connects
   // until pripoj()). Any thread.
   static std::shared_ptr<PulseSpojeni> sdilene();
+  // Lets go of the shared connection: it disconnects and its pulse thread is stopped and joined as soon
+  // as no user holds it any more (at once when none does); a later sdilene() makes a new one. The
+  // shutdown calls it once the users of the sound server have stopped. Never left to the static
+  // destruction at exit: the exit may come while a thread still uses the connection, and freeing the
+  // main loop under it aborts inside libpulse. Any thread but the pulse thread.
+  static void ukonciSdilene();
 
   PulseSpojeni();
   ~PulseSpojeni();

@@ -13,6 +13,8 @@
 
 namespace tyrka::audio {
 
+void ukonciSpojeni() { PulseSpojeni::ukonciSdilene(); }
+
 namespace {
 
 PulseSpojeni::Hodiny::time_point konecZa(std::chrono::milliseconds limit) {

@@ -44,6 +44,11 @@ struct HlasitostVstupu {
   bool ztlumeno = false;
 };
 
+// Ends this process's connection to the sound server once the streams and queries still holding it let go
+// (its thread stopped and joined); the next query connects anew. The program calls it at its end, after the
+// application's core has stopped everything that records or asks. Any thread.
+void ukonciSpojeni();
+
 // Every input, monitors left out, in the server's order.
 std::vector<VstupniZarizeni> vstupniZarizeni(std::chrono::milliseconds limit = kLimitDotazu);
 

@@ -11,8 +11,11 @@
 #include <pthread.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 namespace tyrka::input {
@@ -25,6 +28,11 @@ struct PoslechKlavesy::Stav {
   int xiOpcode = 0;
   int probuzeni[2] = {-1, -1};  // a pipe that wakes the thread to stop
   std::thread vlakno;
+  std::mutex joinZamek;         // starts and joins of `vlakno`
+  std::atomic<bool> prijima{true};
+  std::mutex konecZamek;
+  std::condition_variable konecCv;
+  bool skoncilo = false;        // the thread left bez(); guarded by konecZamek
   bool drzeno = false;  // the chosen key is down (listener thread only)
 
   void bez();
@@ -52,16 +60,41 @@ PoslechKlavesy::PoslechKlavesy(Volba volba, NaUdalost naUdalost) : s_(std::make_
 }
 
 PoslechKlavesy::~PoslechKlavesy() {
-  if (s_->vlakno.joinable()) {
-    const char c = 0;
-    [[maybe_unused]] auto n = write(s_->probuzeni[1], &c, 1);
-    s_->vlakno.join();
+  zastavPrijem();
+  pozadejZastaveni();
+  {
+    std::lock_guard j(s_->joinZamek);
+    if (s_->vlakno.joinable()) s_->vlakno.join();
   }
   for (int fd : s_->probuzeni)
     if (fd >= 0) close(fd);
 }
 
+void PoslechKlavesy::zastavPrijem() { s_->prijima.store(false); }
+
+void PoslechKlavesy::pozadejZastaveni() {
+  std::lock_guard j(s_->joinZamek);
+  if (!s_->vlakno.joinable()) return;
+  const char c = 0;
+  [[maybe_unused]] auto n = write(s_->probuzeni[1], &c, 1);
+}
+
+bool PoslechKlavesy::pockej(Hodiny::time_point termin) {
+  {
+    std::lock_guard j(s_->joinZamek);
+    if (!s_->vlakno.joinable()) return true;
+  }
+  {
+    std::unique_lock l(s_->konecZamek);
+    if (!s_->konecCv.wait_until(l, termin, [this] { return s_->skoncilo; })) return false;
+  }
+  std::lock_guard j(s_->joinZamek);
+  if (s_->vlakno.joinable()) s_->vlakno.join();  // it has left its loop: the join is short
+  return true;
+}
+
 bool PoslechKlavesy::spust() {
+  if (!s_->prijima.load()) return false;
   if (s_->spojeni) return s_->vlakno.joinable();
   try {
     s_->spojeni = std::make_unique<capture::X11Spojeni>();
@@ -82,9 +115,13 @@ bool PoslechKlavesy::spust() {
   XISelectEvents(s_->displej, DefaultRootWindow(s_->displej), &em, 1);
   XSync(s_->displej, False);
   if (pipe2(s_->probuzeni, O_CLOEXEC) != 0) return false;
+  std::lock_guard j(s_->joinZamek);
   s_->vlakno = std::thread([s = s_.get()] {
     pthread_setname_np(pthread_self(), "fn klávesa");
     s->bez();
+    std::lock_guard l(s->konecZamek);
+    s->skoncilo = true;
+    s->konecCv.notify_all();
   });
   return true;
 }
@@ -112,7 +149,7 @@ void PoslechKlavesy::Stav::bez() {
 
 void PoslechKlavesy::Stav::zpracuj(XIRawEvent* u, bool stisk) {
   if (u->flags & XIKeyRepeat) return;
-  const auto zvolena = volba();
+  const auto zvolena = prijima.load() ? volba() : std::nullopt;
   if (!zvolena) {
     drzeno = false;
     return;

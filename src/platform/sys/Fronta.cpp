@@ -18,17 +18,39 @@ Fronta::Fronta(std::string stitek, Mez mez) : stitek_(std::move(stitek)), mez_(m
     pthread_setname_np(pthread_self(), jmeno.c_str());
     bezi.set_value();
     smycka();
+    {
+      std::lock_guard l(mutex_);
+      skoncila_ = true;
+    }
+    konecCv_.notify_all();
   });
   f.wait();
 }
 
 Fronta::~Fronta() {
+  zastavPrijem();
+  std::lock_guard j(joinZamek_);
+  if (vlakno_.joinable()) vlakno_.join();
+}
+
+void Fronta::zastavPrijem() {
   {
     std::lock_guard l(mutex_);
     konec_ = true;
   }
   cv_.notify_all();
+}
+
+bool Fronta::pockej(Hodiny::time_point termin) {
+  if (jsemNaFronte()) return false;
+  {
+    std::unique_lock l(mutex_);
+    if (!konecCv_.wait_until(l, termin, [this] { return skoncila_; })) return false;
+  }
+  // The thread has left its loop and only returns: joining it is short.
+  std::lock_guard j(joinZamek_);
   if (vlakno_.joinable()) vlakno_.join();
+  return true;
 }
 
 bool Fronta::pridej(std::function<void()> prace, bool omezit) {

@@ -9,6 +9,12 @@
 //
 // The queue has a stop token (pozadejZastaveni()); while an item runs it is the thread's current stop token
 // (sys::aktualniZastaveni()), so long work on the queue can be asked to end when its owner shuts down.
+//
+// As an owner of its thread (sys::VlastnikVlaken): zastavPrijem() closes the queue (the work already queued
+// still runs, then the thread ends), pozadejZastaveni() stops the token, pockej(termin) joins the thread
+// when it ended by the deadline.
+
+#include "platform/sys/Zivotnost.h"
 
 #include <atomic>
 #include <chrono>
@@ -54,9 +60,9 @@ class FrontaZavrena final : public std::runtime_error {
   explicit FrontaZavrena(const std::string& stitek) : std::runtime_error("fronta " + stitek + " je zavřená") {}
 };
 
-class Fronta final {
+class Fronta final : public VlastnikVlaken {
  public:
-  using Hodiny = std::chrono::steady_clock;
+  using Hodiny = VlastnikVlaken::Hodiny;
 
   // The most items that may wait; 0: no bound.
   struct Mez {
@@ -69,7 +75,7 @@ class Fronta final {
   // Runs the work already queued, drops delayed items and timers (none is scheduled again once the
   // queue is closing, however long their work takes), joins the thread.
   // Must not be called from the queue's own thread.
-  ~Fronta();
+  ~Fronta() override;
   Fronta(const Fronta&) = delete;
   Fronta& operator=(const Fronta&) = delete;
 
@@ -95,7 +101,8 @@ class Fronta final {
     return vysledek.get();
   }
 
-  // True once the destructor has begun: new work is dropped and no timer fires again. Any thread.
+  // True once the queue is closing (zastavPrijem() or the destructor): new work is dropped and no timer fires
+  // again. Any thread.
   bool jeZavrena() const;
 
   // Runs work once after a delay; the returned item cancels it. Any thread.
@@ -109,7 +116,17 @@ class Fronta final {
 
   // Stops the queue's stop token: work running or queued sees it through sys::aktualniZastaveni(). The queue
   // goes on taking and running work. Any thread.
-  void pozadejZastaveni() { zastaveni_.request_stop(); }
+  void pozadejZastaveni() override { zastaveni_.request_stop(); }
+
+  // The queue's label.
+  std::string nazevVlastnika() const override { return stitek_; }
+  // Closes the queue: async() and timers are dropped, sync() throws FrontaZavrena; the work already queued
+  // still runs, then the thread ends. Any thread.
+  void zastavPrijem() override;
+  // Waits until the queue's thread has ended (only after zastavPrijem(): an open queue's thread waits for
+  // work) or `termin` passed; true once it ended, and then it is joined. Never blocks past `termin`
+  // however long the running item takes. Any thread but the queue's (there it answers false at once).
+  bool pockej(Hodiny::time_point termin) override;
   // Items waiting to run now (timers not included). Any thread.
   std::size_t cekajicich() const;
 
@@ -136,6 +153,9 @@ class Fronta final {
   std::deque<std::function<void()>> hotove_;
   std::multimap<Hodiny::time_point, Casovana> casovane_;
   bool konec_ = false;
+  bool skoncila_ = false;            // the thread left its loop (guarded by mutex_)
+  std::condition_variable konecCv_;  // notified when `skoncila_` turns true
+  std::mutex joinZamek_;             // one joiner at a time
   std::atomic<std::thread::id> vlaknoId_{};
   std::jthread vlakno_;
 };

@@ -16,6 +16,8 @@
 //   vlakna.pozadejZastaveni();
 //   if (!vlakna.pockej(std::chrono::steady_clock::now() + 5s)) { /* some job did not stop in time */ }
 
+#include "platform/sys/Zivotnost.h"
+
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -48,15 +50,15 @@ class AktualniZastaveni final {
 // The name a thread gets: the label without the "cz.zubrovnik.tyrka." prefix, cut to 15 bytes.
 std::string jmenoVlakna(const std::string& stitek);
 
-class Vlakna final {
+class Vlakna final : public VlastnikVlaken {
  public:
-  using Hodiny = std::chrono::steady_clock;
+  using Hodiny = VlastnikVlaken::Hodiny;
 
   // `vlastnik` names the owner in log lines.
   explicit Vlakna(std::string vlastnik);
   // Stops taking jobs, asks every running job to stop and joins them all, without a deadline. Never from one
   // of its own jobs.
-  ~Vlakna();
+  ~Vlakna() override;
   Vlakna(const Vlakna&) = delete;
   Vlakna& operator=(const Vlakna&) = delete;
 
@@ -66,13 +68,15 @@ class Vlakna final {
   // The same, but only when no job of this name runs now; false otherwise. Any thread.
   bool spustJedinou(std::string nazev, std::function<void(std::stop_token)> prace);
 
+  // The owner's name given at construction.
+  std::string nazevVlastnika() const override { return vlastnik_; }
   // No more jobs start (spust returns false). Any thread.
-  void zastavPrijem();
+  void zastavPrijem() override;
   // Asks every running job to stop (its token is stopped). Any thread.
-  void pozadejZastaveni();
+  void pozadejZastaveni() override;
   // Waits until every job has ended or `do_` has passed; true when all have ended (and are joined). Any
   // thread but one of its jobs.
-  bool pockej(Hodiny::time_point do_);
+  bool pockej(Hodiny::time_point do_) override;
 
   // The names of the jobs still running. Any thread.
   std::vector<std::string> bezici() const;

@@ -5,7 +5,10 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <future>
+#include <string>
 
 #include "PulseTestPomoc.h"
 #include "platform/audio/ChybaZvuku.h"
@@ -139,6 +142,29 @@ TEST(SondaMikrofonuTest, SVirtualnimMikrofonemANeBezServeru) {
   } else {
     ::unsetenv("PULSE_SERVER");
   }
+}
+
+// The process's connection ends when the program says so, its thread joined there and then, instead of in
+// the static destruction at exit; a later query connects anew.
+TEST(UkonceniSpojeni, VlaknoSeUkonciHnedADalsiDotazSePripojiZnovu) {
+  if (!test::vTestovacimProstredi()) GTEST_SKIP() << "potřebuje zvukový server scripts/test-env";
+  const auto vlaknoBezi = [] {
+    std::error_code ec;
+    for (const auto& u : std::filesystem::directory_iterator("/proc/self/task", ec)) {
+      std::ifstream f(u.path() / "comm");
+      std::string jmeno;
+      std::getline(f, jmeno);
+      if (jmeno == "tyrka.pulse") return true;
+    }
+    return false;
+  };
+  EXPECT_FALSE(vychoziVystup().nazev.empty());
+  EXPECT_TRUE(vlaknoBezi());
+  ukonciSpojeni();
+  EXPECT_FALSE(vlaknoBezi()) << "the connection's thread outlived its end";
+  ukonciSpojeni();  // a second end with nothing to end is harmless
+  EXPECT_FALSE(vychoziVystup().nazev.empty());
+  EXPECT_TRUE(vlaknoBezi());
 }
 
 }  // namespace
