@@ -1,5 +1,7 @@
 #include "app/DiktatJadra.h"
 
+#include "app/ZastaveniPrace.h"
+
 #include "base/Nastaveni.h"
 #include "platform/media/VyberKanalu.h"
 #include "platform/sys/Log.h"
@@ -52,11 +54,11 @@ DiktatJadra::~DiktatJadra() = default;
 
 void DiktatJadra::spustKlavesu() { klavesa_.spust(); }
 
-void DiktatJadra::pridejVlastniky(sys::PoradiZastaveni& poradi) {
-  poradi.pridej(motor_);
-  poradi.pridej(prepisovac_);
-  poradi.pridej(klavesa_);
-  poradi.pridej(*diktovani_);
+void DiktatJadra::pridejVlastniky(ZastaveniPrace& konec) {
+  konec.pridej(motor_);
+  konec.pridej(prepisovac_);
+  konec.pridej(klavesa_);
+  konec.pridej(*diktovani_);
 }
 
 void DiktatJadra::pripravMotor() {

@@ -16,9 +16,9 @@
 namespace tyrka {
 
 class SherpaDiktat;
+class ZastaveniPrace;
 class VyberKanalu;
 namespace sys {
-class PoradiZastaveni;
 class Vlakna;
 }
 
@@ -43,7 +43,7 @@ class DiktatJadra final {
   const std::shared_ptr<Prepisovac>& prepisovac() const { return prepisovac_; }
   // Adds the dictation's owners of threads to the shutdown's order in the order they were built: the engine,
   // the engine choice, the hot key's listener, the flow's transcription thread (stopped the other way round).
-  void pridejVlastniky(sys::PoradiZastaveni& poradi);
+  void pridejVlastniky(ZastaveniPrace& konec);
   Diktovac& diktovac() { return *diktovac_; }
   Klavesa& klavesa() { return klavesa_; }
   Diktovani& diktovani() { return *diktovani_; }

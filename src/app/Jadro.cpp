@@ -89,6 +89,8 @@ Jadro::Jadro(Zavislosti zavislosti)
     return [hlidac] { hlidac->hotovo(); };
   };
   diktat_ = std::make_unique<DiktatJadra>(std::move(zd), ulohy_);
+  // Built first and stopped last: every transcription of the wings uses its engine until they stopped.
+  diktat_->pridejVlastniky(konec_);
 
   nahravani_ = std::make_unique<KridloNahravani>(KridloNahravani::Zavislosti{
       .ulohy = &ulohy_,

@@ -406,10 +406,30 @@ void KridloNahravani::pridejVlastniky(ZastaveniPrace& konec) {
             return cisteni_->ukonci(std::max(zbyva, std::chrono::milliseconds(0)));
           },
   }));
+  konec.pridej(*zive_);
+  // Live transcripts of recordings that ended and still deliver: each stops after the segment it transcribes.
+  const auto dobihajici = [this] {
+    std::lock_guard l(dobihajiciZamek_);
+    return dobihajici_;
+  };
   konec.pridej(std::make_shared<sys::VlastnikZFunkci>(sys::VlastnikZFunkci::Kroky{
-      .nazev = "živé nahrávání",
-      .pozadejZastaveni = [this] { zive_->zastav(); },
+      .nazev = "živé přepisy",
+      .zastavPrijem =
+          [dobihajici] {
+            for (const auto& z : dobihajici()) z->zastavPrijem();
+          },
+      .pozadejZastaveni =
+          [dobihajici] {
+            for (const auto& z : dobihajici()) z->pozadejZastaveni();
+          },
+      .pockej =
+          [dobihajici](Hodiny::time_point termin) {
+            bool vse = true;
+            for (const auto& z : dobihajici()) vse = z->pockej(termin) && vse;
+            return vse;
+          },
   }));
+  konec.pridej(*nahravac_);
   // Live cleanings still finishing stop at their next watchdog question; the meeting has no "cisteni" yet,
   // so the next launch's catch-up cleans it.
   konec.pridej(std::make_shared<sys::VlastnikZFunkci>(sys::VlastnikZFunkci::Kroky{
@@ -426,6 +446,7 @@ void KridloNahravani::pridejVlastniky(ZastaveniPrace& konec) {
             return true;
           },
   }));
+  konec.pridej(*sondy_);
   // The queues: asked to stop; what they hold still finishes when the wing goes, while the services exist.
   for (auto* f : {prepinani_.get(), opravy_.get(), zotaveni_.get()})
     konec.pridej(std::make_shared<sys::VlastnikZFunkci>(sys::VlastnikZFunkci::Kroky{

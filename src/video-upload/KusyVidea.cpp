@@ -77,6 +77,7 @@ int kodSite(net::ChybaPrenosu druh) {
     case ChybaPrenosu::spojeniOdmitnuto: return -1004;
     case ChybaPrenosu::spojeniPreruseno: return -1005;
     case ChybaPrenosu::tls: return -1200;
+    case ChybaPrenosu::prilisVelke: return -1103;  // an answer over its size limit
     case ChybaPrenosu::zadna:
     case ChybaPrenosu::jina: return -1;
   }

@@ -56,7 +56,9 @@ inline void overOdmitnutiPoZastaveniPrijmu(ZkousenyVlastnik& z) {
   z.vlastnik().zastavPrijem();
   auto bezela = std::make_shared<std::atomic<bool>>(false);
   const bool prijata = z.pridej([bezela](const Zastaveno&) { bezela->store(true); });
-  if (z.rekneOdmitnuti()) EXPECT_FALSE(prijata);
+  if (z.rekneOdmitnuti()) {
+    EXPECT_FALSE(prijata);
+  }
   z.vlastnik().pozadejZastaveni();
   EXPECT_TRUE(z.vlastnik().pockej(za(kDlouhyTermin)));
   EXPECT_FALSE(bezela->load()) << "work handed over after zastavPrijem() ran";
@@ -83,7 +85,9 @@ inline void overZeZastaveniDojdeKPraci(ZkousenyVlastnik& z) {
   uvolnit->store(true);
   EXPECT_TRUE(skoncila);
   EXPECT_TRUE(zastavena->load()) << "the running work never saw the request to stop";
-  if (!skoncila) EXPECT_TRUE(z.vlastnik().pockej(za(kDlouhyTermin)));
+  if (!skoncila) {
+    EXPECT_TRUE(z.vlastnik().pockej(za(kDlouhyTermin)));
+  }
 }
 
 inline void overTerminPraceCoNeposloucha(ZkousenyVlastnik& z) {
