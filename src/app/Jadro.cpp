@@ -135,7 +135,7 @@ Jadro::Jadro(Zavislosti zavislosti) : z_(std::move(zavislosti)) {
   };
   zd.aktualizujVelikost = [this] { aktualizujVelikost(); };
   // While the wizard's key step shows, a finished dictation goes to it instead of another application.
-  zd.pruvodceCeka = [] { return PruvodceData::zachytavaDiktat; };
+  zd.pruvodceCeka = [this] { return pruvodce_ && pruvodce_->zachytavaDiktat(); };
   zd.pruvodceHotov = [](const std::string& text) {
     sys::Sbernice::sdilena().posli(std::string(PruvodceData::diktatHotov), text);
   };

@@ -123,8 +123,8 @@ int samotestPruvodceUI(const std::string& slozka) {
     if (k.krok == K::mikrofon || k.krok == K::obrazovka || k.krok == K::klavesa) varianty.push_back(true);
     for (const bool splneno : varianty) {
       for (const Vzhled v : {Vzhled::tmavy, Vzhled::svetly}) {
-        PruvodceData::nahled = std::map<K, bool>{{K::mikrofon, splneno}, {K::zpristupneni, splneno}, {K::obrazovka, splneno}};
-        PruvodceData pruvodce;
+        PruvodceData pruvodce(PruvodceData::Zavislosti{
+            .nahled = std::map<K, bool>{{K::mikrofon, splneno}, {K::zpristupneni, splneno}, {K::obrazovka, splneno}}});
         HlavniStav::Sousede sousede;
         sousede.spustPruvodce = [&pruvodce](std::optional<int> od) {
           pruvodce.spustOd(od ? std::optional<std::int64_t>(*od) : std::nullopt);
@@ -142,7 +142,6 @@ int samotestPruvodceUI(const std::string& slozka) {
                                   (v == Vzhled::tmavy ? "tmavy" : "svetly") + ".png";
         radky.push_back(vyfotHlavniOkno(stav, o, v, fs::path(slozka) / nazev, k.cekej_s));
         pruvodce.zastav();
-        PruvodceData::zachytavaDiktat = false;
       }
     }
   }

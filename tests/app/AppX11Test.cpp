@@ -688,7 +688,7 @@ TEST_F(AppTest, KlavesaVPruvodciPlniTestovaciPole) {
   auto& jadro = a.jadro;
   jadro.hlavniStav().otevriPruvodce(3);
   ASSERT_EQ(jadro.pruvodce().krok(), PruvodceKrok::klavesa);
-  ASSERT_TRUE(PruvodceData::zachytavaDiktat);
+  ASSERT_TRUE(jadro.pruvodce().zachytavaDiktat());
   QGuiApplication::clipboard()->setText(QStringLiteral("před diktátem"));
 
   const auto ton = domov.tmp() / "ton.wav";
