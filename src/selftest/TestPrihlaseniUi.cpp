@@ -89,14 +89,12 @@ int samotestPrihlaseniUI(const std::string& cesta) {
   }
 
   int overeni = 0;
-  PrihlaseniData::bezSite = [&overeni] { ++overeni; };
-  PrihlaseniData kod;
+  PrihlaseniData kod(PrihlaseniData::Zavislosti{.bezSite = [&overeni] { ++overeni; }});
   kod.nastavKod("12a");
   kod.nastavKod("12345a6");
   const bool ok = kod.kod() == "123456" && overeni == 1;
   radky.push_back(std::string(ok ? "OK " : "CHYBA ") + "kód jen číslice, 6. číslice spustí ověření (" +
                   std::to_string(overeni) + "×)");
-  PrihlaseniData::bezSite = nullptr;
   return vysledek(radky);
 }
 
