@@ -300,12 +300,14 @@ TEST(TymWidgety, PresunUkazujeUpozorneniZaKazdyNezdar) {
   OrgVyber& v = *vyber.v;
   v.nastavNahled({{"a", "Alfa", "clen", "x"}, {"b", "Beta", "clen", "x"}}, "a", {{"nahravka/1", "b"}});
   std::vector<QString> upozorneni;
-  PresunDoOrg::upozorneni = [&](QWidget*, const QString& text) { upozorneni.push_back(text); };
-  PresunDoOrg kapsle(v, {"nahravka/1"});
+  const auto hotovo = PresunDoOrg::vychoziHotovo(nullptr, [&](QWidget*, const QString& text) {
+    upozorneni.push_back(text);
+  });
+  PresunDoOrg kapsle(v, {"nahravka/1"}, hotovo);
   EXPECT_FALSE(kapsle.isHidden());
   EXPECT_EQ(kapsle.nazev(), "Beta");
   QMenu menu;
-  PresunDoOrg::pridejDoMenu(menu, v, {"nahravka/1"});
+  PresunDoOrg::pridejDoMenu(menu, v, {"nahravka/1"}, hotovo);
   ASSERT_EQ(menu.actions().size(), 1);
   QMenu* pod = menu.actions()[0]->menu();
   ASSERT_TRUE(pod);
@@ -317,7 +319,6 @@ TEST(TymWidgety, PresunUkazujeUpozorneniZaKazdyNezdar) {
   pod->actions()[0]->trigger();
   ASSERT_TRUE(zpracujDokud([&] { return upozorneni.size() == 2; }));
   EXPECT_EQ(upozorneni[0], "Server nejde zastihnout");
-  PresunDoOrg::upozorneni = nullptr;
 
   // An unknown key or a single organisation: nothing to show, no menu entry.
   PresunDoOrg neznama(v, {"video/9"});
