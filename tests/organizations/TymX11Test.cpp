@@ -384,8 +384,8 @@ TEST(TymWidgety, VyberOrganizace) {
 
 TEST(TymWidgety, DetailKopirujePresnyPrepisAZalozky) {
   const std::string prepis = "  **Eva:** Dobrý den.\n\nJan: ahoj  \n";
-  TymDetail::nahled = TymDetailData{"", "", "# Shrnutí", prepis, std::nullopt, true, std::nullopt};
   TymDetail d(nullptr);
+  d.nastavNahled(TymDetailData{"", "", "# Shrnutí", prepis, std::nullopt, true, std::nullopt});
   d.resize(700, 500);
   d.show();
   auto n = nahravka("1", "2025-03-03T08:05:00Z");
@@ -411,15 +411,13 @@ TEST(TymWidgety, DetailKopirujePresnyPrepisAZalozky) {
   d.prehraj();
   EXPECT_EQ(otevreno.toString(), "https://app.example/n/2");
   // Blank texts: "Čeká na přepis", yet the copy button stays for the untrimmed transcript.
-  TymDetail::nahled = TymDetailData{"", "", " \n", "\n \n", std::nullopt, std::nullopt, std::nullopt};
+  d.nastavNahled(TymDetailData{"", "", " \n", "\n \n", std::nullopt, std::nullopt, std::nullopt});
   d.nastav(nahravka("3", {}));
   EXPECT_EQ(d.zprava(), "Čeká na přepis");
   EXPECT_TRUE(d.maKopirovat());
-  TymDetail::nahled.reset();
 }
 
 TEST(TymWidgety, SeznamStavAKlavesy) {
-  TymVKnihovne::nahledTym.reset();
   Vyber vyber;
   TymData data;
   std::optional<TymNahravka> vybrana;
