@@ -236,9 +236,8 @@ TEST_F(NastaveniViewTest, UcetPrihlasitNikdyNeodhlasi) {
 }
 
 TEST_F(NastaveniViewTest, OrganizaceNactenaPriUkazaniAPrepnuti) {
-  NastaveniData::nahledZalozka = 1;
   data = std::make_unique<NastaveniData>();
-  NastaveniData::nahledZalozka = 0;
+  data->nastavZalozku(1);  // the settings screen opens on the organisation tab
   auto& v = postav();
   EXPECT_TRUE(test::zpracujDokud([&] { return v.org().stav().has_value(); }));
   EXPECT_EQ(nacteniOrg, 1);
