@@ -17,7 +17,6 @@
 #include "account/ui/PruvodceView.h"
 #include "main-window/HlavniStav.h"
 #include "main-window/ui/HlavniOkno.h"
-#include "organizations/OrgVyber.h"
 #include "platform/ui/VzhledPlochy.h"
 #include "shell/NastaveniData.h"
 
@@ -134,7 +133,7 @@ int samotestPruvodceUI(const std::string& slozka) {
         if (k.krok == K::obrazovka && !splneno && v == Vzhled::tmavy) pruvodce.nastavObrazovkaRestart(true);
         ObrazovkyOkna o;
         o.pruvodce = [&pruvodce, &nastaveni](QWidget* rodic, Vzhled vz) -> QWidget* {
-          return new PruvodceView(pruvodce, nastaveni, OrgVyber::sdileny(), vz, {}, rodic);
+          return new PruvodceView(pruvodce, nastaveni, nullptr, vz, {}, rodic);
         };
         const std::string nazev = std::string(k.nazev) + (splneno ? "-splneno" : "") + "-" +
                                   (v == Vzhled::tmavy ? "tmavy" : "svetly") + ".png";
