@@ -179,8 +179,8 @@ void PrihlaseniData::over() {
   pracuje_ = true;
   chyba_.reset();
   emit zmeneno();
-  if (bezSite) {
-    bezSite();
+  if (z_.bezSite) {
+    z_.bezSite();
     return;
   }
   posliNaPozadi(PrihlaseniAPI::pozadavek("api/prihlaseni/over", {{"email", normalizovanyEmail()}, {"kod", kod_}}),

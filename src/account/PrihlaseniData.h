@@ -32,9 +32,12 @@ class PrihlaseniData final : public QObject {
 
   struct Zavislosti {
     // Where the requests run (the application's owner of background work); the model's own without one.
-    sys::UlohyNaPozadi::Spoustec naPozadi;
+    sys::UlohyNaPozadi::Spoustec naPozadi{};
     // Sends one request, blocking (a worker thread); net::proved without one.
-    std::function<net::Odpoved(const net::Pozadavek&, std::stop_token)> posli;
+    std::function<net::Odpoved(const net::Pozadavek&, std::stop_token)> posli{};
+    // A self-test's hook: when set, the code check calls it instead of asking the service (and `pracuje`
+    // stays on).
+    std::function<void()> bezSite{};
   };
 
   // The texts the form shows.
@@ -43,10 +46,6 @@ class PrihlaseniData final : public QObject {
   static constexpr const char* kSpatnyKod = "Špatný kód.";
   static constexpr const char* kNeulozeno = "Přihlášení se nepodařilo uložit.";
   static constexpr const char* kNeplatnyKod = "Neplatný kód.";
-
-  // A self-test's hook: while set, the code check calls it instead of asking the service (and `pracuje`
-  // stays on). Main thread only.
-  static inline std::function<void()> bezSite;
 
   // Reads "ucetEmail" into the address.
   PrihlaseniData();

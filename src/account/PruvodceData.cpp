@@ -62,8 +62,8 @@ bool splnenoV(const StavOpravneni& s, PruvodceKrok k) {
 bool PruvodceData::splneno(PruvodceKrok k) const { return splnenoV(stav_, k); }
 
 void PruvodceData::zjistiAPak(std::function<void(StavOpravneni pred)> potom) {
-  if (nahled) {
-    const auto& n = *nahled;
+  if (z_.nahled) {
+    const auto& n = *z_.nahled;
     const auto je = [&n](PruvodceKrok k) {
       const auto it = n.find(k);
       return it != n.end() && it->second;
@@ -121,7 +121,7 @@ void PruvodceData::spust(std::optional<PruvodceKrok> od) {
   zjisti();
   if (z_.nactiOrganizace) z_.nactiOrganizace();
   zastavPoll();
-  if (!nahled) {
+  if (!z_.nahled) {
     std::weak_ptr<bool> zije = zije_;
     zrusPoll_ = z_.opakuj(kPoll, [this, zije] {
       if (zije.lock()) poll();
@@ -178,8 +178,8 @@ void PruvodceData::zpet() {
 }
 
 void PruvodceData::hlidejDiktat() {
-  zachytavaDiktat = krok_ == PruvodceKrok::klavesa;
-  if (!zachytavaDiktat) diktat_.reset();
+  zachytavaDiktat_ = krok_ == PruvodceKrok::klavesa;
+  if (!zachytavaDiktat_) diktat_.reset();
 }
 
 void PruvodceData::povolMikrofon() {
@@ -244,7 +244,7 @@ void PruvodceData::zastavPoll() {
 void PruvodceData::zastav() {
   bezi_ = false;
   zastavPoll();
-  zachytavaDiktat = false;
+  zachytavaDiktat_ = false;
   emit zmeneno();
 }
 

@@ -45,26 +45,24 @@ class PruvodceData final : public QObject {
     // The permission probes; without them (and without `nahled`) nothing is granted.
     Opravneni* opravneni = nullptr;
     // Runs `prace` once, `za` from now, on the main thread (default: a Qt timer).
-    std::function<void(std::chrono::milliseconds za, std::function<void()> prace)> pozdeji;
+    std::function<void(std::chrono::milliseconds za, std::function<void()> prace)> pozdeji{};
     // Runs `prace` every `kazdych` until the returned function is called (default: a Qt timer).
-    std::function<std::function<void()>(std::chrono::milliseconds kazdych, std::function<void()> prace)> opakuj;
+    std::function<std::function<void()>(std::chrono::milliseconds kazdych, std::function<void()> prace)> opakuj{};
     // The bus the dictation posts "pruvodceDiktatHotov" on (nullptr: the program's).
     sys::Sbernice* sbernice = nullptr;
     // Reloads the user's organisations now: when the wizard starts (the organisation step shows a fresh list)
     // and after each choice of another organisation while it runs (the connector step shows that one's address).
-    std::function<void()> nactiOrganizace;
+    std::function<void()> nactiOrganizace{};
     // Starts a new instance of the program, which resumes the stored step, and ends this one; false when
     // it refused (a recording or dictation runs) or could not start one.
-    std::function<bool()> restartuj;
+    std::function<bool()> restartuj{};
+    // The self-tests' permission states: while set, the flags come from here (a missing step is false) and
+    // no poll runs.
+    std::optional<std::map<PruvodceKrok, bool>> nahled{};
   };
 
   // The notice a finished test dictation is posted with (its text as the data).
   static constexpr std::string_view diktatHotov = "pruvodceDiktatHotov";
-  // True exactly while the key step shows: the dictation then posts its text instead of typing it.
-  static inline bool zachytavaDiktat = false;
-  // The self-tests' permission states: while set, the flags come from here (a missing step is false) and
-  // no poll runs.
-  static inline std::optional<std::map<PruvodceKrok, bool>> nahled;
 
   static constexpr std::chrono::milliseconds kPoll{1000};
   static constexpr std::chrono::milliseconds kPosun{700};
@@ -81,6 +79,9 @@ class PruvodceData final : public QObject {
   PruvodceData& operator=(const PruvodceData&) = delete;
 
   PruvodceKrok krok() const { return krok_; }
+  // True exactly while the key step of a started wizard shows: the dictation then posts its text instead of
+  // typing it.
+  bool zachytavaDiktat() const { return zachytavaDiktat_; }
   bool mikrofon() const { return stav_.mikrofon; }
   bool zpristupneni() const { return stav_.zpristupneni; }
   bool obrazovka() const { return stav_.obrazovka; }
@@ -136,6 +137,7 @@ class PruvodceData final : public QObject {
   PruvodceKrok krok_ = PruvodceKrok::mikrofon;
   StavOpravneni stav_;
   bool obrazovkaRestart_ = false;
+  bool zachytavaDiktat_ = false;
   std::optional<std::string> diktat_;
   std::optional<std::string> hlaska_;
   // The step is chosen by the first answer of the probes.

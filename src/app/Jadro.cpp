@@ -78,7 +78,10 @@ Jadro::Jadro(Zavislosti zavislosti)
     if (zobrazeni_) zobrazeni_->aktualizujVelikost();
   };
   // While the wizard's key step shows, a finished dictation goes to it instead of another application.
-  zd.pruvodceCeka = [] { return PruvodceData::zachytavaDiktat; };
+  zd.pruvodceCeka = [this] {
+    const auto* pruvodce = ucet_ ? ucet_->pruvodceJeLiUz() : nullptr;
+    return pruvodce && pruvodce->zachytavaDiktat();
+  };
   zd.pruvodceHotov = [](const std::string& text) {
     sys::Sbernice::sdilena().posli(std::string(PruvodceData::diktatHotov), text);
   };

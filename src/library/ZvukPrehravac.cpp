@@ -9,9 +9,6 @@
 
 namespace tyrka {
 
-std::optional<double> ZvukPrehravac::nahledPozice;
-std::atomic<int> ZvukPrehravac::nahledVln{0};
-
 ZvukPrehravac::ZvukPrehravac(std::unique_ptr<MotorPrehravace> motor, QUrl url, OkoliPrehravace okoli)
     : motor_(std::move(motor)), url_(std::move(url)), okoli_(std::move(okoli)) {
   std::weak_ptr<int> zivy = zivot_;
@@ -24,7 +21,7 @@ ZvukPrehravac::ZvukPrehravac(std::unique_ptr<MotorPrehravace> motor, QUrl url, O
         if (zivy.expired() || !std::isfinite(delka)) return;
         nastavDelku(delka);
         // The picture runs' start position applies to the recording's own file, not to a swapped sound.
-        if (*prvniDelka && nahledPozice) skoc(delka * *nahledPozice);
+        if (*prvniDelka && okoli_.nahledPozice) skoc(delka * *okoli_.nahledPozice);
         *prvniDelka = false;
       },
       // A file that can no longer be read (moved away while it played) just stops the player.
@@ -108,16 +105,16 @@ void ZvukPrehravac::nastavRychlost(float rychlost) {
 
 void ZvukPrehravac::nactiVlnu(bool video) {
   if (!okoli_.vlna || !url_.isLocalFile()) {
-    ++nahledVln;
+    if (okoli_.poVlne) okoli_.poVlne();
     return;
   }
   std::weak_ptr<int> zivy = zivot_;
-  okoli_.vlna(Cesta(url_.toLocalFile().toStdString()), video, [this, zivy](std::optional<Vlna> vlna) {
+  okoli_.vlna(Cesta(url_.toLocalFile().toStdString()), video, [this, zivy, poVlne = okoli_.poVlne](std::optional<Vlna> vlna) {
     if (!zivy.expired() && vlna && (!vlna_ || *vlna_ != *vlna)) {
       vlna_ = std::move(vlna);
       emit zmeneno();
     }
-    ++nahledVln;
+    if (poVlne) poVlne();
   });
 }
 

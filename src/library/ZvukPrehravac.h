@@ -13,7 +13,6 @@
 // Held by shared_ptr: the pane that shows it owns it, the main window holds it strongly as its full-window video
 // and weakly as the player its keys drive. Main thread only, unless a member says otherwise.
 
-#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -46,6 +45,14 @@ struct OkoliPrehravace {
   std::function<void(const Cesta&)> odstranPolozku;
   // Runs work on the main thread (a finished swap). Empty: sys::naHlavnimVlakne.
   std::function<void(std::function<void()>)> naHlavnim;
+
+  // The picture self-tests' poses; the program leaves them empty.
+  // A start fraction: the player goes to this fraction of its length once the length is known.
+  std::optional<double> nahledPozice;
+  // Called on the main thread after every finished waveform load, with or without a waveform.
+  std::function<void()> poVlne;
+  // A video pane opens its player full-window when it first shows (with a main window).
+  bool nahledRozbalit = false;
 };
 
 class ZvukPrehravac final : public QObject, public OvladanyPrehravac {
@@ -56,12 +63,6 @@ class ZvukPrehravac final : public QObject, public OvladanyPrehravac {
 
   // The speeds of the speed menu, in order.
   static constexpr float rychlosti[] = {0.75f, 1.0f, 1.25f, 1.5f, 1.75f, 2.0f};
-  // A start fraction for picture runs: every new player goes to this fraction of its length once the length
-  // is known. Only the library preview self-test sets it.
-  static std::optional<double> nahledPozice;
-  // Finished waveform loads, with or without a waveform (the preview self-test waits for them). Any thread.
-  static std::atomic<int> nahledVln;
-
   // Plays `url` (a local file or an http(s) address) through `motor`, an engine already opened on it. Main thread.
   ZvukPrehravac(std::unique_ptr<MotorPrehravace> motor, QUrl url, OkoliPrehravace okoli = {});
   // Pauses, stops and joins a running swap, removes the swapped file.
@@ -71,6 +72,7 @@ class ZvukPrehravac final : public QObject, public OvladanyPrehravac {
 
   // ---- the published state (zmeneno() after each change) ----
   const QUrl& url() const { return url_; }
+  const OkoliPrehravace& okoli() const { return okoli_; }
   double cas() const override { return cas_; }  // position in seconds
   double delka() const { return delka_; }      // length in seconds; 0 until known
   bool hraje() const { return hraje_; }

@@ -10,8 +10,6 @@ namespace tyrka {
 
 namespace {
 
-OrgVyber* sdilenyVyber = nullptr;  // main thread only
-
 constexpr std::string_view kSpatnaNahravka = "Špatná nahrávka";
 
 // The reply of "/api/org/moje": a list of objects with the texts "typ", "id" and "org"; the first entry of a
@@ -44,14 +42,9 @@ OrgVyber::OrgVyber(Zavislosti zavislosti)
     };
   }
   if (!z_.sbernice) z_.sbernice = &sys::Sbernice::sdilena();
-  if (!sdilenyVyber) sdilenyVyber = this;
 }
 
-OrgVyber::~OrgVyber() {
-  if (sdilenyVyber == this) sdilenyVyber = nullptr;
-}
-
-OrgVyber* OrgVyber::sdileny() { return sdilenyVyber; }
+OrgVyber::~OrgVyber() = default;
 
 std::chrono::steady_clock::time_point OrgVyber::ted() const {
   return z_.hodiny ? z_.hodiny() : std::chrono::steady_clock::now();

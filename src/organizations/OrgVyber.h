@@ -2,8 +2,8 @@
 // The organisation chooser: the one object that knows the user's organisations, which one is active, the
 // organisation's connector address and where each of the user's own recordings sits on the service. It
 // loads this from the service, makes another organisation active at the user's choice, and moves a
-// recording to another organisation. The bar's menu, the library, the web library, the settings window and
-// the first-run wizard all read the application's one instance (`sdileny()`); the application core owns it.
+// recording to another organisation. The application core owns the one instance and hands it to the bar's
+// menu, the library, the web library, the settings window and the first-run wizard.
 //
 //   OrgVyber vyber;                       // the application core, for the life of the program
 //   vyber.nacti(true);                    // at launch when signed in
@@ -70,10 +70,6 @@ class OrgVyber final : public QObject {
   ~OrgVyber() override;
   OrgVyber(const OrgVyber&) = delete;
   OrgVyber& operator=(const OrgVyber&) = delete;
-
-  // The application's instance: the first chooser made and not yet destroyed (the application core makes
-  // it at launch); nothing without one (headless modes). Main thread only.
-  static OrgVyber* sdileny();
 
   // ---- published state; `zmeneno` follows every change ----
   const std::vector<OrgPolozka>& organizace() const { return organizace_; }  // the service's order

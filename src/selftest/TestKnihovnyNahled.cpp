@@ -310,7 +310,6 @@ int samotestNahleduKnihovny(const std::string& zakladniCesta) {
   z.replace_extension();
   const std::string zaklad = z.string();
   const bool zivy = std::getenv("ZRM_NAHLED_ZIVY") != nullptr;
-  ZvukPrehravac::nahledPozice = 0.5;
 
   // The players get their waveforms from a queue of their own, as in the program.
   FrontaVln vlny;
@@ -322,13 +321,17 @@ int samotestNahleduKnihovny(const std::string& zakladniCesta) {
     return ZvukVidea::polozka(video, zvuk, stop);
   };
   detail.prehravac.odstranPolozku = [](const fs::path& polozka) { ZvukVidea::odstranPolozku(polozka); };
+  // Every player starts half-way and counts its finished waveform loads.
+  detail.prehravac.nahledPozice = 0.5;
+  int nahledVln = 0;
+  detail.prehravac.poVlne = [&nahledVln] { ++nahledVln; };
 
   std::vector<std::string> radky;
   for (const Snimek& s : kPlan) {
     if (s.jenSeZivym && !zivy) continue;
     const std::string pripona = s.pripona;
-    Detail::nahledZalozka = pripona == "-prepis" ? 1 : 0;
-    VideoView::nahledRozbalit = pripona == "-video-velke";
+    detail.nahledZalozka = pripona == "-prepis" ? 1 : 0;
+    detail.prehravac.nahledRozbalit = pripona == "-video-velke";
     const fs::path vybrat = s.vyber == Vyber::video0     ? k.videa[0]
                             : s.vyber == Vyber::schuzka0 ? k.schuzky[0]
                                                          : k.schuzky[1];
@@ -384,7 +387,7 @@ int samotestNahleduKnihovny(const std::string& zakladniCesta) {
 
       const bool cekaNaVlnu =
           pripona.empty() || pripona == "-prepis" || pripona == "-video" || pripona == "-video-velke" || pripona == "-zivy";
-      const int vlnPred = ZvukPrehravac::nahledVln;
+      const int vlnPred = nahledVln;
       const fs::path cesta = zaklad + pripona + (v == Vzhled::tmavy ? "-tmavy" : "-svetly") + ".png";
       // The picture is taken once the window shows what it names (and the waveform, where it has one).
       std::string chybi = "obsah nezkontrolován";
@@ -394,10 +397,10 @@ int samotestNahleduKnihovny(const std::string& zakladniCesta) {
       };
       std::string radek = vyfotHlavniOkno(stav, obrazovky, v, cesta, 1.0, [&] {
         const bool obsah = ukazuje();
-        return obsah && (!cekaNaVlnu || ZvukPrehravac::nahledVln != vlnPred);
+        return obsah && (!cekaNaVlnu || nahledVln != vlnPred);
       });
       if (!chybi.empty() && zacina(radek, "OK ")) radek = "CHYBA " + radek.substr(3) + " (" + chybi + ")";
-      if (cekaNaVlnu && ZvukPrehravac::nahledVln == vlnPred) radek += " (vlna nedopočítaná)";
+      if (cekaNaVlnu && nahledVln == vlnPred) radek += " (vlna nedopočítaná)";
       radky.push_back(radek);
     }
   }

@@ -100,7 +100,6 @@ int samotestNastaveniUi(const std::string& zaklad, const QMenu& menu, HlavniStav
   };
   std::vector<std::string> radky;
   for (const auto& o : plan) {
-    NastaveniData::nahledZalozka = o.zalozka;
     // The settings as the native screen, not inside the web library.
     NastaveniView::ulozPuvodniKnihovnu(true);
     data.nastavZalozku(o.zalozka);

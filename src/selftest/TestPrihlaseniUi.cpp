@@ -17,7 +17,6 @@
 #include "account/ui/PruvodceView.h"
 #include "main-window/HlavniStav.h"
 #include "main-window/ui/HlavniOkno.h"
-#include "organizations/OrgVyber.h"
 #include "platform/ui/VzhledPlochy.h"
 #include "shell/NastaveniData.h"
 
@@ -89,14 +88,12 @@ int samotestPrihlaseniUI(const std::string& cesta) {
   }
 
   int overeni = 0;
-  PrihlaseniData::bezSite = [&overeni] { ++overeni; };
-  PrihlaseniData kod;
+  PrihlaseniData kod(PrihlaseniData::Zavislosti{.bezSite = [&overeni] { ++overeni; }});
   kod.nastavKod("12a");
   kod.nastavKod("12345a6");
   const bool ok = kod.kod() == "123456" && overeni == 1;
   radky.push_back(std::string(ok ? "OK " : "CHYBA ") + "kód jen číslice, 6. číslice spustí ověření (" +
                   std::to_string(overeni) + "×)");
-  PrihlaseniData::bezSite = nullptr;
   return vysledek(radky);
 }
 
@@ -123,8 +120,8 @@ int samotestPruvodceUI(const std::string& slozka) {
     if (k.krok == K::mikrofon || k.krok == K::obrazovka || k.krok == K::klavesa) varianty.push_back(true);
     for (const bool splneno : varianty) {
       for (const Vzhled v : {Vzhled::tmavy, Vzhled::svetly}) {
-        PruvodceData::nahled = std::map<K, bool>{{K::mikrofon, splneno}, {K::zpristupneni, splneno}, {K::obrazovka, splneno}};
-        PruvodceData pruvodce;
+        PruvodceData pruvodce(PruvodceData::Zavislosti{
+            .nahled = std::map<K, bool>{{K::mikrofon, splneno}, {K::zpristupneni, splneno}, {K::obrazovka, splneno}}});
         HlavniStav::Sousede sousede;
         sousede.spustPruvodce = [&pruvodce](std::optional<int> od) {
           pruvodce.spustOd(od ? std::optional<std::int64_t>(*od) : std::nullopt);
@@ -136,13 +133,12 @@ int samotestPruvodceUI(const std::string& slozka) {
         if (k.krok == K::obrazovka && !splneno && v == Vzhled::tmavy) pruvodce.nastavObrazovkaRestart(true);
         ObrazovkyOkna o;
         o.pruvodce = [&pruvodce, &nastaveni](QWidget* rodic, Vzhled vz) -> QWidget* {
-          return new PruvodceView(pruvodce, nastaveni, OrgVyber::sdileny(), vz, {}, rodic);
+          return new PruvodceView(pruvodce, nastaveni, nullptr, vz, {}, rodic);
         };
         const std::string nazev = std::string(k.nazev) + (splneno ? "-splneno" : "") + "-" +
                                   (v == Vzhled::tmavy ? "tmavy" : "svetly") + ".png";
         radky.push_back(vyfotHlavniOkno(stav, o, v, fs::path(slozka) / nazev, k.cekej_s));
         pruvodce.zastav();
-        PruvodceData::zachytavaDiktat = false;
       }
     }
   }

@@ -64,9 +64,9 @@ std::vector<TymNahravka> nactiTym() {
 }
 
 // The library window in an appearance, rendered to the picture path; "OK <path>" on success.
-bool vyfot(const std::string& predpona, const std::string& nazev, Vzhled v, OrgVyber& vyber) {
+// The team views show `nahled`, under the "Tým" filter.
+bool vyfot(const std::string& predpona, const std::string& nazev, Vzhled v, OrgVyber& vyber, const NahledTymu& nahled) {
   ::setenv("ZRM_VZHLED", v == Vzhled::tmavy ? "tmavy" : "svetly", 1);
-  KnihovnaView::nahledFiltr = kFiltrTym;
   ui::OknoMimoObrazovku okno(QRect(-5000, -5000, 920, 600));
   okno.setWindowTitle(QStringLiteral("Knihovna nahrávek"));
   QPalette p = okno.palette();
@@ -75,9 +75,10 @@ bool vyfot(const std::string& predpona, const std::string& nazev, Vzhled v, OrgV
   okno.setAutoFillBackground(true);
   KnihovnaData data;
   // The picture shows the organisations given to the chooser: showing the library loads none.
-  SlotyKnihovny sloty = slotyOrganizace(vyber, {});
+  SlotyKnihovny sloty = slotyOrganizace(vyber, {}, nahled);
   sloty.poZobrazeni = nullptr;
   auto* knihovna = new KnihovnaView(data, nullptr, std::move(sloty), OkoliDetailu{}, &okno);
+  knihovna->nastavFiltr(kFiltrTym);
   knihovna->nastavVzhled(v);
   knihovna->setGeometry(0, 0, 920, 600);
   okno.show();
@@ -120,12 +121,11 @@ int samotestTymu(const std::string& predpona) {
     }
   });
   vypis("tým: " + std::to_string(tym.size()) + " nahrávek, detail: " + (detail ? detail->nazev : std::string("-")));
-  TymVKnihovne::nahledTym = tym;
-  TymDetail::nahled = detail;
+  const NahledTymu nahled{tym, detail};
   bool ok = !tym.empty();
   OrgVyber vyber;
-  ok = vyfot(predpona, "tmavy", Vzhled::tmavy, vyber) && ok;
-  ok = vyfot(predpona, "svetly", Vzhled::svetly, vyber) && ok;
+  ok = vyfot(predpona, "tmavy", Vzhled::tmavy, vyber, nahled) && ok;
+  ok = vyfot(predpona, "svetly", Vzhled::svetly, vyber, nahled) && ok;
   return ok ? 0 : 1;
 }
 
@@ -169,22 +169,21 @@ int samotestMultiorg(const std::string& predpona) {
   bool ok = true;
   // A chooser of this run's own: its lists are set here, it loads nothing.
   OrgVyber vyber;
-  auto pripravNahled = [&] {
-    TymVKnihovne::nahledTym = tym;
-    TymDetail::nahled = TymDetailData{};
-  };
+  // The team records of the organisation loaded last, each with an empty detail.
+  NahledTymu nahled;
+  auto pripravNahled = [&] { nahled = NahledTymu{tym, TymDetailData{}}; };
   const StavOrg prvni = *stav;
   vyber.nastavNahled(*prvni.organizace, prvni.org.id, {});
   vyber.nastavOtevreno(true);
   pripravNahled();
-  ok = vyfot(predpona, "otevreno-tmavy", Vzhled::tmavy, vyber) && ok;
-  ok = vyfot(predpona, "otevreno-svetly", Vzhled::svetly, vyber) && ok;
+  ok = vyfot(predpona, "otevreno-tmavy", Vzhled::tmavy, vyber, nahled) && ok;
+  ok = vyfot(predpona, "otevreno-svetly", Vzhled::svetly, vyber, nahled) && ok;
   vyber.nastavOtevreno(false);
   std::map<std::string, std::string> moje;
   for (const auto& n : tym) moje[n.klicPresunu()] = prvni.org.id;
   vyber.nastavNahled(*prvni.organizace, prvni.org.id, moje);
-  ok = vyfot(predpona, "kapsle-detail-tmavy", Vzhled::tmavy, vyber) && ok;
-  ok = vyfot(predpona, "kapsle-detail-svetly", Vzhled::svetly, vyber) && ok;
+  ok = vyfot(predpona, "kapsle-detail-tmavy", Vzhled::tmavy, vyber, nahled) && ok;
+  ok = vyfot(predpona, "kapsle-detail-svetly", Vzhled::svetly, vyber, nahled) && ok;
 
   std::optional<OrgPolozka> jina;
   for (const auto& o : *prvni.organizace)
@@ -207,7 +206,7 @@ int samotestMultiorg(const std::string& predpona) {
     }
     vyber.nastavNahled(*prvni.organizace, jina->id, moje);
     pripravNahled();
-    ok = vyfot(predpona, jina->id + "-tmavy", Vzhled::tmavy, vyber) && ok;
+    ok = vyfot(predpona, jina->id + "-tmavy", Vzhled::tmavy, vyber, nahled) && ok;
   }
   vratZpet();
   return ok ? 0 : 1;

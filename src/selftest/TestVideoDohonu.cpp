@@ -47,8 +47,6 @@ void telo(Zprava& r, const std::filesystem::path& koren, const std::filesystem::
     }
     sys::zapisAtomicky(video.string() + ".nazev", "Test dohnání videa (smazat)");
     DohanecVidei::oznac(video);
-    KusyVidea::nastavOdstupy({0.2, 0.2, 0.2, 0.2, 0.2});
-    KusyVidea::nastavPauzyKol({1, 1, 1});
     hashe = KusyVidea::hashe(video);
   } catch (const std::exception& e) {
     r.over(false, std::string("výjimka: ") + e.what());
@@ -57,11 +55,15 @@ void telo(Zprava& r, const std::filesystem::path& koren, const std::filesystem::
   const std::size_t p = hashe.size();
   r.poznamka("video " + video.filename().string() + ", kusů " + std::to_string(p));
 
+  // Short waits between attempts and rounds.
+  KusyVidea::Zavislosti kusy{.pauzyKol = {1, 1, 1}, .odstupy = {0.2, 0.2, 0.2, 0.2, 0.2}};
+
   // A: piece 1 fails three times with 400, piece 2 always loses its connection.
-  KusyVidea::nastavSimulaciChyb({{1, {3, 400}}, {2, {1000, 0}}});
+  kusy.simulace = std::make_shared<KusyVidea::SimulaceChyb>(
+      std::map<std::int64_t, KusyVidea::Simulace>{{1, {3, 400}}, {2, {1000, 0}}});
   bool vzdal = false;
   try {
-    KusyVidea::dokonci(video, "Test dohnání videa (smazat)", std::nullopt, *token, {});
+    KusyVidea::dokonci(video, "Test dohnání videa (smazat)", std::nullopt, *token, {}, {}, {}, {}, kusy);
   } catch (const std::exception& e) {
     vzdal = true;
     r.poznamka("A: vzdal se: " + KusyVidea::popis(e));
@@ -87,11 +89,11 @@ void telo(Zprava& r, const std::filesystem::path& koren, const std::filesystem::
   r.over(DohanecVidei::cekajici(koren, std::chrono::system_clock::now()).size() == 1, "A: video čeká na dohnání");
 
   // B: the catch-up, with piece 2 failing through the whole first round and twice more in the second.
-  KusyVidea::nastavSimulaciChyb({{2, {8, 499}}});
+  kusy.simulace = std::make_shared<KusyVidea::SimulaceChyb>(std::map<std::int64_t, KusyVidea::Simulace>{{2, {8, 499}}});
   const auto zacatek = std::chrono::steady_clock::now();
-  const int dohnano = DohanecVidei::dohon(koren, *token, {});
+  const int dohnano = DohanecVidei::dohon(koren, *token, {}, {}, {}, kusy);
   const double trvani = std::chrono::duration<double>(std::chrono::steady_clock::now() - zacatek).count();
-  const auto simulace = KusyVidea::simulaceChyb();
+  const auto simulace = kusy.simulace->zbyva();
   const bool vycerpano = simulace.count(2) && simulace.at(2).pocet == 0;
   char sekundy[32];
   std::snprintf(sekundy, sizeof sekundy, "%.1f", trvani);

@@ -17,8 +17,7 @@ NastaveniData::NastaveniData(Zavislosti zavislosti, QObject* rodic)
       z_(std::move(zavislosti)),
       vlakna_(std::make_unique<sys::Vlakna>("nastavení")),
       klavesa_(diktovaciKlavesa()),
-      prepis_(prepisDiktovani()),
-      zalozka_(nahledZalozka) {}
+      prepis_(prepisDiktovani()) {}
 
 NastaveniData::~NastaveniData() = default;
 

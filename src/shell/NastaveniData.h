@@ -41,9 +41,6 @@ class NastaveniData final : public QObject {
     std::function<StavClaude(bool znovu)> sondaClaude;
   };
 
-  // The settings tab a newly created model shows first; only the settings self-test changes it.
-  static inline int nahledZalozka = 0;
-
   // Takes the dictation key and mode from the store; everything else keeps its initial value until
   // nacti() runs.
   NastaveniData();
@@ -125,7 +122,7 @@ class NastaveniData final : public QObject {
   bool uklidBezi_ = false;
   std::optional<std::string> uklidHlaska_;
   std::map<Oznameni, bool> oznameni_;
-  int zalozka_;
+  int zalozka_ = 0;
   std::optional<std::string> email_;
 };
 

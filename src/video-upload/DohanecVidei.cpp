@@ -126,7 +126,7 @@ void DohanecVidei::nastavHodiny(std::function<std::chrono::system_clock::time_po
 
 int DohanecVidei::dohon(const std::filesystem::path& koren, const std::string& token,
                         const std::set<std::string>& preskoc, std::stop_token stop,
-                        const KusyVidea::ShrnutiPripraveno& shrnutiPripraveno) {
+                        const KusyVidea::ShrnutiPripraveno& shrnutiPripraveno, const KusyVidea::Zavislosti& kusy) {
   {
     std::lock_guard l(zamek);
     if (bezi) return 0;
@@ -150,7 +150,7 @@ int DohanecVidei::dohon(const std::filesystem::path& koren, const std::string& t
       if (const auto s = media::delkaSouboru(video); s && std::isfinite(*s)) delka = static_cast<std::int64_t>(*s);
       zapisDoLogu("video " + jmeno + ": doháním odeslání na server");
       try {
-        const auto odkaz = KusyVidea::dokonci(video, nazev, delka, token, {}, stop, {}, shrnutiPripraveno);
+        const auto odkaz = KusyVidea::dokonci(video, nazev, delka, token, {}, stop, {}, shrnutiPripraveno, kusy);
         if (!KusyVidea::ulozOdkaz(video, odkaz)) {
           zapisDoLogu("video " + jmeno + ": odkaz se nepodařilo uložit, zkusím později");
           continue;

@@ -35,24 +35,12 @@ namespace {
 
 struct Nastaveni {
   std::mutex mutex;
-  std::vector<double> pauzyKol{10, 30, 60};
-  std::vector<double> odstupy{2, 5, 15, 30, 60};
   KusyVidea::Cekani cekani;
 };
 
 Nastaveni& nastaveni() {
   static Nastaveni n;
   return n;
-}
-
-struct Simulace {
-  std::mutex zamekSimulace;
-  std::map<std::int64_t, KusyVidea::Simulace> mapa;
-};
-
-Simulace& simulace() {
-  static Simulace s;
-  return s;
 }
 
 bool cekejVychozi(double sekund, std::stop_token stop) {
@@ -190,31 +178,18 @@ struct Vlakna {
 
 }  // namespace
 
-// ---- Settings --------------------------------------------------------------------------------------------
+// ---- Failure simulation and waits ------------------------------------------------------------------------
 
-std::vector<double> KusyVidea::pauzyKol() {
-  std::lock_guard l(nastaveni().mutex);
-  return nastaveni().pauzyKol;
+std::optional<int> SimulaceChybKusu::selze(std::int64_t i) {
+  std::lock_guard l(zamek_);
+  const auto it = mapa_.find(i);
+  if (it == mapa_.end() || it->second.pocet <= 0) return std::nullopt;
+  --it->second.pocet;
+  return it->second.kod;
 }
-void KusyVidea::nastavPauzyKol(std::vector<double> pauzy) {
-  std::lock_guard l(nastaveni().mutex);
-  nastaveni().pauzyKol = std::move(pauzy);
-}
-std::vector<double> KusyVidea::odstupy() {
-  std::lock_guard l(nastaveni().mutex);
-  return nastaveni().odstupy;
-}
-void KusyVidea::nastavOdstupy(std::vector<double> odstupy) {
-  std::lock_guard l(nastaveni().mutex);
-  nastaveni().odstupy = std::move(odstupy);
-}
-void KusyVidea::nastavSimulaciChyb(std::map<std::int64_t, Simulace> mapa) {
-  std::lock_guard l(simulace().zamekSimulace);
-  simulace().mapa = std::move(mapa);
-}
-std::map<std::int64_t, KusyVidea::Simulace> KusyVidea::simulaceChyb() {
-  std::lock_guard l(simulace().zamekSimulace);
-  return simulace().mapa;
+std::map<std::int64_t, SimulaceKusu> SimulaceChybKusu::zbyva() const {
+  std::lock_guard l(zamek_);
+  return mapa_;
 }
 void KusyVidea::nastavCekani(Cekani cekani) {
   std::lock_guard l(nastaveni().mutex);
@@ -296,17 +271,10 @@ std::map<std::int64_t, std::string> KusyVidea::naServeru(const std::string& id, 
 }
 
 void KusyVidea::posliJednou(const std::string& data, std::int64_t i, const std::string& id, const std::string& token,
-                            const std::string& zaklad, std::stop_token stop) {
-  {
-    std::unique_lock l(simulace().zamekSimulace);
-    const auto it = simulace().mapa.find(i);
-    if (it != simulace().mapa.end() && it->second.pocet > 0) {
-      --it->second.pocet;
-      const int kod = it->second.kod;
-      l.unlock();
-      if (kod != 0) throw Sdileni::Chyba::server(kod, "simulace");
-      throw net::ChybaSite(net::ChybaPrenosu::spojeniPreruseno, "spojení přerušeno (simulace)");
-    }
+                            const std::string& zaklad, std::stop_token stop, SimulaceChyb* simulace) {
+  if (const auto kod = simulace ? simulace->selze(i) : std::nullopt) {
+    if (*kod != 0) throw Sdileni::Chyba::server(*kod, "simulace");
+    throw net::ChybaSite(net::ChybaPrenosu::spojeniPreruseno, "spojení přerušeno (simulace)");
   }
   auto p = pozadavek(net::Metoda::put, zaklad, id, "kus", token, {{"i", std::to_string(i)}});
   p.nastavHlavicku("Content-Type", "application/octet-stream");
@@ -358,7 +326,7 @@ std::string KusyVidea::popis(const std::exception_ptr& chyba) {
 
 std::string KusyVidea::dorovnej(const std::filesystem::path& soubor, const std::string& id, const std::string& zaklad,
                                 const Dotaz& dotaz, const std::string& token, const Prubeh& prubeh,
-                                std::stop_token stop, const Potiz& potiz) {
+                                std::stop_token stop, const Potiz& potiz, const Zavislosti& z) {
   // Without a token of its own the upload follows its thread's (a job's, stopped at quit): its piece threads
   // and its waits between rounds see only the token handed to them.
   if (!stop.stop_possible()) stop = sys::aktualniZastaveni();
@@ -376,8 +344,8 @@ std::string KusyVidea::dorovnej(const std::filesystem::path& soubor, const std::
   if (velikost > kNejvetsiSoubor) throw Sdileni::Chyba::server(413, "");
   const std::vector<std::string> otisky = hashe(soubor, stop);
   const std::string kontrola = kontrolniSoucet(otisky);
-  const std::vector<double> pauzy = pauzyKol();
-  const std::vector<double> cekaniKusu = odstupy();
+  const std::vector<double>& pauzy = z.pauzyKol;
+  const std::vector<double>& cekaniKusu = z.odstupy;
   const std::size_t limitKol = pauzy.size();
 
   Dotaz dotazHotovo{{"velikost", std::to_string(velikost)}, {"kontrola", kontrola}};
@@ -390,7 +358,7 @@ std::string KusyVidea::dorovnej(const std::filesystem::path& soubor, const std::
       throw Sdileni::Chyba::prevod("soubor se změnil");
     for (std::size_t pokus = 0;; ++pokus) {
       try {
-        posliJednou(*data, i, id, token, zaklad, zastav);
+        posliJednou(*data, i, id, token, zaklad, zastav, z.simulace.get());
         return;
       } catch (const std::exception& e) {
         if (!opakovat(e) || pokus >= cekaniKusu.size() || zastav.stop_requested()) throw;
@@ -538,13 +506,14 @@ std::filesystem::path KusyVidea::souborZnacky(const std::filesystem::path& video
 
 std::string KusyVidea::dokonci(const std::filesystem::path& video, const std::string& nazev,
                                std::optional<std::int64_t> delka, const std::string& token, const Prubeh& prubeh,
-                               std::stop_token stop, const Potiz& potiz, const ShrnutiPripraveno& shrnutiPripraveno) {
+                               std::stop_token stop, const Potiz& potiz, const ShrnutiPripraveno& shrnutiPripraveno,
+                               const Zavislosti& z) {
   const std::string id = idVidea(video);
   Dotaz dotaz{{"nazev", nazev}};
   if (delka) dotaz.emplace_back("delka", std::to_string(*delka));
   if (shrnutiPresClaude() && shrnutiPripraveno && shrnutiPripraveno()) dotaz.emplace_back("prepis", "mac");
 
-  const std::string telo = dorovnej(video, id, "/api/video", dotaz, token, prubeh, stop, potiz);
+  const std::string telo = dorovnej(video, id, "/api/video", dotaz, token, prubeh, stop, potiz, z);
 
   const auto json = nlohmann::json::parse(telo, nullptr, false);
   if (!json.is_object()) throw Sdileni::Chyba::odpoved();

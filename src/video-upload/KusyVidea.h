@@ -19,7 +19,7 @@
 // cancellation), Sdileni::Chyba and the file system's exceptions.
 //
 // Users: the finishing of a screen video (`dokonci`), the catch-up of unsent videos, the live upload of a
-// growing file (`precti`, `posliJednou`, `opakovat`, `popis`, `odstupy`, `cekej`) and the meeting uploader
+// growing file (`precti`, `posliJednou`, `opakovat`, `popis`, `Zavislosti::odstupy`, `cekej`) and the meeting uploader
 // (`dorovnej` under "/api/n").
 
 #include <cstdint>
@@ -27,6 +27,8 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <stop_token>
 #include <string>
@@ -39,6 +41,39 @@ namespace tyrka {
 namespace sys {
 class Vlakna;
 }
+
+// Failure simulation: while a piece's `pocet` is above 0, each send of that piece fails without a request
+// (status `kod`, or a dropped connection for 0) and `pocet` goes down by one.
+struct SimulaceKusu {
+  int pocet = 0;
+  int kod = 0;
+};
+
+// The counts one upload (or a run of them) works through; shared by its piece threads, read back by the
+// caller afterwards. Any thread.
+class SimulaceChybKusu final {
+ public:
+  explicit SimulaceChybKusu(std::map<std::int64_t, SimulaceKusu> mapa = {}) : mapa_(std::move(mapa)) {}
+  // The failure the next send of piece i meets (counting it down): its status, 0 for a dropped connection;
+  // nothing when the send is made.
+  std::optional<int> selze(std::int64_t i);
+  std::map<std::int64_t, SimulaceKusu> zbyva() const;
+
+ private:
+  mutable std::mutex zamek_;
+  std::map<std::int64_t, SimulaceKusu> mapa_;
+};
+
+// The timing and fault seams of an upload (KusyVidea::Zavislosti); the program uses the defaults, tests and
+// self-tests pass their own.
+struct ZavislostiKusu {
+  // Pauses between upload rounds in seconds; their number is the number of rounds after the first.
+  std::vector<double> pauzyKol{10, 30, 60};
+  // Waits between attempts to send one piece in seconds; their number is the attempts after the first.
+  std::vector<double> odstupy{2, 5, 15, 30, 60};
+  // None: every send is made.
+  std::shared_ptr<SimulaceChybKusu> simulace{};
+};
 
 class KusyVidea final {
  public:
@@ -58,25 +93,10 @@ class KusyVidea final {
   // Extra query items of the finishing request, sent in this order after "velikost" and "kontrola".
   using Dotaz = std::vector<std::pair<std::string, std::string>>;
 
-  // ---- Settings and test hooks (process-wide; the self-tests change them before an upload) -----------
-
-  // Pauses between upload rounds in seconds; their number is the number of rounds after the first.
-  // Default 10, 30, 60. Any thread.
-  static std::vector<double> pauzyKol();
-  static void nastavPauzyKol(std::vector<double> pauzy);
-  // Waits between attempts to send one piece in seconds; their number is the attempts after the first.
-  // Default 2, 5, 15, 30, 60. Any thread.
-  static std::vector<double> odstupy();
-  static void nastavOdstupy(std::vector<double> odstupy);
-
-  // Failure simulation: while a piece's `pocet` is above 0, each send of that piece fails without a request
-  // (status `kod`, or a dropped connection for 0) and `pocet` goes down by one. Guarded by one lock.
-  struct Simulace {
-    int pocet = 0;
-    int kod = 0;
-  };
-  static void nastavSimulaciChyb(std::map<std::int64_t, Simulace> simulace);
-  static std::map<std::int64_t, Simulace> simulaceChyb();
+  // The failure simulation and the timing and fault seams of an upload (defined below the class).
+  using Simulace = SimulaceKusu;
+  using SimulaceChyb = SimulaceChybKusu;
+  using Zavislosti = ZavislostiKusu;
 
   // How waits are made: `cekani(sekund, stop)` returns false when the stop came first. The default sleeps
   // on a condition cut short by the stop. Tests install one that records the waits and returns at once;
@@ -111,9 +131,9 @@ class KusyVidea final {
   // without "hashe" or not JSON gives nothing). Throws the exchange's errors.
   static std::map<std::int64_t, std::string> naServeru(const std::string& id, const std::string& token,
                                                        const std::string& zaklad, std::stop_token stop = {});
-  // Sends one piece once (after the failure simulation). Throws the exchange's errors.
+  // Sends one piece once (after the failure simulation, when there is one). Throws the exchange's errors.
   static void posliJednou(const std::string& data, std::int64_t i, const std::string& id, const std::string& token,
-                          const std::string& zaklad, std::stop_token stop = {});
+                          const std::string& zaklad, std::stop_token stop = {}, SimulaceChyb* simulace = nullptr);
 
   // Whether a failure is worth another attempt: network failures except a cancellation; statuses 0, 400,
   // 408, 429, 499 and from 500 up. Nothing else.
@@ -127,12 +147,12 @@ class KusyVidea final {
 
   // Brings a complete file onto the service and returns the finishing answer's body (status 200). Each
   // round asks what the service holds, sends the missing or differing pieces (three at a time, each with
-  // up to 1 + odstupy() attempts) and then the finishing request; a failed round is repeated after the
-  // next pause of pauzyKol(). A piece whose bytes no longer match the digest taken at the start ends the
+  // up to 1 + `z.odstupy` attempts) and then the finishing request; a failed round is repeated after the
+  // next pause of `z.pauzyKol`. A piece whose bytes no longer match the digest taken at the start ends the
   // upload with Sdileni::Chyba::prevod("soubor se změnil"): the file is not the one being finished.
   static std::string dorovnej(const std::filesystem::path& soubor, const std::string& id, const std::string& zaklad,
                               const Dotaz& dotaz, const std::string& token, const Prubeh& prubeh,
-                              std::stop_token stop = {}, const Potiz& potiz = {});
+                              std::stop_token stop = {}, const Potiz& potiz = {}, const Zavislosti& z = {});
 
   // A screen video's id: the movie's file name without its last extension.
   static std::string idVidea(const std::filesystem::path& video);
@@ -146,7 +166,7 @@ class KusyVidea final {
   static std::string dokonci(const std::filesystem::path& video, const std::string& nazev,
                              std::optional<std::int64_t> delka, const std::string& token, const Prubeh& prubeh,
                              std::stop_token stop = {}, const Potiz& potiz = {},
-                             const ShrnutiPripraveno& shrnutiPripraveno = {});
+                             const ShrnutiPripraveno& shrnutiPripraveno = {}, const Zavislosti& z = {});
 
   // Stores the link beside the movie ("<name>.odkaz", atomically) and only then deletes the upload-pending
   // marker ("<name>.odeslat"). A link Sdileni::odkazPrijatelny refuses (blank included) is not stored.

@@ -59,7 +59,7 @@ struct Smycka {
 
   // One piece with its retries; true once the service accepted it.
   bool posli(const std::string& data, std::int64_t i, const std::string& druh, std::stop_token stop) const {
-    const auto odstupy = KusyVidea::odstupy();
+    const auto odstupy = KusyVidea::Zavislosti{}.odstupy;
     for (std::size_t pokus = 0;; ++pokus) {
       try {
         KusyVidea::posliJednou(data, i, id, token, zaklad, stop);

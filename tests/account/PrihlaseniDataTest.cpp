@@ -36,7 +36,6 @@ class PrihlaseniDataTest : public test::DomovSeSluzbou {
     data->hotovo = [this] { ++hotovo; };
   }
   void TearDown() override {
-    PrihlaseniData::bezSite = nullptr;
     data.reset();
     // Neither a code nor a token ever reaches the log.
     for (const auto& r : log.radky()) {
@@ -221,7 +220,6 @@ TEST_F(PrihlaseniDataTest, TokenKteryNejdeUlozitPrihlaseniNedokonci) {
 
 TEST_F(PrihlaseniDataTest, KodJenCisliceSestaSpustiOvereniJednou) {
   int overeni = 0;
-  PrihlaseniData::bezSite = [&] { ++overeni; };
   struct Pripad {
     const char* zapsano;
     const char* zustane;
@@ -231,7 +229,7 @@ TEST_F(PrihlaseniDataTest, KodJenCisliceSestaSpustiOvereniJednou) {
                           Pripad{"123-456", "123456", 1}, Pripad{" 12 34 56 ", "123456", 1}}) {
     SCOPED_TRACE(p.zapsano);
     overeni = 0;
-    data = std::make_unique<PrihlaseniData>();
+    data = std::make_unique<PrihlaseniData>(PrihlaseniData::Zavislosti{.bezSite = [&] { ++overeni; }});
     data->nastavKod(p.zapsano);
     EXPECT_EQ(data->kod(), p.zustane);
     EXPECT_EQ(overeni, p.overeni);

@@ -94,13 +94,9 @@ class PruvodceDataTest : public ::testing::Test {
  protected:
   void SetUp() override {
     sys::UlozisteNastaveni::nahradSdilene(nullptr);
-    PruvodceData::nahled.reset();
-    PruvodceData::zachytavaDiktat = false;
   }
   void TearDown() override {
     data.reset();
-    PruvodceData::nahled.reset();
-    PruvodceData::zachytavaDiktat = false;
     sys::UlozisteNastaveni::nahradSdilene(nullptr);
   }
   void vytvor() {
@@ -110,6 +106,7 @@ class PruvodceDataTest : public ::testing::Test {
     z.opakuj = [this](ms k, std::function<void()> p) { return hodiny.opakuj(k, std::move(p)); };
     z.sbernice = &sbernice;
     z.nactiOrganizace = [this] { ++nacteniOrg; };
+    z.nahled = nahled;
     z.restartuj = [this] {
       ++restartu;
       // The step is stored before the launcher runs.
@@ -123,6 +120,7 @@ class PruvodceDataTest : public ::testing::Test {
   test::DocasnyDomov domov;
   FalesnaOpravneni opravneni;
   Hodiny hodiny;
+  std::optional<std::map<K, bool>> nahled;
   sys::Sbernice sbernice;
   std::unique_ptr<PruvodceData> data;
   int nacteniOrg = 0;
@@ -143,7 +141,7 @@ TEST_F(PruvodceDataTest, ZacinaPrvnimChybejicimOpravnenim) {
     vytvor();
     data->spust(std::nullopt);
     EXPECT_EQ(data->krok(), p.zacatek);
-    EXPECT_EQ(PruvodceData::zachytavaDiktat, p.zacatek == K::klavesa);
+    EXPECT_EQ(data->zachytavaDiktat(), p.zacatek == K::klavesa);
   }
   EXPECT_TRUE(pruvodceUkazan());
   EXPECT_GT(nacteniOrg, 0);
@@ -213,20 +211,22 @@ TEST_F(PruvodceDataTest, ZachytavaniDiktatuJenNaKlavese) {
   vytvor();
   data->spust(std::nullopt);
   ASSERT_EQ(data->krok(), K::klavesa);
-  EXPECT_TRUE(PruvodceData::zachytavaDiktat);
+  EXPECT_TRUE(data->zachytavaDiktat());
+  // The flag is the wizard's own: another one, not started, captures nothing.
+  EXPECT_FALSE(PruvodceData().zachytavaDiktat());
   sbernice.posli(std::string(PruvodceData::diktatHotov), "Ahoj světe");
   ASSERT_TRUE(test::zpracujDokud([&] { return data->diktat().has_value(); }));
   EXPECT_EQ(*data->diktat(), "Ahoj světe");
   data->dalsi();
-  EXPECT_FALSE(PruvodceData::zachytavaDiktat);
+  EXPECT_FALSE(data->zachytavaDiktat());
   EXPECT_FALSE(data->diktat());
   data->zpet();
-  EXPECT_TRUE(PruvodceData::zachytavaDiktat);
+  EXPECT_TRUE(data->zachytavaDiktat());
   sbernice.posli(std::string(PruvodceData::diktatHotov), 42);
   sbernice.posli(std::string(PruvodceData::diktatHotov), "x");
   ASSERT_TRUE(test::zpracujDokud([&] { return data->diktat() == std::optional<std::string>("x"); }));
   data->zastav();
-  EXPECT_FALSE(PruvodceData::zachytavaDiktat);
+  EXPECT_FALSE(data->zachytavaDiktat());
   EXPECT_EQ(hodiny.opakovanych(), 0u);
 }
 
@@ -245,7 +245,7 @@ TEST_F(PruvodceDataTest, DruheSpusteniNepridaPozorovateleANahradiPoll) {
 }
 
 TEST_F(PruvodceDataTest, NahledBezPollu) {
-  PruvodceData::nahled = std::map<K, bool>{{K::mikrofon, true}, {K::obrazovka, true}};
+  nahled = std::map<K, bool>{{K::mikrofon, true}, {K::obrazovka, true}};
   vytvor();
   data->spust(std::nullopt);
   EXPECT_EQ(data->krok(), K::zpristupneni);

@@ -689,7 +689,7 @@ TEST_F(AppTest, KlavesaVPruvodciPlniTestovaciPole) {
   auto& jadro = a.jadro;
   jadro.knihovna().hlavniStav().otevriPruvodce(3);
   ASSERT_EQ(jadro.ucet().pruvodce().krok(), PruvodceKrok::klavesa);
-  ASSERT_TRUE(PruvodceData::zachytavaDiktat);
+  ASSERT_TRUE(jadro.ucet().pruvodce().zachytavaDiktat());
   QGuiApplication::clipboard()->setText(QStringLiteral("před diktátem"));
 
   const auto ton = domov.tmp() / "ton.wav";

@@ -38,8 +38,9 @@ struct Sestava {
   std::vector<fs::path> pozadano;
   std::vector<fs::path> odstraneno;
   std::function<void(std::function<void(std::optional<Vlna>)>)> vlna;
+  int vln = 0;  // finished waveform loads
 
-  explicit Sestava(double delka = 0) {
+  explicit Sestava(double delka = 0, std::optional<double> nahledPozice = std::nullopt) {
     auto m = std::make_unique<FalesnyMotor>();
     motor = m.get();
     if (delka > 0) motor->delka = delka;
@@ -62,6 +63,8 @@ struct Sestava {
       odstraneno.push_back(f);
     };
     okoli.vlna = [this](fs::path, bool, std::function<void(std::optional<Vlna>)> hotovo) { vlna(std::move(hotovo)); };
+    okoli.poVlne = [this] { ++vln; };
+    okoli.nahledPozice = nahledPozice;
     p = std::make_shared<ZvukPrehravac>(std::move(m), QUrl::fromLocalFile("/nahravky/film.mov"), okoli);
     if (delka > 0) p->aktualizuj();
   }
@@ -280,10 +283,8 @@ TEST(ZvukPrehravacTest, PeriodickaAktualizaceADelka) {
   EXPECT_GE(zmen, 1);
 
   // The first length of the file places a picture run at its start fraction.
-  ZvukPrehravac::nahledPozice = 0.5;
-  Sestava nahled;
+  Sestava nahled(0, 0.5);
   nahled.motor->udalosti.delka(30);
-  ZvukPrehravac::nahledPozice.reset();
   EXPECT_EQ(nahled.p->delka(), 30);
   EXPECT_EQ(nahled.motor->skoky, std::vector<double>{15});
 
@@ -300,7 +301,6 @@ TEST(ZvukPrehravacTest, VlnaSeZverejniJenKdyzJeJina) {
   s.vlna = [&](std::function<void(std::optional<Vlna>)> hotovo) { hotovo(odpoved); };
   int zmen = 0;
   QObject::connect(s.p.get(), &ZvukPrehravac::zmeneno, [&] { ++zmen; });
-  const int pred = ZvukPrehravac::nahledVln.load();
 
   s.p->nactiVlnu(false);  // none
   EXPECT_FALSE(s.p->vlna());
@@ -317,7 +317,7 @@ TEST(ZvukPrehravacTest, VlnaSeZverejniJenKdyzJeJina) {
   odpoved.reset();
   s.p->nactiVlnu(false);  // none keeps the one shown
   EXPECT_TRUE(s.p->vlna());
-  EXPECT_EQ(ZvukPrehravac::nahledVln.load() - pred, 4);
+  EXPECT_EQ(s.vln, 4);
 }
 
 TEST(ZvukPrehravacTest, VymenaZvukuDrziPoziciAHrani) {
@@ -422,13 +422,14 @@ TEST(ZvukPrehravacTest, AdresaBezSouboruNemaVlnuAniVymenu) {
     ++polozek;
     return std::nullopt;
   };
+  int nacteno = 0;
+  okoli.poVlne = [&] { ++nacteno; };
   ZvukPrehravac p(std::make_unique<FalesnyMotor>(), QUrl("http://127.0.0.1:1/video/a.mp4"), okoli);
-  const int pred = ZvukPrehravac::nahledVln.load();
   p.nactiVlnu(true);
   p.pouzijZvuk(fs::path("/a.zvuk.m4a"));
   EXPECT_EQ(vln, 0);
   EXPECT_EQ(polozek, 0);
-  EXPECT_EQ(ZvukPrehravac::nahledVln.load() - pred, 1) << "a load without a waveform still counts";
+  EXPECT_EQ(nacteno, 1) << "a load without a waveform still counts";
 }
 
 }  // namespace

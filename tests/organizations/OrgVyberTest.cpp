@@ -379,16 +379,6 @@ TEST_F(OrgVyberTest, KliceNahravek) {
             (std::vector<std::string>{"video/2025-01-02_10-00-00", "nahravka/video-2025-01-02_10-00-00"}));
 }
 
-TEST_F(OrgVyberTest, SdilenyJePrvniZiva) {
-  EXPECT_EQ(OrgVyber::sdileny(), nullptr);
-  {
-    auto a = novy();
-    auto b = novy();
-    EXPECT_EQ(OrgVyber::sdileny(), a.get());
-  }
-  EXPECT_EQ(OrgVyber::sdileny(), nullptr);
-}
-
 TEST_F(OrgVyberTest, KonecVyberuZastaviPozadavky) {
   auto v = novy();
   skript.pridej("/api/org", stav("o1", json::array()), true);  // held until stopped

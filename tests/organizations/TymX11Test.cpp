@@ -300,12 +300,14 @@ TEST(TymWidgety, PresunUkazujeUpozorneniZaKazdyNezdar) {
   OrgVyber& v = *vyber.v;
   v.nastavNahled({{"a", "Alfa", "clen", "x"}, {"b", "Beta", "clen", "x"}}, "a", {{"nahravka/1", "b"}});
   std::vector<QString> upozorneni;
-  PresunDoOrg::upozorneni = [&](QWidget*, const QString& text) { upozorneni.push_back(text); };
-  PresunDoOrg kapsle(v, {"nahravka/1"});
+  const auto hotovo = PresunDoOrg::vychoziHotovo(nullptr, [&](QWidget*, const QString& text) {
+    upozorneni.push_back(text);
+  });
+  PresunDoOrg kapsle(v, {"nahravka/1"}, hotovo);
   EXPECT_FALSE(kapsle.isHidden());
   EXPECT_EQ(kapsle.nazev(), "Beta");
   QMenu menu;
-  PresunDoOrg::pridejDoMenu(menu, v, {"nahravka/1"});
+  PresunDoOrg::pridejDoMenu(menu, v, {"nahravka/1"}, hotovo);
   ASSERT_EQ(menu.actions().size(), 1);
   QMenu* pod = menu.actions()[0]->menu();
   ASSERT_TRUE(pod);
@@ -317,7 +319,6 @@ TEST(TymWidgety, PresunUkazujeUpozorneniZaKazdyNezdar) {
   pod->actions()[0]->trigger();
   ASSERT_TRUE(zpracujDokud([&] { return upozorneni.size() == 2; }));
   EXPECT_EQ(upozorneni[0], "Server nejde zastihnout");
-  PresunDoOrg::upozorneni = nullptr;
 
   // An unknown key or a single organisation: nothing to show, no menu entry.
   PresunDoOrg neznama(v, {"video/9"});
@@ -383,8 +384,8 @@ TEST(TymWidgety, VyberOrganizace) {
 
 TEST(TymWidgety, DetailKopirujePresnyPrepisAZalozky) {
   const std::string prepis = "  **Eva:** Dobrý den.\n\nJan: ahoj  \n";
-  TymDetail::nahled = TymDetailData{"", "", "# Shrnutí", prepis, std::nullopt, true, std::nullopt};
   TymDetail d(nullptr);
+  d.nastavNahled(TymDetailData{"", "", "# Shrnutí", prepis, std::nullopt, true, std::nullopt});
   d.resize(700, 500);
   d.show();
   auto n = nahravka("1", "2025-03-03T08:05:00Z");
@@ -410,15 +411,13 @@ TEST(TymWidgety, DetailKopirujePresnyPrepisAZalozky) {
   d.prehraj();
   EXPECT_EQ(otevreno.toString(), "https://app.example/n/2");
   // Blank texts: "Čeká na přepis", yet the copy button stays for the untrimmed transcript.
-  TymDetail::nahled = TymDetailData{"", "", " \n", "\n \n", std::nullopt, std::nullopt, std::nullopt};
+  d.nastavNahled(TymDetailData{"", "", " \n", "\n \n", std::nullopt, std::nullopt, std::nullopt});
   d.nastav(nahravka("3", {}));
   EXPECT_EQ(d.zprava(), "Čeká na přepis");
   EXPECT_TRUE(d.maKopirovat());
-  TymDetail::nahled.reset();
 }
 
 TEST(TymWidgety, SeznamStavAKlavesy) {
-  TymVKnihovne::nahledTym.reset();
   Vyber vyber;
   TymData data;
   std::optional<TymNahravka> vybrana;

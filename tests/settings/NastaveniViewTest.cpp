@@ -236,9 +236,8 @@ TEST_F(NastaveniViewTest, UcetPrihlasitNikdyNeodhlasi) {
 }
 
 TEST_F(NastaveniViewTest, OrganizaceNactenaPriUkazaniAPrepnuti) {
-  NastaveniData::nahledZalozka = 1;
   data = std::make_unique<NastaveniData>();
-  NastaveniData::nahledZalozka = 0;
+  data->nastavZalozku(1);  // the settings screen opens on the organisation tab
   auto& v = postav();
   EXPECT_TRUE(test::zpracujDokud([&] { return v.org().stav().has_value(); }));
   EXPECT_EQ(nacteniOrg, 1);
@@ -270,7 +269,7 @@ TEST_F(NastaveniViewTest, StrankaOrganizace) {
   EXPECT_EQ(o->radky(), (QStringList{"Jana (ty)", "Šéf", "petr@firma.cz"}));
   // A row with an e-mail line: its two lines centred in the row, clear of the card's outline above the first
   // row; a row of one line centred the same way.
-  for (const QString jmeno : {QStringLiteral("Jana (ty)"), QStringLiteral("Šéf")}) {
+  for (const QString& jmeno : {QStringLiteral("Jana (ty)"), QStringLiteral("Šéf")}) {
     SCOPED_TRACE(jmeno.toStdString());
     QLabel* nahore = nullptr;
     for (auto* l : o->findChildren<QLabel*>())

@@ -128,8 +128,8 @@ TEST_F(Kusy, ObnovaPosilaJenChybejiciKusy) {
   const std::string id = KusyVidea::idVidea(video);
   std::map<std::int64_t, KusyVidea::Simulace> odmitnute;
   for (std::int64_t i = 3; i < 8; ++i) odmitnute[i] = {1, 401};
-  KusyVidea::nastavSimulaciChyb(odmitnute);
-  const auto chyba = chytni([&] { KusyVidea::dorovnej(video, id, "/api/video", {}, "tok", {}); });
+  const KusyVidea::Zavislosti z{.simulace = std::make_shared<KusyVidea::SimulaceChyb>(odmitnute)};
+  const auto chyba = chytni([&] { KusyVidea::dorovnej(video, id, "/api/video", {}, "tok", {}, {}, {}, z); });
   ASSERT_TRUE(chyba);
   EXPECT_EQ(KusyVidea::popis(chyba), "HTTP 401 simulace");
   EXPECT_EQ(kusy.dokonceno("/api/video", id), 0);
@@ -210,17 +210,18 @@ TEST_F(Kusy, ZruseniKonciUploadVcas) {
     sluzba.zrusPoruchy();
     sluzba.vymazZaznam();
     kusy.porucha("kus", p.porucha);
+    KusyVidea::Zavislosti z;
     if (p.realneCekani) {
       KusyVidea::nastavCekani({});  // the real wait: 2 s, 5 s, … cut short by the stop
-      KusyVidea::nastavOdstupy({600, 600, 600, 600, 600});
+      z.odstupy = {600, 600, 600, 600, 600};
     }
     const auto video = film(std::string(p.nazev) + ".mov", bajtyFilmu(2 * kKus));
     std::stop_source stop;
     auto vysledek = std::async(std::launch::async, [&] {
       if (!p.tokenVlakna)
-        return chytni([&] { KusyVidea::dorovnej(video, "x", "/api/video", {}, "tok", {}, stop.get_token()); });
+        return chytni([&] { KusyVidea::dorovnej(video, "x", "/api/video", {}, "tok", {}, stop.get_token(), {}, z); });
       sys::AktualniZastaveni zastaveni(stop.get_token());
-      return chytni([&] { KusyVidea::dorovnej(video, "x", "/api/video", {}, "tok", {}); });
+      return chytni([&] { KusyVidea::dorovnej(video, "x", "/api/video", {}, "tok", {}, {}, {}, z); });
     });
     ASSERT_TRUE(pockejNa([&] { return sluzba.pocet("/api/video/x/kus") >= 1; }));
     stop.request_stop();
@@ -233,7 +234,6 @@ TEST_F(Kusy, ZruseniKonciUploadVcas) {
       EXPECT_EQ(e.druh(), net::ChybaPrenosu::zruseno);
     }
     EXPECT_EQ(sluzba.pocet("/api/video/x/hotovo"), 0u);
-    KusyVidea::nastavOdstupy({2, 5, 15, 30, 60});
   }
 }
 
@@ -251,10 +251,11 @@ TEST_F(Kusy, DvacetPrerusenychSpojeni) {
 // The failure simulation fails a piece's sends without a request.
 TEST_F(Kusy, SimulaceChyb) {
   const auto video = film("s.mov", bajtyFilmu(kKus + 5));
-  KusyVidea::nastavSimulaciChyb({{1, {2, 503}}, {0, {1, 0}}});
-  KusyVidea::dorovnej(video, "s", "/api/video", {}, "tok", {});
+  const auto simulace = std::make_shared<KusyVidea::SimulaceChyb>(
+      std::map<std::int64_t, KusyVidea::Simulace>{{1, {2, 503}}, {0, {1, 0}}});
+  KusyVidea::dorovnej(video, "s", "/api/video", {}, "tok", {}, {}, {}, {.simulace = simulace});
   EXPECT_EQ(sluzba.pocet("/api/video/s/kus"), 2u);
-  const auto sim = KusyVidea::simulaceChyb();
+  const auto sim = simulace->zbyva();
   EXPECT_EQ(sim.at(1).pocet, 0);
   EXPECT_EQ(sim.at(0).pocet, 0);
   const auto radky = radkyLogu("video s: kus ");

@@ -35,7 +35,6 @@ class NahravaniTest : public ShellTest {
   void SetUp() override {
     ShellTest::SetUp();
     domov.nastavServer(sluzba.adresa());
-    KusyVidea::nastavSimulaciChyb({});
     KusyVidea::nastavCekani([this](double s, std::stop_token stop) {
       std::lock_guard l(mutex_);
       cekani_.push_back(s);
@@ -44,7 +43,6 @@ class NahravaniTest : public ShellTest {
   }
   void TearDown() override {
     KusyVidea::nastavCekani({});
-    KusyVidea::nastavSimulaciChyb({});
     ShellTest::TearDown();
   }
 

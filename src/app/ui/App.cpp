@@ -409,6 +409,7 @@ NastaveniView::Okoli App::okoliNastaveni() {
   o.org.naPozadi = spoustec;
   o.smazani.naPozadi = spoustec;
   o.doSchranky = [this](const std::string& text) { doSchranky(text); };
+  o.orgVyber = &jadro_.ucet().orgVyber();
   return o;
 }
 

@@ -66,15 +66,14 @@ struct OkoliDetailu {
   Ohlas::Pozdeji pozdeji;
   // The player's neighbours (waveforms, a video's levelled sound); empty: a player without them.
   OkoliPrehravace prehravac;
+  // The tab a new pane opens on: 0 the summary, otherwise the transcript (the picture self-tests pose it).
+  int nahledZalozka = 0;
 };
 
 class Detail final : public QWidget {
   Q_OBJECT
 
  public:
-  // The tab a new pane opens on: 0 the summary, otherwise the transcript (the picture self-test sets it).
-  static inline int nahledZalozka = 0;
-
   Detail(const Nahravka& n, std::function<void()> smazano, OkoliDetailu okoli, HostKnihovny* host,
          const SlotyKnihovny& sloty, QWidget* rodic = nullptr);
   ~Detail() override;
@@ -141,7 +140,7 @@ class Detail final : public QWidget {
   bool prejmenovava_ = false;
   std::optional<std::filesystem::path> prepisZkopirovan_;
   std::optional<std::filesystem::path> zvukZkopirovan_;
-  int zalozka_ = nahledZalozka;
+  int zalozka_ = okoli_.nahledZalozka;
   Ohlas ohlas_;
   std::optional<std::filesystem::path> posledniZkopirovano_;
   std::function<void()> konecPozorovani_;

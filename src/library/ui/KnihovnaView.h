@@ -33,8 +33,6 @@ class KnihovnaView final : public QWidget {
   Q_OBJECT
 
  public:
-  // The filter every new view starts with (the picture self-tests set it).
-  static inline int nahledFiltr = 0;
   static constexpr int kObnova_ms = 5000;
 
   // `host`: the main window, or nullptr outside it.
@@ -84,7 +82,7 @@ class KnihovnaView final : public QWidget {
   SlotyKnihovny sloty_;
   OkoliDetailu okoli_;
   Vzhled vzhled_;
-  int filtr_ = nahledFiltr;
+  int filtr_ = 0;
   std::optional<Nahravka> vybrana_;
   QTimer casovac_;
 

@@ -11,7 +11,6 @@
 
 namespace tyrka {
 
-bool VideoView::nahledRozbalit = false;
 
 VideoView::VideoView(const OkoliPrehravace& okoli, const QUrl& url, std::optional<std::filesystem::path> zvuk,
                      std::optional<StavCisteni> cisteni, HlavniStavPrehravace* hlavni, QWidget* rodic)
@@ -49,7 +48,7 @@ void VideoView::showEvent(QShowEvent* e) {
   QWidget::showEvent(e);
   if (ukazano_) return;
   ukazano_ = true;
-  if (nahledRozbalit && hlavni_) hlavni_->nastavCeleVideo(p_);
+  if (p_->okoli().nahledRozbalit && hlavni_) hlavni_->nastavCeleVideo(p_);
   klicVlny_ = klicVlny(zvuk_);
   p_->nactiVlnu(true);
   p_->pouzijZvuk(zvuk_);

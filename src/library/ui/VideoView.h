@@ -33,9 +33,6 @@ class VideoView final : public QWidget {
   Q_OBJECT
 
  public:
-  // Picture runs: every video pane opens its player full-window when it first shows (with a main window).
-  static bool nahledRozbalit;
-
   VideoView(const OkoliPrehravace& okoli, const QUrl& url, std::optional<std::filesystem::path> zvuk,
             std::optional<StavCisteni> cisteni, HlavniStavPrehravace* hlavni = nullptr, QWidget* rodic = nullptr);
   ~VideoView() override;

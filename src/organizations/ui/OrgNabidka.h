@@ -4,7 +4,7 @@
 // list itself (OrgNabidka: a row per organisation with a check mark at the current one and the user's role;
 // choosing a row makes that organisation active). All three draw from the chooser alone and follow its changes.
 //
-//   auto* nabidka = new OrgNabidka(*OrgVyber::sdileny(), rodic);   // e.g. embedded in a wizard page
+//   auto* nabidka = new OrgNabidka(vyber, rodic);   // the chooser the core owns, e.g. in a wizard page
 //   nabidka->nastavVzhled(Vzhled::svetly);
 //
 // Main thread only.

@@ -31,9 +31,9 @@ void pridejPolozky(QMenu& menu, OrgVyber& v, const CilPresunu& cil, const Presun
 
 }  // namespace
 
-PresunDoOrg::Hotovo PresunDoOrg::vychoziHotovo(QWidget* rodic) {
+PresunDoOrg::Hotovo PresunDoOrg::vychoziHotovo(QWidget* rodic, Upozorneni upozorneni) {
   QPointer<QWidget> r(rodic);
-  return [r](const std::optional<std::string>& chyba) {
+  return [r, upozorneni = std::move(upozorneni)](const std::optional<std::string>& chyba) {
     if (!chyba) return;
     if (upozorneni) {
       upozorneni(r, qText(*chyba));

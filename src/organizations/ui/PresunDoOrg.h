@@ -4,7 +4,7 @@
 // "Přesunout do organizace" in a list row's context menu. Shown only while the user has two organisations or
 // more and the service lists the recording among the user's own (the first of its keys found wins). Choosing
 // an item, the current one too, asks the chooser to move it; `hotovo` gets nothing or the error text after each
-// attempt. The default `hotovo` shows "Nepřesunuto" with the text (through `upozorneni`). Main thread only.
+// attempt. The default `hotovo` shows "Nepřesunuto" with the text (vychoziHotovo). Main thread only.
 
 #include <QAbstractButton>
 
@@ -26,9 +26,8 @@ class PresunDoOrg final : public QAbstractButton {
 
  public:
   using Hotovo = std::function<void(const std::optional<std::string>& chyba)>;
-
-  // The message box of a failed move with the default handler; tests replace it.
-  static inline std::function<void(QWidget* rodic, const QString& text)> upozorneni;
+  // How a failed move is shown: `text` is the error, `rodic` the control (or nothing once it is gone).
+  using Upozorneni = std::function<void(QWidget* rodic, const QString& text)>;
 
   PresunDoOrg(OrgVyber& v, std::vector<std::string> klice, Hotovo hotovo = {}, QWidget* rodic = nullptr);
   void nastavVzhled(Vzhled v);
@@ -38,8 +37,8 @@ class PresunDoOrg final : public QAbstractButton {
 
   // The menu entry form: adds "Přesunout do organizace" with the items to `menu`, when the control would show.
   static void pridejDoMenu(QMenu& menu, OrgVyber& v, const std::vector<std::string>& klice, Hotovo hotovo = {});
-  // The default handler (the alert on a failure).
-  static Hotovo vychoziHotovo(QWidget* rodic);
+  // The default handler: a failure goes to `upozorneni`, without one to the "Nepřesunuto" message box.
+  static Hotovo vychoziHotovo(QWidget* rodic, Upozorneni upozorneni = {});
 
  protected:
   void paintEvent(QPaintEvent*) override;

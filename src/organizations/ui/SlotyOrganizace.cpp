@@ -21,14 +21,14 @@ std::optional<std::string> orgMistni(const std::string& typ, const std::string& 
 
 }  // namespace
 
-SlotyKnihovny slotyOrganizace(OrgVyber& v, sys::UlohyNaPozadi::Spoustec naPozadi) {
+SlotyKnihovny slotyOrganizace(OrgVyber& v, sys::UlohyNaPozadi::Spoustec naPozadi, std::optional<NahledTymu> nahled) {
   SlotyKnihovny s;
   s.orgPrepinac = [&v](QWidget* rodic) -> QWidget* { return new OrgPrepinac(v, rodic); };
   s.poZobrazeni = [&v] { v.nacti(false); };
-  s.tym = [&v, naPozadi](QWidget* rodic) -> std::unique_ptr<TymKnihovny> {
+  s.tym = [&v, naPozadi, nahled = std::move(nahled)](QWidget* rodic) -> std::unique_ptr<TymKnihovny> {
     TymData::Zavislosti z;
     z.naPozadi = naPozadi;
-    return std::make_unique<TymVKnihovne>(&v, std::move(z), rodic);
+    return std::make_unique<TymVKnihovne>(&v, std::move(z), rodic, nahled);
   };
   s.presunDoOrg = [&v](QWidget* rodic, const std::vector<std::string>& klice,
                        std::function<void(const std::optional<std::string>&)> hotovo) -> QWidget* {

@@ -161,7 +161,7 @@ void TymDetail::nastav(const TymNahravka& n) {
       sdilet_->nastavVzhled(vzhled_);
       akce_->insertWidget(1, sdilet_);
     }
-    nacteni_.nacti(n, nahled);
+    nacteni_.nacti(n, nahled_);
   }
   obnovHlavicku();
   obnovTelo();

@@ -37,9 +37,6 @@ class TymDetail final : public QWidget {
   Q_OBJECT
 
  public:
-  // The self-tests' sample detail: while set, every load shows it and asks nothing.
-  static inline std::optional<TymDetailData> nahled;
-
   TymDetail(OrgVyber* orgVyber, QWidget* rodic = nullptr);
   ~TymDetail() override;
 
@@ -51,6 +48,8 @@ class TymDetail final : public QWidget {
   int zalozka() const { return zalozka_; }
   void nastavZalozku(int z);
   TymDetailNacteni& nacteni() { return nacteni_; }
+  // A sample detail (the self-tests' pictures): while set, every load of this pane shows it and asks nothing.
+  void nastavNahled(std::optional<TymDetailData> nahled) { nahled_ = std::move(nahled); }
 
   // ---- what is shown (tests and pictures) ----
   bool maPrehrat() const;
@@ -80,6 +79,7 @@ class TymDetail final : public QWidget {
   TymDetailNacteni nacteni_;
   int zalozka_ = 0;
   Vzhled vzhled_;
+  std::optional<TymDetailData> nahled_;
 
   QLabel* nazev_ = nullptr;
   QLabel* podnazev_ = nullptr;

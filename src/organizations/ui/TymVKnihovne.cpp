@@ -37,8 +37,8 @@ struct TymVKnihovne::Odbery {
   sys::Odber presunuto;
 };
 
-TymVKnihovne::TymVKnihovne(OrgVyber* orgVyber, TymData::Zavislosti z, QWidget* rodic)
-    : orgVyber_(orgVyber), data_(std::move(z)), odbery_(std::make_unique<Odbery>()) {
+TymVKnihovne::TymVKnihovne(OrgVyber* orgVyber, TymData::Zavislosti z, QWidget* rodic, std::optional<NahledTymu> nahled)
+    : orgVyber_(orgVyber), nahled_(nahled.has_value()), data_(std::move(z)), odbery_(std::make_unique<Odbery>()) {
   seznam_ = new TymSeznam(
       data_, [this]() -> const std::optional<TymNahravka>& { return vybrana_; },
       [this](const TymNahravka& n) { vyber(n); }, orgVyber_, rodic);
@@ -48,6 +48,7 @@ TymVKnihovne::TymVKnihovne(OrgVyber* orgVyber, TymData::Zavislosti z, QWidget* r
   hlaska_->setAlignment(Qt::AlignCenter);
   hlaska_->setFont(stylKnihovny::pismo(13));
   detail_ = new TymDetail(orgVyber_, pane);
+  if (nahled) detail_->nastavNahled(nahled->detail);
   pane->addWidget(hlaska_);
   pane->addWidget(detail_);
   QObject::connect(&data_, &TymData::zmeneno, pane, [this] {
@@ -59,23 +60,23 @@ TymVKnihovne::TymVKnihovne(OrgVyber* orgVyber, TymData::Zavislosti z, QWidget* r
   });
   auto& sbernice = sys::Sbernice::sdilena();
   odbery_->zmenaOrg = sbernice.prihlas(std::string(AktivniOrg::zmena), [this](const nlohmann::json&) {
-    if (nahledTym) return;
+    if (nahled_) return;
     vybrana_.reset();
     data_.vyprazdni();
     data_.nacti(true);
     seznam_->obnovVyber();
   });
   odbery_->presunuto = sbernice.prihlas(std::string(OrgVyber::presunuto), [this](const nlohmann::json&) {
-    if (nahledTym || !seznam_->isVisible()) return;
+    if (nahled_ || !seznam_->isVisible()) return;
     vybrana_.reset();
     data_.nacti(true);
     obnovDetail();
     seznam_->obnovVyber();
   });
   nastavVzhled(vzhledPlochy());
-  if (nahledTym) {
-    data_.nastavNahled(*nahledTym);
-    if (!nahledTym->empty()) vyber(nahledTym->front());
+  if (nahled) {
+    data_.nastavNahled(nahled->nahravky);
+    if (!nahled->nahravky.empty()) vyber(nahled->nahravky.front());
   }
   obnovDetail();
 }
@@ -86,11 +87,11 @@ QWidget* TymVKnihovne::seznam() { return seznam_; }
 QWidget* TymVKnihovne::detail() { return detailPane_; }
 
 void TymVKnihovne::zobrazeno() {
-  if (!nahledTym) data_.nacti(false);
+  if (!nahled_) data_.nacti(false);
 }
 
 void TymVKnihovne::tik() {
-  if (!nahledTym) data_.nacti(false);
+  if (!nahled_) data_.nacti(false);
 }
 
 void TymVKnihovne::nastavVzhled(Vzhled v) {

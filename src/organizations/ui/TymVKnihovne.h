@@ -2,7 +2,7 @@
 // The team recordings inside the library: the list under the "Tým" filter and the detail beside it, over one
 // TymData the library view owns through this object. Loads when the filter switches to "Tým" and on the
 // library's 5 s tick (throttled to one per 30 s); an organisation switch empties the list and loads at once; a
-// moved recording reloads at once while the list is shown. With `nahledTym` set (the self-tests' pictures) it
+// moved recording reloads at once while the list is shown. Made with a `NahledTymu` (the self-tests' pictures) it
 // shows those records, selects the first and never asks the service. Main thread only.
 
 #include <memory>
@@ -11,6 +11,7 @@
 
 #include "library/ui/HostKnihovny.h"
 #include "organizations/TymData.h"
+#include "organizations/TymNahravka.h"
 
 class QLabel;
 class QStackedWidget;
@@ -21,12 +22,16 @@ class OrgVyber;
 class TymDetail;
 class TymSeznam;
 
+// Sample team records and the detail every one of them shows.
+struct NahledTymu {
+  std::vector<TymNahravka> nahravky;
+  std::optional<TymDetailData> detail;
+};
+
 class TymVKnihovne final : public TymKnihovny {
  public:
-  // The sample records the library shows while set.
-  static inline std::optional<std::vector<TymNahravka>> nahledTym;
-
-  TymVKnihovne(OrgVyber* orgVyber, TymData::Zavislosti z, QWidget* rodic);
+  TymVKnihovne(OrgVyber* orgVyber, TymData::Zavislosti z, QWidget* rodic,
+               std::optional<NahledTymu> nahled = std::nullopt);
   ~TymVKnihovne() override;
 
   QWidget* seznam() override;
@@ -46,6 +51,7 @@ class TymVKnihovne final : public TymKnihovny {
   void obnovDetail();
 
   OrgVyber* orgVyber_;
+  bool nahled_;
   TymData data_;
   std::optional<TymNahravka> vybrana_;
   TymSeznam* seznam_ = nullptr;

@@ -49,8 +49,8 @@ const std::vector<std::pair<Oznameni, QString>>& oznameniSTitulky() {
 constexpr int kSirkaSloupce = 560;
 constexpr int kTriSloupce = 900;
 
-std::string vychoziKonektor() {
-  if (auto* v = OrgVyber::sdileny(); v && v->mcp()) return *v->mcp();
+std::string vychoziKonektor(const OrgVyber* v) {
+  if (v && v->mcp()) return *v->mcp();
   return net::pripojCestu(serverTyrky(), "mcp");
 }
 
@@ -61,7 +61,7 @@ NastaveniView::NastaveniView(NastaveniData& data, Okoli okoli, std::function<voi
     : QWidget(rodic), data_(data), okoli_(std::move(okoli)), zpet_(std::move(zpet)), vzhled_(v), vKnihovne_(vKnihovne) {
   if (!okoli_.jenNahravani) okoli_.jenNahravani = [] { return JenNahravani::aktivni(); };
   if (!okoli_.verze) okoli_.verze = [] { return verzeTyrky(); };
-  if (!okoli_.konektor) okoli_.konektor = vychoziKonektor;
+  if (!okoli_.konektor) okoli_.konektor = [v = okoli_.orgVyber] { return vychoziKonektor(v); };
   if (!okoli_.doSchranky) okoli_.doSchranky = [](const std::string& t) { ui::textDoSchranky(t); };
   org_ = std::make_unique<OrgData>(okoli_.org);
   smazani_ = std::make_unique<SmazaniUctu>(okoli_.smazani);
@@ -121,7 +121,7 @@ NastaveniView::NastaveniView(NastaveniData& data, Okoli okoli, std::function<voi
   obecna_ = obecnaStranka();
   sloupec->addWidget(obecna_);
   if (!vKnihovne_) {
-    organizace_ = new OrganizaceView(*org_, v);
+    organizace_ = new OrganizaceView(*org_, v, okoli_.orgVyber);
     sloupec->addWidget(organizace_);
   }
   sloupec->addStretch(1);

@@ -29,6 +29,7 @@ namespace tyrka {
 
 class Kapsle;
 class OrganizaceView;
+class OrgVyber;
 class Prepinac;
 class SmazaniUctuKrok;
 class SmazaniUctuTlacitko;
@@ -46,6 +47,9 @@ class NastaveniView final : public QWidget {
     std::function<std::int64_t()> verze;     // verzeTyrky
     std::function<std::string()> konektor;   // the organisation's connector address, else the built-in one
     std::function<void(const std::string&)> doSchranky;  // the clipboard
+    // The application's organisation chooser: the organisation page switches through it and the default
+    // connector address is its organisation's. Without one: no switch, the built-in address.
+    OrgVyber* orgVyber = nullptr;
   };
 
   static constexpr const char* kPoznamkaFn =

@@ -33,8 +33,7 @@ bool potvrdZpravou(QWidget* rodic, const QString& titulek) {
   return m.clickedButton() == odebrat;
 }
 
-void prepniVyberem(const StavOrg& stav, const OrgPolozka& cil) {
-  auto* v = OrgVyber::sdileny();
+void prepniVyberem(OrgVyber* v, const StavOrg& stav, const OrgPolozka& cil) {
   if (!v) return;
   // The chooser takes the organisation shown as current first, so that choosing it again changes nothing.
   v->nastavAktivni(stav.org.id);
@@ -113,8 +112,12 @@ QToolButton* menuTlacitko(const QString& popis, const QString& sipka, double pt,
 
 }  // namespace
 
-OrganizaceView::OrganizaceView(OrgData& data, Vzhled v, QWidget* rodic)
-    : QWidget(rodic), potvrd(potvrdZpravou), prepni(prepniVyberem), data_(data), vzhled_(v) {
+OrganizaceView::OrganizaceView(OrgData& data, Vzhled v, OrgVyber* orgVyber, QWidget* rodic)
+    : QWidget(rodic),
+      potvrd(potvrdZpravou),
+      prepni([orgVyber](const StavOrg& stav, const OrgPolozka& cil) { prepniVyberem(orgVyber, stav, cil); }),
+      data_(data),
+      vzhled_(v) {
   sloupec_ = new QVBoxLayout(this);
   sloupec_->setContentsMargins(0, 0, 0, 0);
   sloupec_->setSpacing(22);

@@ -21,6 +21,7 @@ class QToolButton;
 
 namespace tyrka {
 
+class OrgVyber;
 class Prepinac;
 class TlacitkoStyl;
 
@@ -30,10 +31,12 @@ class OrganizaceView final : public QWidget {
  public:
   // Asks whether to remove (the title "Odebrat <name>?"); true: remove.
   using Potvrzeni = std::function<bool(QWidget* rodic, const QString& titulek)>;
-  // Makes another organisation active (the shared chooser's choice).
+  // Makes another organisation active (the chooser's choice).
   using Prepnuti = std::function<void(const StavOrg& stav, const OrgPolozka& cil)>;
 
-  OrganizaceView(OrgData& data, Vzhled v, QWidget* rodic = nullptr);
+  // `orgVyber`: the application's organisation chooser, which the default `prepni` asks; without one a
+  // choice of another organisation does nothing.
+  OrganizaceView(OrgData& data, Vzhled v, OrgVyber* orgVyber = nullptr, QWidget* rodic = nullptr);
 
   Potvrzeni potvrd;
   Prepnuti prepni;
