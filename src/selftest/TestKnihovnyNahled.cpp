@@ -41,7 +41,7 @@
 #include "selftest/UkazkoveNahravky.h"
 #include "settings/ui/NastaveniView.h"
 #include "shell/NastaveniData.h"
-#include "shell/ui/StylKit.h"
+#include "ui-kit/StylKit.h"
 #include "speech/SlovnikData.h"
 #include "speech/ui/SlovnikView.h"
 #include "video/ZvukVidea.h"

@@ -14,10 +14,10 @@
 #include "organizations/OrgVyber.h"
 #include "organizations/ui/OrgNabidka.h"
 #include "shell/NastaveniData.h"
-#include "shell/ui/HorniTyrka.h"
-#include "shell/ui/Ikony.h"
-#include "shell/ui/IkonyOkna.h"
-#include "shell/ui/StylKit.h"
+#include "ui-kit/HorniTyrka.h"
+#include "ui-kit/Ikony.h"
+#include "ui-kit/IkonyOkna.h"
+#include "ui-kit/StylKit.h"
 
 namespace tyrka {
 

@@ -12,7 +12,7 @@
 #include <QWidget>
 
 #include "account/PruvodceData.h"
-#include "shell/Styl.h"
+#include "ui-kit/Styl.h"
 
 class QHBoxLayout;
 class QVBoxLayout;

@@ -5,7 +5,7 @@
 
 #include "base/Nastaveni.h"
 #include "library/ui/KnihovnaView.h"
-#include "library/ui/StylKnihovny.h"
+#include "ui-kit/StylKnihovny.h"
 #include "main-window/ui/MistoObrazovky.h"
 #include "main-window/ui/VelkeVideo.h"
 #include "main-window/ui/Zamceno.h"

@@ -9,8 +9,8 @@
 #include <QWebEngineView>
 #include <QWindow>
 
-#include "library/ui/StylKnihovny.h"
-#include "shell/ui/StylKit.h"
+#include "ui-kit/StylKnihovny.h"
+#include "ui-kit/StylKit.h"
 #include "web-library/ui/WebKnihovna.h"
 
 namespace tyrka {

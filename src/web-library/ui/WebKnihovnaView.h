@@ -10,7 +10,7 @@
 #include <functional>
 
 #include "main-window/HlavniStav.h"
-#include "shell/Styl.h"
+#include "ui-kit/Styl.h"
 
 class QLabel;
 class QTimer;
