@@ -886,8 +886,9 @@ SlovnikData& Jadro::slovnik() {
 HlavniStav& Jadro::hlavniStav() {
   if (hlavni_) return *hlavni_;
   HlavniStav::Sousede s;
-  s.knihovna.delkaFilmu = [](const Cesta& film) { return media::delkaSouboru(film); };
-  s.knihovna = sousedeKnihovny(std::move(s.knihovna), *cisteni_);
+  KnihovnaData::Sousede k;
+  k.delkaFilmu = [](const Cesta& film) { return media::delkaSouboru(film); };
+  s.vytvorKnihovnu = knihovnaOkna(sousedeKnihovny(std::move(k), *cisteni_));
   s.nactiNastaveni = [this] { nastaveni_->nacti(); };
   s.nactiSlovnik = [this] { slovnik().nacti(); };
   s.jenNahravani = [] { return JenNahravani::aktivni(); };
@@ -922,7 +923,7 @@ MistniNahravky& Jadro::mistniNahravky() {
 MostKnihovny::Sousede Jadro::sousedeMostu() {
   MostKnihovny::Sousede s;
   std::weak_ptr<bool> zije = zije_;
-  s.hlavni = [this] { return hlavni_.get(); };
+  s = oknoMostu(std::move(s), [this] { return hlavni_.get(); });
   s.nastaveni = [this]() -> ModelNastaveniWebu* {
     if (!hlavni_) return nullptr;
     if (!nastaveniWebu_) nastaveniWebu_ = std::make_unique<NastaveniWebKnihovny>(*nastaveni_);

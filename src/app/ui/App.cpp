@@ -390,12 +390,17 @@ ObrazovkyOkna App::obrazovkyOkna() {
   // The web library over the page's host (HlavniStav::webKnihovna makes it through vytvorWebKnihovnu), with
   // the dictionary laid over the page.
   o.webKnihovna = [this](QWidget* rodic, Vzhled v, std::function<QWidget*(QWidget*)> nativni) -> QWidget* {
-    auto* web = dynamic_cast<WebKnihovna*>(jadro_.hlavniStav().webKnihovna());
+    auto* web = dynamic_cast<WebKnihovnaZ<WebKnihovna>*>(jadro_.hlavniStav().webKnihovna());
     if (!web) return nullptr;
     auto slovnik = [this](QWidget* r) -> QWidget* {
       return new SlovnikView(jadro_.slovnik(), [this] { jadro_.hlavniStav().otevri(HlavniStav::Obrazovka::nastaveni); }, r);
     };
-    return new WebKnihovnaView(*web, jadro_.hlavniStav(), v, std::move(nativni), std::move(slovnik), rodic);
+    HlavniStav& stav = jadro_.hlavniStav();
+    auto* view = new WebKnihovnaView(
+        web->hostitel(), [&stav] { return stav.obrazovka() == HlavniStav::Obrazovka::slovnik; }, v, std::move(nativni),
+        std::move(slovnik), rodic);
+    QObject::connect(&stav, &HlavniStav::zmeneno, view, &WebKnihovnaView::obnov);
+    return view;
   };
   return o;
 }
@@ -416,7 +421,8 @@ std::unique_ptr<WebKnihovnaOkna> App::vytvorWebKnihovnu() {
   MostKnihovny::Sousede s = jadro_.sousedeMostu();
   s.ukazVeSlozce = [](const Cesta& kde) { ukazVeSlozce(kde); };
   s.souborDoSchranky = [](const Cesta& soubor) { ui::souborDoSchranky(soubor); };
-  return std::make_unique<WebKnihovna>(jadro_.mistniNahravky(), std::move(s));
+  return std::make_unique<WebKnihovnaZ<WebKnihovna>>(
+      std::make_unique<WebKnihovna>(jadro_.mistniNahravky(), std::move(s)));
 }
 
 void App::ukazHlavniOkno(std::optional<HlavniStav::Obrazovka> obrazovka, std::optional<Cesta> vyber) {
