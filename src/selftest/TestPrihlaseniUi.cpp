@@ -20,6 +20,7 @@
 #include "main-window/HlavniStav.h"
 #include "main-window/ui/HlavniOkno.h"
 #include "organizations/OrgVyber.h"
+#include "organizations/ui/OrgNabidka.h"
 #include "platform/ui/VzhledPlochy.h"
 #include "shell/NastaveniData.h"
 
@@ -140,7 +141,13 @@ int samotestPruvodceUI(const std::string& slozka) {
         if (k.krok == K::obrazovka && !splneno && v == Vzhled::tmavy) pruvodce.nastavObrazovkaRestart(true);
         ObrazovkyOkna o;
         o.pruvodce = [&pruvodce, &nastaveni](QWidget* rodic, Vzhled vz) -> QWidget* {
-          return new PruvodceView(pruvodce, nastaveni, OrgVyber::sdileny(), vz, {}, rodic);
+          PruvodceView::Okoli okoli;
+          okoli.nabidkaOrganizaci = [](QWidget* r, Vzhled vzh) -> QWidget* {
+            auto* nabidka = new OrgNabidka(*OrgVyber::sdileny(), r);
+            nabidka->nastavVzhled(vzh);
+            return nabidka;
+          };
+          return new PruvodceView(pruvodce, nastaveni, OrgVyber::sdileny(), vz, std::move(okoli), rodic);
         };
         const std::string nazev = std::string(k.nazev) + (splneno ? "-splneno" : "") + "-" +
                                   (v == Vzhled::tmavy ? "tmavy" : "svetly") + ".png";

@@ -19,6 +19,7 @@
 #include "base/Nastaveni.h"
 #include "main-window/ui/HlavniOkno.h"
 #include "organizations/OrgVyber.h"
+#include "organizations/ui/OrgNabidka.h"
 #include "organizations/ui/SlotyOrganizace.h"
 #include "platform/sys/HlavniVlakno.h"
 #include "platform/sys/Kos.h"
@@ -343,6 +344,11 @@ ObrazovkyOkna App::obrazovkyOkna() {
   };
   o.pruvodce = [this](QWidget* rodic, Vzhled v) -> QWidget* {
     PruvodceView::Okoli okoli{.doSchranky = [this](const std::string& t) { doSchranky(t); }};
+    okoli.nabidkaOrganizaci = [this](QWidget* rodic, Vzhled vz) -> QWidget* {
+      auto* nabidka = new OrgNabidka(jadro_.orgVyber(), rodic);
+      nabidka->nastavVzhled(vz);
+      return nabidka;
+    };
     okoli.otevriAdresu = [this](const std::string& adresa, auto hotovo) {
       sys::OtevreniStranky n;
       n.hotovo = [hotovo = std::move(hotovo)](const sys::VysledekProcesu& vysledek) {
