@@ -89,8 +89,9 @@ SlovnikData& KridloKnihovny::slovnik() {
 HlavniStav& KridloKnihovny::hlavniStav() {
   if (hlavni_) return *hlavni_;
   HlavniStav::Sousede s;
-  s.knihovna.delkaFilmu = [](const Cesta& film) { return media::delkaSouboru(film); };
-  s.knihovna = sousedeKnihovny(std::move(s.knihovna), *z_.cisteni);
+  KnihovnaData::Sousede k;
+  k.delkaFilmu = [](const Cesta& film) { return media::delkaSouboru(film); };
+  s.vytvorKnihovnu = knihovnaOkna(sousedeKnihovny(std::move(k), *z_.cisteni));
   s.nactiNastaveni = [n = z_.nastaveni] { n->nacti(); };
   s.nactiSlovnik = [this] { slovnik().nacti(); };
   s.jenNahravani = [] { return JenNahravani::aktivni(); };
@@ -115,7 +116,7 @@ MistniNahravky& KridloKnihovny::mistniNahravky() {
 
 MostKnihovny::Sousede KridloKnihovny::sousedeMostu() {
   MostKnihovny::Sousede s;
-  s.hlavni = [this] { return hlavni_.get(); };
+  s = oknoMostu(std::move(s), [this] { return hlavni_.get(); });
   s.nastaveni = [this]() -> ModelNastaveniWebu* {
     if (!hlavni_) return nullptr;
     if (!nastaveniWebu_) nastaveniWebu_ = std::make_unique<NastaveniWebKnihovny>(*z_.nastaveni);

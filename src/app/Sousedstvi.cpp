@@ -109,4 +109,30 @@ MistniNahravky::Sousede sousedeMistnichNahravek(MistniNahravky::Sousede z, const
   return z;
 }
 
+MostKnihovny::Sousede oknoMostu(MostKnihovny::Sousede z, std::function<HlavniStav*()> hlavni) {
+  using O = HlavniStav::Obrazovka;
+  if (!z.oknoExistuje) z.oknoExistuje = [hlavni] { return hlavni() != nullptr; };
+  if (!z.otevriSlovnik)
+    z.otevriSlovnik = [hlavni] {
+      if (HlavniStav* h = hlavni()) h->otevri(O::slovnik);
+    };
+  // Only from the settings or the dictionary: the page closing its settings never moves another screen.
+  if (!z.zavriNastaveni)
+    z.zavriNastaveni = [hlavni] {
+      if (HlavniStav* h = hlavni(); h && (h->obrazovka() == O::nastaveni || h->obrazovka() == O::slovnik))
+        h->otevri(O::knihovna);
+    };
+  if (!z.otevriPruvodce)
+    z.otevriPruvodce = [hlavni] {
+      if (HlavniStav* h = hlavni()) h->otevriPruvodce(std::nullopt);
+    };
+  return z;
+}
+
+std::function<std::unique_ptr<KnihovnaOkna>()> knihovnaOkna(KnihovnaData::Sousede k) {
+  return [k = std::move(k)]() -> std::unique_ptr<KnihovnaOkna> {
+    return std::make_unique<KnihovnaOknaZ<KnihovnaData>>(std::make_unique<KnihovnaData>(k));
+  };
+}
+
 }  // namespace tyrka

@@ -10,9 +10,11 @@
 #include "cleaning/CisteniFronta.h"
 #include "cleaning/PrepisBloku.h"
 #include "library/KnihovnaData.h"
+#include "main-window/HlavniStav.h"
 #include "upload/Odesilac.h"
 #include "video/ZvukVidea.h"
 #include "web-library/MistniNahravky.h"
+#include "web-library/MostKnihovny.h"
 
 namespace tyrka {
 
@@ -45,5 +47,13 @@ KnihovnaData::Sousede sousedeKnihovny(KnihovnaData::Sousede z, const CisteniFron
 // list. Members already set stay. Main thread (the share service lives there).
 MistniNahravky::Sousede sousedeMistnichNahravek(MistniNahravky::Sousede z, const CisteniFronta& cisteni,
                                                const Sdileni& sdileni);
+
+// The main window's native library: makes the library's data with the neighbours `k` (see sousedeKnihovny) for
+// HlavniStav::Sousede::vytvorKnihovnu.
+std::function<std::unique_ptr<KnihovnaOkna>()> knihovnaOkna(KnihovnaData::Sousede k = {});
+
+// The web library bridge's view of the main window (its existence and the three screens the page opens) over
+// the state `hlavni` returns (nullptr: no main window yet). Members already set stay.
+MostKnihovny::Sousede oknoMostu(MostKnihovny::Sousede z, std::function<HlavniStav*()> hlavni);
 
 }  // namespace tyrka

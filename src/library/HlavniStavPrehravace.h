@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "library/OvladanyPrehravac.h"
+#include "base/OvladanyPrehravac.h"
 
 namespace tyrka {
 

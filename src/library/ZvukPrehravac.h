@@ -27,7 +27,7 @@
 #include <QUrl>
 
 #include "library/MotorPrehravace.h"
-#include "library/OvladanyPrehravac.h"
+#include "base/OvladanyPrehravac.h"
 #include "library/Vlna.h"
 
 namespace tyrka {

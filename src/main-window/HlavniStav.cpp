@@ -4,9 +4,22 @@
 
 namespace tyrka {
 
+namespace {
+
+// No library: nothing is listed, nobody is signed in.
+class BezKnihovny final : public KnihovnaOkna {
+ public:
+  void nacti() override {}
+  bool prihlaseno() const override { return false; }
+  void nastavVybrat(const std::filesystem::path&) override {}
+};
+
+}  // namespace
+
 HlavniStav::HlavniStav(Sousede sousede, QObject* rodic)
-    : QObject(rodic), s_(std::move(sousede)), knihovna_(std::make_unique<KnihovnaData>(s_.knihovna)) {
-  sys::Sbernice& sbernice = s_.knihovna.sbernice ? *s_.knihovna.sbernice : sys::Sbernice::sdilena();
+    : QObject(rodic), s_(std::move(sousede)), knihovna_(s_.vytvorKnihovnu ? s_.vytvorKnihovnu() : nullptr) {
+  if (!knihovna_) knihovna_ = std::make_unique<BezKnihovny>();
+  sys::Sbernice& sbernice = s_.sbernice ? *s_.sbernice : sys::Sbernice::sdilena();
   odberJenNahravani_ = sbernice.prihlas(std::string(zmenaJenNahravani), [this](const nlohmann::json&) {
     emit jenNahravaniZmeneno();
     emit zmeneno();

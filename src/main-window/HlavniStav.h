@@ -22,13 +22,41 @@
 
 #include <QObject>
 
-#include "library/KnihovnaData.h"
-#include "library/OvladanyPrehravac.h"
+#include "base/OvladanyPrehravac.h"
 #include "platform/sys/Sbernice.h"
 
 namespace tyrka {
 
-// What the main window asks of the web library host; the web library implements it.
+// What the main window asks of the native library's data (the scan of the recordings root); the application hands
+// the library's data in through KnihovnaOknaZ.
+class KnihovnaOkna {
+ public:
+  virtual ~KnihovnaOkna() = default;
+  // Scans the recordings root again.
+  virtual void nacti() = 0;
+  // Signed in (as the last scan found).
+  virtual bool prihlaseno() const = 0;
+  // The recording the native list selects after its next scan.
+  virtual void nastavVybrat(const std::filesystem::path& nahravka) = 0;
+};
+
+// The library's data kept as the state's KnihovnaOkna: the data object (which does not know this interface) with
+// the same three calls, owned here; data() reaches it (the native library's view is built over it).
+//   s.vytvorKnihovnu = [=] { return std::make_unique<KnihovnaOknaZ<KnihovnaData>>(std::make_unique<KnihovnaData>(k)); };
+template <class Data>
+class KnihovnaOknaZ final : public KnihovnaOkna {
+ public:
+  explicit KnihovnaOknaZ(std::unique_ptr<Data> d) : d_(std::move(d)) {}
+  Data& data() { return *d_; }
+  void nacti() override { d_->nacti(); }
+  bool prihlaseno() const override { return d_->prihlaseno(); }
+  void nastavVybrat(const std::filesystem::path& nahravka) override { d_->nastavVybrat(nahravka); }
+
+ private:
+  std::unique_ptr<Data> d_;
+};
+
+// What the main window asks of the web library host (through WebKnihovnaZ, which the application fills).
 class WebKnihovnaOkna {
  public:
   virtual ~WebKnihovnaOkna() = default;
@@ -42,6 +70,24 @@ class WebKnihovnaOkna {
   virtual void ukaz(const std::filesystem::path& nahravka) = 0;
 };
 
+// The web library host kept as the state's WebKnihovnaOkna: the host (which does not know this interface) with the
+// same four calls, owned here. The application makes it in Sousede::vytvorWeb and reaches the host through
+// hostitel():
+//   s.vytvorWeb = [&] { return std::make_unique<WebKnihovnaZ<WebKnihovna>>(std::make_unique<WebKnihovna>(…)); };
+template <class Hostitel>
+class WebKnihovnaZ final : public WebKnihovnaOkna {
+ public:
+  explicit WebKnihovnaZ(std::unique_ptr<Hostitel> h) : h_(std::move(h)) {}
+  Hostitel& hostitel() { return *h_; }
+  bool ok() const override { return h_->ok(); }
+  void oznacNastaveni(bool zobrazeno) override { h_->oznacNastaveni(zobrazeno); }
+  void ukazNastaveni() override { h_->ukazNastaveni(); }
+  void ukaz(const std::filesystem::path& nahravka) override { h_->ukaz(nahravka); }
+
+ private:
+  std::unique_ptr<Hostitel> h_;
+};
+
 class HlavniStav final : public QObject {
   Q_OBJECT
 
@@ -52,9 +98,11 @@ class HlavniStav final : public QObject {
   enum class Klavesa { vlevo, vpravo, mezernik, escape, jina };
 
   struct Sousede {
-    // The neighbours of the native library's data (cleaning states, clock, durations); its bus (nullptr: the
-    // program's) also brings the state its notices (recording-only mode, the native-library choice).
-    KnihovnaData::Sousede knihovna;
+    // Makes the native library's data, once, with the state; nothing: no library (never signed in, nothing listed).
+    std::function<std::unique_ptr<KnihovnaOkna>()> vytvorKnihovnu;
+    // The bus that brings the state its notices (recording-only mode, the native-library choice); nullptr: the
+    // program's.
+    sys::Sbernice* sbernice = nullptr;
     // The settings model reloads every field from the settings store.
     std::function<void()> nactiNastaveni;
     // The dictionary screen reloads the rules and the newest dictation.
@@ -74,7 +122,8 @@ class HlavniStav final : public QObject {
     std::function<std::unique_ptr<WebKnihovnaOkna>()> vytvorWeb;
   };
 
-  explicit HlavniStav(Sousede sousede = {}, QObject* rodic = nullptr);
+  HlavniStav() : HlavniStav(Sousede{}) {}
+  explicit HlavniStav(Sousede sousede, QObject* rodic = nullptr);
   ~HlavniStav() override;
   HlavniStav(const HlavniStav&) = delete;
   HlavniStav& operator=(const HlavniStav&) = delete;
@@ -93,8 +142,13 @@ class HlavniStav final : public QObject {
   void nastavPrehravac(const std::shared_ptr<OvladanyPrehravac>& p);
   // A pane going away clears the registration only when it is still its own player.
   void uvolniPrehravac(const OvladanyPrehravac* p);
-  KnihovnaData& knihovna() { return *knihovna_; }
-  const KnihovnaData& knihovna() const { return *knihovna_; }
+  KnihovnaOkna& knihovna() { return *knihovna_; }
+  const KnihovnaOkna& knihovna() const { return *knihovna_; }
+  // The library's own data object behind knihovna(), of the type the application handed in (KnihovnaOknaZ<Data>).
+  template <class Data>
+  Data& knihovnaJako() {
+    return dynamic_cast<KnihovnaOknaZ<Data>&>(*knihovna_).data();
+  }
 
   // The web library host, made on the first call; nullptr when the program has none.
   WebKnihovnaOkna* webKnihovna();
@@ -156,7 +210,7 @@ class HlavniStav final : public QObject {
   void poPrihlaseniHotovo();
 
   Sousede s_;
-  std::unique_ptr<KnihovnaData> knihovna_;
+  std::unique_ptr<KnihovnaOkna> knihovna_;
   Obrazovka obrazovka_ = Obrazovka::knihovna;
   bool prihlasovani_ = false;
   int cisloPrihlaseni_ = 0;

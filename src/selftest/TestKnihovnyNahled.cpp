@@ -19,6 +19,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/Sousedstvi.h"
 #include "account/PrihlaseniData.h"
 #include "account/ui/PrihlaseniView.h"
 #include "library/FrontaVln.h"
@@ -41,7 +42,7 @@
 #include "selftest/UkazkoveNahravky.h"
 #include "settings/ui/NastaveniView.h"
 #include "shell/NastaveniData.h"
-#include "shell/ui/StylKit.h"
+#include "ui-kit/StylKit.h"
 #include "speech/SlovnikData.h"
 #include "speech/ui/SlovnikView.h"
 #include "video/ZvukVidea.h"
@@ -343,6 +344,7 @@ int samotestNahleduKnihovny(const std::string& zakladniCesta) {
       NastaveniData nastaveni;
       std::shared_ptr<PrihlaseniData> prihlaseni;
       HlavniStav::Sousede sousede;
+      sousede.vytvorKnihovnu = knihovnaOkna();
       sousede.nactiSlovnik = [&slovnik] { slovnik.nacti(); };
       sousede.nactiNastaveni = [&nastaveni] { nastaveni.nacti(); };
       sousede.novePrihlaseni = [&prihlaseni](std::function<void()> hotovo) {
@@ -363,10 +365,10 @@ int samotestNahleduKnihovny(const std::string& zakladniCesta) {
         if (!prihlaseni) return nullptr;
         return new PrihlaseniView(prihlaseni, vz, {}, rodic);
       };
-      stav.knihovna().nastavSlozku(k.slozka);
-      stav.knihovna().nastavNahledOdhlaseno(pripona == "-zamceno" || zacina(pripona, "-prihlaseni"));
-      stav.knihovna().nacti();
-      stav.knihovna().nastavVybrat(vybrat);
+      stav.knihovnaJako<KnihovnaData>().nastavSlozku(k.slozka);
+      stav.knihovnaJako<KnihovnaData>().nastavNahledOdhlaseno(pripona == "-zamceno" || zacina(pripona, "-prihlaseni"));
+      stav.knihovnaJako<KnihovnaData>().nacti();
+      stav.knihovnaJako<KnihovnaData>().nastavVybrat(vybrat);
       if (pripona == "-nastaveni") stav.otevri(HlavniStav::Obrazovka::nastaveni);
       if (pripona == "-slovnik") {
         stav.otevri(HlavniStav::Obrazovka::slovnik);

@@ -18,7 +18,7 @@
 #include "settings/ui/NastaveniView.h"
 #include "settings/ui/SmazaniUctuView.h"
 #include "shell/NastaveniData.h"
-#include "shell/ui/StylKit.h"
+#include "ui-kit/StylKit.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -2,6 +2,8 @@
 // shows them, in pictures.
 #include "selftest/PrihlaseniTesty.h"
 
+#include "app/Sousedstvi.h"
+
 #include <QApplication>
 
 #include <cstdio>
@@ -65,13 +67,14 @@ int samotestPrihlaseniUI(const std::string& cesta) {
   for (const Stav& s : stavy) {
     std::shared_ptr<PrihlaseniData> data;
     HlavniStav::Sousede sousede;
+    sousede.vytvorKnihovnu = knihovnaOkna();
     sousede.novePrihlaseni = [&data](std::function<void()> hotovo) {
       data = std::make_shared<PrihlaseniData>();
       data->hotovo = std::move(hotovo);
     };
     HlavniStav stav(std::move(sousede));
-    stav.knihovna().nastavNahledOdhlaseno(true);
-    stav.knihovna().nacti();
+    stav.knihovnaJako<KnihovnaData>().nastavNahledOdhlaseno(true);
+    stav.knihovnaJako<KnihovnaData>().nacti();
     stav.zacniPrihlaseni();
     data->nastavEmail("jana.novakova@firma.cz");
     data->nastavKrok(s.krok);
@@ -123,6 +126,7 @@ int samotestPruvodceUI(const std::string& slozka) {
         PruvodceData pruvodce(PruvodceData::Zavislosti{
             .nahled = std::map<K, bool>{{K::mikrofon, splneno}, {K::zpristupneni, splneno}, {K::obrazovka, splneno}}});
         HlavniStav::Sousede sousede;
+        sousede.vytvorKnihovnu = knihovnaOkna();
         sousede.spustPruvodce = [&pruvodce](std::optional<int> od) {
           pruvodce.spustOd(od ? std::optional<std::int64_t>(*od) : std::nullopt);
         };

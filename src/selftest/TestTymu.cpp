@@ -27,8 +27,8 @@
 #include "platform/ui/Obrazek.h"
 #include "platform/ui/OknoMimoObrazovku.h"
 #include "platform/ui/VzhledPlochy.h"
-#include "shell/Styl.h"
-#include "shell/ui/StylKit.h"
+#include "ui-kit/Styl.h"
+#include "ui-kit/StylKit.h"
 
 namespace tyrka::samotest {
 

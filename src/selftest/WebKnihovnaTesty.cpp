@@ -15,6 +15,7 @@
 
 #include "app/Jadro.h"
 #include "app/NastaveniWebKnihovny.h"
+#include "app/Sousedstvi.h"
 #include "main-window/HlavniStav.h"
 #include "main-window/ui/HlavniOkno.h"
 #include "main-window/ui/ObrazovkyOkna.h"
@@ -140,25 +141,33 @@ int samotestWebKnihovny(const std::string& slozka) {
     std::unique_ptr<HlavniStav> stav;
     NastaveniWebKnihovny model(jadro.ucet().nastaveni());
     HlavniStav::Sousede sousede;
+    sousede.vytvorKnihovnu = knihovnaOkna();
     sousede.nactiNastaveni = [&jadro] { jadro.ucet().nastaveni().nacti(); };
     sousede.nactiSlovnik = [&jadro] { jadro.knihovna().slovnik().nacti(); };
     sousede.vytvorWeb = [&jadro, &stav, &model]() -> std::unique_ptr<WebKnihovnaOkna> {
       MostKnihovny::Sousede s = jadro.knihovna().sousedeMostu();
-      s.hlavni = [&stav] { return stav.get(); };
+      s.oknoExistuje = nullptr;
+      s.otevriSlovnik = s.zavriNastaveni = s.otevriPruvodce = nullptr;
+      s = oknoMostu(std::move(s), [&stav] { return stav.get(); });
       s.nastaveni = [&model]() -> ModelNastaveniWebu* { return &model; };
-      return std::make_unique<WebKnihovna>(jadro.knihovna().mistniNahravky(), std::move(s));
+      return std::make_unique<WebKnihovnaZ<WebKnihovna>>(
+          std::make_unique<WebKnihovna>(jadro.knihovna().mistniNahravky(), std::move(s)));
     };
     stav = std::make_unique<HlavniStav>(std::move(sousede));
-    stav->knihovna().nacti();
+    stav->knihovnaJako<KnihovnaData>().nacti();
 
     ObrazovkyOkna o;
     o.webKnihovna = [&stav, &jadro](QWidget* rodic, Vzhled vz, std::function<QWidget*(QWidget*)> nativni) -> QWidget* {
-      auto* web = dynamic_cast<WebKnihovna*>(stav->webKnihovna());
+      auto* web = dynamic_cast<WebKnihovnaZ<WebKnihovna>*>(stav->webKnihovna());
       if (!web) return nullptr;
       auto slovnik = [&stav, &jadro](QWidget* r) -> QWidget* {
         return new SlovnikView(jadro.knihovna().slovnik(), [&stav] { stav->otevri(HlavniStav::Obrazovka::nastaveni); }, r);
       };
-      return new WebKnihovnaView(*web, *stav, vz, std::move(nativni), std::move(slovnik), rodic);
+      auto* view = new WebKnihovnaView(
+          web->hostitel(), [&stav] { return stav->obrazovka() == HlavniStav::Obrazovka::slovnik; }, vz,
+          std::move(nativni), std::move(slovnik), rodic);
+      QObject::connect(stav.get(), &HlavniStav::zmeneno, view, &WebKnihovnaView::obnov);
+      return view;
     };
     o.slovnik = [&jadro](QWidget* rodic, Vzhled, std::function<void()> zpet) -> QWidget* {
       return new SlovnikView(jadro.knihovna().slovnik(), std::move(zpet), rodic);
@@ -169,7 +178,8 @@ int samotestWebKnihovny(const std::string& slozka) {
     okno->show();
     okno->raise();
 
-    auto* web = dynamic_cast<WebKnihovna*>(stav->webKnihovna());
+    auto* hostitel = dynamic_cast<WebKnihovnaZ<WebKnihovna>*>(stav->webKnihovna());
+    WebKnihovna* web = hostitel ? &hostitel->hostitel() : nullptr;
     // Nobody signed in: nothing can load, the state stays as it is.
     if (tokenTyrky()) tocDokud([&] { return web && web->stav() == WebKnihovna::Stav::ok; }, 40'000);
     radek(std::string("stav webu: ") + (web ? WebKnihovna::nazevStavu(web->stav()) : "nacita"));

@@ -11,7 +11,6 @@
 #include "base/Sluzba.h"
 #include "base/TextSouboru.h"
 #include "library/PojmenovanaKopie.h"
-#include "main-window/HlavniStav.h"
 #include "platform/net/Http.h"
 #include "platform/sys/AtomickyZapis.h"
 #include "platform/sys/DocasnaSlozka.h"
@@ -126,7 +125,7 @@ void MostKnihovny::zpracuj(const std::string& akce, const json& data, Hotovo hot
 }
 
 void MostKnihovny::akce(const std::string& akce, const json& data, const std::shared_ptr<Prace>& p) {
-  HlavniStav* hlavni = s_.hlavni ? s_.hlavni() : nullptr;
+  const bool hlavni = maOkno();
   const std::weak_ptr<bool> zije = zije_;
 
   if (akce == "info") {
@@ -276,7 +275,7 @@ void MostKnihovny::akce(const std::string& akce, const json& data, const std::sh
     nastav(*klic, h == data.end() ? std::nullopt : std::optional<json>(*h));
     nastaveniProWeb(*klic == "claudeShrnuti", [p](json v) { p->hodnota(std::move(v)); });
   } else if (akce == "slovnik") {
-    if (hlavni) hlavni->otevri(HlavniStav::Obrazovka::slovnik);
+    if (hlavni && s_.otevriSlovnik) s_.otevriSlovnik();
     p->hodnota(true);
   } else if (akce == "uvolnitMisto") {
     ModelNastaveniWebu* m = hlavni && s_.nastaveni ? s_.nastaveni() : nullptr;
@@ -285,12 +284,10 @@ void MostKnihovny::akce(const std::string& akce, const json& data, const std::sh
     if (!m->uklidBezi()) m->uvolniMisto();
     cekejNaUklid(p, std::chrono::steady_clock::now() + s_.limitUklidu);
   } else if (akce == "zavritNastaveni") {
-    if (hlavni && (hlavni->obrazovka() == HlavniStav::Obrazovka::nastaveni ||
-                   hlavni->obrazovka() == HlavniStav::Obrazovka::slovnik))
-      hlavni->otevri(HlavniStav::Obrazovka::knihovna);
+    if (hlavni && s_.zavriNastaveni) s_.zavriNastaveni();
     p->hodnota(true);
   } else if (akce == "pruvodce") {
-    if (hlavni) hlavni->otevriPruvodce(std::nullopt);
+    if (hlavni && s_.otevriPruvodce) s_.otevriPruvodce();
     p->hodnota(true);
   } else if (akce == "odhlasit") {
     if (s_.odhlas) s_.odhlas();
@@ -319,7 +316,7 @@ void MostKnihovny::presunDalsi(std::shared_ptr<Prace> p, std::vector<std::string
 }
 
 void MostKnihovny::cekejNaUklid(std::shared_ptr<Prace> p, std::chrono::steady_clock::time_point limit) {
-  ModelNastaveniWebu* m = s_.hlavni && s_.hlavni() && s_.nastaveni ? s_.nastaveni() : nullptr;
+  ModelNastaveniWebu* m = maOkno() && s_.nastaveni ? s_.nastaveni() : nullptr;
   if (!m || !m->uklidBezi() || std::chrono::steady_clock::now() >= limit)
     return p->hodnota({{"hlaska", m ? m->uklidHlaska().value_or("") : ""}});
   std::weak_ptr<bool> zije = zije_;
@@ -332,7 +329,7 @@ void MostKnihovny::cekejNaUklid(std::shared_ptr<Prace> p, std::chrono::steady_cl
 
 void MostKnihovny::nastaveniProWeb(bool znovuClaude, std::function<void(json)> hotovo) {
   std::unique_ptr<ModelNastaveniWebu> zadny;
-  ModelNastaveniWebu* m = s_.hlavni && s_.hlavni() && s_.nastaveni ? s_.nastaveni() : nullptr;
+  ModelNastaveniWebu* m = maOkno() && s_.nastaveni ? s_.nastaveni() : nullptr;
   json klice = json::object();
   json ucet = {{"email", nullptr}, {"prihlaseno", false}};
   bool claude = false;
@@ -386,14 +383,14 @@ void MostKnihovny::nastaveniProWeb(bool znovuClaude, std::function<void(json)> h
       [this, zije, stav, objekt = std::move(objekt), hotovo = std::move(hotovo)](std::exception_ptr) mutable {
         const std::string t = textClaude(*stav);
         objekt["stav"]["claudeShrnuti"] = t;
-        if (!zije.expired() && s_.hlavni && s_.hlavni() && s_.nastaveni)
+        if (!zije.expired() && maOkno() && s_.nastaveni)
           if (ModelNastaveniWebu* m = s_.nastaveni()) m->nastavClaudeStav(t);
         hotovo(std::move(objekt));
       });
 }
 
 void MostKnihovny::nastav(const std::string& klic, const std::optional<json>& hodnota) {
-  ModelNastaveniWebu* m = s_.hlavni && s_.hlavni() && s_.nastaveni ? s_.nastaveni() : nullptr;
+  ModelNastaveniWebu* m = maOkno() && s_.nastaveni ? s_.nastaveni() : nullptr;
   if (!m) throw ChybaMostu("bez okna");
   const auto retezec = [&] {
     if (!hodnota || !hodnota->is_string()) throw ChybaMostu("čekám text");

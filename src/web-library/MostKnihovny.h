@@ -31,7 +31,6 @@
 
 namespace tyrka {
 
-class HlavniStav;
 
 // An error the page receives as its text.
 struct ChybaMostu : std::runtime_error {
@@ -92,8 +91,13 @@ class MostKnihovny final {
   // The neighbours; the application fills them. An empty member does nothing (a waiting action is answered
   // as if the work had found nothing).
   struct Sousede {
-    // The main window's state; nullptr while there is none.
-    std::function<HlavniStav*()> hlavni;
+    // The main window's state exists (the settings actions need it).
+    std::function<bool()> oknoExistuje;
+    // The main window's screens: the dictionary, back to the library from the settings or the dictionary, the
+    // onboarding wizard. Each does nothing while there is no main window.
+    std::function<void()> otevriSlovnik;
+    std::function<void()> zavriNastaveni;
+    std::function<void()> otevriPruvodce;
     // Its settings model; nullptr while there is no main window.
     std::function<ModelNastaveniWebu*()> nastaveni;
     // Runs `prace` off the main thread with a stop token, then `potom` on the main thread with its failure
@@ -170,6 +174,7 @@ class MostKnihovny final {
 
  private:
   struct Prace;
+  bool maOkno() const { return s_.oknoExistuje && s_.oknoExistuje(); }
   const Nahravka& najdi(const nlohmann::json& data);
   void akce(const std::string& akce, const nlohmann::json& data, const std::shared_ptr<Prace>& p);
   void cekejNaUklid(std::shared_ptr<Prace> p, std::chrono::steady_clock::time_point limit);

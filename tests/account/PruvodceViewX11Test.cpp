@@ -72,11 +72,15 @@ TEST(PruvodceViewX11, KonektorPoVolbeOrganizaceAProcSeClaudeNeotevrel) {
     otevreno.push_back(adresa);
     hotovo(std::string("není nastavený žádný prohlížeč."));
   };
+  // The organisations' own list comes from the neighbour once there are two organisations.
+  okoli.nabidkaOrganizaci = [](QWidget* rodic, Vzhled) -> QWidget* { return new QLabel("seznam organizací", rodic); };
   PruvodceView view(data, nastaveni, &org, Vzhled::svetly, okoli);
   view.resize(900, 640);
   view.show();
   data.spust(PruvodceKrok::organizace);
   ASSERT_TRUE(test::zpracujDokud([&] { return org.organizace().size() == 2 && !org.nacita(); }, 10s));
+  EXPECT_TRUE(test::zpracujDokud([&] { return texty(view.strana()).find("seznam organizací") != std::string::npos; }, 5s))
+      << texty(view.strana());
 
   org.vyber(org.organizace()[1]);
   data.dalsi();

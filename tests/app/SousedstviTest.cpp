@@ -1,7 +1,8 @@
 // The neighbours the application's core plugs into the subsystem cores: the live transcript runs with its
 // delivery and its end ends the delivery; a video's side file made or found goes to the cleaning queue the
 // core gives it; the uploader sees the cleaning queue, the video side files and the shared engine; the live
-// cleaning's block transcript transcribes on the engine it is given.
+// cleaning's block transcript transcribes on the engine it is given; the web page reaches the main window's
+// screens and the main window keeps the library's data it is handed.
 
 #include "app/CisteniZiveSchuzky.h"
 #include "app/Sousedstvi.h"
@@ -12,9 +13,12 @@
 #include <cmath>
 #include <fstream>
 #include <mutex>
+#include <typeinfo>
 
 #include "base/Koren.h"
 #include "cleaning/CisteniFronta.h"
+#include "library/KnihovnaData.h"
+#include "main-window/HlavniStav.h"
 #include "platform/sys/Vlakna.h"
 #include "speech/Prepisovac.h"
 #include "speech/TestovaciMotor.h"
@@ -267,6 +271,63 @@ TEST(Sousedstvi, ZiveCisteniBezVysledkuPredaSchuzkuFronteSVysledkemZapiseMetadat
   EXPECT_EQ(meta["cisteni"], 1);
   EXPECT_FALSE(meta.contains("prepis_lokalni"));
   EXPECT_FALSE(meta.contains("prepis_vycisteny"));
+}
+
+// The web page's screen actions reach the main window's state through the bridge's neighbours: closing the page's
+// settings returns to the library only from the settings or the dictionary; before there is a main window
+// nothing happens.
+TEST(Sousedstvi, MostOtviraObrazovkyHlavnihoOkna) {
+  using O = HlavniStav::Obrazovka;
+  struct Pripad {
+    O pred;
+    O poZavreni;
+  };
+  const Pripad pripady[] = {
+      {O::knihovna, O::knihovna}, {O::nastaveni, O::knihovna}, {O::slovnik, O::knihovna}, {O::pruvodce, O::pruvodce}};
+  for (const Pripad& p : pripady) {
+    std::unique_ptr<HlavniStav> stav;
+    const MostKnihovny::Sousede s = oknoMostu({}, [&stav] { return stav.get(); });
+    EXPECT_FALSE(s.oknoExistuje());
+    s.zavriNastaveni();
+    s.otevriSlovnik();
+    s.otevriPruvodce();
+
+    HlavniStav::Sousede h;
+    int pruvodce = 0;
+    h.spustPruvodce = [&pruvodce](std::optional<int>) { ++pruvodce; };
+    stav = std::make_unique<HlavniStav>(std::move(h));
+    EXPECT_TRUE(s.oknoExistuje());
+    if (p.pred == O::pruvodce)
+      stav->otevriPruvodce(std::nullopt);
+    else
+      stav->otevri(p.pred);
+    ASSERT_EQ(stav->obrazovka(), p.pred);
+    s.zavriNastaveni();
+    EXPECT_EQ(stav->obrazovka(), p.poZavreni) << static_cast<int>(p.pred);
+    s.otevriSlovnik();
+    EXPECT_EQ(stav->obrazovka(), O::slovnik);
+    const int predtim = pruvodce;
+    s.otevriPruvodce();
+    EXPECT_EQ(stav->obrazovka(), O::pruvodce);
+    EXPECT_EQ(pruvodce, predtim + 1);
+  }
+}
+
+// The main window's state keeps the library's data it was handed: what the window selects reaches that data.
+TEST(Sousedstvi, HlavniOknoDrziDataKnihovny) {
+  test::DocasnyDomov domov;
+  HlavniStav::Sousede h;
+  h.vytvorKnihovnu = knihovnaOkna();
+  HlavniStav stav(std::move(h));
+  stav.knihovna().nastavVybrat("/nekde/schuzka");
+  ASSERT_TRUE(stav.knihovnaJako<KnihovnaData>().vybrat().has_value());
+  EXPECT_EQ(*stav.knihovnaJako<KnihovnaData>().vybrat(), fs::path("/nekde/schuzka"));
+
+  // Without a library nobody is signed in and nothing is selected anywhere.
+  HlavniStav bez;
+  EXPECT_FALSE(bez.knihovna().prihlaseno());
+  bez.knihovna().nastavVybrat("/nekde");
+  EXPECT_THROW(bez.knihovnaJako<KnihovnaData>(), std::bad_cast);
 }
 
 }  // namespace

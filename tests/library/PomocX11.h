@@ -9,7 +9,7 @@
 
 #include <filesystem>
 
-#include "shell/Styl.h"
+#include "ui-kit/Styl.h"
 
 namespace tyrka::test {
 

@@ -22,7 +22,7 @@
 #include "library/ui/KlavesyPrehravace.h"
 #include "library/ui/ObrazVidea.h"
 #include "library/ui/OvladaniPrehravace.h"
-#include "library/ui/StylKnihovny.h"
+#include "ui-kit/StylKnihovny.h"
 #include "library/ui/VideoView.h"
 #include "library/ui/ZnackaCisteni.h"
 #include "platform/ui/Obrazek.h"

@@ -21,6 +21,7 @@
 #include "library/ui/OvladaniPrehravace.h"
 #include "library/ui/VideoView.h"
 #include "library/ui/ZvukView.h"
+#include "library/KnihovnaData.h"
 #include "main-window/HlavniStav.h"
 #include "main-window/ui/HlavniOkno.h"
 #include "main-window/ui/HlavniView.h"
@@ -62,8 +63,10 @@ class OknoX11 : public test::ShellTest {
     b = schuzka(koren, "2025-03-02_10-00-00");
     film = test::udelejVideo(koren / "videa", "2025-03-03_10-00-00.mov", {.delka_s = 6});
     zapis(film.string() + ".hotovo", "");
-    stav = std::make_unique<HlavniStav>();
-    stav->knihovna().nastavSlozku(koren);
+    HlavniStav::Sousede s;
+    s.vytvorKnihovnu = [] { return std::make_unique<KnihovnaOknaZ<KnihovnaData>>(std::make_unique<KnihovnaData>()); };
+    stav = std::make_unique<HlavniStav>(std::move(s));
+    stav->knihovnaJako<KnihovnaData>().nastavSlozku(koren);
     okno = std::make_unique<HlavniOkno>(*stav, ObrazovkyOkna{});
   }
   void TearDown() override {
@@ -86,7 +89,7 @@ class OknoX11 : public test::ShellTest {
     QApplication::sendEvent(cil, &e);
   }
   const Nahravka& nahravka(const fs::path& id) {
-    for (const Nahravka& n : stav->knihovna().nahravky())
+    for (const Nahravka& n : stav->knihovnaJako<KnihovnaData>().nahravky())
       if (n.id == id) return n;
     throw std::runtime_error("no recording " + id.string());
   }

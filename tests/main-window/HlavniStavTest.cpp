@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/Nastaveni.h"
+#include "library/KnihovnaData.h"
 #include "main-window/HlavniStav.h"
 #include "support/NastaveniTestPomoc.h"
 
@@ -46,6 +47,7 @@ class Stav : public test::ShellTest {
   // A state whose neighbours write what they are asked into `z`.
   std::unique_ptr<HlavniStav> novy(bool sWebem = true) {
     HlavniStav::Sousede s;
+    s.vytvorKnihovnu = [] { return std::make_unique<KnihovnaOknaZ<KnihovnaData>>(std::make_unique<KnihovnaData>()); };
     s.nactiNastaveni = [this] { z.push_back("nastaveni.nacti"); };
     s.nactiSlovnik = [this] { z.push_back("slovnik.nacti"); };
     s.spustPruvodce = [this](std::optional<int> od) { z.push_back("pruvodce.spust(" + (od ? std::to_string(*od) : "-") + ")"); };
@@ -123,7 +125,7 @@ TEST_F(Stav, OtevriVeVsechPripadech) {
     jenNahravani = p.jenNahravani;
     webOk = p.web == Web::ok;
     auto stav = novy(p.web != Web::zadna);
-    stav->knihovna().nacti();
+    stav->knihovnaJako<KnihovnaData>().nacti();
     if (p.web != Web::zadna) {
       ASSERT_NE(stav->webKnihovna(), nullptr);
     }
@@ -206,9 +208,9 @@ TEST_F(Stav, UkazVeVsechVetvich) {
     const bool ukazat = stav->ukaz(p.obrazovka, p.sVyberem ? std::optional(schuzka) : std::nullopt);
     EXPECT_EQ(ukazat, p.ukazat);
     EXPECT_EQ(stav->obrazovka(), p.prihlasovani ? O::knihovna : p.ocekavana);
-    EXPECT_EQ(stav->knihovna().vybrat().has_value(), p.vybrano);
+    EXPECT_EQ(stav->knihovnaJako<KnihovnaData>().vybrat().has_value(), p.vybrano);
     if (p.vybrano) {
-      EXPECT_EQ(*stav->knihovna().vybrat(), schuzka);
+      EXPECT_EQ(*stav->knihovnaJako<KnihovnaData>().vybrat(), schuzka);
     }
     EXPECT_EQ(vezmi(), p.volani);
   }
@@ -216,14 +218,14 @@ TEST_F(Stav, UkazVeVsechVetvich) {
 
 TEST_F(Stav, UkazReloadsTheLibrary) {
   auto stav = novy();
-  EXPECT_TRUE(stav->knihovna().nahravky().empty());
+  EXPECT_TRUE(stav->knihovnaJako<KnihovnaData>().nahravky().empty());
   const fs::path slozka = domov / "Movies/zrm-nahravky/schuzky/2025-03-14_10-00-00";
   fs::create_directories(slozka);
   std::ofstream(slozka / "smichano.m4a") << "";
   std::ofstream(slozka / "metadata.json") << R"({"status": "completed"})";
   ASSERT_TRUE(stav->ukaz());
-  ASSERT_EQ(stav->knihovna().nahravky().size(), 1u);
-  EXPECT_EQ(stav->knihovna().nahravky()[0].id, slozka);
+  ASSERT_EQ(stav->knihovnaJako<KnihovnaData>().nahravky().size(), 1u);
+  EXPECT_EQ(stav->knihovnaJako<KnihovnaData>().nahravky()[0].id, slozka);
 }
 
 // ---- keys ----
@@ -278,7 +280,7 @@ TEST_F(Stav, KlavesyVeVsechStavech) {
       domov.smazToken();
     }
     auto stav = novy(false);
-    stav->knihovna().nacti();
+    stav->knihovnaJako<KnihovnaData>().nacti();
     auto knihovni = std::make_shared<FalesnyPrehravac>();
     auto velky = std::make_shared<FalesnyPrehravac>();
     if (p.hrac != Hrac::zadny) stav->nastavPrehravac(knihovni);
@@ -301,7 +303,7 @@ TEST_F(Stav, KlavesyVeVsechStavech) {
 
 TEST_F(Stav, PlayerGoneIsNeverDriven) {
   auto stav = novy(false);
-  stav->knihovna().nacti();
+  stav->knihovnaJako<KnihovnaData>().nacti();
   auto prvni = std::make_shared<FalesnyPrehravac>();
   stav->nastavPrehravac(prvni);
   auto druhy = std::make_shared<FalesnyPrehravac>();
@@ -355,7 +357,7 @@ TEST_F(Stav, PrihlaseniPoZanikuStavuNicNedela) {
 
 TEST_F(Stav, JenNahravaniZaviraOknoSKnihovnou) {
   auto stav = novy(false);
-  stav->knihovna().nacti();
+  stav->knihovnaJako<KnihovnaData>().nacti();
   jenNahravani = true;
   EXPECT_TRUE(stav->bezKnihovny());
   EXPECT_TRUE(stav->zavritPoZmeneJenNahravani(true));

@@ -11,7 +11,7 @@
 #include "platform/ui/OknoMimoObrazovku.h"
 #include "settings/ui/OrganizaceView.h"
 #include "settings/ui/SmazaniUctuView.h"
-#include "shell/ui/StylKit.h"
+#include "ui-kit/StylKit.h"
 #include "support/NastaveniTestPomoc.h"
 #include "support/QtAplikaceTestu.h"
 

@@ -3,7 +3,7 @@
 #include "platform/sys/Proces.h"
 #include "platform/ui/Obrazek.h"
 #include "platform/ui/PlovouciPanel.h"
-#include "shell/ui/BarvyListy.h"
+#include "ui-kit/BarvyListy.h"
 #include "shell/ui/Lista.h"
 #include "shell/ui/Zahozeni.h"
 #include "support/QtAplikaceTestu.h"

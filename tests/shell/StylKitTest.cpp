@@ -1,7 +1,7 @@
 // The style kit's widgets: colours per appearance, the icon button's size, the selector and the switch.
 // (The Qt application comes from ListaX11Test.cpp in the same binary.)
-#include "shell/ui/BarvyListy.h"
-#include "shell/ui/StylKit.h"
+#include "ui-kit/BarvyListy.h"
+#include "ui-kit/StylKit.h"
 #include "support/QtAplikaceTestu.h"
 
 #include <gtest/gtest.h>

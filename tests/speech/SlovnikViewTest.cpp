@@ -4,7 +4,7 @@
 #include "base/Nastaveni.h"
 #include "platform/ui/Obrazek.h"
 #include "platform/ui/OknoMimoObrazovku.h"
-#include "shell/ui/StylKit.h"
+#include "ui-kit/StylKit.h"
 #include "support/NastaveniTestPomoc.h"
 #include "support/QtAplikaceTestu.h"
 

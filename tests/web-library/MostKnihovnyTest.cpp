@@ -8,7 +8,6 @@
 #include <map>
 
 #include "base/Cas.h"
-#include "main-window/HlavniStav.h"
 #include "platform/sys/UlozisteNastaveni.h"
 #include "support/DocasnyDomov.h"
 #include "support/QtJadroTestu.h"
@@ -88,7 +87,10 @@ class Most : public test::DocasnyDomovFixture {
     zapisSoubor(koren / "videa" / (video + ".hotovo"));
     mistni = std::make_unique<MistniNahravky>(MistniNahravky::Sousede{}, koren);
 
-    s.hlavni = [this] { return sOknem ? &hlavni : nullptr; };
+    s.oknoExistuje = [this] { return sOknem; };
+    s.otevriSlovnik = [this] { okno.push_back("slovnik"); };
+    s.zavriNastaveni = [this] { okno.push_back("zavriNastaveni"); };
+    s.otevriPruvodce = [this] { okno.push_back("pruvodce"); };
     s.nastaveni = [this]() -> ModelNastaveniWebu* { return &model; };
     s.naPozadi = [](std::string, std::function<void(std::stop_token)> prace, std::function<void(std::exception_ptr)> potom) {
       std::exception_ptr e;
@@ -158,7 +160,8 @@ class Most : public test::DocasnyDomovFixture {
   const std::string rozpracovana = casovaZnacka();
   const std::string video = "2025-03-14_10-00-00.mov";
   std::unique_ptr<MistniNahravky> mistni;
-  HlavniStav hlavni;
+  // What the page asked of the main window's screens.
+  std::vector<std::string> okno;
   bool sOknem = true;
   FalesnyModel model;
   MostKnihovny::Sousede s;
@@ -318,13 +321,16 @@ TEST_F(Most, SmazaniVidea) {
 
 TEST_F(Most, OknoAUcet) {
   EXPECT_EQ(hodnota("slovnik"), true);
-  EXPECT_EQ(hlavni.obrazovka(), HlavniStav::Obrazovka::slovnik);
   EXPECT_EQ(hodnota("zavritNastaveni"), true);
-  EXPECT_EQ(hlavni.obrazovka(), HlavniStav::Obrazovka::knihovna);
   EXPECT_EQ(hodnota("pruvodce"), true);
-  EXPECT_EQ(hlavni.obrazovka(), HlavniStav::Obrazovka::pruvodce);
-  EXPECT_EQ(hodnota("zavritNastaveni"), true);  // only from the settings or the dictionary
-  EXPECT_EQ(hlavni.obrazovka(), HlavniStav::Obrazovka::pruvodce);
+  EXPECT_EQ(okno, (std::vector<std::string>{"slovnik", "zavriNastaveni", "pruvodce"}));
+  // Without a main window the page's screen actions are answered and do nothing.
+  sOknem = false;
+  EXPECT_EQ(hodnota("slovnik"), true);
+  EXPECT_EQ(hodnota("zavritNastaveni"), true);
+  EXPECT_EQ(hodnota("pruvodce"), true);
+  EXPECT_EQ(okno.size(), 3u);
+  sOknem = true;
   EXPECT_EQ(hodnota("odhlasit"), true);
   EXPECT_EQ(odhlaseni, 1);
   EXPECT_EQ(hodnota("aktualizovat"), json({{"hlaska", "Máte nejnovější verzi."}}));

@@ -12,7 +12,6 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "main-window/HlavniStav.h"
 #include "platform/sys/UlozisteNastaveni.h"
 #include "support/DocasnyDomov.h"
 #include "support/FakeService.h"
@@ -68,7 +67,6 @@ TEST(WebKnihovnaPoPruvodci, StrankaNactenaZaJinouObrazovkouJeVidetHned) {
   m.adresa = QUrl(QString::fromStdString(sluzba.adresa() + "/knihovna?app=mac"));
   m.slozkaProfilu = domov / "profil";
   WebKnihovna host(mistni, {}, m);
-  HlavniStav stav;
 
   // The sign-in loads the page in the host before the library area shows it; the main window then shows another
   // screen (the wizard), behind which the library area builds its view of the page.
@@ -83,7 +81,7 @@ TEST(WebKnihovnaPoPruvodci, StrankaNactenaZaJinouObrazovkouJeVidetHned) {
   knihovna->hide();
   okno.show();
   okno.activateWindow();
-  auto* view = new WebKnihovnaView(host, stav, Vzhled::svetly, {}, {}, knihovna);
+  auto* view = new WebKnihovnaView(host, [] { return false; }, Vzhled::svetly, {}, {}, knihovna);
   view->setGeometry(0, 0, 900, 600);
   test::zpracujPo(1s);
 

@@ -11,7 +11,7 @@
 #include <QWidget>
 
 #include "account/PrihlaseniData.h"
-#include "shell/Styl.h"
+#include "ui-kit/Styl.h"
 
 class QLabel;
 class QLineEdit;

@@ -12,12 +12,11 @@
 #include "account/AdresyUctu.h"
 #include "account/ui/StylUctu.h"
 #include "organizations/OrgVyber.h"
-#include "organizations/ui/OrgNabidka.h"
 #include "shell/NastaveniData.h"
-#include "shell/ui/HorniTyrka.h"
-#include "shell/ui/Ikony.h"
-#include "shell/ui/IkonyOkna.h"
-#include "shell/ui/StylKit.h"
+#include "ui-kit/HorniTyrka.h"
+#include "ui-kit/Ikony.h"
+#include "ui-kit/IkonyOkna.h"
+#include "ui-kit/StylKit.h"
 
 namespace tyrka {
 
@@ -406,10 +405,10 @@ QWidget* PruvodceView::postavStranu() {
     lb->addWidget(text);
     l->addWidget(box);
   } else if (krok == K::organizace) {
-    if (org_ && org_->organizace().size() >= 2) {
-      // The organisation list: a click on a row makes that organisation active.
-      auto* nabidka = new OrgNabidka(*org_, strana);
-      nabidka->nastavVzhled(v);
+    QWidget* nabidka = org_ && org_->organizace().size() >= 2 && okoli_.nabidkaOrganizaci
+                           ? okoli_.nabidkaOrganizaci(strana, v)
+                           : nullptr;
+    if (nabidka) {
       l->addWidget(nabidka, 0, Qt::AlignHCenter);
     } else {
       const auto aktivni = org_ ? org_->aktivniPolozka() : std::nullopt;

@@ -12,7 +12,7 @@
 #include <QWidget>
 
 #include "account/PruvodceData.h"
-#include "shell/Styl.h"
+#include "ui-kit/Styl.h"
 
 class QHBoxLayout;
 class QVBoxLayout;
@@ -37,6 +37,9 @@ class PruvodceView final : public QWidget {
         otevriAdresu{};
     // Puts a text on the clipboard (the connector address).
     std::function<void(const std::string&)> doSchranky;
+    // The organisation list of the organisations' own widgets (a click on a row makes that organisation
+    // active), shown when the user has two or more; empty: the active organisation's name alone.
+    std::function<QWidget*(QWidget* rodic, Vzhled v)> nabidkaOrganizaci;
   };
 
   // `org`: the organisation chooser (nullptr: no organisations).

@@ -8,7 +8,7 @@
 #include <QPushButton>
 #include <QString>
 
-#include "shell/Styl.h"
+#include "ui-kit/Styl.h"
 
 class QLineEdit;
 class QWidget;

@@ -19,6 +19,7 @@
 #include "base/Nastaveni.h"
 #include "main-window/ui/HlavniOkno.h"
 #include "organizations/OrgVyber.h"
+#include "organizations/ui/OrgNabidka.h"
 #include "organizations/ui/SlotyOrganizace.h"
 #include "platform/sys/HlavniVlakno.h"
 #include "platform/sys/Kos.h"
@@ -343,6 +344,11 @@ ObrazovkyOkna App::obrazovkyOkna() {
   };
   o.pruvodce = [this](QWidget* rodic, Vzhled v) -> QWidget* {
     PruvodceView::Okoli okoli{.doSchranky = [this](const std::string& t) { doSchranky(t); }};
+    okoli.nabidkaOrganizaci = [this](QWidget* rodic, Vzhled vz) -> QWidget* {
+      auto* nabidka = new OrgNabidka(jadro_.orgVyber(), rodic);
+      nabidka->nastavVzhled(vz);
+      return nabidka;
+    };
     okoli.otevriAdresu = [this](const std::string& adresa, auto hotovo) {
       sys::OtevreniStranky n;
       n.hotovo = [hotovo = std::move(hotovo)](const sys::VysledekProcesu& vysledek) {
@@ -390,12 +396,17 @@ ObrazovkyOkna App::obrazovkyOkna() {
   // The web library over the page's host (HlavniStav::webKnihovna makes it through vytvorWebKnihovnu), with
   // the dictionary laid over the page.
   o.webKnihovna = [this](QWidget* rodic, Vzhled v, std::function<QWidget*(QWidget*)> nativni) -> QWidget* {
-    auto* web = dynamic_cast<WebKnihovna*>(jadro_.knihovna().hlavniStav().webKnihovna());
+    auto* web = dynamic_cast<WebKnihovnaZ<WebKnihovna>*>(jadro_.knihovna().hlavniStav().webKnihovna());
     if (!web) return nullptr;
     auto slovnik = [this](QWidget* r) -> QWidget* {
       return new SlovnikView(jadro_.knihovna().slovnik(), [this] { jadro_.knihovna().hlavniStav().otevri(HlavniStav::Obrazovka::nastaveni); }, r);
     };
-    return new WebKnihovnaView(*web, jadro_.knihovna().hlavniStav(), v, std::move(nativni), std::move(slovnik), rodic);
+    HlavniStav& stav = jadro_.knihovna().hlavniStav();
+    auto* view = new WebKnihovnaView(
+        web->hostitel(), [&stav] { return stav.obrazovka() == HlavniStav::Obrazovka::slovnik; }, v, std::move(nativni),
+        std::move(slovnik), rodic);
+    QObject::connect(&stav, &HlavniStav::zmeneno, view, &WebKnihovnaView::obnov);
+    return view;
   };
   return o;
 }
@@ -417,7 +428,8 @@ std::unique_ptr<WebKnihovnaOkna> App::vytvorWebKnihovnu() {
   MostKnihovny::Sousede s = jadro_.knihovna().sousedeMostu();
   s.ukazVeSlozce = [](const Cesta& kde) { ukazVeSlozce(kde); };
   s.souborDoSchranky = [](const Cesta& soubor) { ui::souborDoSchranky(soubor); };
-  return std::make_unique<WebKnihovna>(jadro_.knihovna().mistniNahravky(), std::move(s));
+  return std::make_unique<WebKnihovnaZ<WebKnihovna>>(
+      std::make_unique<WebKnihovna>(jadro_.knihovna().mistniNahravky(), std::move(s)));
 }
 
 void App::ukazHlavniOkno(std::optional<HlavniStav::Obrazovka> obrazovka, std::optional<Cesta> vyber) {

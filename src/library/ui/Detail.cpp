@@ -18,12 +18,12 @@
 #include "library/VlnaVypocet.h"
 #include "library/ui/KartyShrnuti.h"
 #include "library/ui/MarkdownText.h"
-#include "library/ui/StylKnihovny.h"
+#include "ui-kit/StylKnihovny.h"
 #include "library/ui/VideoView.h"
 #include "library/ui/ZvukView.h"
 #include "platform/ui/Schranka.h"
-#include "shell/ui/Ikony.h"
-#include "shell/ui/StylKit.h"
+#include "ui-kit/Ikony.h"
+#include "ui-kit/StylKit.h"
 
 namespace tyrka {
 

@@ -20,7 +20,7 @@
 #include "library/Nahravka.h"
 #include "library/ZvukPrehravac.h"
 #include "library/ui/HostKnihovny.h"
-#include "shell/Styl.h"
+#include "ui-kit/Styl.h"
 
 class QHBoxLayout;
 class QLabel;

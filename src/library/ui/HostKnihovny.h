@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "library/HlavniStavPrehravace.h"
-#include "shell/Styl.h"
+#include "ui-kit/Styl.h"
 
 class QMenu;
 class QWidget;

@@ -9,9 +9,9 @@
 #include <QVBoxLayout>
 
 #include "library/RadekMarkdownu.h"
-#include "library/ui/StylKnihovny.h"
-#include "shell/ui/Ikony.h"
-#include "shell/ui/StylKit.h"
+#include "ui-kit/StylKnihovny.h"
+#include "ui-kit/Ikony.h"
+#include "ui-kit/StylKit.h"
 
 namespace tyrka {
 

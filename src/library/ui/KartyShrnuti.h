@@ -16,7 +16,7 @@
 #include <QUrl>
 
 #include "library/SekceShrnuti.h"
-#include "shell/Styl.h"
+#include "ui-kit/Styl.h"
 
 class QLabel;
 class QVBoxLayout;

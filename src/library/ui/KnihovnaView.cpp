@@ -13,8 +13,8 @@
 #include "base/KliceNahravky.h"
 #include "library/SeznamKnihovny.h"
 #include "library/ui/SeznamNahravek.h"
-#include "library/ui/StylKnihovny.h"
-#include "shell/ui/StylKit.h"
+#include "ui-kit/StylKnihovny.h"
+#include "ui-kit/StylKit.h"
 
 namespace tyrka {
 

@@ -16,7 +16,7 @@
 #include "library/Nahravka.h"
 #include "library/ui/Detail.h"
 #include "library/ui/HostKnihovny.h"
-#include "shell/Styl.h"
+#include "ui-kit/Styl.h"
 
 class QLabel;
 class QSplitter;

@@ -10,8 +10,8 @@
 #include <QTimer>
 
 #include "library/OdstavceMarkdownu.h"
-#include "library/ui/StylKnihovny.h"
-#include "shell/ui/StylKit.h"
+#include "ui-kit/StylKnihovny.h"
+#include "ui-kit/StylKit.h"
 
 namespace tyrka {
 

@@ -13,7 +13,7 @@
 
 #include <QTextBrowser>
 
-#include "shell/Styl.h"
+#include "ui-kit/Styl.h"
 
 class QTextDocument;
 

@@ -12,10 +12,10 @@
 
 #include "library/KresbaVlny.h"
 #include "library/ZvukPrehravac.h"
-#include "library/ui/StylKnihovny.h"
+#include "ui-kit/StylKnihovny.h"
 #include "library/ui/ZnackaCisteni.h"
-#include "shell/ui/Ikony.h"
-#include "shell/ui/StylKit.h"
+#include "ui-kit/Ikony.h"
+#include "ui-kit/StylKit.h"
 
 namespace tyrka {
 

@@ -17,7 +17,7 @@
 #include <QWidget>
 
 #include "base/StavCisteni.h"
-#include "shell/Styl.h"
+#include "ui-kit/Styl.h"
 
 class QLabel;
 class QMenu;

@@ -16,7 +16,7 @@
 
 #include "library/Nahravka.h"
 #include "library/SeznamKnihovny.h"
-#include "shell/Styl.h"
+#include "ui-kit/Styl.h"
 
 namespace tyrka {
 

@@ -4,8 +4,8 @@
 #include <QPainterPath>
 #include <QTimer>
 
-#include "library/ui/StylKnihovny.h"
-#include "shell/ui/Ikony.h"
+#include "ui-kit/StylKnihovny.h"
+#include "ui-kit/Ikony.h"
 
 namespace tyrka {
 

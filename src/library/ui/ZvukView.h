@@ -18,7 +18,7 @@
 
 #include "base/StavCisteni.h"
 #include "library/ZvukPrehravac.h"
-#include "shell/Styl.h"
+#include "ui-kit/Styl.h"
 
 namespace tyrka {
 

@@ -19,7 +19,7 @@
 #include "main-window/ui/HlavniView.h"
 #include "platform/ui/Obrazek.h"
 #include "platform/ui/OknoMimoObrazovku.h"
-#include "shell/ui/StylKit.h"
+#include "ui-kit/StylKit.h"
 
 namespace tyrka {
 

@@ -22,7 +22,7 @@
 
 #include "main-window/HlavniStav.h"
 #include "main-window/ui/ObrazovkyOkna.h"
-#include "shell/Styl.h"
+#include "ui-kit/Styl.h"
 
 class QKeyEvent;
 class QMenuBar;

@@ -5,7 +5,7 @@
 
 #include "base/Nastaveni.h"
 #include "library/ui/KnihovnaView.h"
-#include "library/ui/StylKnihovny.h"
+#include "ui-kit/StylKnihovny.h"
 #include "main-window/ui/MistoObrazovky.h"
 #include "main-window/ui/VelkeVideo.h"
 #include "main-window/ui/Zamceno.h"
@@ -20,12 +20,12 @@ OknoKnihovny::OknoKnihovny(HlavniStav& stav, const ObrazovkyOkna& obrazovky, Hos
                            QWidget* rodic)
     : QWidget(rodic), stav_(stav), obrazovky_(obrazovky), host_(host), vzhled_(v) {
   connect(&stav_, &HlavniStav::zmeneno, this, [this] { obnov(); });
-  connect(&stav_.knihovna(), &KnihovnaData::zmeneno, this, [this] { obnov(); });
+  connect(&stav_.knihovnaJako<KnihovnaData>(), &KnihovnaData::zmeneno, this, [this] { obnov(); });
   obnov();
 }
 
 KnihovnaView* OknoKnihovny::novaNativni(QWidget* rodic) {
-  auto* k = new KnihovnaView(stav_.knihovna(), &host_, obrazovky_.knihovna, obrazovky_.detail, rodic);
+  auto* k = new KnihovnaView(stav_.knihovnaJako<KnihovnaData>(), &host_, obrazovky_.knihovna, obrazovky_.detail, rodic);
   k->nastavVzhled(vzhled_);
   return k;
 }

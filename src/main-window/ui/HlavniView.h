@@ -13,7 +13,7 @@
 #include "library/ui/HostKnihovny.h"
 #include "main-window/HlavniStav.h"
 #include "main-window/ui/ObrazovkyOkna.h"
-#include "shell/Styl.h"
+#include "ui-kit/Styl.h"
 
 namespace tyrka {
 

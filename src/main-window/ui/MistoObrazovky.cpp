@@ -4,8 +4,8 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
-#include "library/ui/StylKnihovny.h"
-#include "shell/ui/HorniTyrka.h"
+#include "ui-kit/StylKnihovny.h"
+#include "ui-kit/HorniTyrka.h"
 
 namespace tyrka {
 

@@ -6,7 +6,7 @@
 
 #include <QWidget>
 
-#include "shell/Styl.h"
+#include "ui-kit/Styl.h"
 
 class QLabel;
 

@@ -13,7 +13,7 @@
 
 #include "library/ui/Detail.h"
 #include "library/ui/HostKnihovny.h"
-#include "shell/Styl.h"
+#include "ui-kit/Styl.h"
 
 class QWidget;
 

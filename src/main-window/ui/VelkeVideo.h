@@ -8,7 +8,7 @@
 
 #include <QWidget>
 
-#include "library/OvladanyPrehravac.h"
+#include "base/OvladanyPrehravac.h"
 
 class QVBoxLayout;
 

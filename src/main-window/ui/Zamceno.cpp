@@ -7,10 +7,10 @@
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
-#include "library/ui/StylKnihovny.h"
+#include "ui-kit/StylKnihovny.h"
 #include "main-window/ui/MistoObrazovky.h"
-#include "shell/ui/Ikony.h"
-#include "shell/ui/StylKit.h"
+#include "ui-kit/Ikony.h"
+#include "ui-kit/StylKit.h"
 
 namespace tyrka {
 

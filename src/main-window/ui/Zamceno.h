@@ -8,7 +8,7 @@
 #include <QWidget>
 
 #include "main-window/HlavniStav.h"
-#include "shell/Styl.h"
+#include "ui-kit/Styl.h"
 
 class QPushButton;
 class QStackedLayout;

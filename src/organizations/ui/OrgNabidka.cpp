@@ -6,12 +6,12 @@
 #include <QPainterPath>
 
 #include "base/StavOrg.h"
-#include "library/ui/StylKnihovny.h"
+#include "ui-kit/StylKnihovny.h"
 #include "organizations/ui/TextQt.h"
 #include "organizations/OrgVyber.h"
 #include "organizations/ui/Vyskakovaci.h"
-#include "shell/ui/Ikony.h"
-#include "shell/ui/StylKit.h"
+#include "ui-kit/Ikony.h"
+#include "ui-kit/StylKit.h"
 
 namespace tyrka {
 

@@ -16,7 +16,7 @@
 #include <optional>
 #include <string>
 
-#include "shell/Styl.h"
+#include "ui-kit/Styl.h"
 
 namespace tyrka {
 

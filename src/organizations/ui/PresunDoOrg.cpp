@@ -9,7 +9,7 @@
 #include "organizations/ui/TextQt.h"
 #include "organizations/PresunNahravky.h"
 #include "organizations/ui/OrgNabidka.h"
-#include "shell/ui/StylKit.h"
+#include "ui-kit/StylKit.h"
 
 namespace tyrka {
 

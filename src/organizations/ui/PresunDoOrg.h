@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/Styl.h"
+#include "ui-kit/Styl.h"
 
 class QMenu;
 

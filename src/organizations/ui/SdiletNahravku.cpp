@@ -7,12 +7,12 @@
 
 #include "base/AktivniOrg.h"
 #include "base/StavOrg.h"
-#include "library/ui/StylKnihovny.h"
+#include "ui-kit/StylKnihovny.h"
 #include "organizations/ui/TextQt.h"
 #include "organizations/ui/Vyskakovaci.h"
 #include "platform/sys/Sbernice.h"
-#include "shell/ui/Ikony.h"
-#include "shell/ui/StylKit.h"
+#include "ui-kit/Ikony.h"
+#include "ui-kit/StylKit.h"
 
 namespace tyrka {
 

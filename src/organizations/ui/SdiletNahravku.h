@@ -14,7 +14,7 @@
 #include <string>
 
 #include "organizations/TymDetailNacteni.h"
-#include "shell/Styl.h"
+#include "ui-kit/Styl.h"
 
 namespace tyrka {
 

@@ -11,13 +11,13 @@
 
 #include "library/ui/KartyShrnuti.h"
 #include "library/ui/MarkdownText.h"
-#include "library/ui/StylKnihovny.h"
+#include "ui-kit/StylKnihovny.h"
 #include "organizations/ui/TextQt.h"
 #include "organizations/ui/PravidlaTymu.h"
 #include "organizations/ui/PresunDoOrg.h"
 #include "organizations/ui/SdiletNahravku.h"
 #include "platform/ui/Schranka.h"
-#include "shell/ui/StylKit.h"
+#include "ui-kit/StylKit.h"
 
 namespace tyrka {
 

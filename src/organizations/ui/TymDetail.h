@@ -13,7 +13,7 @@
 
 #include "organizations/TymDetailNacteni.h"
 #include "organizations/TymNahravka.h"
-#include "shell/Styl.h"
+#include "ui-kit/Styl.h"
 
 class QLabel;
 class QHBoxLayout;

@@ -10,12 +10,12 @@
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
-#include "library/ui/StylKnihovny.h"
+#include "ui-kit/StylKnihovny.h"
 #include "organizations/ui/TextQt.h"
 #include "organizations/OrgVyber.h"
 #include "organizations/ui/PresunDoOrg.h"
-#include "shell/ui/Ikony.h"
-#include "shell/ui/StylKit.h"
+#include "ui-kit/Ikony.h"
+#include "ui-kit/StylKit.h"
 
 namespace tyrka {
 

@@ -15,7 +15,7 @@
 
 #include "organizations/TymData.h"
 #include "organizations/ui/PravidlaTymu.h"
-#include "shell/Styl.h"
+#include "ui-kit/Styl.h"
 
 class QLabel;
 class QListView;

@@ -5,12 +5,12 @@
 #include <QStackedWidget>
 
 #include "base/AktivniOrg.h"
-#include "library/ui/StylKnihovny.h"
+#include "ui-kit/StylKnihovny.h"
 #include "organizations/OrgVyber.h"
 #include "organizations/ui/TymDetail.h"
 #include "organizations/ui/TymSeznam.h"
 #include "platform/sys/Sbernice.h"
-#include "shell/ui/StylKit.h"
+#include "ui-kit/StylKit.h"
 
 namespace tyrka {
 

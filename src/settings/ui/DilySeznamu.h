@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "shell/Styl.h"
+#include "ui-kit/Styl.h"
 
 namespace tyrka::nastaveni {
 

@@ -23,8 +23,8 @@
 #include "settings/ui/DilySeznamu.h"
 #include "settings/ui/OrganizaceView.h"
 #include "settings/ui/SmazaniUctuView.h"
-#include "shell/ui/HorniTyrka.h"
-#include "shell/ui/StylKit.h"
+#include "ui-kit/HorniTyrka.h"
+#include "ui-kit/StylKit.h"
 
 namespace tyrka {
 

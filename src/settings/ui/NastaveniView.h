@@ -18,7 +18,7 @@
 #include "account/SmazaniUctu.h"
 #include "organizations/OrgData.h"
 #include "shell/NastaveniData.h"
-#include "shell/Styl.h"
+#include "ui-kit/Styl.h"
 
 class QCheckBox;
 class QGridLayout;

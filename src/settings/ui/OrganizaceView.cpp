@@ -15,8 +15,8 @@
 #include "organizations/OrgVyber.h"
 #include "organizations/PravaOrg.h"
 #include "settings/ui/DilySeznamu.h"
-#include "shell/ui/HorniTyrka.h"
-#include "shell/ui/StylKit.h"
+#include "ui-kit/HorniTyrka.h"
+#include "ui-kit/StylKit.h"
 
 namespace tyrka {
 

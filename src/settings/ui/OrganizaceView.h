@@ -11,7 +11,7 @@
 #include <QWidget>
 
 #include "organizations/OrgData.h"
-#include "shell/Styl.h"
+#include "ui-kit/Styl.h"
 
 class QLineEdit;
 class QLabel;

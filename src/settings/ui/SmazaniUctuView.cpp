@@ -9,7 +9,7 @@
 #include <QVBoxLayout>
 
 #include "settings/ui/DilySeznamu.h"
-#include "shell/ui/StylKit.h"
+#include "ui-kit/StylKit.h"
 
 namespace tyrka {
 

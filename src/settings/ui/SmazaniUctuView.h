@@ -9,7 +9,7 @@
 #include <QWidget>
 
 #include "account/SmazaniUctu.h"
-#include "shell/Styl.h"
+#include "ui-kit/Styl.h"
 
 class QLabel;
 class QLineEdit;

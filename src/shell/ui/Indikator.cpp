@@ -1,6 +1,6 @@
 #include "shell/ui/Indikator.h"
 
-#include "shell/ui/BarvyListy.h"
+#include "ui-kit/BarvyListy.h"
 
 #include <QPainter>
 

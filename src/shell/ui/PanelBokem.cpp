@@ -2,7 +2,7 @@
 
 #include "platform/ui/PlovouciPanel.h"
 #include "shell/GeometrieListy.h"
-#include "shell/ui/BarvyListy.h"
+#include "ui-kit/BarvyListy.h"
 #include "shell/ui/ObrazovkyQt.h"
 
 #include <QPainter>

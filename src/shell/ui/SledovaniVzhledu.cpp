@@ -1,6 +1,6 @@
 #include "shell/ui/SledovaniVzhledu.h"
 
-#include "shell/ui/StylKit.h"
+#include "ui-kit/StylKit.h"
 
 #include <QCoreApplication>
 #include <QEvent>

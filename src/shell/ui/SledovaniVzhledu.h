@@ -12,7 +12,7 @@
 
 #include <functional>
 
-#include "shell/Styl.h"
+#include "ui-kit/Styl.h"
 
 namespace tyrka {
 

@@ -1,7 +1,7 @@
 #include "shell/ui/Tlacitko.h"
 
-#include "shell/ui/BarvyListy.h"
-#include "shell/ui/Ikony.h"
+#include "ui-kit/BarvyListy.h"
+#include "ui-kit/Ikony.h"
 #include "shell/ui/ObrazovkyQt.h"
 #include "shell/ui/Tyrka.h"
 

@@ -1,6 +1,6 @@
 #include "shell/ui/Tyrka.h"
 
-#include "shell/ui/BarvyListy.h"
+#include "ui-kit/BarvyListy.h"
 #include "shell/ui/ObrazovkyQt.h"
 
 #include <QMenu>

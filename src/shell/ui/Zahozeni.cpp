@@ -1,7 +1,7 @@
 #include "shell/ui/Zahozeni.h"
 
 #include "shell/GeometrieListy.h"
-#include "shell/ui/BarvyListy.h"
+#include "ui-kit/BarvyListy.h"
 #include "shell/ui/ObrazovkyQt.h"
 
 #include <QLabel>

@@ -1,6 +1,6 @@
 #include "speech/ui/SlovnikView.h"
 
-#include "shell/ui/StylKit.h"
+#include "ui-kit/StylKit.h"
 #include "speech/ui/VkladaniTextu.h"
 
 #include <QAbstractButton>

@@ -3,7 +3,7 @@
 // stored rules with a delete button each, and a row to add a rule by hand. A thin view over SlovnikData;
 // the host (the main window) calls data.nacti() every time it switches here. Main thread only.
 
-#include "shell/Styl.h"
+#include "ui-kit/Styl.h"
 #include "speech/SlovnikData.h"
 
 #include <QWidget>

@@ -27,7 +27,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "main-window/HlavniStav.h"
 #include "platform/sys/Sbernice.h"
 #include "web-library/MostKnihovny.h"
 
@@ -61,7 +60,7 @@ class ProstrednikMostu final : public QObject {
   std::function<void(int, QString, QString)> volani_;
 };
 
-class WebKnihovna final : public QObject, public WebKnihovnaOkna {
+class WebKnihovna final : public QObject {
   Q_OBJECT
 
  public:
@@ -107,11 +106,15 @@ class WebKnihovna final : public QObject, public WebKnihovnaOkna {
   // After the login token changed: load afresh with one, log the page out without.
   void zmenaPrihlaseni();
 
-  // ---- WebKnihovnaOkna ----
-  bool ok() const override { return stav_ == Stav::ok; }
-  void oznacNastaveni(bool zobrazeno) override;
-  void ukazNastaveni() override;
-  void ukaz(const std::filesystem::path& nahravka) override;
+  // ---- what the main window asks (the application hands these to its state) ----
+  // The page is loaded and usable.
+  bool ok() const { return stav_ == Stav::ok; }
+  // Marks the page as showing settings (true exactly while the dictionary screen is open).
+  void oznacNastaveni(bool zobrazeno);
+  // Asks the page to show its own settings.
+  void ukazNastaveni();
+  // Asks the page to open a recording (reacts only once the page is loaded).
+  void ukaz(const std::filesystem::path& nahravka);
 
  signals:
   void zmeneno();

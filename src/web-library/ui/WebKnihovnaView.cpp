@@ -9,8 +9,8 @@
 #include <QWebEngineView>
 #include <QWindow>
 
-#include "library/ui/StylKnihovny.h"
-#include "shell/ui/StylKit.h"
+#include "ui-kit/StylKnihovny.h"
+#include "ui-kit/StylKit.h"
 #include "web-library/ui/WebKnihovna.h"
 
 namespace tyrka {
@@ -85,11 +85,11 @@ void TazeniOkna::mouseDoubleClickEvent(QMouseEvent*) {
     w->showMaximized();
 }
 
-WebKnihovnaView::WebKnihovnaView(WebKnihovna& k, HlavniStav& hlavni, Vzhled v, Stavitel nativni, Stavitel slovnik,
-                                 QWidget* rodic)
+WebKnihovnaView::WebKnihovnaView(WebKnihovna& k, std::function<bool()> slovnikOtevren, Vzhled v, Stavitel nativni,
+                                 Stavitel slovnik, QWidget* rodic)
     : QWidget(rodic),
       k_(k),
-      hlavni_(hlavni),
+      slovnikOtevren_(std::move(slovnikOtevren)),
       vzhled_(v),
       stavNativni_(std::move(nativni)),
       stavSlovnik_(std::move(slovnik)) {
@@ -124,7 +124,6 @@ WebKnihovnaView::WebKnihovnaView(WebKnihovna& k, HlavniStav& hlavni, Vzhled v, S
 
   pruh_ = new TazeniOkna(this);
   connect(&k_, &WebKnihovna::zmeneno, this, [this] { obnov(); });
-  connect(&hlavni_, &HlavniStav::zmeneno, this, [this] { obnov(); });
   obnov();
 }
 
@@ -160,7 +159,7 @@ void WebKnihovnaView::obnov() {
   upozorneni_->setVisible(off);
   if (nativni_) nativni_->setVisible(off);
   kryt_->setVisible(k_.stav() == WebKnihovna::Stav::nacita);
-  const bool slovnik = ok && hlavni_.obrazovka() == HlavniStav::Obrazovka::slovnik;
+  const bool slovnik = ok && slovnikOtevren_ && slovnikOtevren_();
   if (slovnik && !slovnik_ && stavSlovnik_) {
     slovnik_ = stavSlovnik_(this);
     if (slovnik_) {

@@ -9,8 +9,7 @@
 
 #include <functional>
 
-#include "main-window/HlavniStav.h"
-#include "shell/Styl.h"
+#include "ui-kit/Styl.h"
 
 class QLabel;
 class QTimer;
@@ -36,9 +35,10 @@ class WebKnihovnaView final : public QWidget {
  public:
   using Stavitel = std::function<QWidget*(QWidget* rodic)>;
   // `nativni` builds the native library (made the first time the page is offline), `slovnik` the dictionary
-  // screen laid over the page (its back action is the window's).
-  WebKnihovnaView(WebKnihovna& k, HlavniStav& hlavni, Vzhled v, Stavitel nativni, Stavitel slovnik,
-                  QWidget* rodic = nullptr);
+  // screen laid over the page (its back action is the window's). `slovnikOtevren`: the main window shows its
+  // dictionary screen now; whoever owns the window's state calls obnov() after it changed.
+  WebKnihovnaView(WebKnihovna& k, std::function<bool()> slovnikOtevren, Vzhled v, Stavitel nativni,
+                  Stavitel slovnik, QWidget* rodic = nullptr);
   ~WebKnihovnaView() override;
 
   // What is shown now (the pictures and tests look).
@@ -50,17 +50,19 @@ class WebKnihovnaView final : public QWidget {
   TlacitkoStyl* zkusitZnovu() const { return znovu_; }
   QString textUpozorneni() const;
 
+  // Shows what the page's and the window's state ask for now.
+  void obnov();
+
  protected:
   void resizeEvent(QResizeEvent* udalost) override;
   void showEvent(QShowEvent* udalost) override;
   void paintEvent(QPaintEvent* udalost) override;
 
  private:
-  void obnov();
   void rozmisti();
 
   WebKnihovna& k_;
-  HlavniStav& hlavni_;
+  std::function<bool()> slovnikOtevren_;
   Vzhled vzhled_;
   Stavitel stavNativni_, stavSlovnik_;
   QWidget* upozorneni_ = nullptr;

@@ -4,7 +4,7 @@
 // appearance, taken from the desktop at creation; nastavVzhled() switches it and redraws, without rebuilding
 // anything. Main thread only.
 
-#include "shell/Styl.h"
+#include "ui-kit/Styl.h"
 
 #include <QAbstractButton>
 #include <QPushButton>

@@ -1,8 +1,8 @@
-#include "shell/ui/StylKit.h"
+#include "ui-kit/StylKit.h"
 
 #include "platform/ui/VzhledPlochy.h"
-#include "shell/ui/BarvyListy.h"
-#include "shell/ui/Ikony.h"
+#include "ui-kit/BarvyListy.h"
+#include "ui-kit/Ikony.h"
 
 #include <QMouseEvent>
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "shell/ui/HorniTyrka.h"
+#include "ui-kit/HorniTyrka.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -6,8 +6,8 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
-#include "shell/ui/BarvyListy.h"
-#include "shell/ui/StylKit.h"
+#include "ui-kit/BarvyListy.h"
+#include "ui-kit/StylKit.h"
 
 namespace tyrka {
 

@@ -7,7 +7,7 @@
 #include <QGuiApplication>
 #include <QString>
 
-#include "shell/Styl.h"
+#include "ui-kit/Styl.h"
 
 namespace tyrka::stylKnihovny {
 

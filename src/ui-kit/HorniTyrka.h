@@ -11,7 +11,7 @@
 
 #include <QWidget>
 
-#include "shell/Styl.h"
+#include "ui-kit/Styl.h"
 
 class QLabel;
 

@@ -1,6 +1,6 @@
-#include "shell/ui/Ikony.h"
+#include "ui-kit/Ikony.h"
 
-#include "shell/ui/IkonyOkna.h"
+#include "ui-kit/IkonyOkna.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -1,4 +1,4 @@
-#include "shell/ui/IkonyOkna.h"
+#include "ui-kit/IkonyOkna.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -1,7 +1,7 @@
 #pragma once
 // The fixed colours of the bar's widgets (the bar looks the same on a dark and a light desktop).
 
-#include "shell/Styl.h"
+#include "ui-kit/Styl.h"
 
 #include <QColor>
 
