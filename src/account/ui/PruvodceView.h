@@ -39,7 +39,7 @@ class PruvodceView final : public QWidget {
     std::function<void(const std::string&)> doSchranky;
     // The organisation list of the organisations' own widgets (a click on a row makes that organisation
     // active), shown when the user has two or more; empty: the active organisation's name alone.
-    std::function<QWidget*(QWidget* rodic, Vzhled v)> nabidkaOrganizaci;
+    std::function<QWidget*(QWidget* rodic, Vzhled v)> nabidkaOrganizaci{};
   };
 
   // `org`: the organisation chooser (nullptr: no organisations).

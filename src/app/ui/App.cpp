@@ -345,7 +345,7 @@ ObrazovkyOkna App::obrazovkyOkna() {
   o.pruvodce = [this](QWidget* rodic, Vzhled v) -> QWidget* {
     PruvodceView::Okoli okoli{.doSchranky = [this](const std::string& t) { doSchranky(t); }};
     okoli.nabidkaOrganizaci = [this](QWidget* rodic, Vzhled vz) -> QWidget* {
-      auto* nabidka = new OrgNabidka(jadro_.orgVyber(), rodic);
+      auto* nabidka = new OrgNabidka(jadro_.ucet().orgVyber(), rodic);
       nabidka->nastavVzhled(vz);
       return nabidka;
     };
