@@ -16,11 +16,14 @@ bool jeKonecny(int stav) { return stav == PA_CONTEXT_FAILED || stav == PA_CONTEX
 }  // namespace
 
 std::shared_ptr<PulseSpojeni> PulseSpojeni::sdilene() {
-  static std::mutex mutex;
-  static std::shared_ptr<PulseSpojeni> spojeni;
-  std::lock_guard z(mutex);
-  if (!spojeni) spojeni = std::make_shared<PulseSpojeni>();
-  return spojeni;
+  // Never destroyed: while the process ends, a thread still at work or another static's destructor may ask the
+  // sound server after this function's statics are gone, and freeing the main loop under a caller breaks
+  // libpulse's own lists (its assertion at exit). The connection ends with the process.
+  static auto* mutex = new std::mutex;
+  static auto* spojeni = new std::shared_ptr<PulseSpojeni>;
+  std::lock_guard z(*mutex);
+  if (!*spojeni) *spojeni = std::make_shared<PulseSpojeni>();
+  return *spojeni;
 }
 
 PulseSpojeni::PulseSpojeni() {
