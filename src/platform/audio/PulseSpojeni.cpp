@@ -17,8 +17,10 @@ bool jeKonecny(int stav) { return stav == PA_CONTEXT_FAILED || stav == PA_CONTEX
 
 namespace {
 
-// The process's connection. Held on the heap and never destroyed by the static destruction at exit: only
-// ukonciSdilene() ends it, at a moment when nothing uses it.
+// The process's connection. Held on the heap and never destroyed by the static destruction at exit (a thread
+// still at work or another static's destructor may ask the sound server after the statics are gone, and freeing
+// the main loop under a caller breaks libpulse's own lists): only ukonciSdilene() ends it, at a moment when
+// nothing uses it, and a later caller gets a new one.
 struct Sdilene {
   std::mutex mutex;
   std::shared_ptr<PulseSpojeni> spojeni;

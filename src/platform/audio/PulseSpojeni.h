@@ -28,7 +28,7 @@ class PulseSpojeni final {
   using Hodiny = std::chrono::steady_clock;
 
   // The shared connection, made on first call (the pulse thread starts then; nothing connects
-  // until pripoj()). Any thread.
+  // until pripoj()) and never destroyed: it ends with the process. Any thread.
   static std::shared_ptr<PulseSpojeni> sdilene();
   // Lets go of the shared connection: it disconnects and its pulse thread is stopped and joined as soon
   // as no user holds it any more (at once when none does); a later sdilene() makes a new one. The

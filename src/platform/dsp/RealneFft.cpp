@@ -19,15 +19,16 @@ namespace {
 
 // FFTW's planner is not thread-safe; executing a finished plan on other arrays of the same alignment is.
 // Plans live for the rest of the process: the cleaning makes transforms of the same few lengths again and
-// again, and planning is the expensive part.
+// again, and planning is the expensive part. The lock and the plans are never destroyed: a transform made while
+// the process ends (a thread still at work, another static's destructor) must not find them gone.
 std::mutex& zamekPlanovace() {
-  static std::mutex m;
-  return m;
+  static auto* m = new std::mutex;
+  return *m;
 }
 
 std::map<int, RealneFft::Plany*>& plany() {
-  static std::map<int, RealneFft::Plany*> m;
-  return m;
+  static auto* m = new std::map<int, RealneFft::Plany*>;
+  return *m;
 }
 
 }  // namespace
