@@ -13,6 +13,7 @@
 #include <mutex>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <thread>
 
@@ -378,6 +379,157 @@ TEST_F(PrehravacPulseTest, VideoPoSchuzceACeleObrazovceMaZvuk) {
     p.prepni();
   }
 }
+
+// A tone that tells the time of the file it plays from: 500 Hz in its first second, 250 Hz higher in every next one
+// (six seconds: up to 1750 Hz), as a mono AAC file made with ffmpeg.
+constexpr double kTonZacatku_hz = 500, kTonKrok_hz = 250;
+constexpr int kSekundCasovehoTonu = 6;
+
+std::string vyrazCasovehoTonu() {
+  return "0.5*sin(2*PI*(" + std::to_string(static_cast<int>(kTonZacatku_hz)) + "+" +
+         std::to_string(static_cast<int>(kTonKrok_hz)) + "*floor(t))*t)";
+}
+
+fs::path udelejCasovyTon(const fs::path& slozka, const std::string& nazev) {
+  const auto cil = slozka / nazev;
+  test::spustPrikaz({"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
+                     "aevalsrc=exprs='" + vyrazCasovehoTonu() + "':s=48000:d=" + std::to_string(kSekundCasovehoTonu),
+                     "-c:a", "aac", "-b:a", "128k", cil.string()});
+  return cil;
+}
+
+// A screen video whose sound tells the time: with `sVedlejsim` as the recorder writes it (a silent computer
+// sound first, the microphone with the timed tone second) beside its levelled side file (the timed tone), else
+// a movie whose only sound track is the timed tone.
+Video videoSCasovymTonem(const fs::path& slozka, bool sVedlejsim) {
+  Video v;
+  v.film = slozka / "2025-03-01_12-00-00.mov";
+  const std::string d = std::to_string(kSekundCasovehoTonu);
+  std::vector<std::string> a = {"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
+                                "testsrc=size=320x240:rate=30:duration=" + d};
+  if (sVedlejsim) a.insert(a.end(), {"-f", "lavfi", "-i", "anullsrc=r=48000:cl=mono:d=" + d});
+  a.insert(a.end(), {"-f", "lavfi", "-i", "aevalsrc=exprs='" + vyrazCasovehoTonu() + "':s=48000:d=" + d, "-map",
+                     "0:v", "-map", "1:a"});
+  if (sVedlejsim) a.insert(a.end(), {"-map", "2:a"});
+  a.insert(a.end(), {"-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac", "-t", d,
+                     v.film.string()});
+  test::spustPrikaz(a);
+  if (sVedlejsim) {
+    v.zvuk = ZvukVidea::soubor(v.film);
+    fs::rename(udelejCasovyTon(slozka, "casovy-ton.m4a"), v.zvuk);
+  }
+  return v;
+}
+
+// What a recording of the output heard of the timed tone, in 50 ms windows that have sound: how long each second
+// of the file was heard, which second was heard first and when (seconds after `od_s` in the recording).
+struct SlysenyCas {
+  std::vector<double> sekund = std::vector<double>(kSekundCasovehoTonu, 0.0);
+  int prvni = -1;
+  double nastup_s = -1;
+  double ticho_s = 0;  // windows without sound after the first one heard
+};
+
+SlysenyCas coBylaSlyset(const std::vector<float>& x, double od_s) {
+  SlysenyCas s;
+  constexpr double okno = 0.05;
+  const double konec = static_cast<double>(x.size()) / 48000;
+  for (double t = std::max(0.0, od_s); t + okno <= konec; t += okno) {
+    const bool zvuk = test::rmsUseku(x, t, t + okno) > 0.02;
+    if (!zvuk) {
+      if (s.prvni >= 0) s.ticho_s += okno;
+      continue;
+    }
+    const double f = test::frekvenceUseku(x, t, t + okno);
+    const int k = static_cast<int>(std::lround((f - kTonZacatku_hz) / kTonKrok_hz));
+    // A window across the change of two seconds reads between their tones and counts for neither.
+    if (k < 0 || k >= kSekundCasovehoTonu || std::fabs(f - (kTonZacatku_hz + kTonKrok_hz * k)) > 60) continue;
+    s.sekund[static_cast<size_t>(k)] += okno;
+    if (s.prvni < 0) {
+      s.prvni = k;
+      s.nastup_s = t - od_s;
+    }
+  }
+  return s;
+}
+
+std::string popis(const SlysenyCas& s) {
+  std::string t = "first heard: second " + std::to_string(s.prvni) + " after " + std::to_string(s.nastup_s) +
+                  " s; heard per second of the file:";
+  for (double d : s.sekund) t += " " + std::to_string(d).substr(0, 4);
+  return t + "; silent after the onset " + std::to_string(s.ticho_s).substr(0, 4) + " s";
+}
+
+// Seconds the recording holds so far (float samples after a WAV header of about 44 bytes).
+double drziSekund(const fs::path& wav) {
+  std::error_code ec;
+  const auto n = fs::file_size(wav, ec);
+  return ec || n < 44 ? 0.0 : static_cast<double>(n - 44) / (48000.0 * 4);
+}
+
+struct PrehraniVidea {
+  const char* nazev;
+  bool sVedlejsim;     // the levelled side file is ready when the pane opens
+  bool schuzkaPredtim;  // a meeting played (and its pane closed) before the video
+};
+
+class VideoOdNuly : public test::DocasnyDomovFixture, public ::testing::WithParamInterface<PrehraniVidea> {};
+
+// A screen video played to its end and once more (the play button starts it again from 0:00): both plays are heard
+// from the file's first second on, every one of its first four seconds for most of its length. A fixed delay of the
+// output before the first sound is allowed; the first thing heard must still be the file's start.
+TEST_P(VideoOdNuly, ZvukOdNulyPriKazdemPrehrani) {
+  const auto& c = GetParam();
+  if (c.schuzkaPredtim) {
+    const auto audio = test::udelejTon(domov.cesta(), "smichano.m4a", {.delka_s = 4, .kodek = "aac"});
+    ZvukView schuzka({}, url(audio), 0, StavCisteni::vycisteno);
+    schuzka.resize(600, 64);
+    schuzka.show();
+    auto& p = *schuzka.prehravac();
+    ASSERT_TRUE(zpracujDokud([&] { return p.delka() > 0; }, 30s));
+    p.prepni();
+    ASSERT_TRUE(zpracujDokud([&] { return p.cas() >= 1.0; }, 30s));
+    p.prepni();
+  }
+  const auto v = videoSCasovymTonem(domov.cesta(), c.sVedlejsim);
+  VideoView pane(okoliSeZvukem(), url(v.film), c.sVedlejsim ? std::optional(v.zvuk) : std::nullopt,
+                 StavCisteni::vycisteno);
+  pane.resize(640, 414);
+  pane.show();
+  auto& p = *pane.prehravac();
+  ASSERT_TRUE(zpracujDokud([&] { return p.delka() > 0; }, 30s)) << "the length never came";
+  for (int kolo = 0; kolo < 2; ++kolo) {
+    const auto wav = domov.cesta() / ("prehrani" + std::to_string(kolo) + ".wav");
+    ZaznamVystupu zaznam(wav);
+    ASSERT_TRUE(zpracujDokud([&] { return zaznam.drzi(0.2); }, 30s)) << "the output's recording never started";
+    const double start = drziSekund(wav);
+    p.prepni();
+    EXPECT_TRUE(p.hraje());
+    // To the end: the player stops there by itself.
+    ASSERT_TRUE(zpracujDokud(
+        [&] {
+          p.aktualizuj();
+          return !p.hraje() && p.cas() >= p.delka() - 0.5;
+        },
+        60s))
+        << "play " << kolo << " stood at " << p.cas();
+    // What the output still holds of the last seconds.
+    const double doKonce = drziSekund(wav) + 3.0;
+    ASSERT_TRUE(zpracujDokud([&] { return drziSekund(wav) >= doKonce; }, 30s));
+    const auto x = zaznam.zastav();
+    const auto s = coBylaSlyset(x, start);
+    std::cout << c.nazev << ", play " << kolo << ": " << popis(s) << "\n";
+    EXPECT_EQ(s.prvni, 0) << "play " << kolo << ": " << popis(s);
+    for (int k = 0; k < 4; ++k)
+      EXPECT_GT(s.sekund[static_cast<size_t>(k)], 0.5) << "play " << kolo << ", second " << k << ": " << popis(s);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Prehrani, VideoOdNuly,
+                         ::testing::Values(PrehraniVidea{"VlastniZvuk", false, false},
+                                           PrehraniVidea{"VyrovnanyZvuk", true, false},
+                                           PrehraniVidea{"PoSchuzce", true, true}),
+                         [](const auto& i) { return std::string(i.param.nazev); });
 
 TEST_F(PrehravacPulseTest, VideoJenSOdkazemHrajePresHttp) {
   test::FakeService sluzba;

@@ -4,6 +4,8 @@
 
 #include <QVideoFrame>
 
+#include "platform/media/GstHodinyZvuku.h"
+
 namespace tyrka {
 
 MotorQt::MotorQt(const QUrl& url, QObject* rodic) : QObject(rodic) {
@@ -28,6 +30,10 @@ MotorQt::MotorQt(const QUrl& url, QObject* rodic) : QObject(rodic) {
     if (udalosti_.tik) udalosti_.tik();
   });
   tik_.start();
+  // Timed by the sound output rather than the system clock: a sound server that starts the output late would
+  // otherwise cost the first seconds of sound, or all of it (see GstHodinyZvuku.h). Before the file is given, so
+  // the pipeline built for it already takes that clock.
+  media::prehravaceNaHodinachZvuku();
   player_.setSource(url);
 }
 
