@@ -1,7 +1,8 @@
 // The player on the test sound server through Qt Multimedia: a meeting's audio plays and its time advances; a
 // screen video whose own sound is 440 Hz switches to its 1 kHz levelled side file at 2 s, heard on the default
 // output's monitor, going on from 2 s while it played and staying paused while it was paused; a video known only by
-// its link plays over http from the fake service.
+// its link plays over http from the fake service; a screen video whose tone tells the time is heard from its first
+// second on when played to the end and again, also after a meeting played first.
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <condition_variable>
 #include <mutex>
 #include <filesystem>
@@ -422,42 +424,67 @@ Video videoSCasovymTonem(const fs::path& slozka, bool sVedlejsim) {
 }
 
 // What a recording of the output heard of the timed tone, in 50 ms windows that have sound: how long each second
-// of the file was heard, which second was heard first and when (seconds after `od_s` in the recording).
+// of the file was heard, which second was heard first and when (seconds after `od_s` in the recording), and how
+// long it went silent between the first and the last sound heard. The first second heard is the first one heard
+// for 0.15 s on end: a play that starts after a seek may let a window of what stood there before through.
 struct SlysenyCas {
   std::vector<double> sekund = std::vector<double>(kSekundCasovehoTonu, 0.0);
   int prvni = -1;
   double nastup_s = -1;
-  double ticho_s = 0;  // windows without sound after the first one heard
+  double ticho_s = 0;
 };
 
 SlysenyCas coBylaSlyset(const std::vector<float>& x, double od_s) {
   SlysenyCas s;
   constexpr double okno = 0.05;
   const double konec = static_cast<double>(x.size()) / 48000;
+  double tichoOdPosledniho = 0;
+  int rada = -1, oken = 0;  // the second of the file the last windows heard, and how many on end
+  double zacatekRady = 0;
   for (double t = std::max(0.0, od_s); t + okno <= konec; t += okno) {
-    const bool zvuk = test::rmsUseku(x, t, t + okno) > 0.02;
-    if (!zvuk) {
-      if (s.prvni >= 0) s.ticho_s += okno;
+    if (test::rmsUseku(x, t, t + okno) <= 0.02) {
+      if (s.prvni >= 0) tichoOdPosledniho += okno;
+      rada = -1;
       continue;
     }
+    s.ticho_s += tichoOdPosledniho;
+    tichoOdPosledniho = 0;
     const double f = test::frekvenceUseku(x, t, t + okno);
     const int k = static_cast<int>(std::lround((f - kTonZacatku_hz) / kTonKrok_hz));
     // A window across the change of two seconds reads between their tones and counts for neither.
     if (k < 0 || k >= kSekundCasovehoTonu || std::fabs(f - (kTonZacatku_hz + kTonKrok_hz * k)) > 60) continue;
     s.sekund[static_cast<size_t>(k)] += okno;
-    if (s.prvni < 0) {
+    if (k != rada) {
+      rada = k;
+      zacatekRady = t;
+      oken = 0;
+    }
+    if (++oken == 3 && s.prvni < 0) {
       s.prvni = k;
-      s.nastup_s = t - od_s;
+      s.nastup_s = zacatekRady - od_s;
     }
   }
   return s;
 }
 
 std::string popis(const SlysenyCas& s) {
-  std::string t = "first heard: second " + std::to_string(s.prvni) + " after " + std::to_string(s.nastup_s) +
-                  " s; heard per second of the file:";
-  for (double d : s.sekund) t += " " + std::to_string(d).substr(0, 4);
-  return t + "; silent after the onset " + std::to_string(s.ticho_s).substr(0, 4) + " s";
+  char t[256];
+  std::snprintf(t, sizeof t, "first heard second %d, %.2f s after the start; heard per second of the file:", s.prvni,
+                s.nastup_s);
+  std::string text = t;
+  for (double d : s.sekund) {
+    std::snprintf(t, sizeof t, " %.2f", d);
+    text += t;
+  }
+  std::snprintf(t, sizeof t, "; silent in between %.2f s", s.ticho_s);
+  return text + t;
+}
+
+// The media system's own state, for a play that stands.
+std::string stavMedia(ZvukPrehravac& p) {
+  const auto& m = mediaPlayer(p);
+  return "media player state " + std::to_string(static_cast<int>(m.playbackState())) + ", status " +
+         std::to_string(static_cast<int>(m.mediaStatus())) + ", position " + std::to_string(m.position()) + " ms";
 }
 
 // Seconds the recording holds so far (float samples after a WAV header of about 44 bytes).
@@ -512,7 +539,7 @@ TEST_P(VideoOdNuly, ZvukOdNulyPriKazdemPrehrani) {
           return !p.hraje() && p.cas() >= p.delka() - 0.5;
         },
         60s))
-        << "play " << kolo << " stood at " << p.cas();
+        << "play " << kolo << " stood at " << p.cas() << ", " << stavMedia(p);
     // What the output still holds of the last seconds.
     const double doKonce = drziSekund(wav) + 3.0;
     ASSERT_TRUE(zpracujDokud([&] { return drziSekund(wav) >= doKonce; }, 30s));
@@ -530,6 +557,60 @@ INSTANTIATE_TEST_SUITE_P(Prehrani, VideoOdNuly,
                                            PrehraniVidea{"VyrovnanyZvuk", true, false},
                                            PrehraniVidea{"PoSchuzce", true, true}),
                          [](const auto& i) { return std::string(i.param.nazev); });
+
+// A seek made while paused and a pause in the middle keep the sound: the play after the seek to 2 s is heard from the
+// file's third second, and the play after a pause from where it stood.
+TEST_F(PrehravacPulseTest, SkokVPauzeAPauzaZvukDrzi) {
+  const auto v = videoSCasovymTonem(domov.cesta(), false);
+  VideoView pane(okoliSeZvukem(), url(v.film), std::nullopt, std::nullopt);
+  pane.resize(640, 414);
+  pane.show();
+  auto& p = *pane.prehravac();
+  ASSERT_TRUE(zpracujDokud([&] { return p.delka() > 0; }, 30s)) << "the length never came";
+  p.skoc(2.0);
+  zpracujPo(500ms);
+
+  const auto wav1 = domov.cesta() / "po-skoku.wav";
+  auto zaznam = std::make_unique<ZaznamVystupu>(wav1);
+  ASSERT_TRUE(zpracujDokud([&] { return zaznam->drzi(0.2); }, 30s)) << "the output's recording never started";
+  double start = drziSekund(wav1);
+  p.prepni();
+  ASSERT_TRUE(zpracujDokud([&] { return p.cas() >= 3.7; }, 30s)) << "the time stood at " << p.cas();
+  p.prepni();
+  EXPECT_FALSE(p.hraje());
+  double doKonce = drziSekund(wav1) + 3.0;
+  ASSERT_TRUE(zpracujDokud([&] { return drziSekund(wav1) >= doKonce; }, 30s));
+  auto s = coBylaSlyset(zaznam->zastav(), start);
+  std::cout << "after the seek in pause: " << popis(s) << "\n";
+  EXPECT_EQ(s.prvni, 2) << popis(s);
+  EXPECT_LT(s.sekund[0] + s.sekund[1], 0.2) << "nothing from before the seek: " << popis(s);
+  EXPECT_GT(s.sekund[2], 0.5) << popis(s);
+  EXPECT_GT(s.sekund[3], 0.5) << popis(s);
+  const double stala = p.cas();
+  EXPECT_GE(stala, 3.5);
+
+  const auto wav2 = domov.cesta() / "po-pauze.wav";
+  zaznam = std::make_unique<ZaznamVystupu>(wav2);
+  ASSERT_TRUE(zpracujDokud([&] { return zaznam->drzi(0.2); }, 30s)) << "the output's recording never started";
+  start = drziSekund(wav2);
+  p.prepni();
+  ASSERT_TRUE(zpracujDokud(
+      [&] {
+        p.aktualizuj();
+        return !p.hraje() && p.cas() >= p.delka() - 0.5;
+      },
+      60s))
+      << "the play stood at " << p.cas() << ", " << stavMedia(p);
+  doKonce = drziSekund(wav2) + 3.0;
+  ASSERT_TRUE(zpracujDokud([&] { return drziSekund(wav2) >= doKonce; }, 30s));
+  s = coBylaSlyset(zaznam->zastav(), start);
+  std::cout << "after the pause at " << stala << " s: " << popis(s) << "\n";
+  // The position shown may trail what was heard by a moment: at a pause just before a new second, that one.
+  EXPECT_GE(s.prvni, static_cast<int>(stala)) << popis(s);
+  EXPECT_LE(s.prvni, static_cast<int>(stala + 0.3)) << popis(s);
+  EXPECT_LT(s.sekund[0] + s.sekund[1] + s.sekund[2], 0.2) << "not again from the start: " << popis(s);
+  EXPECT_GT(s.sekund[5], 0.5) << popis(s);
+}
 
 TEST_F(PrehravacPulseTest, VideoJenSOdkazemHrajePresHttp) {
   test::FakeService sluzba;
