@@ -612,6 +612,57 @@ TEST_F(PrehravacPulseTest, SkokVPauzeAPauzaZvukDrzi) {
   EXPECT_GT(s.sekund[5], 0.5) << popis(s);
 }
 
+// After the end, a seek in pause and a play: the player stands at the place sought at once and is heard from there
+// (the file loaded again after its end plays from that place, not from its start or its end).
+TEST_F(PrehravacPulseTest, SkokPoKonciHrajeOdtamtud) {
+  const auto v = videoSCasovymTonem(domov.cesta(), false);
+  VideoView pane(okoliSeZvukem(), url(v.film), std::nullopt, std::nullopt);
+  pane.resize(640, 414);
+  pane.show();
+  auto& p = *pane.prehravac();
+  ASSERT_TRUE(zpracujDokud([&] { return p.delka() > 0; }, 30s)) << "the length never came";
+  p.skoc(p.delka() - 1.0);
+  zpracujPo(500ms);
+  p.prepni();
+  ASSERT_TRUE(zpracujDokud(
+      [&] {
+        p.aktualizuj();
+        return !p.hraje() && p.cas() >= p.delka() - 0.5;
+      },
+      60s))
+      << "the first play stood at " << p.cas() << ", " << stavMedia(p);
+
+  p.skoc(3.0);
+  p.aktualizuj();
+  EXPECT_NEAR(p.cas(), 3.0, 0.3) << "it stands where it was sent";
+  EXPECT_FALSE(p.hraje());
+  zpracujPo(500ms);
+  p.aktualizuj();
+  EXPECT_NEAR(p.cas(), 3.0, 0.3) << "and stays there while paused";
+
+  const auto wav = domov.cesta() / "po-konci.wav";
+  ZaznamVystupu zaznam(wav);
+  ASSERT_TRUE(zpracujDokud([&] { return zaznam.drzi(0.2); }, 30s)) << "the output's recording never started";
+  const double start = drziSekund(wav);
+  p.prepni();
+  EXPECT_TRUE(p.hraje());
+  ASSERT_TRUE(zpracujDokud(
+      [&] {
+        p.aktualizuj();
+        return !p.hraje() && p.cas() >= p.delka() - 0.5;
+      },
+      60s))
+      << "the play after the end stood at " << p.cas() << ", " << stavMedia(p);
+  const double doKonce = drziSekund(wav) + 3.0;
+  ASSERT_TRUE(zpracujDokud([&] { return drziSekund(wav) >= doKonce; }, 30s));
+  const auto s = coBylaSlyset(zaznam.zastav(), start);
+  std::cout << "after the end and a seek to 3 s: " << popis(s) << "\n";
+  EXPECT_EQ(s.prvni, 3) << popis(s);
+  EXPECT_LT(s.sekund[0] + s.sekund[1] + s.sekund[2], 0.2) << "not from the start: " << popis(s);
+  EXPECT_GT(s.sekund[3], 0.5) << popis(s);
+  EXPECT_GT(s.sekund[4], 0.5) << popis(s);
+}
+
 TEST_F(PrehravacPulseTest, VideoJenSOdkazemHrajePresHttp) {
   test::FakeService sluzba;
   const auto film = test::udelejVideo(domov.cesta(), "ukazka.mp4", {.delka_s = 5});
