@@ -1,7 +1,8 @@
 // The player on the test sound server through Qt Multimedia: a meeting's audio plays and its time advances; a
 // screen video whose own sound is 440 Hz switches to its 1 kHz levelled side file at 2 s, heard on the default
 // output's monitor, going on from 2 s while it played and staying paused while it was paused; a video known only by
-// its link plays over http from the fake service.
+// its link plays over http from the fake service; a screen video whose tone tells the time is heard from its first
+// second on when played to the end and again, also after a meeting played first.
 
 #include <gtest/gtest.h>
 
@@ -9,10 +10,12 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <condition_variable>
 #include <mutex>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <thread>
 
@@ -377,6 +380,287 @@ TEST_F(PrehravacPulseTest, VideoPoSchuzceACeleObrazovceMaZvuk) {
     EXPECT_NEAR(z.frekvence, 1000, 200) << "round " << kolo;
     p.prepni();
   }
+}
+
+// A tone that tells the time of the file it plays from: 500 Hz in its first second, 250 Hz higher in every next one
+// (six seconds: up to 1750 Hz), as a mono AAC file made with ffmpeg.
+constexpr double kTonZacatku_hz = 500, kTonKrok_hz = 250;
+constexpr int kSekundCasovehoTonu = 6;
+
+std::string vyrazCasovehoTonu() {
+  return "0.5*sin(2*PI*(" + std::to_string(static_cast<int>(kTonZacatku_hz)) + "+" +
+         std::to_string(static_cast<int>(kTonKrok_hz)) + "*floor(t))*t)";
+}
+
+fs::path udelejCasovyTon(const fs::path& slozka, const std::string& nazev) {
+  const auto cil = slozka / nazev;
+  test::spustPrikaz({"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
+                     "aevalsrc=exprs='" + vyrazCasovehoTonu() + "':s=48000:d=" + std::to_string(kSekundCasovehoTonu),
+                     "-c:a", "aac", "-b:a", "128k", cil.string()});
+  return cil;
+}
+
+// A screen video whose sound tells the time: with `sVedlejsim` as the recorder writes it (a silent computer
+// sound first, the microphone with the timed tone second) beside its levelled side file (the timed tone), else
+// a movie whose only sound track is the timed tone.
+Video videoSCasovymTonem(const fs::path& slozka, bool sVedlejsim) {
+  Video v;
+  v.film = slozka / "2025-03-01_12-00-00.mov";
+  const std::string d = std::to_string(kSekundCasovehoTonu);
+  std::vector<std::string> a = {"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
+                                "testsrc=size=320x240:rate=30:duration=" + d};
+  if (sVedlejsim) a.insert(a.end(), {"-f", "lavfi", "-i", "anullsrc=r=48000:cl=mono:d=" + d});
+  a.insert(a.end(), {"-f", "lavfi", "-i", "aevalsrc=exprs='" + vyrazCasovehoTonu() + "':s=48000:d=" + d, "-map",
+                     "0:v", "-map", "1:a"});
+  if (sVedlejsim) a.insert(a.end(), {"-map", "2:a"});
+  a.insert(a.end(), {"-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac", "-t", d,
+                     v.film.string()});
+  test::spustPrikaz(a);
+  if (sVedlejsim) {
+    v.zvuk = ZvukVidea::soubor(v.film);
+    fs::rename(udelejCasovyTon(slozka, "casovy-ton.m4a"), v.zvuk);
+  }
+  return v;
+}
+
+// What a recording of the output heard of the timed tone, in 50 ms windows that have sound: how long each second
+// of the file was heard, which second was heard first and when (seconds after `od_s` in the recording), and how
+// long it went silent between the first and the last sound heard. The first second heard is the first one heard
+// for 0.15 s on end: a play that starts after a seek may let a window of what stood there before through.
+struct SlysenyCas {
+  std::vector<double> sekund = std::vector<double>(kSekundCasovehoTonu, 0.0);
+  int prvni = -1;
+  double nastup_s = -1;
+  double ticho_s = 0;
+};
+
+SlysenyCas coBylaSlyset(const std::vector<float>& x, double od_s) {
+  SlysenyCas s;
+  constexpr double okno = 0.05;
+  const double konec = static_cast<double>(x.size()) / 48000;
+  double tichoOdPosledniho = 0;
+  int rada = -1, oken = 0;  // the second of the file the last windows heard, and how many on end
+  double zacatekRady = 0;
+  for (double t = std::max(0.0, od_s); t + okno <= konec; t += okno) {
+    if (test::rmsUseku(x, t, t + okno) <= 0.02) {
+      if (s.prvni >= 0) tichoOdPosledniho += okno;
+      rada = -1;
+      continue;
+    }
+    s.ticho_s += tichoOdPosledniho;
+    tichoOdPosledniho = 0;
+    const double f = test::frekvenceUseku(x, t, t + okno);
+    const int k = static_cast<int>(std::lround((f - kTonZacatku_hz) / kTonKrok_hz));
+    // A window across the change of two seconds reads between their tones and counts for neither.
+    if (k < 0 || k >= kSekundCasovehoTonu || std::fabs(f - (kTonZacatku_hz + kTonKrok_hz * k)) > 60) continue;
+    s.sekund[static_cast<size_t>(k)] += okno;
+    if (k != rada) {
+      rada = k;
+      zacatekRady = t;
+      oken = 0;
+    }
+    if (++oken == 3 && s.prvni < 0) {
+      s.prvni = k;
+      s.nastup_s = zacatekRady - od_s;
+    }
+  }
+  return s;
+}
+
+std::string popis(const SlysenyCas& s) {
+  char t[256];
+  std::snprintf(t, sizeof t, "first heard second %d, %.2f s after the start; heard per second of the file:", s.prvni,
+                s.nastup_s);
+  std::string text = t;
+  for (double d : s.sekund) {
+    std::snprintf(t, sizeof t, " %.2f", d);
+    text += t;
+  }
+  std::snprintf(t, sizeof t, "; silent in between %.2f s", s.ticho_s);
+  return text + t;
+}
+
+// The media system's own state, for a play that stands.
+std::string stavMedia(ZvukPrehravac& p) {
+  const auto& m = mediaPlayer(p);
+  return "media player state " + std::to_string(static_cast<int>(m.playbackState())) + ", status " +
+         std::to_string(static_cast<int>(m.mediaStatus())) + ", position " + std::to_string(m.position()) + " ms";
+}
+
+// Seconds the recording holds so far (float samples after a WAV header of about 44 bytes).
+double drziSekund(const fs::path& wav) {
+  std::error_code ec;
+  const auto n = fs::file_size(wav, ec);
+  return ec || n < 44 ? 0.0 : static_cast<double>(n - 44) / (48000.0 * 4);
+}
+
+struct PrehraniVidea {
+  const char* nazev;
+  bool sVedlejsim;     // the levelled side file is ready when the pane opens
+  bool schuzkaPredtim;  // a meeting played (and its pane closed) before the video
+};
+
+class VideoOdNuly : public test::DocasnyDomovFixture, public ::testing::WithParamInterface<PrehraniVidea> {};
+
+// A screen video played to its end and once more (the play button starts it again from 0:00): both plays are heard
+// from the file's first second on, every one of its first four seconds for most of its length. A fixed delay of the
+// output before the first sound is allowed; the first thing heard must still be the file's start.
+TEST_P(VideoOdNuly, ZvukOdNulyPriKazdemPrehrani) {
+  const auto& c = GetParam();
+  if (c.schuzkaPredtim) {
+    const auto audio = test::udelejTon(domov.cesta(), "smichano.m4a", {.delka_s = 4, .kodek = "aac"});
+    ZvukView schuzka({}, url(audio), 0, StavCisteni::vycisteno);
+    schuzka.resize(600, 64);
+    schuzka.show();
+    auto& p = *schuzka.prehravac();
+    ASSERT_TRUE(zpracujDokud([&] { return p.delka() > 0; }, 30s));
+    p.prepni();
+    ASSERT_TRUE(zpracujDokud([&] { return p.cas() >= 1.0; }, 30s));
+    p.prepni();
+  }
+  const auto v = videoSCasovymTonem(domov.cesta(), c.sVedlejsim);
+  VideoView pane(okoliSeZvukem(), url(v.film), c.sVedlejsim ? std::optional(v.zvuk) : std::nullopt,
+                 StavCisteni::vycisteno);
+  pane.resize(640, 414);
+  pane.show();
+  auto& p = *pane.prehravac();
+  ASSERT_TRUE(zpracujDokud([&] { return p.delka() > 0; }, 30s)) << "the length never came";
+  for (int kolo = 0; kolo < 2; ++kolo) {
+    const auto wav = domov.cesta() / ("prehrani" + std::to_string(kolo) + ".wav");
+    ZaznamVystupu zaznam(wav);
+    ASSERT_TRUE(zpracujDokud([&] { return zaznam.drzi(0.2); }, 30s)) << "the output's recording never started";
+    const double start = drziSekund(wav);
+    p.prepni();
+    EXPECT_TRUE(p.hraje());
+    // To the end: the player stops there by itself.
+    ASSERT_TRUE(zpracujDokud(
+        [&] {
+          p.aktualizuj();
+          return !p.hraje() && p.cas() >= p.delka() - 0.5;
+        },
+        60s))
+        << "play " << kolo << " stood at " << p.cas() << ", " << stavMedia(p);
+    // What the output still holds of the last seconds.
+    const double doKonce = drziSekund(wav) + 3.0;
+    ASSERT_TRUE(zpracujDokud([&] { return drziSekund(wav) >= doKonce; }, 30s));
+    const auto x = zaznam.zastav();
+    const auto s = coBylaSlyset(x, start);
+    std::cout << c.nazev << ", play " << kolo << ": " << popis(s) << "\n";
+    EXPECT_EQ(s.prvni, 0) << "play " << kolo << ": " << popis(s);
+    for (int k = 0; k < 4; ++k)
+      EXPECT_GT(s.sekund[static_cast<size_t>(k)], 0.5) << "play " << kolo << ", second " << k << ": " << popis(s);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Prehrani, VideoOdNuly,
+                         ::testing::Values(PrehraniVidea{"VlastniZvuk", false, false},
+                                           PrehraniVidea{"VyrovnanyZvuk", true, false},
+                                           PrehraniVidea{"PoSchuzce", true, true}),
+                         [](const auto& i) { return std::string(i.param.nazev); });
+
+// A seek made while paused and a pause in the middle keep the sound: the play after the seek to 2 s is heard from the
+// file's third second, and the play after a pause from where it stood.
+TEST_F(PrehravacPulseTest, SkokVPauzeAPauzaZvukDrzi) {
+  const auto v = videoSCasovymTonem(domov.cesta(), false);
+  VideoView pane(okoliSeZvukem(), url(v.film), std::nullopt, std::nullopt);
+  pane.resize(640, 414);
+  pane.show();
+  auto& p = *pane.prehravac();
+  ASSERT_TRUE(zpracujDokud([&] { return p.delka() > 0; }, 30s)) << "the length never came";
+  p.skoc(2.0);
+  zpracujPo(500ms);
+
+  const auto wav1 = domov.cesta() / "po-skoku.wav";
+  auto zaznam = std::make_unique<ZaznamVystupu>(wav1);
+  ASSERT_TRUE(zpracujDokud([&] { return zaznam->drzi(0.2); }, 30s)) << "the output's recording never started";
+  double start = drziSekund(wav1);
+  p.prepni();
+  ASSERT_TRUE(zpracujDokud([&] { return p.cas() >= 3.7; }, 30s)) << "the time stood at " << p.cas();
+  p.prepni();
+  EXPECT_FALSE(p.hraje());
+  double doKonce = drziSekund(wav1) + 3.0;
+  ASSERT_TRUE(zpracujDokud([&] { return drziSekund(wav1) >= doKonce; }, 30s));
+  auto s = coBylaSlyset(zaznam->zastav(), start);
+  std::cout << "after the seek in pause: " << popis(s) << "\n";
+  EXPECT_EQ(s.prvni, 2) << popis(s);
+  EXPECT_LT(s.sekund[0] + s.sekund[1], 0.2) << "nothing from before the seek: " << popis(s);
+  EXPECT_GT(s.sekund[2], 0.5) << popis(s);
+  EXPECT_GT(s.sekund[3], 0.5) << popis(s);
+  const double stala = p.cas();
+  EXPECT_GE(stala, 3.5);
+
+  const auto wav2 = domov.cesta() / "po-pauze.wav";
+  zaznam = std::make_unique<ZaznamVystupu>(wav2);
+  ASSERT_TRUE(zpracujDokud([&] { return zaznam->drzi(0.2); }, 30s)) << "the output's recording never started";
+  start = drziSekund(wav2);
+  p.prepni();
+  ASSERT_TRUE(zpracujDokud(
+      [&] {
+        p.aktualizuj();
+        return !p.hraje() && p.cas() >= p.delka() - 0.5;
+      },
+      60s))
+      << "the play stood at " << p.cas() << ", " << stavMedia(p);
+  doKonce = drziSekund(wav2) + 3.0;
+  ASSERT_TRUE(zpracujDokud([&] { return drziSekund(wav2) >= doKonce; }, 30s));
+  s = coBylaSlyset(zaznam->zastav(), start);
+  std::cout << "after the pause at " << stala << " s: " << popis(s) << "\n";
+  // The position shown may trail what was heard by a moment: at a pause just before a new second, that one.
+  EXPECT_GE(s.prvni, static_cast<int>(stala)) << popis(s);
+  EXPECT_LE(s.prvni, static_cast<int>(stala + 0.3)) << popis(s);
+  EXPECT_LT(s.sekund[0] + s.sekund[1] + s.sekund[2], 0.2) << "not again from the start: " << popis(s);
+  EXPECT_GT(s.sekund[5], 0.5) << popis(s);
+}
+
+// After the end, a seek in pause and a play: the player stands at the place sought at once and is heard from there
+// (the file loaded again after its end plays from that place, not from its start or its end).
+TEST_F(PrehravacPulseTest, SkokPoKonciHrajeOdtamtud) {
+  const auto v = videoSCasovymTonem(domov.cesta(), false);
+  VideoView pane(okoliSeZvukem(), url(v.film), std::nullopt, std::nullopt);
+  pane.resize(640, 414);
+  pane.show();
+  auto& p = *pane.prehravac();
+  ASSERT_TRUE(zpracujDokud([&] { return p.delka() > 0; }, 30s)) << "the length never came";
+  p.skoc(p.delka() - 1.0);
+  zpracujPo(500ms);
+  p.prepni();
+  ASSERT_TRUE(zpracujDokud(
+      [&] {
+        p.aktualizuj();
+        return !p.hraje() && p.cas() >= p.delka() - 0.5;
+      },
+      60s))
+      << "the first play stood at " << p.cas() << ", " << stavMedia(p);
+
+  p.skoc(3.0);
+  p.aktualizuj();
+  EXPECT_NEAR(p.cas(), 3.0, 0.3) << "it stands where it was sent";
+  EXPECT_FALSE(p.hraje());
+  zpracujPo(500ms);
+  p.aktualizuj();
+  EXPECT_NEAR(p.cas(), 3.0, 0.3) << "and stays there while paused";
+
+  const auto wav = domov.cesta() / "po-konci.wav";
+  ZaznamVystupu zaznam(wav);
+  ASSERT_TRUE(zpracujDokud([&] { return zaznam.drzi(0.2); }, 30s)) << "the output's recording never started";
+  const double start = drziSekund(wav);
+  p.prepni();
+  EXPECT_TRUE(p.hraje());
+  ASSERT_TRUE(zpracujDokud(
+      [&] {
+        p.aktualizuj();
+        return !p.hraje() && p.cas() >= p.delka() - 0.5;
+      },
+      60s))
+      << "the play after the end stood at " << p.cas() << ", " << stavMedia(p);
+  const double doKonce = drziSekund(wav) + 3.0;
+  ASSERT_TRUE(zpracujDokud([&] { return drziSekund(wav) >= doKonce; }, 30s));
+  const auto s = coBylaSlyset(zaznam.zastav(), start);
+  std::cout << "after the end and a seek to 3 s: " << popis(s) << "\n";
+  EXPECT_EQ(s.prvni, 3) << popis(s);
+  EXPECT_LT(s.sekund[0] + s.sekund[1] + s.sekund[2], 0.2) << "not from the start: " << popis(s);
+  EXPECT_GT(s.sekund[3], 0.5) << popis(s);
+  EXPECT_GT(s.sekund[4], 0.5) << popis(s);
 }
 
 TEST_F(PrehravacPulseTest, VideoJenSOdkazemHrajePresHttp) {

@@ -4,6 +4,8 @@
 
 #include <QVideoFrame>
 
+#include "platform/media/GstHodinyZvuku.h"
+
 namespace tyrka {
 
 MotorQt::MotorQt(const QUrl& url, QObject* rodic) : QObject(rodic) {
@@ -28,6 +30,10 @@ MotorQt::MotorQt(const QUrl& url, QObject* rodic) : QObject(rodic) {
     if (udalosti_.tik) udalosti_.tik();
   });
   tik_.start();
+  // Timed by the sound output rather than the system clock: a sound server that starts the output late would
+  // otherwise cost the first seconds of sound, or all of it (see GstHodinyZvuku.h). Before the file is given, so
+  // the pipeline built for it already takes that clock.
+  media::prehravaceNaHodinachZvuku();
   player_.setSource(url);
 }
 
@@ -46,12 +52,18 @@ void MotorQt::stavMedia(QMediaPlayer::MediaStatus stav) {
       if (stav == QMediaPlayer::LoadedMedia && !skokHotovo_) ukazSnimek();
       // A seek asked while the file was still loading was dropped by the media system: asked again now.
       if (odlozenySkok_ms_) dotahniSkok(*std::exchange(odlozenySkok_ms_, std::nullopt), 0);
+      // A play asked while the file loaded again after its end starts now, where the file stands.
+      nacitaZnovu_ = false;
+      if (hratPoNacteni_) spust(*std::exchange(hratPoNacteni_, std::nullopt));
       break;
     case QMediaPlayer::EndOfMedia:
       hraje_ = false;
+      naKonci_ = true;
       break;
     case QMediaPlayer::InvalidMedia:
       nahrano_ = {};
+      nacitaZnovu_ = false;
+      hratPoNacteni_.reset();
       break;
     default:
       break;
@@ -92,10 +104,41 @@ void MotorQt::snimekPrisel(const QVideoFrame& snimek) {
   vystup_.setMuted(false);
 }
 
+bool MotorQt::nactiPoKonci() {
+  if (!naKonci_ || !player_.source().isLocalFile()) return false;
+  // The ended pipeline, played again from its start, could stay there while the media system reported that it
+  // plays and had the data: under load now and then a replay never moved and had no sound. The file loaded afresh
+  // plays like the first time, from its start.
+  naKonci_ = false;
+  nacitaZnovu_ = true;
+  hledaSnimek_ = false;
+  odlozenySkok_ms_.reset();
+  skokVPauze_ = false;
+  hratPoNacteni_.reset();
+  const QUrl zdroj = player_.source();
+  player_.setSource(QUrl());
+  player_.setSource(zdroj);
+  return true;
+}
+
 void MotorQt::hraj(float rychlost) {
   if (chyba_) return;
+  nactiPoKonci();
   hledaSnimek_ = false;
   vystup_.setMuted(false);
+  hraje_ = true;
+  const auto stav = player_.mediaStatus();
+  if (nacitaZnovu_ && (stav == QMediaPlayer::LoadingMedia || stav == QMediaPlayer::NoMedia)) {
+    // Loaded again after the end: it plays once the media system has the file (a play asked before that would
+    // be dropped); until then it counts as playing.
+    hratPoNacteni_ = rychlost;
+    return;
+  }
+  spust(rychlost);
+}
+
+void MotorQt::spust(float rychlost) {
+  hraje_ = true;
   player_.setPlaybackRate(rychlost);
   if (player_.playbackState() != QMediaPlayer::PlayingState) {
     const bool poSkoku = skokVPauze_;
@@ -113,6 +156,7 @@ void MotorQt::hraj(float rychlost) {
 
 void MotorQt::pauza() {
   hraje_ = false;
+  hratPoNacteni_.reset();
   hledaSnimek_ = false;
   vystup_.setMuted(false);
   if (player_.playbackState() == QMediaPlayer::PlayingState) player_.pause();
@@ -121,6 +165,16 @@ void MotorQt::pauza() {
 void MotorQt::skoc(double cas_s, std::function<void()> hotovo) {
   if (!std::isfinite(cas_s) || cas_s < 0) cas_s = 0;
   const auto ms = static_cast<qint64>(std::llround(cas_s * 1000.0));
+  // Back to the start after the end: the file is loaded again, which leaves it standing at its start. (Loaded
+  // again and sought elsewhere, the media system failed on the seek: a seek elsewhere goes to the ended file.)
+  if (ms == 0 && nactiPoKonci()) {
+    skokHotovo_ = std::move(hotovo);
+    cilSkoku_ms_ = 0;
+    pokusySkoku_ = 0;
+    if (skokHotovo_) QMetaObject::invokeMethod(this, &MotorQt::zkontrolujSkok, Qt::QueuedConnection);
+    return;
+  }
+  naKonci_ = false;
   player_.setPosition(ms);
   if (!hraje_) skokVPauze_ = true;
   odlozenySkok_ms_.reset();
@@ -170,6 +224,9 @@ void MotorQt::nahrad(const std::filesystem::path& soubor, std::function<void()> 
   hraje_ = false;
   hledaSnimek_ = false;
   chyba_ = false;
+  naKonci_ = false;
+  nacitaZnovu_ = false;
+  hratPoNacteni_.reset();
   odlozenySkok_ms_.reset();
   nahrano_ = std::move(nahrano);
   player_.setSource(QUrl::fromLocalFile(QString::fromStdString(soubor.string())));

@@ -4,8 +4,9 @@
 // exact millisecond. A paused video shows the picture at its position: after loading and after a seek in pause a
 // local file is paused, so the media system prerolls the picture there; a stream over http delivers pictures
 // only while it plays, so it plays without sound up to the first picture and stands again at the position asked
-// for. An error of the media system (the file went away, a broken stream) is reported once as the end of the
-// file, without a message.
+// for. A local file played again from its start after its end is loaded afresh (the media system's ended
+// pipeline, played on, could stand still at its start while reporting that it plays). An error of the media
+// system (the file went away, a broken stream) is reported once as the end of the file, without a message.
 //
 //   auto p = std::make_shared<ZvukPrehravac>(std::make_unique<MotorQt>(url), url, okoli);
 //
@@ -51,6 +52,8 @@ class MotorQt final : public QObject, public MotorPrehravace {
   void zkontrolujSkok();
   void dotahniSkok(qint64 ms, int pokus);
   void snimekPrisel(const QVideoFrame& snimek);
+  bool nactiPoKonci();
+  void spust(float rychlost);
 
   Udalosti udalosti_;
   QAudioOutput vystup_;
@@ -67,6 +70,9 @@ class MotorQt final : public QObject, public MotorPrehravace {
   qint64 cilSkoku_ms_ = 0;
   int pokusySkoku_ = 0;
   bool skokVPauze_ = false;  // sought while not playing since the last start
+  bool naKonci_ = false;     // the media system reached the end of the file and has not been loaded again since
+  bool nacitaZnovu_ = false;  // loaded again after the end, not yet there
+  std::optional<float> hratPoNacteni_;  // a start asked while the file loads again: its speed
 };
 
 }  // namespace tyrka
