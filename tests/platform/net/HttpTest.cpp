@@ -607,10 +607,11 @@ TEST_F(Http, DrippingAnswerEndsAtTheQueryTotalDeadline) {
     o.bezKonce = true;
     return o;
   });
-  // Two bytes every 200 ms: never idle for the 1 s limit, never done.
-  sluzba.nastavPoruchu("GET", "/kapky", Porucha{.pomaluPoBajtech = 2, .pomaluPauza = 200ms});
+  // Two bytes every 100 ms: never idle for the 3 s limit (a starved service thread on a loaded machine stays well
+  // inside it), never done.
+  sluzba.nastavPoruchu("GET", "/kapky", Porucha{.pomaluPoBajtech = 2, .pomaluPauza = 100ms});
   auto p = pozadavek(Metoda::get, url("/kapky"));
-  p.casovyLimit_s = 1;
+  p.casovyLimit_s = 3;
   ASSERT_FALSE(p.celkovyLimit_s);
   LogZachyt log;
   const ChybaSite e = chybaZ(p);
