@@ -8,6 +8,9 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <chrono>
+#include <memory>
+#include <thread>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
@@ -517,6 +520,16 @@ TEST_F(Sken, NactiNaPozadiZverejniSeznam) {
   zapis(schuzka("2025-03-14_10-00-00") / "metadata.json", R"({"status":"completed"})");
   zapis(film("2025-03-14_10-05-00.mov"), "a");
   std::atomic<int> zmen{0};
+  // While closed, a scan that reads a movie's length waits (at most 30 s): requests made "together" stay together
+  // however slowly the test's own thread runs.
+  auto zavreno = std::make_shared<std::atomic<bool>>(false);
+  const auto delka = sousede.delkaFilmu;
+  sousede.delkaFilmu = [zavreno, delka](const fs::path& f) {
+    const auto konec = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (zavreno->load() && std::chrono::steady_clock::now() < konec)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return delka(f);
+  };
   domov.smazToken();
   KnihovnaData d(sousede);
   d.nastavSlozku(koren);
@@ -528,9 +541,11 @@ TEST_F(Sken, NactiNaPozadiZverejniSeznam) {
   EXPECT_EQ(d.nahravky().size(), 2u);
   // Requests made together publish once, the last one's scan, which sees the change.
   zapis(film("2025-03-14_10-10-00.mov"), "b");
+  zavreno->store(true);
   d.nactiNaPozadi();
   d.nactiNaPozadi();
   d.nactiNaPozadi();
+  zavreno->store(false);
   ASSERT_TRUE(test::pockejNa([&] { return zmen.load() == 2; }));
   EXPECT_EQ(d.nahravky().size(), 3u);
   // A scan on the calling thread after a request: the request's older result is not published over it.
