@@ -227,6 +227,14 @@ fs::path koren1000() {
   return vytvorKoren(slozkaCache() / "koren-1000", film);
 }
 
+// The cleaning-state neighbours as the program plugs them in; `cisteni` outlives the holder made with them.
+tyrka::KnihovnaData::Sousede sousedeProgramu(tyrka::CisteniFronta& cisteni) {
+  tyrka::KnihovnaData::Sousede sousede;
+  sousede.stavSchuzky = &tyrka::CisteniFronta::stav;
+  sousede.stavVidea = [&cisteni](const fs::path& film) { return cisteni.stavVidea(film); };
+  return sousede;
+}
+
 void Sken1000Nahravek(benchmark::State& stav) {
   fs::path koren;
   try {
@@ -237,9 +245,7 @@ void Sken1000Nahravek(benchmark::State& stav) {
   }
   // The neighbours as the program plugs them in.
   tyrka::CisteniFronta cisteni;
-  tyrka::KnihovnaData::Sousede sousede;
-  sousede.stavSchuzky = &tyrka::CisteniFronta::stav;
-  sousede.stavVidea = [&cisteni](const fs::path& film) { return cisteni.stavVidea(film); };
+  tyrka::KnihovnaData::Sousede sousede = sousedeProgramu(cisteni);
   tyrka::KnihovnaData data(sousede);
   std::size_t zaznamu = data.skenuj(koren).size();  // the first scan learns the movies' durations
   // Where the time goes: the same rescan without the cleaning-state neighbours (the rest is the scan's own
@@ -301,9 +307,7 @@ void PrvniSken1000Nahravek(benchmark::State& stav) {
     return;
   }
   tyrka::CisteniFronta cisteni;
-  tyrka::KnihovnaData::Sousede sousede;
-  sousede.stavSchuzky = &tyrka::CisteniFronta::stav;
-  sousede.stavVidea = [&cisteni](const fs::path& film) { return cisteni.stavVidea(film); };
+  tyrka::KnihovnaData::Sousede sousede = sousedeProgramu(cisteni);
   const fs::path delky = slozkaCache() / "delky-filmu.json";
   sousede.souborDelek = [delky] { return std::optional(delky); };
   { tyrka::KnihovnaData(sousede).skenuj(koren); }  // an earlier start kept the durations

@@ -158,17 +158,7 @@ MostKnihovny::Sousede KridloKnihovny::sousedeMostu() {
     });
   };
   s.odhlas = z_.odhlas;
-  s.sondaClaude = [](bool znovu) {
-    switch (ClaudeShrnuti::zjisti(znovu).druh) {
-      case ClaudeShrnuti::Stav::nalezen:
-        return MostKnihovny::StavClaude::nalezen;
-      case ClaudeShrnuti::Stav::neprihlasen:
-        return MostKnihovny::StavClaude::neprihlasen;
-      case ClaudeShrnuti::Stav::nenalezen:
-        break;
-    }
-    return MostKnihovny::StavClaude::nenalezen;
-  };
+  s.sondaClaude = &stavClaude<MostKnihovny::StavClaude>;
   s.nastavPuvodni = [](bool puvodni) { nastavPuvodniKnihovnu(puvodni); };
   return s;
 }

@@ -5,6 +5,7 @@
 #include "account/PrihlaseniData.h"
 #include "account/PruvodceData.h"
 #include "app/Casovace.h"
+#include "app/Sousedstvi.h"
 #include "base/AktivniOrg.h"
 #include "base/Nastaveni.h"
 #include "base/Sluzba.h"
@@ -30,18 +31,7 @@ KridloUctu::KridloUctu(Zavislosti z) : z_(std::move(z)) {
   // probe are the summary tool's.
   nastaveni_ = std::make_unique<NastaveniData>(NastaveniData::Zavislosti{
       .prepinacClaude = [](bool zapnuto) { ClaudeShrnuti::nastavZapnuto(zapnuto); },
-      .sondaClaude =
-          [](bool znovu) {
-            switch (ClaudeShrnuti::zjisti(znovu).druh) {
-              case ClaudeShrnuti::Stav::nalezen:
-                return NastaveniData::StavClaude::nalezen;
-              case ClaudeShrnuti::Stav::neprihlasen:
-                return NastaveniData::StavClaude::neprihlasen;
-              case ClaudeShrnuti::Stav::nenalezen:
-                break;
-            }
-            return NastaveniData::StavClaude::nenalezen;
-          },
+      .sondaClaude = &stavClaude<NastaveniData::StavClaude>,
   });
   // The model offers its neighbours only as members: filled here, once, from this wing's own.
   nastaveni_->poZmeneMotoru = [this] { z_.pripravMotor(); };

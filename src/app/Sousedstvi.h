@@ -11,6 +11,7 @@
 #include "cleaning/PrepisBloku.h"
 #include "library/KnihovnaData.h"
 #include "main-window/HlavniStav.h"
+#include "upload/ClaudeShrnuti.h"
 #include "upload/Odesilac.h"
 #include "video/ZvukVidea.h"
 #include "web-library/MistniNahravky.h"
@@ -55,5 +56,20 @@ std::function<std::unique_ptr<KnihovnaOkna>()> knihovnaOkna(KnihovnaData::Soused
 // The web library bridge's view of the main window (its existence and the three screens the page opens) over
 // the state `hlavni` returns (nullptr: no main window yet). Members already set stay.
 MostKnihovny::Sousede oknoMostu(MostKnihovny::Sousede z, std::function<HlavniStav*()> hlavni);
+
+// The summary tool's state as a screen's model names it (found, not signed in, not found): the settings model
+// and the web library ask the same probe. Blocking (it may run the tool).
+template <class StavClaude>
+StavClaude stavClaude(bool znovu) {
+  switch (ClaudeShrnuti::zjisti(znovu).druh) {
+    case ClaudeShrnuti::Stav::nalezen:
+      return StavClaude::nalezen;
+    case ClaudeShrnuti::Stav::neprihlasen:
+      return StavClaude::neprihlasen;
+    case ClaudeShrnuti::Stav::nenalezen:
+      break;
+  }
+  return StavClaude::nenalezen;
+}
 
 }  // namespace tyrka

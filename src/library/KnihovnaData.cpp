@@ -249,8 +249,7 @@ void KnihovnaData::pracujNaPozadi(std::stop_token stop) {
     auto v = skenuj(zadani.first);
     if (stop.stop_requested()) return;
     // Published on the main thread; a holder gone meanwhile (its destructor runs there) is not called.
-    sys::naHlavnimVlakne([zije = std::weak_ptr<bool>(zije_), this, v = std::move(v), generace = zadani.second]() mutable {
-      if (!zije.lock()) return;
+    sys::naHlavnimVlakneDokud(zije_, [this, v = std::move(v), generace = zadani.second]() mutable {
       if (generace != generace_) return;  // a later request publishes its own
       nahravky_ = std::move(v);
       emit zmeneno();

@@ -162,7 +162,7 @@ class KnihovnaData final : public QObject {
     struct timespec zmenaUzlu {};
     std::optional<nlohmann::json> meta;
     // The record built from it and the folder's files, while both stayed as they were.
-    std::optional<Nahravka> zaznam;
+    std::optional<Nahravka> zaznam{};
   };
   mutable std::map<Cesta, std::unordered_map<std::string, Metadata>> metadata_;
 
