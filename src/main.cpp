@@ -205,7 +205,9 @@ bool displejDostupny() {
   }
 }
 
-int main(int argc, char** argv) {
+namespace {
+
+int spustProgram(int argc, char** argv) {
   const std::vector<std::string> argumenty = tyrka::argumentyProcesu(argc, argv);
   // The web library's media scheme and the browser engine's shared context exist before any application object;
   // the context is created only when the web library first opens.
@@ -265,4 +267,19 @@ int main(int argc, char** argv) {
       break;
   }
   return app.exec();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int stav = spustProgram(argc, argv);
+#ifndef __SANITIZE_ADDRESS__
+  // Everything of ours has stopped and been destroyed by now (the shutdown logged its end). What is left are the
+  // static destructors of the sound and media libraries Qt loaded, which can abort on their own threads' state
+  // (libpulse's mainloop assertion) and turn a clean quit into a crash report; they hold nothing of the user's.
+  // A sanitizer build runs them, so that its checks at exit still see our own static objects.
+  konec(stav);
+#else
+  return stav;
+#endif
 }
