@@ -849,7 +849,8 @@ std::optional<fs::path> Nahravac::dokonciVideo(const std::optional<fs::path>& fi
   return film;
 }
 
-void Nahravac::smichej(const fs::path& slozka) { tyrka::smichej(slozka); }
+// Runs to its end whatever thread calls it: a caller that needs to stop it holds a token of its own.
+void Nahravac::smichej(const fs::path& slozka) { tyrka::smichej(slozka, std::stop_token{}); }
 
 // ---- pause and resume --------------------------------------------------------------------------------------
 

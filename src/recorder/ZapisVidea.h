@@ -310,8 +310,9 @@ class ZapisVidea final {
   // Every part of this recording in order, as the stop returns them (the application's list is filled on
   // the main thread and may lag behind).
   std::vector<std::filesystem::path> vsechnyCasti_;
-  // Writers of earlier parts being finished off the queue after a forced failure.
-  std::vector<std::thread> dokoncovani_;
+  // Writers of earlier parts being finished off the queue after a forced failure; joined by zastav(), the
+  // self-test's end or the destructor. A finish is never cut short: its part would lose its end.
+  std::vector<std::jthread> dokoncovani_;
 };
 
 }  // namespace tyrka
