@@ -9,7 +9,7 @@
 // with a log line and the `zapisSelhal` callback. (A forced failure leaves a healthy writer behind: that one
 // is finished off the queue, so its part loses nothing.)
 //
-// How the recorder (`Nahravac`) owns and drives it:
+// How the screen video's pipeline (`NahravaniVidea`) owns and drives it on the recorder's capture queue:
 //
 //   sys::Fronta fronta_{"cz.zubrovnik.tyrka.audio"};     // declared BEFORE the writer: it must outlive it
 //   ZapisVidea video_{fronta_, {.urovne = &urovne_,
