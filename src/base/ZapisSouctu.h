@@ -19,7 +19,7 @@ namespace tyrka {
 // `Zdroj` has `int64_t pricti(float* mix, int64_t n)`: adds up to n next frames onto mix and returns how many
 // it still had (0 at its end). The sum ends with the longest source. Throws what the sources or the writer throw.
 // `stop` is looked at before each block: once it is asked to stop, the writing ends with std::runtime_error and
-// `cil` is not written (the writer's temporary goes). The meeting mix passes none: it always runs to its end.
+// `cil` is not written (the writer's temporary goes). The meeting mix passes its owner's token.
 template <class Zdroj>
 void zapisSoucet(std::vector<std::unique_ptr<Zdroj>>& zdroje, const std::filesystem::path& cil, int frekvence_hz,
                  int bitovyTok_bps, int64_t blok, std::stop_token stop = {}) {

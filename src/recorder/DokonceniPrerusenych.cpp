@@ -11,6 +11,7 @@
 #include "platform/sys/AtomickyZapis.h"
 #include "platform/sys/Log.h"
 #include "platform/sys/SdilenyJson.h"
+#include "platform/sys/Vlakna.h"
 #include "recorder/SlozkaSchuzky.h"
 #include "recorder/Smichani.h"
 
@@ -25,6 +26,9 @@ constexpr auto kStariObnovy = std::chrono::seconds(259200);  // 3 days
 
 // The entries of a folder in the order the listing gives them (taken whole first, since the recovery writes
 // into the folder); a listing that fails gives what it read, an unreadable folder nothing.
+// The recovery's caller asked it to stop (the program ends): the folders left go to the next launch.
+bool zastaveno() { return sys::aktualniZastaveni().stop_requested(); }
+
 std::vector<fs::directory_entry> vypis(const fs::path& slozka) {
   std::vector<fs::directory_entry> polozky;
   std::error_code ec;
@@ -53,6 +57,7 @@ bool DokonceniPrerusenych::mladaSlozka(const std::string& nazev, system_clock::t
 void DokonceniPrerusenych::dokonci(const fs::path& schuzky) const {
   if (!necinny()) return;
   for (const auto& polozka : vypis(schuzky)) {
+    if (zastaveno()) return;
     std::error_code ec;
     const fs::path slozka = polozka.path();
     const std::string nazev = slozka.filename().string();
@@ -73,6 +78,7 @@ void DokonceniPrerusenych::dokonci(const fs::path& schuzky) const {
 void DokonceniPrerusenych::dokonciVidea(const fs::path& videa) const {
   if (!necinny()) return;
   for (const auto& polozka : vypis(videa)) {
+    if (zastaveno()) return;
     std::error_code ec;
     const fs::path film = polozka.path();
     // The room a crashed video kept for a full disk goes back, unless a running recording holds the video.
@@ -130,11 +136,8 @@ void DokonceniPrerusenych::dokonciSlozku(const fs::path& slozka, system_clock::t
 
   if (delkaStop >= slozkaSchuzky::kMinDelka_s && necinny()) {
     fs::remove(slozka / "smichano.m4a", ec);  // a partial mix left by the crash
-    if (napojeni_.smichej) {
-      napojeni_.smichej(slozka);
-    } else {
-      tyrka::smichej(slozka);
-    }
+    const bool smichano = napojeni_.smichej ? napojeni_.smichej(slozka) : tyrka::smichej(slozka);
+    if (!smichano) return;  // stopped: still without "metadata.json", so the next launch finishes it
     const auto cela = static_cast<int64_t>(std::trunc(delkaStop));
     slozkaSchuzky::zapisMetadata(slozka, {{"status", "completed"},
                                           {"created_at", casIso(kdy)},

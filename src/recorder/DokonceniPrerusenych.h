@@ -9,6 +9,10 @@
 // The recorder owns one and runs it from Nahravac::dokonciPrerusene(); it asks the recorder before each
 // step that writes whether it is still idle, so a recording that starts meanwhile never races the
 // recovery over the mix or the movie's upload.
+//
+// As a job it runs on its caller's thread (the application's recovery queue) and answers that thread's stop
+// token (sys::aktualniZastaveni()): asked to stop, it begins no further folder, and a mix it cuts short
+// leaves the meeting without "metadata.json", so the next launch takes it again.
 
 #include <chrono>
 #include <filesystem>
@@ -31,8 +35,9 @@ class DokonceniPrerusenych final {
     std::function<void(const Cesta& slozka)> movHotov;
     // Queues a finished folder for cleaning. Empty: not queued.
     std::function<void(const Cesta& slozka)> zaradCisteni;
-    // The meeting mix of a folder. Empty: tyrka::smichej (recorder/Smichani.h).
-    std::function<void(const Cesta& slozka)> smichej;
+    // The meeting mix of a folder; false when it was stopped before its end. Empty: tyrka::smichej
+    // (recorder/Smichani.h) with the thread's stop token.
+    std::function<bool(const Cesta& slozka)> smichej;
     // A screen video was finished after an interruption (its finished marker written): its audio side file
     // is to be made. Called on the recovery's thread. Empty: nobody is told.
     std::function<void(const Cesta& film)> videoHotovo;

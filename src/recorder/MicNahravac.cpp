@@ -47,8 +47,18 @@ MicNahravac::MicNahravac(ZarizeniZvuku& zarizeni, Volby volby)
 
 MicNahravac::~MicNahravac() {
   sledovani_.reset();
-  fronta_->sync([this] { zastavNaFronte(); });
+  // A closed queue ran its last work already: the recording was closed before it was.
+  if (!fronta_->jeZavrena()) fronta_->sync([this] { zastavNaFronte(); });
 }
+
+void MicNahravac::zastavPrijem() {
+  sledovani_.reset();
+  fronta_->zastavPrijem();
+}
+
+void MicNahravac::pozadejZastaveni() { fronta_->pozadejZastaveni(); }
+
+bool MicNahravac::pockej(sys::VlastnikVlaken::Hodiny::time_point termin) { return fronta_->pockej(termin); }
 
 void MicNahravac::spust(const std::filesystem::path& soubor, system_clock::time_point od) {
   sledovani_.reset();

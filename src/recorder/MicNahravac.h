@@ -20,7 +20,8 @@
 // long as the recording runs; when it comes back after the report, that is reported too.
 //
 // All state lives on the recorder's own serial queue "cz.zubrovnik.tyrka.mic"; the public calls run
-// synchronously on it. The capture's thread only hands blocks over.
+// synchronously on it. The capture's thread only hands blocks over. The queue's thread is this recorder's to
+// stop (sys::VlastnikVlaken): its owner closes it once no recording is open any more.
 
 #include <atomic>
 #include <chrono>
@@ -35,6 +36,7 @@
 #include "platform/audio/ZdrojZvuku.h"
 #include "platform/media/ZvukovyBlok.h"
 #include "platform/media/VyberKanalu.h"
+#include "platform/sys/Zivotnost.h"
 #include "recorder/SelhaniStopy.h"
 #include "recorder/ZarizeniZvuku.h"
 #include "recorder/ZvukovyMotor.h"
@@ -53,7 +55,7 @@ namespace tyrka {
 class Spektrum;
 class ZesileniMikrofonu;
 
-class MicNahravac final {
+class MicNahravac final : public sys::VlastnikVlaken {
  public:
   static constexpr int kFrekvence_hz = 48000;
   static constexpr int kBitovyTok_bps = 64000;
@@ -98,9 +100,18 @@ class MicNahravac final {
 
   explicit MicNahravac(ZarizeniZvuku& zarizeni = systemovaZarizeni());
   MicNahravac(ZarizeniZvuku& zarizeni, Volby volby);
-  ~MicNahravac();
+  // Closes a recording still open (as zastav()), unless the queue was closed already (zastavPrijem()).
+  ~MicNahravac() override;
   MicNahravac(const MicNahravac&) = delete;
   MicNahravac& operator=(const MicNahravac&) = delete;
+
+  // ---- the owner's steps of the queue's thread (sys::VlastnikVlaken); any thread but the queue ----
+  // For after the recording: zastav() has closed the file. Once the queue is closed, the calls that wait on
+  // it throw sys::FrontaZavrena and blocks of the input are dropped; what was queued before is still written.
+  std::string nazevVlastnika() const override { return "mikrofon schůzky"; }
+  void zastavPrijem() override;
+  void pozadejZastaveni() override;
+  bool pockej(sys::VlastnikVlaken::Hodiny::time_point termin) override;
 
   // The file could not be written any more (the sample write, the silence fill or the finish): called once
   // per recording, on the recorder's queue, after one log line; the input goes on feeding the level and the

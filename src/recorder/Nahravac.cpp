@@ -1,36 +1,20 @@
 #include "recorder/Nahravac.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cmath>
-#include <system_error>
 #include <thread>
 
-#include <nlohmann/json.hpp>
-
-#include "base/AktivniOrg.h"
-#include "base/MovSchuzky.h"
-#include "base/OrgNahravky.h"
 #include "platform/audio/PopisChybyZvuku.h"
-#include "platform/media/InfoMedia.h"
-#include "platform/media/ZapisZvuku.h"
-#include "platform/sys/AtomickyZapis.h"
 #include "platform/sys/HlavniVlakno.h"
 #include "platform/sys/Log.h"
 #include "platform/sys/MistoNaDisku.h"
-#include "platform/sys/SdilenyJson.h"
 #include "recorder/ChybaStartu.h"
 #include "recorder/SlozkaSchuzky.h"
 #include "recorder/Smichani.h"
-#include "recorder/ZapisSchuzky.h"
 #include "recorder/ZarizeniZvuku.h"
 #include "recorder/ZesileniMikrofonu.h"
 #include "base/Cas.h"
 #include "base/Koren.h"
-#include "base/Nastaveni.h"
 
 namespace tyrka {
 
@@ -43,7 +27,6 @@ using std::chrono::system_clock;
 
 // Below this much free space a recording does not start: its first seconds would already fail.
 constexpr std::uintmax_t kNejmeneMista_B = 1'000'000;
-constexpr float kMinSpicka = 0.25f;
 
 // The end of a recording whose stream could not be reconnected, for the user: the sound layer's English
 // ("Connection terminated") and the capture's log prefix stay in the log, which has the original.
@@ -69,7 +52,6 @@ system_clock::time_point zNs(int64_t ns) {
 }
 
 using slozkaSchuzky::log;
-using slozkaSchuzky::zapisMetadata;
 
 }  // namespace
 
@@ -117,8 +99,6 @@ Nahravac::Nahravac(Zavislosti zavislosti)
   signalSystemu_.store(naNs(osa_.start()));
 
   fronta_ = std::make_unique<sys::Fronta>("cz.zubrovnik.tyrka.audio");
-  system_ = std::make_unique<ZapisSystemu>([this](const SelhaniStopy& s) { naSelhaniStopy(s); });
-  prevodZivy_ = std::make_unique<PrevodZvuku>("zvuk počítače pro živý přepis");
 
   zesileni_ = zavislosti_.mic && zavislosti_.mic->zesileni ? zavislosti_.mic->zesileni : &ZesileniMikrofonu::sdilene();
   MicNahravac::Volby volbyMic;
@@ -128,10 +108,34 @@ Nahravac::Nahravac(Zavislosti zavislosti)
     volbyMic.hodiny.host = hodiny_.host;
     volbyMic.hodiny.datum = hodiny_.datum;
   }
-  mic_ = std::make_unique<MicNahravac>(zavislosti_.zarizeni ? *zavislosti_.zarizeni : systemovaZarizeni(),
-                                       std::move(volbyMic));
+  schuzka_ = std::make_unique<NahravaniSchuzky>(
+      *fronta_, osa_, urovne_, zavislosti_.zarizeni ? *zavislosti_.zarizeni : systemovaZarizeni(), std::move(volbyMic),
+      NahravaniSchuzky::Napojeni{
+          .ted = [this] { return ted(); },
+          .host = [this] { return host(); },
+          .spi = [this](nanoseconds t) { hodiny_.spi(t); },
+          .koren = [this] { return koren(); },
+          .stopaSelhala = [this](const SelhaniStopy& s) { naSelhaniStopy(s); },
+          .rmsMikrofonu = [this](float rms) { zachrana_->mikrofon(rms, sekundOd1970(ted())); },
+          .mikrofonVypadl =
+              [this](const std::optional<std::string>& duvod) {
+                // The user reads the cause in Czech; the sound server's own words are in the log already.
+                std::optional<std::string> pricina;
+                if (duvod) pricina = audio::popisChybyZvuku(*duvod);
+                if (auto f = zavislosti_.mikrofonVypadl) naHlavnim([f, pricina] { f(pricina); });
+              },
+          .zivy = [this] { return zivy_.load(); },
+          .cisteniZive = zavislosti_.cisteniZive,
+          .movHotov =
+              [this](const ZaznamNahravky& n) {
+                if (auto hotovo = zavislosti_.movHotov) naHlavnim([hotovo, n] { hotovo(n); });
+              },
+          .zaradCisteni = [this](const Cesta& slozka) { zaradCisteni(slozka); },
+          .smichej = zavislosti_.smichej ? zavislosti_.smichej
+                                         : [](const Cesta& slozka, std::stop_token stop) { return tyrka::smichej(slozka, stop); },
+          .krok = [this](KrokZastaveni k) { krok(k); }});
   zachrana_ = std::make_unique<ZachranaMikrofonu>(
-      ZachranaMikrofonu::Napojeni{.prepni = [this] { return mic_->prepniKvuliSlabemu(); },
+      ZachranaMikrofonu::Napojeni{.prepni = [this] { return schuzka_->mic().prepniKvuliSlabemu(); },
                                   .zesil = [this] { return zesileni_->zesil(); },
                                   .rezim = [this] { return rezim(); },
                                   .slozka = [this] { return slozka(); },
@@ -139,31 +143,28 @@ Nahravac::Nahravac(Zavislosti zavislosti)
                                   .ted = [this] { return ted(); }},
       sekundOd1970(osa_.start()));
 
-  ZapisVidea::Napojeni napojeni;
-  napojeni.urovne = &urovne_;
-  napojeni.pauza = [this] {
-    const PauzyVzorku& p = osa_.vzorky();
-    return ZapisVidea::StavPauzy{p.zahazovat, p.posun, p.pokracovanoOd};
-  };
-  napojeni.zivy = [this](int stopa, double cas, const float* vzorky, size_t pocet) {
-    if (auto z = zivy_.load()) z->pridej(stopa, cas, vzorky, static_cast<int64_t>(pocet));
-  };
-  napojeni.slaby = [this](bool mikrofon, float rms, double cas) {
-    if (mikrofon) {
-      zachrana_->mikrofon(rms, cas);
-    } else {
-      zachrana_->system(rms, cas);
-    }
-  };
-  napojeni.zapisSelhal = [this] {
-    if (zavislosti_.zapisSelhal) zavislosti_.zapisSelhal();
-  };
-  napojeni.plnyDisk = [this](const std::string& popis) {
-    naSelhaniStopy(SelhaniStopy{slozka().value_or(Cesta("video")).filename().string(), popis, true});
-  };
-  napojeni.hodiny = [this] { return host(); };
-  napojeni.hodinyZdi = [this] { return sekundOd1970(ted()); };
-  video_ = std::make_unique<ZapisVidea>(*fronta_, std::move(napojeni));
+  video_ = std::make_unique<NahravaniVidea>(
+      *fronta_, osa_, urovne_,
+      NahravaniVidea::Napojeni{
+          .ted = [this] { return ted(); },
+          .host = [this] { return host(); },
+          .spi = [this](nanoseconds t) { hodiny_.spi(t); },
+          .koren = [this] { return koren(); },
+          .stopaSelhala = [this](const SelhaniStopy& s) { naSelhaniStopy(s); },
+          .zivy = [this] { return zivy_.load(); },
+          .slaby =
+              [this](bool mikrofon, float rms, double cas) {
+                if (mikrofon) {
+                  zachrana_->mikrofon(rms, cas);
+                } else {
+                  zachrana_->system(rms, cas);
+                }
+              },
+          .zapisSelhal =
+              [this] {
+                if (zavislosti_.zapisSelhal) zavislosti_.zapisSelhal();
+              },
+          .slepCasti = zavislosti_.slepCasti});
 
   StreamNahravace::Volby volbyStreamu = zavislosti_.stream;
   if (zavislosti_.zdroje) volbyStreamu.zdroje = zavislosti_.zdroje;
@@ -216,10 +217,7 @@ std::optional<ZaznamNahravky> Nahravac::aktualni() const {
   return aktualni_;
 }
 
-std::optional<fs::path> Nahravac::movSchuzky() const {
-  std::lock_guard z(zamek_);
-  return movSchuzky_;
-}
+std::optional<fs::path> Nahravac::movSchuzky() const { return schuzka_->movSchuzky(); }
 
 system_clock::time_point Nahravac::start() const { return osa_.start(); }
 
@@ -250,10 +248,7 @@ std::vector<fs::path> Nahravac::casti() const {
   return vsechny;
 }
 
-std::vector<fs::path> Nahravac::samostatneCasti() const {
-  std::lock_guard z(zamek_);
-  return samostatneCasti_;
-}
+std::vector<fs::path> Nahravac::samostatneCasti() const { return video_->samostatneCasti(); }
 
 std::shared_ptr<ZivyPrepisNahravky> Nahravac::zivy() const {
   return zivy_.load();
@@ -287,11 +282,17 @@ void Nahravac::overMisto(Rezim rezim) const {
   throw ChybaNahravani("Na disku není místo pro nahrávání. Uvolni místo a zkus to znovu.");
 }
 
-void Nahravac::zastavPrijem() { prijima_.store(false); }
+void Nahravac::zastavPrijem() {
+  prijima_.store(false);
+  schuzka_->zastavPrijem();
+  video_->zastavPrijem();
+}
 
 void Nahravac::pozadejZastaveni() {
   for (auto* f : {fronta_.get(), obsluha_.get(), ovladani_.get()})
     if (f) f->pozadejZastaveni();
+  schuzka_->pozadejZastaveni();
+  video_->pozadejZastaveni();
 }
 
 bool Nahravac::pockej(sys::VlastnikVlaken::Hodiny::time_point termin) {
@@ -300,11 +301,14 @@ bool Nahravac::pockej(sys::VlastnikVlaken::Hodiny::time_point termin) {
     if (sys::VlastnikVlaken::Hodiny::now() >= termin) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  // Idle and taking no recording: nothing hands work to the control and error queues any more.
+  // Idle and taking no recording: nothing hands work to the control and error queues any more, and every
+  // file of the last recording is closed, so the pipelines' writers go after them.
   ovladani_->zastavPrijem();
   obsluha_->zastavPrijem();
   const bool ovladani = ovladani_->pockej(termin);
-  return obsluha_->pockej(termin) && ovladani;
+  const bool obsluha = obsluha_->pockej(termin);
+  const bool schuzka = schuzka_->pockej(termin);
+  return video_->pockej(termin) && schuzka && obsluha && ovladani;
 }
 
 void Nahravac::spust(Rezim rezim) {
@@ -349,121 +353,23 @@ void Nahravac::spustNyni(Rezim rezim) {
   }
 }
 
-fs::path Nahravac::vytvorSlozkuSchuzky() {
-  const fs::path schuzky = koren() / "schuzky";
-  fs::create_directories(schuzky);
-  // The folder's name is the meeting's id on the service: two meetings never share one. A name taken
-  // already (a meeting started in the same second) waits for the next second.
-  for (int pokus = 0;; ++pokus) {
-    const auto kdy = ted();
-    const fs::path slozka = schuzky / casovaZnacka(kdy);
-    if (::mkdir(slozka.c_str(), 0777) == 0) {
-      if (pokus > 0) {
-        osa_.posunStart(kdy);
-      }
-      return slozka;
-    }
-    const int chyba = errno;
-    if (chyba != EEXIST || pokus >= 3) {
-      throw fs::filesystem_error("schůzka: složku nejde vytvořit", slozka, std::error_code(chyba, std::generic_category()));
-    }
-    const auto doDalsi = seconds(1) - (kdy.time_since_epoch() % seconds(1));
-    hodiny_.spi(std::chrono::duration_cast<nanoseconds>(doDalsi) + std::chrono::milliseconds(5));
-  }
-}
-
-fs::path Nahravac::vyberNazevVidea() {
-  const fs::path videa = koren() / "videa";
-  fs::create_directories(videa);
-  // The movie's name is the video's id: reserved by creating its organisation side file exclusively.
-  for (int pokus = 0;; ++pokus) {
-    const auto kdy = ted();
-    const fs::path film = videa / (casovaZnacka(kdy) + ".mov");
-    std::error_code ec;
-    if (!fs::exists(film, ec)) {
-      const int fd = ::open(OrgNahravky::soubor(film).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-      if (fd >= 0) {
-        ::close(fd);
-        if (pokus > 0) {
-          osa_.posunStart(kdy);
-        }
-        return film;
-      }
-      if (errno != EEXIST) {
-        throw fs::filesystem_error("video: soubor nejde vytvořit", film, std::error_code(errno, std::generic_category()));
-      }
-    }
-    if (pokus >= 3) {
-      throw fs::filesystem_error("video: soubor nejde vytvořit", film, std::make_error_code(std::errc::file_exists));
-    }
-    const auto doDalsi = seconds(1) - (kdy.time_since_epoch() % seconds(1));
-    hodiny_.spi(std::chrono::duration_cast<nanoseconds>(doDalsi) + std::chrono::milliseconds(5));
-  }
+void Nahravac::zapamatuj(const ZaznamNahravky& nahravka) {
+  std::lock_guard z(zamek_);
+  slozka_ = nahravka.cesta;
+  aktualni_ = nahravka;
 }
 
 void Nahravac::spustSchuzku() {
-  const fs::path slozka = vytvorSlozkuSchuzky();
-  const int zamekSlozky = slozkaSchuzky::zamkni(slozka);
-  system_clock::time_point start;
-  {
-    std::lock_guard z(zamek_);
-    slozka_ = slozka;
-    zamekSlozky_ = zamekSlozky;
-    start = osa_.start();
-  }
-  // The organisation of this moment goes with the recording: a later switch of the active one does not move it.
-  const auto org = AktivniOrg::id();
-  OrgNahravky::zapamatuj(slozka, org);
-  {
-    std::lock_guard z(zamek_);
-    aktualni_ = ZaznamNahravky{slozka, DruhNahravky::schuzka, slozka.filename().string(), org.value_or("")};
-  }
-  // Taken before anything is written, so that a disk that fills later still has room for the tracks' ends.
-  auto rezerva = std::make_shared<sys::RezervaMista>(slozkaSchuzky::rezerva(slozka), slozkaSchuzky::kRezerva_B);
-  if (!rezerva->drzi()) {
-    log(slozka, "rezervu místa na disku nejde vyhradit (" + rezerva->chyba() + "), nahrávám bez ní");
-    rezerva.reset();
-  }
-  {
-    std::lock_guard z(zamek_);
-    rezerva_ = rezerva;
-  }
-  const nanoseconds t0 = host();
-  std::shared_ptr<ZapisSchuzky> film;
-  if (novaCestaSchuzek())
-    film = std::make_shared<ZapisSchuzky>(slozka / "schuzka.mov", t0, dosloMisto(rezerva, "schuzka.mov"));
-  std::shared_ptr<CisteniZiveNahravky> cisteni;
-  if (zavislosti_.cisteniZive) cisteni = zavislosti_.cisteniZive(slozka);
-  fronta_->sync([&] {
-    zapisSchuzky_ = film;
-    cisteniZive_ = cisteni;
-    t0_ = t0;
-    schuzkaFronta_ = true;
-    videoFronta_ = false;
-  });
-  system_->zacni(slozka / "system.m4a", t0, dosloMisto(rezerva, "system.m4a"));
-  {
-    std::lock_guard z(zamek_);
-    movSchuzky_.reset();
-    if (film && !film->selhal()) movSchuzky_ = film->url();
-  }
-
+  const auto nahravka = schuzka_->zaloz();
+  zapamatuj(nahravka);
+  const fs::path& slozka = nahravka.cesta;
   std::unique_ptr<ZachytavaciStream> stream;
   try {
     spustZivyPrepis(Rezim::schuzka, slozka);
     stream = stream_->postavStream(Rezim::schuzka);
     stream->spust();
     vynulujSlaby();
-    mic_->naSelhani = [this](const SelhaniStopy& s) { naSelhaniStopy(s); };
-    mic_->dosloMisto = dosloMisto(rezerva, "mic.m4a");
-    mic_->naVypadek = [this](const std::optional<std::string>& duvod) {
-      // The user reads the cause in Czech; the sound server's own words are in the log already.
-      std::optional<std::string> pricina;
-      if (duvod) pricina = audio::popisChybyZvuku(*duvod);
-      if (auto f = zavislosti_.mikrofonVypadl) naHlavnim([f, pricina] { f(pricina); });
-    };
-    mic_->naRms = [this](float rms) { zachrana_->mikrofon(rms, sekundOd1970(ted())); };
-    mic_->spust(slozka / "mic.m4a", start);
+    schuzka_->spustMikrofon(slozka, osa_.start());
   } catch (...) {
     if (stream) stream->zastav();
     stream.reset();
@@ -476,40 +382,13 @@ void Nahravac::spustSchuzku() {
 }
 
 void Nahravac::spustVideo() {
-  const fs::path film = vyberNazevVidea();
-  // Held while the video is recorded: the crash recovery of another instance never finishes it meanwhile.
-  const int zamek = slozkaSchuzky::zamkniVideo(film);
-  {
-    std::lock_guard z(zamek_);
-    slozka_ = film;
-    movSchuzky_.reset();
-    zamekSlozky_ = zamek;
-  }
-  const auto org = AktivniOrg::id();
-  OrgNahravky::zapamatuj(film, org);
-  {
-    std::lock_guard z(zamek_);
-    aktualni_ = ZaznamNahravky{film, DruhNahravky::video, film.stem().string(), org.value_or("")};
-  }
-  // As a meeting's: room for the movie's end on a disk that fills.
-  auto rezerva = std::make_shared<sys::RezervaMista>(slozkaSchuzky::rezervaVidea(film), slozkaSchuzky::kRezervaVidea_B);
-  if (!rezerva->drzi()) {
-    zapisDoLogu("video " + film.filename().string() + ": rezervu místa na disku nejde vyhradit (" + rezerva->chyba() +
-                "), nahrávám bez ní");
-    rezerva.reset();
-  }
-  {
-    std::lock_guard z(zamek_);
-    rezerva_ = rezerva;
-  }
+  const auto nahravka = video_->zaloz();
+  zapamatuj(nahravka);
+  const fs::path& film = nahravka.cesta;
   vynulujSlaby();
   std::unique_ptr<ZachytavaciStream> stream;
   try {
-    video_->zacni(film, dosloMisto(rezerva, film.filename().string()));
-    fronta_->sync([this] {
-      schuzkaFronta_ = false;
-      videoFronta_ = true;
-    });
+    video_->zacni(film);
     spustZivyPrepis(Rezim::video, film);
     stream = stream_->postavStream(Rezim::video);
     // The encoder opens before the first frame is due, not while the first frames wait for it.
@@ -528,10 +407,8 @@ void Nahravac::spustVideo() {
 }
 
 void Nahravac::spustZivyPrepis(Rezim rezim, const fs::path& kde) {
-  std::shared_ptr<ZivyPrepisNahravky> stary;
-  system_clock::time_point start;
-  stary = zivy_.exchange(nullptr);
-  start = osa_.start();
+  std::shared_ptr<ZivyPrepisNahravky> stary = zivy_.exchange(nullptr);
+  const system_clock::time_point start = osa_.start();
   if (stary) stary->dokonci();
 
   const bool video = rezim == Rezim::video;
@@ -556,25 +433,7 @@ void Nahravac::spustZivyPrepis(Rezim rezim, const fs::path& kde) {
   } else {
     zapisDoLogu("nahrávání: živý přepis není zapojený");
   }
-  std::shared_ptr<ZapisSchuzky> film;
-  std::shared_ptr<CisteniZiveNahravky> cisteni;
-  fronta_->sync([&] {
-    prevodZivy_ = std::make_unique<PrevodZvuku>("zvuk počítače pro živý přepis");
-    film = zapisSchuzky_;
-    cisteni = cisteniZive_;
-  });
-  if (!video) {
-    // The microphone feeds the live transcript and live cleaning (track 0) and the meeting movie while they
-    // exist.
-    std::weak_ptr<ZivyPrepisNahravky> slabyZivy = zivy;
-    std::weak_ptr<ZapisSchuzky> slabyFilm = film;
-    std::weak_ptr<CisteniZiveNahravky> slabeCisteni = cisteni;
-    mic_->naZvuk = [slabyZivy, slabyFilm, slabeCisteni](double cas, const float* vzorky, int64_t pocet) {
-      if (auto z = slabyZivy.lock()) z->pridej(0, cas, vzorky, pocet);
-      if (auto c = slabeCisteni.lock()) c->pridej(0, cas, vzorky, pocet);
-      if (auto f = slabyFilm.lock()) f->mikrofon(cas, vzorky, pocet);
-    };
-  }
+  if (!video) schuzka_->napojZivyPrepis(zivy);
   zivy_.store(std::move(zivy));
 }
 
@@ -588,52 +447,24 @@ void Nahravac::zaradCisteni(const fs::path& slozka) {
 
 void Nahravac::uklidPoSelhani(Rezim rezim, const fs::path& kde) {
   // Nothing of a start that failed keeps running or stays behind.
-  std::shared_ptr<ZapisSchuzky> film;
-  std::shared_ptr<CisteniZiveNahravky> cisteni;
-  fronta_->sync([&] {
-    film = std::move(zapisSchuzky_);
-    zapisSchuzky_.reset();
-    cisteni = std::move(cisteniZive_);
-    cisteniZive_.reset();
-    schuzkaFronta_ = false;
-    videoFronta_ = false;
-  });
-  if (film) film->zrus();
-  if (cisteni) cisteni->zrus();
-  (void)system_->dokonci();
-  mic_->naZvuk = nullptr;
-  mic_->naRms = nullptr;
-
+  if (rezim == Rezim::video) {
+    video_->zastavPoSelhani();
+  } else {
+    schuzka_->zastavPoSelhani();
+  }
   std::shared_ptr<ZivyPrepisNahravky> zivy;
-  int zamekSlozky = -1;
   {
     std::lock_guard z(zamek_);
     zivy = zivy_.exchange(nullptr);
-    movSchuzky_.reset();
     slozka_.reset();
     aktualni_.reset();
-    zamekSlozky = std::exchange(zamekSlozky_, -1);
   }
   if (zivy) zivy->dokonci();  // its end also ends the live delivery
-  vratRezervu();
-
-  std::error_code ec;
   if (rezim == Rezim::video) {
-    for (const auto& cast : video_->zastav()) fs::remove(cast, ec);
-    fs::remove(kde, ec);
-    fs::remove(OrgNahravky::soubor(kde), ec);
-    auto prepis = kde;
-    prepis += ".prepis-zivy.md";
-    fs::remove(prepis, ec);
-    slozkaSchuzky::odemkniVideo(kde, zamekSlozky);
-    return;
+    video_->smaz(kde);
+  } else {
+    schuzka_->smaz(kde);
   }
-  for (const char* soubor : {"org.txt", "system.m4a", "schuzka.mov", "mic.m4a", "prepis-zivy.md"}) {
-    fs::remove(kde / soubor, ec);
-  }
-  slozkaSchuzky::odemkni(kde, zamekSlozky);
-  // Only an empty folder goes: anything else in it is not ours to delete.
-  ::rmdir(kde.c_str());
 }
 
 // ---- stop --------------------------------------------------------------------------------------------------
@@ -660,6 +491,8 @@ std::optional<fs::path> Nahravac::zastav() {
     vysledek = zastavNyni();
   } catch (const std::exception& e) {
     zapisDoLogu(std::string("nahrávání: zastavení selhalo (") + e.what() + ")");
+    schuzka_->zastaveniSelhalo();
+    video_->zastaveniSelhalo();
     uklada_.store(false);
   }
   vratRezervu();  // never left behind, also when the stop failed
@@ -695,7 +528,7 @@ std::optional<fs::path> Nahravac::zastavNyni() {
   stream_->zastavStream();
   krok(KrokZastaveni::streamZastaven);
   if (rezim == Rezim::schuzka) {
-    mic_->zastav();  // also puts back a microphone volume the weak-microphone rescue raised
+    schuzka_->zastavMikrofon();  // also puts back a microphone volume the weak-microphone rescue raised
     krok(KrokZastaveni::mikrofonZastaven);
   } else {
     // A video records its microphone through the capture stream: the volume a rescue raised goes back here.
@@ -709,147 +542,28 @@ std::optional<fs::path> Nahravac::zastavNyni() {
   if (zivy) zivy->dokonci();  // the live delivery ends through the transcript's end callback
   zivy.reset();
   krok(KrokZastaveni::zivyDokoncen);
-  mic_->naZvuk = nullptr;
-  mic_->naRms = nullptr;
+  schuzka_->odpojMikrofon();
   {
     std::lock_guard z(zamek_);
     osa_.ukonci(ted());
   }
   fronta_->sync([this] { osa_.pustVzorky(); });
-  {
-    std::lock_guard z(zamek_);
-    rezim_.reset();
-  }
-  krok(KrokZastaveni::necinny);
-
-  if (rezim == Rezim::video) return dokonciVideo(slozka);
-  return dokonciSchuzku(slozka, delkaNyni, start);
-}
-
-std::optional<fs::path> Nahravac::dokonciSchuzku(const std::optional<fs::path>& slozka, int delkaNyni,
-                                                  system_clock::time_point start) {
-  std::shared_ptr<ZapisSchuzky> film;
-  std::shared_ptr<CisteniZiveNahravky> cisteni;
-  fronta_->sync([&] {
-    film = std::move(zapisSchuzky_);
-    zapisSchuzky_.reset();
-    schuzkaFronta_ = false;
-    cisteni = std::move(cisteniZive_);
-    cisteniZive_.reset();
-  });
-  // The stop keeps what each track holds and names the one that failed.
-  if (const auto selhani = system_->dokonci(host()); selhani && slozka)
-    log(*slozka, "stopa " + selhani->stopa + " selhala, zůstává, co se zapsalo (" + selhani->duvod + ")");
-  if (const auto selhani = mic_->selhani(); selhani && slozka)
-    log(*slozka, "stopa " + selhani->stopa + " selhala, zůstává, co se zapsalo (" + selhani->duvod + ")");
-  krok(KrokZastaveni::stopyDokonceny);
-
-  int zamekSlozky = -1;
   std::optional<ZaznamNahravky> nahravka;
   {
     std::lock_guard z(zamek_);
-    zamekSlozky = std::exchange(zamekSlozky_, -1);
+    rezim_.reset();
     nahravka = aktualni_;
   }
-  if (!slozka) {
-    vratRezervu();
-    if (zamekSlozky >= 0) ::close(zamekSlozky);
-    if (cisteni) cisteni->zrus();
-    uklada_.store(false);
-    return std::nullopt;
-  }
+  krok(KrokZastaveni::necinny);
 
-  if (film) {
-    {
-      std::lock_guard z(zamek_);
-      movSchuzky_.reset();
-    }
-    const bool ok = film->dokonci();
-    nlohmann::json klice;
-    klice["stav"] = ok ? "ok" : "selhal";
-    klice["delka"] = delkaNyni;
-    klice["zacatek"] = iso8601(start);
-    MovSchuzky::zapis(*slozka, klice);
-    if (ok) {
-      if (delkaNyni >= slozkaSchuzky::kMinDelka_s && spicka_.load() >= kMinSpicka && zavislosti_.movHotov) {
-        auto hotovo = zavislosti_.movHotov;
-        naHlavnim([hotovo, n = nahravka ? *nahravka : ZaznamNahravky::schuzky(*slozka)] { hotovo(n); });
-      }
-    } else {
-      log(*slozka, "schuzka.mov není celý, půjde starou cestou");
-    }
-    film.reset();
-    krok(KrokZastaveni::movJson);
-  }
-
-  // The tracks and the movie are whole: the reserve's room goes to the mix and the records.
-  vratRezervu();
-  smichej(*slozka);
-  krok(KrokZastaveni::smichano);
-  zapisMetadata(*slozka, {{"status", "completed"},
-                          {"created_at", iso8601(start)},
-                          {"duration_seconds", delkaNyni},
-                          {"zdroj", "zrm-tyrka"}});
-  krok(KrokZastaveni::metadata);
-  if (cisteni) {
-    // Live cleaning finishes what is left and replaces the mix; without a result it queues the meeting.
-    cisteni->dokonci(*slozka);
-  } else {
-    zaradCisteni(*slozka);
-  }
-  krok(KrokZastaveni::zarazeno);
-  slozkaSchuzky::odemkni(*slozka, zamekSlozky);
+  const auto hotovo = rezim == Rezim::video ? video_->dokonci(slozka, start)
+                                            : schuzka_->dokonci(slozka, delkaNyni, start, nahravka, spicka_.load());
   uklada_.store(false);
-  return slozka;
+  return hotovo;
 }
 
-std::optional<fs::path> Nahravac::dokonciVideo(const std::optional<fs::path>& film) {
-  const std::vector<fs::path> vsechny = video_->zastav();
-  vratRezervu();  // the movie is whole: the room goes to joining the parts and the markers
-  fronta_->sync([this] {
-    videoFronta_ = false;
-  });
-  std::vector<fs::path> samostatne;
-  if (vsechny.size() >= 2) {
-    if (zavislosti_.slepCasti) {
-      samostatne = zavislosti_.slepCasti(vsechny, start());
-    } else {
-      zapisDoLogu("video: slepování částí není zapojené, " + std::to_string(vsechny.size()) + " částí zůstává");
-    }
-  }
-  {
-    std::lock_guard z(zamek_);
-    samostatneCasti_ = samostatne;
-  }
-  std::vector<fs::path> hotove;
-  if (film) hotove.push_back(*film);
-  hotove.insert(hotove.end(), samostatne.begin(), samostatne.end());
-  for (const auto& soubor : hotove) {
-    std::error_code ec;
-    if (!fs::exists(soubor, ec)) continue;
-    auto znacka = soubor;
-    znacka += ".hotovo";
-    try {
-      sys::zapisAtomicky(znacka, "");
-    } catch (const std::exception& e) {
-      zapisDoLogu(std::string("video: značku hotovo nejde zapsat (") + e.what() + ")");
-    }
-  }
-  int zamek = -1;
-  {
-    std::lock_guard z(zamek_);
-    zamek = std::exchange(zamekSlozky_, -1);
-  }
-  if (film) {
-    slozkaSchuzky::odemkniVideo(*film, zamek);
-  } else if (zamek >= 0) {
-    ::close(zamek);
-  }
-  uklada_.store(false);
-  return film;
-}
-
-void Nahravac::smichej(const fs::path& slozka) { tyrka::smichej(slozka); }
+// Runs to its end whatever thread calls it: a caller that needs to stop it holds a token of its own.
+void Nahravac::smichej(const fs::path& slozka) { tyrka::smichej(slozka, std::stop_token{}); }
 
 // ---- pause and resume --------------------------------------------------------------------------------------
 
@@ -860,10 +574,10 @@ void Nahravac::pozastav() {
   }
   const nanoseconds ted = host();
   fronta_->async([this, ted] { osa_.pozastavVzorky(ted); });
-  mic_->nastavUroven(0.0f);
+  schuzka_->mic().nastavUroven(0.0f);
   ovladani_->async([this] {
-    mic_->pozastav();
-    mic_->nastavUroven(0.0f);
+    schuzka_->mic().pozastav();
+    schuzka_->mic().nastavUroven(0.0f);
   });
 }
 
@@ -878,7 +592,7 @@ void Nahravac::pokracuj() {
   signalMikrofonu_.store(naNs(ted));
   signalSystemu_.store(naNs(ted));
   vynulujSlaby();
-  ovladani_->async([this] { mic_->pokracuj(); });
+  ovladani_->async([this] { schuzka_->mic().pokracuj(); });
 }
 
 bool Nahravac::pozastaveno() const { return pauzaOd().has_value(); }
@@ -934,51 +648,8 @@ void Nahravac::naChybuStreamu(const std::string& popis) {
 // ---- sample routing (capture queue) ------------------------------------------------------------------------
 
 void Nahravac::naVzorek(const ZachytavaciStream::Vzorek& vzorek, TypVystupu typ) {
-  if (videoFronta_) {
-    if (const auto* snimek = std::get_if<media::SnimekVidea>(&vzorek)) {
-      if (typ == TypVystupu::obraz) video_->snimek(*snimek);
-      return;
-    }
-    const auto& blok = std::get<media::ZvukovyBlok>(vzorek);
-    if (typ == TypVystupu::zvuk) video_->zvukPocitace(blok);
-    if (typ == TypVystupu::mikrofon) video_->mikrofon(blok);
-    return;
-  }
-
-  // A meeting: only the computer's sound counts; its microphone is recorded on its own path.
-  if (typ == TypVystupu::obraz || !schuzkaFronta_) return;
-  const auto* blok = std::get_if<media::ZvukovyBlok>(&vzorek);
-  if (!blok || blok->snimku <= 0 || blok->roviny.empty() || blok->frekvence_hz <= 0 || blok->kanaly <= 0) return;
-  if (osa_.vzorky().zahazovat) {
-    urovne_.vynuluj();
-    return;
-  }
-  const auto cas = osa_.naOse(blok->cas);
-  if (!cas) return;
-  const media::ZvukovyBlok* s = blok;
-  media::ZvukovyBlok posunuty;
-  if (*cas != blok->cas) {
-    posunuty = *blok;
-    posunuty.cas = *cas;
-    s = &posunuty;
-  }
-
-  urovne_.zmerUroven(*s, typ, false);
-  if (typ != TypVystupu::zvuk) return;
-
-  const auto zivy = zivy_.load();
-  if (zivy || cisteniZive_) {
-    prevodZivy_->preved(*s, [this, &zivy](media::ZvukovyBlok c) {
-      if (c.roviny.empty() || c.snimku <= 0) return;
-      if (zivy) {
-        const double od = std::chrono::duration<double>(c.cas - t0_).count();
-        zivy->pridej(1, od, c.floaty(), c.snimku);
-      }
-      if (cisteniZive_) cisteniZive_->pridej(c, 1, t0_);
-    });
-  }
-  if (zapisSchuzky_) zapisSchuzky_->system(*s);
-  system_->pridej(*s);
+  if (video_->naVzorek(vzorek, typ)) return;
+  schuzka_->naVzorek(vzorek, typ);
 }
 
 void Nahravac::naSelhaniStopy(const SelhaniStopy& selhani) {
@@ -992,25 +663,9 @@ void Nahravac::naSelhaniStopy(const SelhaniStopy& selhani) {
   });
 }
 
-std::function<bool()> Nahravac::dosloMisto(std::shared_ptr<sys::RezervaMista> rezerva, std::string stopa) {
-  if (!rezerva) return {};
-  return [this, rezerva = std::move(rezerva), stopa = std::move(stopa)] {
-    if (rezerva->uvolni()) {
-      zapisDoLogu("nahrávání: na disku došlo místo při zápisu " + stopa + ", rezerva uvolněna, nahrávání končí");
-      naSelhaniStopy(SelhaniStopy{stopa, "na disku není místo", true});
-    }
-    return rezerva->vracena();
-  };
-}
-
 void Nahravac::vratRezervu() {
-  std::shared_ptr<sys::RezervaMista> rezerva;
-  {
-    std::lock_guard z(zamek_);
-    rezerva = std::move(rezerva_);
-    rezerva_.reset();
-  }
-  if (rezerva) rezerva->uvolni();
+  schuzka_->vratRezervu();
+  video_->vratRezervu();
 }
 
 void Nahravac::ukonciPoSelhani(uint64_t nahravka, const std::string& duvod) {

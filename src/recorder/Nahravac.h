@@ -22,13 +22,18 @@
 // the crash recovery (DokonceniPrerusenych, owned here) of another instance of the program never touches a
 // meeting that is still recorded.
 //
-// The recorder's state lives with the part that uses it: the capture stream and its sources (the stream,
-// jenOkno, vyloucitOkno, pevnaVelikost, cfgVidea, obnovy, prepinaZdroj) in StreamNahravace; the video
-// writer of a screen video (videoURL, the writer and its inputs, its converters, frame repeater, counters,
-// parts and the forced-failure switch) in ZapisVidea; the levels (urovenSystem, urovenMikVidea) in
-// UrovneZvuku; the start, the pauses and the pause shift of the samples in the recording's timeline (CasovaOsa),
-// which the writers consult for their holes and silence fill too.
-// Both components run on this recorder's capture queue and are owned here.
+// This class is the front: it keeps the interface the application uses, the recording's timeline (CasovaOsa:
+// its start, the pauses and the samples' pause shift, which every writer consults for its holes and silence
+// fill), the capture stream and its sources (StreamNahravace), the levels (UrovneZvuku), the weak microphone's
+// rescue (ZachranaMikrofonu), the live transcript and the steps a start and a stop share. Each mode is a
+// pipeline that owns its writers: NahravaniSchuzky (the tracks, the meeting movie, the mix and the meeting's
+// records) and NahravaniVidea (the video writer, its parts and markers). The capture stream and the video
+// writer run on this recorder's capture queue.
+//
+// As the one owner of the recorder's threads the shutdown knows (sys::VlastnikVlaken), it stops them in order:
+// no start any more; a stop request reaches the control and error queues and a mix that runs; once no recording
+// runs or is saved, the control and error queues close, then each pipeline closes and joins its writers. A
+// recording that still runs is the core's to stop and save first; nothing already recorded is cut short.
 
 #include <atomic>
 #include <chrono>
@@ -41,6 +46,7 @@
 #include <mutex>
 #include <optional>
 #include <stdexcept>
+#include <stop_token>
 #include <string>
 #include <utility>
 #include <vector>
@@ -50,38 +56,28 @@
 #include "platform/sys/Fronta.h"
 #include "platform/sys/MistoNaDisku.h"
 #include "platform/sys/Zivotnost.h"
+#include "recorder/CasovaOsa.h"
+#include "recorder/ChybaNahravani.h"
 #include "recorder/DokonceniPrerusenych.h"
 #include "recorder/HlidacSlabehoMikrofonu.h"
-#include "recorder/ZachranaMikrofonu.h"
+#include "recorder/KrokZastaveni.h"
 #include "recorder/MicNahravac.h"
-#include "recorder/CasovaOsa.h"
+#include "recorder/NahravaniSchuzky.h"
+#include "recorder/NahravaniVidea.h"
 #include "recorder/PauzyVzorku.h"
-#include "platform/media/PrevodZvuku.h"
 #include "recorder/RezimNahravani.h"
+#include "recorder/SelhaniStopy.h"
 #include "recorder/Sousede.h"
 #include "recorder/StreamNahravace.h"
 #include "recorder/UrovneZvuku.h"
+#include "recorder/ZachranaMikrofonu.h"
 #include "recorder/ZachytavaciStream.h"
-#include "recorder/SelhaniStopy.h"
-#include "recorder/ZapisSystemu.h"
-#include "recorder/ZapisVidea.h"
-
-namespace tyrka::media {
-class ZapisZvuku;
-}
 
 namespace tyrka {
 
-class ZapisSchuzky;
 class ZarizeniZvuku;
 class ZdrojeZachytavani;
 class ZesileniMikrofonu;
-
-// A failure of the recorder itself (not of a platform layer), with a Czech description.
-class ChybaNahravani final : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
 
 class Nahravac final : public sys::VlastnikVlaken {
  public:
@@ -89,17 +85,7 @@ class Nahravac final : public sys::VlastnikVlaken {
   using Cesta = std::filesystem::path;
 
   // Steps of a meeting's stop in their order, for a test that watches the stop (poKroku).
-  enum class KrokZastaveni {
-    streamZastaven,     // the capture stopped
-    mikrofonZastaven,   // "mic.m4a" closed
-    zivyDokoncen,       // the live transcript's last round asked for
-    necinny,            // `rezim` cleared: the recorder reads as idle, `uklada` still true
-    stopyDokonceny,     // "system.m4a" finished
-    movJson,            // the meeting movie finished and "mov.json" written
-    smichano,           // "smichano.m4a" made
-    metadata,           // "metadata.json" written
-    zarazeno,           // queued for cleaning
-  };
+  using KrokZastaveni = tyrka::KrokZastaveni;
 
   struct Hodiny {
     std::function<std::chrono::system_clock::time_point()> datum = &std::chrono::system_clock::now;
@@ -156,6 +142,10 @@ class Nahravac final : public sys::VlastnikVlaken {
     // stop runs as after a click, then tells the user `duvod` (with kUlozeno when something was saved).
     // Empty: the recorder stops itself and reports through `pryc`.
     std::function<void(uint64_t nahravka, const std::string& duvod)> zastavit;
+
+    // The meeting mix at a stop; false when `stop` (the recorder asked to stop at the program's end) cut it
+    // short. Empty: tyrka::smichej (recorder/Smichani.h).
+    std::function<bool(const Cesta& slozka, std::stop_token stop)> smichej;
   };
 
   // Appended to the reason of a failure that stopped a recording when what was recorded was saved.
@@ -171,11 +161,12 @@ class Nahravac final : public sys::VlastnikVlaken {
   std::string nazevVlastnika() const override { return "nahrávač"; }
   // No recording starts any more: spust() throws ChybaNahravani.
   void zastavPrijem() override;
-  // The stop tokens of the recorder's queues (reconnects, pause and resume) are stopped.
+  // The stop tokens of the recorder's queues (reconnects, pause and resume) are stopped, and a meeting's mix
+  // that runs ends early (the meeting is then left to the next launch's recovery, its tracks whole).
   void pozadejZastaveni() override;
   // Waits until no start, recording or save is under way, then closes the control and error queues and waits
-  // for their threads; false when either did not end by `termin`. The capture components' own threads end
-  // with the recorder.
+  // for their threads, then each pipeline closes and joins its writers' queues; false when something did not
+  // end by `termin`. The capture queue and the stream's own threads end with the recorder.
   bool pockej(sys::VlastnikVlaken::Hodiny::time_point termin) override;
   Nahravac(const Nahravac&) = delete;
   Nahravac& operator=(const Nahravac&) = delete;
@@ -263,7 +254,7 @@ class Nahravac final : public sys::VlastnikVlaken {
   float spicka() const { return spicka_.load(); }
   // The application's level poll raises the peak while a recording runs.
   void zvysSpicku(float uroven);
-  MicNahravac& mic() { return *mic_; }
+  MicNahravac& mic() { return schuzka_->mic(); }
   int obnovy() const { return stream_->obnovy(); }
   uint32_t jenOkno() const { return stream_->jenOkno(); }
   void nastavJenOkno(uint32_t okno) { stream_->nastavJenOkno(okno); }
@@ -276,7 +267,7 @@ class Nahravac final : public sys::VlastnikVlaken {
   // Video: size of the file being written now; 0 without a video.
   int64_t velikostVidea() const { return video_->velikostVidea(); }
   // Self-test hook: the next write of the video writer takes the path of a failed writer.
-  void testSelhani() { video_->vynutSelhani(); }
+  void testSelhani() { video_->testSelhani(); }
   // The live transcript of the running recording (nothing while idle).
   std::shared_ptr<ZivyPrepisNahravky> zivy() const;
   // The pause bookkeeping of the sample path (a copy taken on the capture queue).
@@ -302,24 +293,18 @@ class Nahravac final : public sys::VlastnikVlaken {
   // kMistoNaVideo_B, the least the disk watch lets one run with).
   void overMisto(Rezim rezim) const;
   void spustNyni(Rezim rezim);
-  Cesta vytvorSlozkuSchuzky();   // exclusive; throws
-  Cesta vyberNazevVidea();       // a movie name not taken yet; throws
   void spustSchuzku();
   void spustVideo();
+  // The recording's value published at its start (slozka(), aktualni()).
+  void zapamatuj(const ZaznamNahravky& nahravka);
   void spustZivyPrepis(Rezim rezim, const Cesta& slozka);
   void uklidPoSelhani(Rezim rezim, const Cesta& kde);
   void zaradCisteni(const Cesta& slozka);
   std::optional<Cesta> zastavNyni();
-  std::optional<Cesta> dokonciSchuzku(const std::optional<Cesta>& slozka, int delka,
-                                      std::chrono::system_clock::time_point start);
-  std::optional<Cesta> dokonciVideo(const std::optional<Cesta>& film);
   void krok(KrokZastaveni k);
   bool necinny() const;
   void naHlavnim(std::function<void()> prace);
   void naSelhaniStopy(const SelhaniStopy& selhani);  // any thread
-  // What a writer of the track `stopa` calls when the disk is full: gives the recording's reserve back (the
-  // first such call reports the full disk, which stops the recording) and says whether room was made.
-  std::function<bool()> dosloMisto(std::shared_ptr<sys::RezervaMista> rezerva, std::string stopa);
   // Removes the recording's reserve (at its stop, or a start that failed). Any thread.
   void vratRezervu();
   // Ends the recording after a failure: through the application's `zastavit`, else by itself. Obsluha only.
@@ -338,10 +323,6 @@ class Nahravac final : public sys::VlastnikVlaken {
   std::optional<Rezim> rezim_;
   std::optional<Cesta> slozka_;
   std::optional<ZaznamNahravky> aktualni_;
-  std::optional<Cesta> movSchuzky_;
-  int zamekSlozky_ = -1;                      // descriptor of the running meeting's lock file
-  std::shared_ptr<sys::RezervaMista> rezerva_;  // the running meeting's room for a full disk
-  std::vector<Cesta> samostatneCasti_;
   std::shared_ptr<Zastaveni> zastaveni_;      // the stop that runs now
 
   std::atomic<bool> uklada_{false};
@@ -364,26 +345,16 @@ class Nahravac final : public sys::VlastnikVlaken {
   // else the computer's shared one.
   ZesileniMikrofonu* zesileni_ = nullptr;
 
-  // ---- capture queue only ----
-  // The recording's timeline: its start and pauses (any thread) and the samples' pause shift (this queue).
+  // The recording's timeline: its start and pauses (any thread) and the samples' pause shift (capture queue).
   // A pause or resume changes its wall side under zamek_, then its sample side in the queue's order.
   CasovaOsa osa_;
-  bool schuzkaFronta_ = false;                        // a meeting's sound is routed to its tracks
-  std::chrono::nanoseconds t0_{0};                    // the meeting's time 0 on the host clock
-  std::shared_ptr<ZapisSchuzky> zapisSchuzky_;
-  // Live cleaning of the meeting, when the application started one (audio queue only; the microphone's
-  // callback holds it weakly).
-  std::shared_ptr<CisteniZiveNahravky> cisteniZive_;
-  std::unique_ptr<PrevodZvuku> prevodZivy_;
-  bool videoFronta_ = false;                          // a screen video is routed to the video writer
 
   // Declared after every field the queue's work uses and before the components that use the queue, so it
   // is destroyed after them and before the fields.
   UrovneZvuku urovne_;
   std::unique_ptr<sys::Fronta> fronta_;               // "cz.zubrovnik.tyrka.audio"
-  std::unique_ptr<ZapisSystemu> system_;              // "system.m4a", on its own queue
-  std::unique_ptr<MicNahravac> mic_;
-  std::unique_ptr<ZapisVidea> video_;
+  std::unique_ptr<NahravaniSchuzky> schuzka_;         // the meeting's pipeline and its writers
+  std::unique_ptr<NahravaniVidea> video_;             // the screen video's pipeline, on the capture queue
   std::unique_ptr<StreamNahravace> stream_;
   std::unique_ptr<sys::Fronta> obsluha_;              // the stream-error handling (reconnect or stop)
   // Pause, resume and the microphone rescue, which reconnect the microphone (seconds at worst): never on

@@ -22,6 +22,7 @@
 #include "platform/media/ZapisZvuku.h"
 #include "platform/media/ZvukovyBlok.h"
 #include "platform/sys/Log.h"
+#include "platform/sys/Vlakna.h"
 #include "recorder/HlidacSlabehoMikrofonu.h"
 #include "base/VyrovnaniMikrofonu.h"
 
@@ -105,6 +106,9 @@ class Zdroj final {
   Zdroj(int64_t predstih, std::function<bool(std::vector<float>&)> vyroba)
       : predstih_(predstih), vlakno_([this, vyroba = std::move(vyroba)](std::stop_token stop) { vyrabej(stop, vyroba); }) {}
 
+  // The mix's owner asks to stop: the thread ends, and the sum sees this source end.
+  void zastav() { vlakno_.request_stop(); }
+
   // Stops and joins the thread.
   ~Zdroj() = default;
 
@@ -140,6 +144,12 @@ class Zdroj final {
   }
 
   void vyrabej(std::stop_token stop, const std::function<bool(std::vector<float>&)>& vyroba) {
+    // Asked to stop: the sum waiting for a block sees the end instead.
+    std::stop_callback konec(stop, [this] {
+      std::lock_guard l(m_);
+      konec_ = true;
+      pripraveno_.notify_all();
+    });
     try {
       std::vector<float> blok;
       while (!stop.stop_requested()) {
@@ -197,7 +207,9 @@ class Zdroj final {
 
 }  // namespace
 
-void smichej(const fs::path& slozka) {
+bool smichej(const fs::path& slozka) { return smichej(slozka, sys::aktualniZastaveni()); }
+
+bool smichej(const fs::path& slozka, std::stop_token stop) {
   const fs::path mic = slozka / "mic.m4a";
   const fs::path system = slozka / "system.m4a";
   const fs::path docasny = slozka / "smichano.tmp.m4a";
@@ -229,14 +241,28 @@ void smichej(const fs::path& slozka) {
   std::string proc;
   if (smichat) {
     fs::remove(docasny, chyba);  // left by an earlier mix that was interrupted
-    try {
-      // The tracks themselves are 64 kbit/s mono; a mix of them gains nothing from more.
-      zapisSoucet(zdroje, docasny, kRate, 64000, kBlok);
-      hotovo = true;
-    } catch (const std::exception& e) {
-      proc = e.what();
+    {
+      // A request to stop reaches the reading threads, which end their sources; the sum then stops too.
+      std::stop_callback zastavit(stop, [&zdroje] {
+        for (auto& z : zdroje) z->zastav();
+      });
+      try {
+        // The tracks themselves are 64 kbit/s mono; a mix of them gains nothing from more.
+        zapisSoucet(zdroje, docasny, kRate, 64000, kBlok, stop);
+        hotovo = !stop.stop_requested();
+      } catch (const std::exception& e) {
+        proc = e.what();
+      }
     }
     zdroje.clear();  // the reading threads end here
+  }
+  if (stop.stop_requested()) {
+    // Cut short: neither a partial mix nor the gains of partly read tracks; the recovery mixes it again.
+    fs::remove(docasny, chyba);
+    fs::remove(slozka / "mic-vyrovnany.caf", chyba);
+    fs::remove(slozka / "system-vyrovnany.caf", chyba);
+    zapisDoLogu("schůzka " + slozka.filename().string() + ": smíchání přerušeno, program končí");
+    return false;
   }
 
   // The mean gains of the tracks; a track the mix did not read to its end is measured on its own.
@@ -262,6 +288,7 @@ void smichej(const fs::path& slozka) {
   // Levelled copies left by a mix of an earlier version that was interrupted.
   fs::remove(slozka / "mic-vyrovnany.caf", chyba);
   fs::remove(slozka / "system-vyrovnany.caf", chyba);
+  return true;
 }
 
 std::optional<float> rmsKousku(const media::ZvukovyBlok& blok) {

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <stop_token>
 
 namespace tyrka::media {
 struct ZvukovyBlok;
@@ -18,7 +19,12 @@ namespace tyrka {
 // "smichano.tmp.m4a", then renamed over it); a mix that cannot be made leaves the earlier one untouched.
 // The levelled intermediates never survive the call. Never fails outwardly. Blocks; any thread, once per
 // folder at a time.
-void smichej(const std::filesystem::path& slozka);
+// `stop` (by default the calling thread's current token, sys::aktualniZastaveni()) ends the reading threads
+// and the sum early: the mix is then not written, an earlier one stays, and the call answers false so that
+// the caller leaves the meeting unfinished for the next launch's recovery. True otherwise (also when the mix
+// could not be made).
+bool smichej(const std::filesystem::path& slozka, std::stop_token stop);
+bool smichej(const std::filesystem::path& slozka);
 
 // The level of one captured block of 32-bit float samples: RMS over samples 0, 4, 8, … of its data
 // (the working format of the converter, read as one run of floats). Absent for a block without data

@@ -21,6 +21,15 @@ ZapisSystemu::~ZapisSystemu() {
   zapisovac_.reset();  // a fragmented file keeps what it has
 }
 
+void ZapisSystemu::zastavPrijem() {
+  bezi_.store(false);
+  fronta_->zastavPrijem();
+}
+
+void ZapisSystemu::pozadejZastaveni() { fronta_->pozadejZastaveni(); }
+
+bool ZapisSystemu::pockej(Hodiny::time_point termin) { return fronta_->pockej(termin); }
+
 void ZapisSystemu::zacni(const std::filesystem::path& soubor, std::chrono::nanoseconds t0,
                          std::function<bool()> dosloMisto) {
   fronta_->sync([&] {

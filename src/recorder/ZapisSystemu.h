@@ -12,8 +12,12 @@
 // meeting keeps both tracks. The first failure (the file cannot be made, a
 // block cannot be written) is logged once with its reason, marks the track failed and is reported through
 // `selhal`; later blocks are dropped, and what was written stays readable.
+//
+// The queue's thread is this writer's to stop (sys::VlastnikVlaken): its owner closes it after the track's
+// dokonci().
 
 #include "platform/media/ZvukovyBlok.h"
+#include "platform/sys/Zivotnost.h"
 #include "recorder/SelhaniStopy.h"
 
 #include <atomic>
@@ -35,7 +39,7 @@ class Fronta;
 
 namespace tyrka {
 
-class ZapisSystemu final {
+class ZapisSystemu final : public sys::VlastnikVlaken {
  public:
   // Called once, on the track's queue, when the track failed.
   using Selhal = std::function<void(const SelhaniStopy& selhani)>;
@@ -43,9 +47,17 @@ class ZapisSystemu final {
   static constexpr std::size_t kMaxVeFronte = 400;
 
   explicit ZapisSystemu(Selhal selhal = {}, std::size_t maxVeFronte = kMaxVeFronte);
-  ~ZapisSystemu();  // drops what is still queued, finishes the file best effort
+  ~ZapisSystemu() override;  // drops what is still queued, finishes the file best effort
   ZapisSystemu(const ZapisSystemu&) = delete;
   ZapisSystemu& operator=(const ZapisSystemu&) = delete;
+
+  // ---- the owner's steps of the queue's thread (sys::VlastnikVlaken); any thread but the queue ----
+  // For after dokonci(): once the queue is closed, pridej() drops every block and zacni() and dokonci()
+  // throw sys::FrontaZavrena; what was queued before is still written.
+  std::string nazevVlastnika() const override { return "zvuk počítače schůzky"; }
+  void zastavPrijem() override;
+  void pozadejZastaveni() override;
+  bool pockej(Hodiny::time_point termin) override;
 
   // A new track at `soubor` whose time 0 is the host time `t0`; nothing is created before the first block (or
   // the stop).

@@ -82,7 +82,7 @@ ZapisVidea::ZapisVidea(sys::Fronta& fronta) : ZapisVidea(fronta, Napojeni{}) {}
 
 ZapisVidea::~ZapisVidea() {
   std::unique_ptr<ZapisFilmu> w;
-  std::vector<std::thread> dokoncovani;
+  std::vector<std::jthread> dokoncovani;
   fronta_.sync([&] {
     zrusOpakovac();
     w = odeberZapisovac();
@@ -149,7 +149,7 @@ void ZapisVidea::zacni(const fs::path& soubor, std::function<bool()> dosloMisto)
 std::vector<fs::path> ZapisVidea::zastav() {
   std::unique_ptr<ZapisFilmu> w;
   std::vector<fs::path> casti;
-  std::vector<std::thread> dokoncovani;
+  std::vector<std::jthread> dokoncovani;
   fronta_.sync([&] {
     zrusOpakovac();
     // The capture has stopped and no more sound comes: a track that fell behind is silent up to the picture's end.
@@ -645,7 +645,7 @@ std::optional<ZapisVidea::Cas> ZapisVidea::posledniCasSnimku() const { return po
 ZapisVidea::VysledekTestu ZapisVidea::ukonciSamotest(const fs::path& soubor) {
   VysledekTestu r;
   std::unique_ptr<ZapisFilmu> w;
-  std::vector<std::thread> dokoncovani;
+  std::vector<std::jthread> dokoncovani;
   fronta_.sync([&] {
     dokoncovani = std::move(dokoncovani_);
     dokoncovani_.clear();

@@ -9,7 +9,7 @@
 // with a log line and the `zapisSelhal` callback. (A forced failure leaves a healthy writer behind: that one
 // is finished off the queue, so its part loses nothing.)
 //
-// How the recorder (`Nahravac`) owns and drives it:
+// How the screen video's pipeline (`NahravaniVidea`) owns and drives it on the recorder's capture queue:
 //
 //   sys::Fronta fronta_{"cz.zubrovnik.tyrka.audio"};     // declared BEFORE the writer: it must outlive it
 //   ZapisVidea video_{fronta_, {.urovne = &urovne_,
@@ -310,8 +310,9 @@ class ZapisVidea final {
   // Every part of this recording in order, as the stop returns them (the application's list is filled on
   // the main thread and may lag behind).
   std::vector<std::filesystem::path> vsechnyCasti_;
-  // Writers of earlier parts being finished off the queue after a forced failure.
-  std::vector<std::thread> dokoncovani_;
+  // Writers of earlier parts being finished off the queue after a forced failure; joined by zastav(), the
+  // self-test's end or the destructor. A finish is never cut short: its part would lose its end.
+  std::vector<std::jthread> dokoncovani_;
 };
 
 }  // namespace tyrka

@@ -15,6 +15,7 @@
 
 #include "base/Cas.h"
 #include "platform/media/ZapisZvuku.h"
+#include "platform/sys/Fronta.h"
 #include "platform/sys/SdilenyJson.h"
 #include "recorder/SlozkaSchuzky.h"
 #include "support/DocasnyDomov.h"
@@ -105,6 +106,35 @@ TEST_F(DokonceniPrerusenychTest, NahravaniZacaloBehemObnovyNechaZbytekNaPriste) 
   EXPECT_EQ(precti(slozka / "metadata.json")["dokonceno_po_preruseni"], true);
   EXPECT_TRUE(fs::exists(slozka / "smichano.m4a"));
   EXPECT_EQ(cisteni, std::vector<fs::path>{slozka});
+}
+
+// The recovery on a queue that is asked to stop (the program ends): a mix cut short leaves the folder without
+// its record, and a recovery that starts once the stop was asked begins no folder; the next launch finishes it.
+TEST_F(DokonceniPrerusenychTest, ZastavenaObnovaNechaSlozkuNaPristi) {
+  const auto slozka = prerusena();
+  std::atomic<int> smichani{0};
+  sys::Fronta fronta("test obnovy");
+  DokonceniPrerusenych obnova({.necinny = {},
+                               .ted = {},
+                               .movHotov = {},
+                               .zaradCisteni = {},
+                               .smichej =
+                                   [&](const fs::path&) {
+                                     ++smichani;
+                                     fronta.pozadejZastaveni();  // the program ends while the mix runs
+                                     return false;
+                                   },
+                               .videoHotovo = {}});
+  fronta.sync([&] { obnova.dokonci(schuzky()); });
+  EXPECT_EQ(smichani.load(), 1);
+  EXPECT_FALSE(fs::exists(slozka / "metadata.json"));
+  EXPECT_FALSE(fs::exists(slozka / ".nahravani.zamek"));  // the lock is given back
+  fronta.sync([&] { obnova.dokonci(schuzky()); });
+  EXPECT_EQ(smichani.load(), 1) << "a stopped recovery began another folder";
+
+  DokonceniPrerusenych({}).dokonci(schuzky());
+  EXPECT_EQ(precti(slozka / "metadata.json")["dokonceno_po_preruseni"], true);
+  EXPECT_TRUE(fs::exists(slozka / "smichano.m4a"));
 }
 
 // Nothing plugged in: the folder is still finished, nobody is told and nothing is queued.

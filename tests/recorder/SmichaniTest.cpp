@@ -7,6 +7,8 @@
 #include <fstream>
 #include <regex>
 #include <sstream>
+#include <stop_token>
+#include <thread>
 
 #include "support/LogZachyt.h"
 #include "support/Signal.h"
@@ -129,6 +131,33 @@ TEST_F(Smichani, NewMixReplacesTheOldOneAndALeftoverTemporaryGoes) {
   EXPECT_NE(obsah(schuzka_ / "smichano.m4a"), "stary mix");
   EXPECT_NEAR(static_cast<double>(smichano().size()) / 48000.0, 1.0, 0.01);
   zadneMezisoubory();
+}
+
+// Asked to stop (the program ends), before the sum or while the reading threads are at work: the earlier mix
+// stays as it was, nothing partial or levelled is left, and the answer tells the caller the meeting is not done.
+TEST_F(Smichani, StoppedMixLeavesTheOldOneAndSaysSo) {
+  mikrofon(30.0);
+  system(30.0);
+  std::ofstream(schuzka_ / "smichano.m4a") << "stary mix";
+  for (const bool hned : {true, false}) {
+    SCOPED_TRACE(hned ? "stopped before" : "stopped while reading");
+    std::stop_source stop;
+    if (hned) stop.request_stop();
+    std::jthread zastavit;
+    if (!hned) zastavit = std::jthread([&stop] { stop.request_stop(); });
+    const bool hotovo = smichej(schuzka_, stop.get_token());
+    zastavit = {};
+    if (hned) {
+      EXPECT_FALSE(hotovo);
+    }
+    if (!hotovo) {
+      EXPECT_EQ(obsah(schuzka_ / "smichano.m4a"), "stary mix");
+    }
+    zadneMezisoubory();
+  }
+  // Without a stop the same folder is mixed as always.
+  EXPECT_TRUE(smichej(schuzka_, std::stop_token{}));
+  EXPECT_NE(obsah(schuzka_ / "smichano.m4a"), "stary mix");
 }
 
 }  // namespace
