@@ -24,6 +24,7 @@
 #include "platform/sys/AtomickyZapis.h"
 #include "platform/sys/HlavniVlakno.h"
 #include "platform/sys/Log.h"
+#include "platform/sys/Vlakna.h"
 
 namespace tyrka {
 
@@ -320,6 +321,7 @@ bool KnihovnaData::nactiNaPozadi() {
 }
 
 void KnihovnaData::pracujNaPozadi(std::stop_token stop) {
+  const sys::AktualniZastaveni aktualni(stop);
   for (;;) {
     std::pair<Cesta, std::uint64_t> zadani;
     {

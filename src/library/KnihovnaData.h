@@ -97,15 +97,13 @@ class KnihovnaData final : public QObject, public sys::VlastnikVlaken {
 
   // ---- the scan thread's lifecycle (sys::VlastnikVlaken) ----
   // After zastavPrijem() nactiNaPozadi() is refused and a request not yet taken is dropped; pozadejZastaveni()
-  // ends a running scan between two recordings (nothing is published); pockej() joins the thread. Any thread
-  // but the scan thread.
+  // ends a running scan between two recordings (nothing is published); pockej() joins the thread. The scan's stop
+  // token is its thread's current one (sys::aktualniZastaveni()), so a neighbour that blocks (a movie on a slow
+  // disk, a helper process) can end early too. Any thread but the scan thread.
   std::string nazevVlastnika() const override { return "sken knihovny"; }
   void zastavPrijem() override;
   void pozadejZastaveni() override;
   bool pockej(Hodiny::time_point termin) override;
-  // Whether the scan thread was asked to stop: a neighbour that may take long (a movie on a slow disk) can end
-  // early. Any thread.
-  std::stop_token zastaveni() const { return zastaveni_.get_token(); }
 
   // ---- the published state; main thread ----
   const std::vector<Nahravka>& nahravky() const { return nahravky_; }
