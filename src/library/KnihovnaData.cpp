@@ -553,19 +553,29 @@ std::vector<Nahravka> KnihovnaData::skenuj(const Cesta& koren, std::stop_token s
     if (!obsahZnamy) {
       z.ino = st.st_ino;
       z.zmena = st.st_mtim;
+      // A lookup or read that failed for another reason than a missing file (no permission) may succeed later
+      // without the folder's time moving: what was found then is used by this scan only.
+      bool uplne = true;
+      const auto je = [&](const char* s) {
+        if (schuzky.existuje(vSlozce(s))) return true;
+        uplne = uplne && errno == ENOENT;
+        return false;
+      };
       z.audio.reset();
       for (const char* s : {"smichano.m4a", "mic.m4a", "system.m4a"}) {
-        if (schuzky.existuje(vSlozce(s))) {
+        if (je(s)) {
           z.audio = s;
           break;
         }
       }
-      z.bezReci = schuzky.existuje(vSlozce("bez-reci"));
+      z.bezReci = je("bez-reci");
       z.zivyPrepis.reset();
-      if (schuzky.existuje(vSlozce("prepis-zivy.md")))
-        z.zivyPrepis = cestaSchuzek + "/" + std::string(jmeno) + "/prepis-zivy.md";
-      z.prepis = odkazNaPrepis(schuzky.text(vSlozce("hovory-soubor.txt")));
-      z.obsahPlatny = overeny(st.st_mtim);
+      if (je("prepis-zivy.md")) z.zivyPrepis = cestaSchuzek + "/" + std::string(jmeno) + "/prepis-zivy.md";
+      errno = 0;
+      const auto hovory = schuzky.text(vSlozce("hovory-soubor.txt"));
+      uplne = uplne && (hovory || errno == ENOENT);
+      z.prepis = odkazNaPrepis(hovory);
+      z.obsahPlatny = uplne && overeny(st.st_mtim);
     }
 
     // "metadata.json" is read again only when it is another file or changed (it is replaced by rename).

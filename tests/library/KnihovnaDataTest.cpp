@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/types.h>
 #include <sys/stat.h>
 
 #include <atomic>
@@ -616,6 +617,7 @@ TEST_F(Sken, PreskenSPametiDavaTotezCoPrvniSken) {
   zapis(md, "# Video\n");
   const auto nachystej = [&] {
     pripravStarou("2025-03-14_08-00-00", {{"status", "completed"}, {"duration_seconds", 42}});
+    zapis(schuzka("2025-03-14_09-00-00") / "hovory-soubor.txt", md.string());
     pripravStarou("2025-03-14_09-00-00", {{"status", "completed"}, {"duration_seconds", 10}});
     pripravStarou("2025-03-14_10-00-00", {{"status", "completed"}, {"soukroma", true}});
     pripravStarou("2025-03-14_11-00-00", {{"status", "completed"}, {"duration_seconds", 7}});
@@ -653,6 +655,14 @@ TEST_F(Sken, PreskenSPametiDavaTotezCoPrvniSken) {
          ::chmod((schuzka("2025-03-14_10-00-00") / "metadata.json").c_str(), 0);
        }},
       {"an unreadable meeting folder", [&] { ::chmod(schuzka("2025-03-14_11-00-00").c_str(), 0); }},
+      {"an unreadable transcript pointer", [&] {
+         ::chmod((schuzka("2025-03-14_09-00-00") / "hovory-soubor.txt").c_str(), 0);
+       }},
+      {"a transcript pointer that is no file", [&] {
+         const fs::path h = schuzka("2025-03-14_09-00-00") / "hovory-soubor.txt";
+         fs::remove(h);
+         ASSERT_EQ(::mkfifo(h.c_str(), 0644), 0);
+       }},
       {"the transcript pointer rewritten in place", [&] {
          std::ofstream(film("2025-03-14_10-05-00.mov.hovory"), std::ios::binary) << "/nikde/jinde.md";
          nastavCas(film("2025-03-14_10-05-00.mov.hovory"), davno);
@@ -676,12 +686,14 @@ TEST_F(Sken, PreskenSPametiDavaTotezCoPrvniSken) {
     EXPECT_EQ(presken, prvni);
     // The rescan after that keeps it.
     EXPECT_EQ(d.skenuj(koren), prvni);
-    ::chmod(schuzka("2025-03-14_10-00-00").c_str(), 0755);
+    // Readable again (a change of permissions moves no modification time): the rescan sees it.
     ::chmod((schuzka("2025-03-14_10-00-00") / "metadata.json").c_str(), 0644);
     ::chmod(schuzka("2025-03-14_11-00-00").c_str(), 0755);
+    ::chmod((schuzka("2025-03-14_09-00-00") / "hovory-soubor.txt").c_str(), 0644);
+    EXPECT_EQ(d.skenuj(koren), KnihovnaData(sousede).skenuj(koren)) << "after the files became readable again";
   }
-  EXPECT_EQ(otevreno["2025-03-14_10-05-00.mov"], 2 * static_cast<int>(pripady.size()) + 1)
-      << "each case: the first holder and the new one open the movie once; the replaced movie once more";
+  EXPECT_EQ(otevreno["2025-03-14_10-05-00.mov"], 3 * static_cast<int>(pripady.size()) + 1)
+      << "each case: the holder and the two new ones open the movie once; the replaced movie once more";
 }
 
 // ---- the scan thread under the program's stop ----
