@@ -32,6 +32,28 @@ KridloKnihovny::KridloKnihovny(Zavislosti z) : z_(std::move(z)), vlny_(std::make
 KridloKnihovny::~KridloKnihovny() { *zije_ = false; }
 
 void KridloKnihovny::pridejVlastniky(ZastaveniPrace& konec) {
+  // The native library's scan thread (its data comes with the main window's state, made on first use): no scan
+  // starts, a running one ends between two recordings, the thread is joined.
+  const auto sken = [this]() -> KnihovnaData* {
+    auto* k = hlavni_ ? dynamic_cast<KnihovnaOknaZ<KnihovnaData>*>(&hlavni_->knihovna()) : nullptr;
+    return k ? &k->data() : nullptr;
+  };
+  konec.pridej(std::make_shared<sys::VlastnikZFunkci>(sys::VlastnikZFunkci::Kroky{
+      .nazev = "sken knihovny",
+      .zastavPrijem =
+          [sken] {
+            if (auto* d = sken()) d->zastavPrijem();
+          },
+      .pozadejZastaveni =
+          [sken] {
+            if (auto* d = sken()) d->pozadejZastaveni();
+          },
+      .pockej =
+          [sken](sys::VlastnikVlaken::Hodiny::time_point termin) {
+            auto* d = sken();
+            return !d || d->pockej(termin);
+          },
+  }));
   // Waveforms: waiting requests dropped, running ones interrupted (no cache written), workers joined.
   konec.pridej(std::make_shared<sys::VlastnikZFunkci>(sys::VlastnikZFunkci::Kroky{
       .nazev = "vlny",

@@ -70,7 +70,7 @@ class KridloKnihovny final {
   KridloKnihovny(const KridloKnihovny&) = delete;
   KridloKnihovny& operator=(const KridloKnihovny&) = delete;
 
-  // Its owners of threads (the waveform workers), for the shutdown.
+  // Its owners of threads (the library scan, the waveform workers), for the shutdown.
   void pridejVlastniky(ZastaveniPrace& konec);
 
   // The main window's state, made on first use with its neighbours; the window itself is the screen's.

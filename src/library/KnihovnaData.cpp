@@ -10,8 +10,9 @@
 #include <cmath>
 #include <string>
 #include <system_error>
+#include <string_view>
 #include <unordered_map>
-#include <unordered_set>
+#include <vector>
 #include <utility>
 
 #include "base/BocniSoubory.h"
@@ -22,6 +23,8 @@
 #include "platform/media/InfoMedia.h"
 #include "platform/sys/AtomickyZapis.h"
 #include "platform/sys/HlavniVlakno.h"
+#include "platform/sys/Log.h"
+#include "platform/sys/Vlakna.h"
 
 namespace tyrka {
 
@@ -30,7 +33,7 @@ namespace {
 namespace fs = std::filesystem;
 using Cesta = fs::path;
 using Datum = Nahravka::Datum;
-using Hodiny = std::chrono::system_clock;
+using CasSouboru = std::chrono::system_clock;  // wall clock, as file times
 
 // A meeting folder without metadata counts as being recorded this long after its start; older ones are left
 // out (a recording that never finished).
@@ -38,21 +41,46 @@ constexpr std::chrono::seconds kBezMetadat{6 * 3600};
 // A movie without its finished marker counts as being written while it changed this recently.
 constexpr std::chrono::seconds kPsaniFilmu{60};
 
+// A folder's entries, hidden ones included, sorted by name: the names side by side in one buffer, each ended by a
+// NUL (so a name is also a C string for the *at(2) calls), with whether the entry is (or leads to) a folder.
+class Vypis {
+ public:
+  std::size_t size() const { return polozky_.size(); }
+  std::string_view jmeno(std::size_t i) const { return {jmena_.data() + polozky_[i].od, polozky_[i].delka}; }
+  const char* cJmeno(std::size_t i) const { return jmena_.data() + polozky_[i].od; }
+  bool slozka(std::size_t i) const { return polozky_[i].slozka; }
+  // Whether an entry of exactly this name is there.
+  bool ma(std::string_view jmeno) const {
+    const auto it = std::lower_bound(polozky_.begin(), polozky_.end(), jmeno,
+                                     [this](const Polozka& p, std::string_view j) { return nazev(p) < j; });
+    return it != polozky_.end() && nazev(*it) == jmeno;
+  }
+
+ private:
+  friend class Slozka;
+  struct Polozka {
+    std::uint32_t od = 0, delka = 0;
+    bool slozka = false;
+  };
+  std::string_view nazev(const Polozka& p) const { return {jmena_.data() + p.od, p.delka}; }
+  std::string jmena_;
+  std::vector<Polozka> polozky_;
+};
+
 // A folder opened once: its entries are listed from it and its files looked up by name in it, so a scan of a
 // thousand recordings does not walk the whole path again for every side file.
 class Slozka {
  public:
-  explicit Slozka(const Cesta& cesta) : fd_(::open(cesta.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}
+  explicit Slozka(const char* cesta) : fd_(::open(cesta, O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}
   ~Slozka() {
     if (fd_ >= 0) ::close(fd_);
   }
   Slozka(const Slozka&) = delete;
   Slozka& operator=(const Slozka&) = delete;
 
-  // The names of its entries, hidden ones included, sorted; with each whether it is (or leads to) a folder.
-  // An unreadable folder is empty.
-  std::vector<std::pair<std::string, bool>> vypis() const {
-    std::vector<std::pair<std::string, bool>> v;
+  // Its entries; an unreadable folder is empty.
+  Vypis vypis() const {
+    Vypis v;
     if (fd_ < 0) return v;
     const int kopie = ::openat(fd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (kopie < 0) return v;
@@ -61,6 +89,8 @@ class Slozka {
       ::close(kopie);
       return v;
     }
+    v.jmena_.reserve(32 * 1024);
+    v.polozky_.reserve(1024);
     while (const dirent* e = ::readdir(d)) {
       const std::string_view jmeno = e->d_name;
       if (jmeno == "." || jmeno == "..") continue;
@@ -69,26 +99,25 @@ class Slozka {
         struct stat st {};
         slozka = ::fstatat(fd_, e->d_name, &st, 0) == 0 && S_ISDIR(st.st_mode);
       }
-      v.emplace_back(std::string(jmeno), slozka);
+      v.polozky_.push_back({static_cast<std::uint32_t>(v.jmena_.size()), static_cast<std::uint32_t>(jmeno.size()),
+                            slozka});
+      v.jmena_.append(jmeno).push_back('\0');
     }
     ::closedir(d);
-    std::sort(v.begin(), v.end());
+    std::sort(v.polozky_.begin(), v.polozky_.end(),
+              [&v](const Vypis::Polozka& a, const Vypis::Polozka& b) { return v.nazev(a) < v.nazev(b); });
     return v;
   }
 
   // The attributes of an entry (links followed); false when there is none.
-  bool atributy(const std::string& jmeno, struct stat& st) const {
-    return fd_ >= 0 && ::fstatat(fd_, jmeno.c_str(), &st, 0) == 0;
-  }
+  bool atributy(const char* jmeno, struct stat& st) const { return fd_ >= 0 && ::fstatat(fd_, jmeno, &st, 0) == 0; }
 
   // Something of that name is there (links followed).
-  bool existuje(const std::string& jmeno) const {
-    return fd_ >= 0 && ::faccessat(fd_, jmeno.c_str(), F_OK, 0) == 0;
-  }
+  bool existuje(const char* jmeno) const { return fd_ >= 0 && ::faccessat(fd_, jmeno, F_OK, 0) == 0; }
 
   // A JSON object file ("metadata.json"), read once whole; nothing unless the text is a JSON object. Only its top
   // level is kept: a nested object or array stays, empty (what the list reads lies at the top).
-  std::optional<nlohmann::json> objekt(const std::string& jmeno) const {
+  std::optional<nlohmann::json> objekt(const char* jmeno) const {
     const auto cely = text(jmeno);
     if (!cely) return std::nullopt;
     const nlohmann::json::parser_callback_t jenVrchni = [](int hloubka, nlohmann::json::parse_event_t,
@@ -98,7 +127,7 @@ class Slozka {
     return j;
   }
 
-  std::optional<std::string> text(const std::string& jmeno) const {
+  std::optional<std::string> text(const char* jmeno) const {
     if (fd_ < 0) return std::nullopt;
     return prectiText(fd_, jmeno);
   }
@@ -106,14 +135,6 @@ class Slozka {
  private:
   int fd_;
 };
-
-// The names of a listing, for lookups (views into the listing, which must outlive it).
-std::unordered_set<std::string_view> jmenaVypisu(const std::vector<std::pair<std::string, bool>>& vypis) {
-  std::unordered_set<std::string_view> jmena;
-  jmena.reserve(vypis.size());
-  for (const auto& [jmeno, slozka] : vypis) jmena.insert(jmeno);
-  return jmena;
-}
 
 // A whole number: an integer, or a floating value without a fractional part that fits 64 bits.
 std::optional<std::int64_t> celeCislo(const nlohmann::json& m, const char* klic) {
@@ -147,22 +168,75 @@ std::optional<Datum> datumZNazvu(const std::string& nazev) {
   return std::nullopt;
 }
 
-// The transcript file a side file's text names: an absolute path of a regular ".md" file (so a rename rewrites
-// a Markdown heading and the web page reads a text, never some other file the side file points at).
-std::optional<Cesta> prepisZTextu(const std::optional<std::string>& obsah) {
+}  // namespace
+
+// Types the scan's memory keeps (a named namespace: the memory's type is the holder's own).
+namespace skenKnihovny {
+
+// The transcript file a side file's text names: an absolute path of a ".md" file, to be shown while it is a
+// regular file (so a rename rewrites a Markdown heading and the web page reads a text, never some other file the
+// side file points at). Parsed once per text; its folder and name kept apart for the lookup.
+struct OdkazNaPrepis {
+  Cesta soubor;
+  std::string slozka;
+  std::string jmeno;
+};
+
+std::optional<OdkazNaPrepis> odkazNaPrepis(const std::optional<std::string>& obsah) {
   if (!obsah) return std::nullopt;
   const std::string text = orizni(*obsah);
   if (text.empty()) return std::nullopt;
-  const Cesta soubor(text);
+  Cesta soubor(text);
   if (!soubor.is_absolute() || soubor.extension() != ".md") return std::nullopt;
-  std::error_code ec;
-  if (!fs::is_regular_file(soubor, ec)) return std::nullopt;
-  return soubor;
+  OdkazNaPrepis o{std::move(soubor), {}, {}};
+  o.slozka = o.soubor.parent_path().string();
+  o.jmeno = o.soubor.filename().string();
+  return o;
 }
 
-std::optional<Cesta> prepisZeSouboru(const Slozka& slozka, const std::string& odkaz) {
-  return prepisZTextu(slozka.text(odkaz));
-}
+}  // namespace skenKnihovny
+
+namespace {
+
+using skenKnihovny::OdkazNaPrepis;
+using skenKnihovny::odkazNaPrepis;
+
+// The folders transcripts lie in (most in one), each opened once per scan: a lookup walks only the file's name.
+class SlozkyPrepisu {
+ public:
+  SlozkyPrepisu() = default;
+  SlozkyPrepisu(const SlozkyPrepisu&) = delete;
+  SlozkyPrepisu& operator=(const SlozkyPrepisu&) = delete;
+  ~SlozkyPrepisu() {
+    for (const auto& [cesta, fd] : otevrene_)
+      if (fd >= 0) ::close(fd);
+  }
+
+  // The file the pointer names, while it is a regular file (links followed).
+  std::optional<Cesta> najdi(const std::optional<OdkazNaPrepis>& o) {
+    if (!o) return std::nullopt;
+    const int fd = slozka(o->slozka);
+    struct stat st {};
+    const bool je = fd == AT_FDCWD ? ::stat(o->soubor.c_str(), &st) == 0
+                                   : fd >= 0 && ::fstatat(fd, o->jmeno.c_str(), &st, 0) == 0;
+    if (!je || !S_ISREG(st.st_mode)) return std::nullopt;
+    return o->soubor;
+  }
+
+ private:
+  // The folder's descriptor, -1 when it cannot be opened, AT_FDCWD past the few kept open (the whole path then).
+  int slozka(const std::string& cesta) {
+    for (const auto& [c, fd] : otevrene_)
+      if (c == cesta) return fd;
+    if (otevrene_.size() >= 16) return AT_FDCWD;
+    // O_PATH asks only that the way there can be walked, as a lookup of the whole path would: a folder that
+    // cannot be opened so holds no file that could be found.
+    const int fd = ::open(cesta.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    otevrene_.emplace_back(cesta, fd);
+    return fd;
+  }
+  std::vector<std::pair<std::string, int>> otevrene_;
+};
 
 // The date a cleaning rule compares with; the distant past (which the wall clock type cannot hold) as 1970.
 std::chrono::system_clock::time_point proPravidlo(Datum d) {
@@ -192,7 +266,10 @@ KnihovnaData::KnihovnaData(Sousede sousede, QObject* rodic)
 
 KnihovnaData::KnihovnaData(QObject* rodic) : KnihovnaData(Sousede{}, rodic) {}
 
-KnihovnaData::~KnihovnaData() = default;
+KnihovnaData::~KnihovnaData() {
+  // The thread waits on this holder's own stop (not its thread object's): asked here, it ends before the join.
+  zastaveni_.request_stop();
+}
 
 KnihovnaData::Cesta KnihovnaData::vychozi() { return koren(); }
 
@@ -224,30 +301,44 @@ void KnihovnaData::nacti(const std::optional<Cesta>& jina) {
   emit zmeneno();
 }
 
-void KnihovnaData::nactiNaPozadi() {
+bool KnihovnaData::nactiNaPozadi() {
+  {
+    std::lock_guard zamek(pozadiZamek_);
+    if (!prijima_) return false;
+  }
   const std::uint64_t generace = ++generace_;
   nastavPrihlaseno(false);
   {
     std::lock_guard zamek(pozadiZamek_);
     pozadiZadano_ = std::make_pair(slozka_, generace);
   }
+  std::lock_guard vlakno(vlaknoZamek_);
   if (!pozadi_.joinable())
-    pozadi_ = std::jthread([this](std::stop_token stop) { pracujNaPozadi(stop); });
+    pozadi_ = std::jthread([this] { pracujNaPozadi(zastaveni_.get_token()); });
   else
     pozadiPodminka_.notify_one();
+  return true;
 }
 
 void KnihovnaData::pracujNaPozadi(std::stop_token stop) {
+  const sys::AktualniZastaveni aktualni(stop);
   for (;;) {
     std::pair<Cesta, std::uint64_t> zadani;
     {
       std::unique_lock zamek(pozadiZamek_);
-      if (!pozadiPodminka_.wait(zamek, stop, [this] { return pozadiZadano_.has_value(); })) return;
+      if (!pozadiPodminka_.wait(zamek, stop, [this] { return pozadiZadano_.has_value(); })) break;
       zadani = std::move(*pozadiZadano_);
       pozadiZadano_.reset();
     }
-    auto v = skenuj(zadani.first);
-    if (stop.stop_requested()) return;
+    std::vector<Nahravka> v;
+    try {
+      v = skenuj(zadani.first, stop);
+    } catch (const std::exception& e) {
+      // The list stays as it was; the next request scans again.
+      zapisDoLogu(std::string("Knihovna: sken selhal: ") + e.what());
+      continue;
+    }
+    if (stop.stop_requested()) break;
     // Published on the main thread; a holder gone meanwhile (its destructor runs there) is not called.
     sys::naHlavnimVlakneDokud(zije_, [this, v = std::move(v), generace = zadani.second]() mutable {
       if (generace != generace_) return;  // a later request publishes its own
@@ -255,174 +346,267 @@ void KnihovnaData::pracujNaPozadi(std::stop_token stop) {
       emit zmeneno();
     });
   }
+  {
+    std::lock_guard zamek(pozadiZamek_);
+    dobehlo_ = true;
+  }
+  konecPodminka_.notify_all();
 }
 
-std::unordered_map<std::string, KnihovnaData::Delka> KnihovnaData::vezmiDelky(const Cesta& koren) const {
-  std::unordered_map<std::string, Delka> zname;
+void KnihovnaData::zastavPrijem() {
+  std::lock_guard zamek(pozadiZamek_);
+  prijima_ = false;
+  pozadiZadano_.reset();  // taken by no scan now
+}
+
+void KnihovnaData::pozadejZastaveni() {
+  zastaveni_.request_stop();  // wakes the waiting thread (its wait holds the token) and ends a running scan
+}
+
+bool KnihovnaData::pockej(Hodiny::time_point termin) {
+  std::lock_guard vlakno(vlaknoZamek_);
+  if (!pozadi_.joinable()) return true;
+  {
+    std::unique_lock zamek(pozadiZamek_);
+    if (!konecPodminka_.wait_until(zamek, termin, [this] { return dobehlo_; })) return false;
+  }
+  pozadi_.join();
+  return true;
+}
+
+// ---- the scan ----
+
+namespace skenKnihovny {
+
+// What a file was when it was read: while these stay, so does what it holds.
+struct Otisk {
+  ino_t ino = 0;
+  off_t velikost = 0;
+  struct timespec zmena {};
+  struct timespec zmenaUzlu {};
+
+  static Otisk z(const struct stat& st) { return {st.st_ino, st.st_size, st.st_mtim, st.st_ctim}; }
+  bool stejny(const struct stat& st) const {
+    return ino == st.st_ino && velikost == st.st_size && stejnyCas(zmena, st.st_mtim) &&
+           stejnyCas(zmenaUzlu, st.st_ctim);
+  }
+};
+
+}  // namespace skenKnihovny
+
+using skenKnihovny::Otisk;
+
+struct KnihovnaData::Pamet {
+  struct Delka {
+    std::uintmax_t velikost = 0;
+    std::int64_t zmena_ns = 0;
+    std::optional<std::int64_t> sekund;
+  };
+  // Names looked up by a view into the listing, without a copy.
+  struct HashJmena {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view j) const { return std::hash<std::string_view>{}(j); }
+  };
+  struct Schuzka {
+    std::uint64_t sken = 0;  // the last scan that saw the folder
+    // Which files the folder held at this identity and time; trusted by a later scan only when `obsahPlatny`
+    // (a folder changed just now may change again within the same tick of its time).
+    bool obsahPlatny = false;
+    ino_t ino = 0;
+    struct timespec zmena {};
+    std::optional<std::string> audio;   // "smichano.m4a", "mic.m4a" or "system.m4a"
+    bool bezReci = false;
+    std::optional<Cesta> zivyPrepis;    // "prepis-zivy.md" is there
+    std::optional<OdkazNaPrepis> prepis;  // what "hovory-soubor.txt" names
+    // What "metadata.json" held (its top level) while the file was as noted; trusted likewise.
+    bool metaPlatna = false;
+    Otisk metaOtisk;
+    std::optional<nlohmann::json> meta;
+    // The record built from both, without what each scan finds afresh (the transcript, the cleaning state).
+    std::optional<Nahravka> zaznam;
+  };
+  struct Video {
+    std::uint64_t sken = 0;
+    std::optional<Delka> delka;       // the movie's duration while it keeps its size and time
+    // What follows from the name alone: the id, kind, date and what plays; the side files' paths.
+    std::optional<Nahravka> zaklad;
+    std::optional<Cesta> zvuk, zivyPrepis;  // made when first needed
+    // What ".hovory" names while the file is as noted (trusted likewise).
+    bool hovoryPlatne = false;
+    Otisk hovoryOtisk;
+    std::optional<OdkazNaPrepis> prepis;
+  };
+  std::uint64_t sken = 0;
+  std::unordered_map<std::string, Schuzka, HashJmena, std::equal_to<>> schuzky;
+  std::unordered_map<std::string, Video, HashJmena, std::equal_to<>> videa;
+};
+
+namespace {
+
+template <class Mapa>
+typename Mapa::mapped_type& polozka(Mapa& m, std::string_view jmeno) {
+  auto it = m.find(jmeno);
+  if (it == m.end()) it = m.emplace(std::string(jmeno), typename Mapa::mapped_type{}).first;
+  return it->second;
+}
+
+CasSouboru::time_point casSouboru(const struct timespec& t) {
+  return CasSouboru::time_point{std::chrono::duration_cast<CasSouboru::duration>(std::chrono::seconds{t.tv_sec} +
+                                                                                  std::chrono::nanoseconds{t.tv_nsec})};
+}
+
+}  // namespace
+
+std::unique_ptr<KnihovnaData::Pamet> KnihovnaData::vezmiPamet(const Cesta& koren) const {
   bool zDisku = false;
   {
     std::lock_guard zamek(pametZamek_);
-    if (const auto k = delky_.find(koren); k != delky_.end()) {
-      zname = std::move(k->second);
-      delky_.erase(k);
+    if (const auto k = pamet_.find(koren); k != pamet_.end()) {
+      auto p = std::move(k->second);
+      pamet_.erase(k);
+      if (p) return p;
     }
-    zDisku = zname.empty() && !delkyZDisku_[koren];
+    zDisku = !delkyZDisku_[koren];
     delkyZDisku_[koren] = true;
   }
-  if (!zDisku || !sousede_.souborDelek) return zname;
+  auto pamet = std::make_unique<Pamet>();
+  if (!zDisku || !sousede_.souborDelek) return pamet;
   // {"koren": "<root>", "filmy": {"<name>": [size, modification ns, seconds or null], …}}: another root's or a
   // damaged file is as none.
   const auto soubor = sousede_.souborDelek();
-  if (!soubor) return zname;
+  if (!soubor) return pamet;
   const auto text = prectiText(*soubor);
-  if (!text) return zname;
+  if (!text) return pamet;
   const auto j = nlohmann::json::parse(*text, nullptr, false);
-  if (j.is_discarded() || !j.is_object() || j.value("koren", std::string()) != koren.string()) return zname;
+  if (j.is_discarded() || !j.is_object() || j.value("koren", std::string()) != koren.string()) return pamet;
   const auto filmy = j.find("filmy");
-  if (filmy == j.end() || !filmy->is_object()) return zname;
+  if (filmy == j.end() || !filmy->is_object()) return pamet;
   for (const auto& [jmeno, d] : filmy->items()) {
     if (!d.is_array() || d.size() != 3 || !d[0].is_number_unsigned() || !d[1].is_number_integer()) continue;
-    Delka delka{d[0].get<std::uintmax_t>(), d[1].get<std::int64_t>(), std::nullopt};
+    Pamet::Delka delka{d[0].get<std::uintmax_t>(), d[1].get<std::int64_t>(), std::nullopt};
     if (d[2].is_number_integer()) delka.sekund = d[2].get<std::int64_t>();
-    zname.emplace(jmeno, delka);
+    pamet->videa[jmeno].delka = delka;
   }
-  return zname;
+  return pamet;
 }
 
-void KnihovnaData::ulozDelky(const Cesta& koren, const std::unordered_map<std::string, Delka>& delky) const {
+void KnihovnaData::vratPamet(const Cesta& koren, std::unique_ptr<Pamet> pamet) const {
+  std::lock_guard zamek(pametZamek_);
+  pamet_[koren] = std::move(pamet);
+}
+
+void KnihovnaData::ulozDelky(const Cesta& koren, const Pamet& pamet) const {
   if (!sousede_.souborDelek) return;
   try {
     const auto soubor = sousede_.souborDelek();
     if (!soubor) return;
     nlohmann::json filmy = nlohmann::json::object();
-    for (const auto& [jmeno, d] : delky)
+    for (const auto& [jmeno, video] : pamet.videa) {
+      if (!video.delka) continue;
+      const auto& d = *video.delka;
       filmy[jmeno] = {d.velikost, d.zmena_ns, d.sekund ? nlohmann::json(*d.sekund) : nlohmann::json()};
+    }
     sys::zapisAtomicky(*soubor, nlohmann::json{{"koren", koren.string()}, {"filmy", std::move(filmy)}}.dump());
   } catch (const std::exception&) {
     // Not kept: the next start reads the movies again.
   }
 }
 
-std::optional<std::int64_t> KnihovnaData::delkaFilmu(const Cesta& film, const struct stat& st,
-                                                      const std::unordered_map<std::string, Delka>& zname,
-                                                      std::unordered_map<std::string, Delka>& pouzite) const {
-  const std::int64_t zmena = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
-  const auto velikost = static_cast<std::uintmax_t>(st.st_size);
-  std::string klic = film.filename().string();
-  const auto d = zname.find(klic);
-  if (d != zname.end() && d->second.velikost == velikost && d->second.zmena_ns == zmena) {
-    pouzite.emplace(std::move(klic), d->second);
-    return d->second.sekund;
-  }
-  // New or changed: ask the media layer (opens the file).
-  const std::optional<double> s = sousede_.delkaFilmu ? sousede_.delkaFilmu(film) : media::delkaSouboru(film);
-  Delka nova{velikost, zmena, std::nullopt};
-  if (s && std::isfinite(*s) && std::fabs(*s) < 9.2e18) nova.sekund = static_cast<std::int64_t>(std::trunc(*s));
-  pouzite.emplace(std::move(klic), nova);
-  return nova.sekund;
-}
-
-std::vector<Nahravka> KnihovnaData::skenuj(const Cesta& koren) const {
+std::vector<Nahravka> KnihovnaData::skenuj(const Cesta& koren, std::stop_token stop) const {
+  using namespace std::chrono_literals;
   const auto tedCas = ted();
+  std::unique_ptr<Pamet> pamet = vezmiPamet(koren);
+  const std::uint64_t sken = ++pamet->sken;
   std::vector<Nahravka> v;
-  v.reserve(1024);
+  v.reserve(pamet->schuzky.size() + pamet->videa.size() + 16);
+  SlozkyPrepisu prepisy;
+  // A file or folder changed within this margin may change again without its time moving (file systems keep
+  // time in ticks): what it holds is used by this scan only.
+  const auto jisteStarsi = CasSouboru::now() - 2s;
+  const auto overeny = [&jisteStarsi](const struct timespec& t) { return casSouboru(t) < jisteStarsi; };
+  bool zastaveno = false;
+  bool delkyJinak = false;  // a duration came, changed or went: kept on disk again
 
-  const Slozka schuzky(koren / "schuzky");
-  const std::string cestaSchuzek = (koren / "schuzky").string() + "/";
-  // What the last scan found in each meeting folder, taken out for this one.
-  std::unordered_map<std::string, ObsahSchuzky> znameSlozky, pouziteSlozky;
-  {
-    std::lock_guard zamek(pametZamek_);
-    if (const auto k = slozky_.find(koren); k != slozky_.end()) {
-      znameSlozky = std::move(k->second);
-      slozky_.erase(k);
-    }
-  }
-  // A folder changed within this margin may change again without its time moving (file systems keep time in
-  // ticks): what it holds is read afresh.
-  const auto jisteStarsi = Hodiny::now() - std::chrono::seconds(2);
+  const std::string cestaSchuzek = (koren / "schuzky").string();
+  const Slozka schuzky(cestaSchuzek.c_str());
+  const Vypis vypisSchuzek = schuzky.vypis();
   std::string soubor;  // "<name>/<file>", looked up from the open "schuzky"
-  std::unordered_map<std::string, Metadata> znamaMeta, pouzitaMeta;
-  {
-    std::lock_guard zamek(pametZamek_);
-    if (const auto k = metadata_.find(koren); k != metadata_.end()) {
-      znamaMeta = std::move(k->second);
-      metadata_.erase(k);
-    }
-  }
   const std::optional<nlohmann::json> bezMetadat;
-  for (const auto& [jmeno, jeSlozka] : schuzky.vypis()) {
+  for (std::size_t i = 0; i < vypisSchuzek.size(); ++i) {
+    if (stop.stop_requested()) {
+      zastaveno = true;
+      break;
+    }
     struct stat st {};
-    if (!jeSlozka || !schuzky.atributy(jmeno, st) || !S_ISDIR(st.st_mode)) continue;
-    const auto vSlozce = [&](const char* s) -> const std::string& {
+    if (!vypisSchuzek.slozka(i) || !schuzky.atributy(vypisSchuzek.cJmeno(i), st) || !S_ISDIR(st.st_mode)) continue;
+    const std::string_view jmeno = vypisSchuzek.jmeno(i);
+    const auto vSlozce = [&](const char* s) {
       soubor.assign(jmeno).append("/").append(s);
-      return soubor;
+      return soubor.c_str();
     };
-    const std::string cesta = cestaSchuzek + jmeno;
+    Pamet::Schuzka& z = polozka(pamet->schuzky, jmeno);
+    z.sken = sken;
 
     // Which files the folder holds can change only with the folder's own time: an unchanged folder is not
     // asked again. (Files are added, removed and replaced by rename, never rewritten in place.)
-    const ObsahSchuzky* obsah = nullptr;
-    bool obsahZnamy = false;
-    if (const auto z = znameSlozky.find(jmeno); z != znameSlozky.end() && z->second.ino == st.st_ino &&
-                                                 z->second.zmena.tv_sec == st.st_mtim.tv_sec &&
-                                                 z->second.zmena.tv_nsec == st.st_mtim.tv_nsec) {
-      obsah = &(pouziteSlozky[jmeno] = std::move(z->second));
-      obsahZnamy = true;
-    } else {
-      ObsahSchuzky o;
-      o.ino = st.st_ino;
-      o.zmena = st.st_mtim;
+    const bool obsahZnamy = z.obsahPlatny && z.ino == st.st_ino && stejnyCas(z.zmena, st.st_mtim);
+    if (!obsahZnamy) {
+      z.ino = st.st_ino;
+      z.zmena = st.st_mtim;
+      // A lookup or read that failed for another reason than a missing file (no permission) may succeed later
+      // without the folder's time moving: what was found then is used by this scan only.
+      bool uplne = true;
+      const auto je = [&](const char* s) {
+        if (schuzky.existuje(vSlozce(s))) return true;
+        uplne = uplne && errno == ENOENT;
+        return false;
+      };
+      z.audio.reset();
       for (const char* s : {"smichano.m4a", "mic.m4a", "system.m4a"}) {
-        if (schuzky.existuje(vSlozce(s))) {
-          o.audio = s;
+        if (je(s)) {
+          z.audio = s;
           break;
         }
       }
-      o.bezReci = schuzky.existuje(vSlozce("bez-reci"));
-      o.zivyPrepis = schuzky.existuje(vSlozce("prepis-zivy.md"));
-      o.hovory = schuzky.text(vSlozce("hovory-soubor.txt"));
-      const auto zmena = Hodiny::time_point{std::chrono::duration_cast<Hodiny::duration>(
-          std::chrono::seconds{st.st_mtim.tv_sec} + std::chrono::nanoseconds{st.st_mtim.tv_nsec})};
-      if (zmena < jisteStarsi)
-        obsah = &(pouziteSlozky[jmeno] = std::move(o));
-      else
-        obsah = &(pouziteSlozky[jmeno + "/"] = std::move(o));  // kept for this scan only (no name ends in "/")
+      z.bezReci = je("bez-reci");
+      z.zivyPrepis.reset();
+      if (je("prepis-zivy.md")) z.zivyPrepis = cestaSchuzek + "/" + std::string(jmeno) + "/prepis-zivy.md";
+      errno = 0;
+      const auto hovory = schuzky.text(vSlozce("hovory-soubor.txt"));
+      uplne = uplne && (hovory || errno == ENOENT);
+      z.prepis = odkazNaPrepis(hovory);
+      z.obsahPlatny = uplne && overeny(st.st_mtim);
     }
 
     // "metadata.json" is read again only when it is another file or changed (it is replaced by rename).
     const std::optional<nlohmann::json>* metaUkazatel = &bezMetadat;
-    Metadata* metaPolozka = nullptr;
     bool metaZnama = false;
     if (struct stat sm {}; schuzky.atributy(vSlozce("metadata.json"), sm) && S_ISREG(sm.st_mode)) {
-      const auto z = znamaMeta.find(jmeno);
-      if (z != znamaMeta.end() && z->second.ino == sm.st_ino && z->second.velikost == sm.st_size &&
-          stejnyCas(z->second.zmena, sm.st_mtim) && stejnyCas(z->second.zmenaUzlu, sm.st_ctim)) {
-        metaPolozka = &(pouzitaMeta[jmeno] = std::move(z->second));
-        metaZnama = true;
-      } else {
-        Metadata m{sm.st_ino, sm.st_size, sm.st_mtim, sm.st_ctim, schuzky.objekt(soubor)};
-        const auto zmena = Hodiny::time_point{std::chrono::duration_cast<Hodiny::duration>(
-            std::chrono::seconds{sm.st_mtim.tv_sec} + std::chrono::nanoseconds{sm.st_mtim.tv_nsec})};
-        // Changed just now: it may change again within the same tick, so it is kept for this scan only.
-        metaPolozka = &(pouzitaMeta[zmena < jisteStarsi ? jmeno : jmeno + "/"] = std::move(m));
+      metaZnama = z.metaPlatna && z.metaOtisk.stejny(sm);
+      if (!metaZnama) {
+        z.metaOtisk = Otisk::z(sm);
+        z.meta = schuzky.objekt(soubor.c_str());
+        z.metaPlatna = overeny(sm.st_mtim);
       }
-      metaUkazatel = &metaPolozka->meta;
+      metaUkazatel = &z.meta;
+    } else {
+      z.meta.reset();
+      z.metaPlatna = false;
     }
     const std::optional<nlohmann::json>& meta = *metaUkazatel;
 
     // The folder and its metadata both as the last scan saw them: its record stands, but for what lies
     // elsewhere or changes with time (the transcript the side file names, the cleaning state).
-    if (obsahZnamy && metaZnama && metaPolozka->zaznam) {
-      Nahravka n = *metaPolozka->zaznam;
-      n.vaultSoubor = prepisZTextu(obsah->hovory);
-      n.zivyPrepis.reset();
-      if (!n.vaultSoubor && obsah->zivyPrepis) n.zivyPrepis = cesta + "/prepis-zivy.md";
-      if (obsah->audio == "smichano.m4a" && sousede_.stavSchuzky)
+    if (obsahZnamy && metaZnama && z.zaznam) {
+      Nahravka& n = v.emplace_back(*z.zaznam);
+      n.vaultSoubor = prepisy.najdi(z.prepis);
+      if (!n.vaultSoubor) n.zivyPrepis = z.zivyPrepis;
+      if (z.audio == "smichano.m4a" && sousede_.stavSchuzky)
         n.cisteni = sousede_.stavSchuzky(n.id, meta, proPravidlo(n.datum));
-      v.push_back(std::move(n));
       continue;
     }
+    z.zaznam.reset();
+    const std::string cesta = cestaSchuzek + "/" + std::string(jmeno);
     Nahravka n;
     n.id = cesta;
     n.druh = Nahravka::Druh::schuzka;
@@ -432,15 +616,14 @@ std::vector<Nahravka> KnihovnaData::skenuj(const Cesta& koren) const {
       if (const auto it = meta->find("created_at"); it != meta->end() && it->is_string())
         if (auto t = casZIso(it->get_ref<const std::string&>())) datum = naSekundy(*t);
     }
-    if (!datum) datum = datumZNazvu(jmeno);
+    if (!datum) datum = datumZNazvu(std::string(jmeno));
     n.datum = datum.value_or(Nahravka::kDalekaMinulost);
     if (!meta && (!datum || naSekundy(tedCas) - *datum > kBezMetadat)) continue;
 
-    const std::optional<std::string>& audio = obsah->audio;
+    const std::optional<std::string>& audio = z.audio;
     if (audio) n.audio = QUrl::fromLocalFile(QString::fromStdString(cesta + "/" + *audio));
-    n.vaultSoubor = prepisZTextu(obsah->hovory);
     if (meta) n.delka = celeCislo(*meta, "duration_seconds");
-    n.bezReci = obsah->bezReci;
+    n.bezReci = z.bezReci;
     if (meta) {
       const auto s = meta->find("soukroma");
       n.soukroma = s != meta->end() && s->is_boolean() && s->get<bool>() && !jeText(*meta, "server", "odeslano");
@@ -448,101 +631,141 @@ std::vector<Nahravka> KnihovnaData::skenuj(const Cesta& koren) const {
     n.rozpracovana = !meta;
     n.uklizeno = !audio && meta && meta->contains("zvuk_uklizen");
     if (meta) n.uklizenoPoDnech = celeCislo(*meta, "zvuk_uklizen_po_dnech");
-    if (!n.vaultSoubor && obsah->zivyPrepis) n.zivyPrepis = cesta + "/prepis-zivy.md";
+    // With metadata nothing above depends on the clock: the record serves the next scan while both stay.
+    if (meta) z.zaznam = n;
+    n.vaultSoubor = prepisy.najdi(z.prepis);
+    if (!n.vaultSoubor) n.zivyPrepis = z.zivyPrepis;
     if (audio == "smichano.m4a" && sousede_.stavSchuzky)
       n.cisteni = sousede_.stavSchuzky(n.id, meta, proPravidlo(n.datum));
-    // With metadata nothing above depends on the clock: the record serves the next scan while both stay.
-    if (meta && metaPolozka) metaPolozka->zaznam = n;
     v.push_back(std::move(n));
-  }
-  for (auto it = pouziteSlozky.begin(); it != pouziteSlozky.end();)
-    it = it->first.ends_with('/') ? pouziteSlozky.erase(it) : std::next(it);
-  for (auto it = pouzitaMeta.begin(); it != pouzitaMeta.end();)
-    it = it->first.ends_with('/') ? pouzitaMeta.erase(it) : std::next(it);
-  {
-    std::lock_guard zamek(pametZamek_);
-    slozky_[koren] = std::move(pouziteSlozky);
-    metadata_[koren] = std::move(pouzitaMeta);
   }
 
-  const Slozka videa(koren / "videa");
-  const std::string cestaVidei = (koren / "videa").string() + "/";
-  const auto vypisVidei = videa.vypis();
-  const auto jmenaVidei = jmenaVypisu(vypisVidei);
-  const auto ma = [&jmenaVidei](const std::string& jmeno) { return jmenaVidei.count(jmeno) > 0; };
-  // The durations the last scan of this root learnt, taken out for this scan (a scan of the same root running
-  // meanwhile on another thread finds none and reads the movies itself).
-  std::unordered_map<std::string, Delka> zname = vezmiDelky(koren), pouzite;
+  const std::string cestaVidei = (koren / "videa").string();
+  const Slozka videa(zastaveno ? "" : cestaVidei.c_str());
+  const Vypis vypisVidei = videa.vypis();
   std::string bocniJmeno;
-  for (const auto& [jmeno, jeSlozka] : vypisVidei) {
-    if (!jmeno.ends_with(".mov") || jmeno.starts_with('.') || jmeno.find(".cast") != std::string::npos) continue;
-    const std::string film = cestaVidei + jmeno;
-    const auto bocni = [&](const char* pripona) -> const std::string& {
-      bocniJmeno.assign(jmeno).append(".").append(pripona);
-      return bocniJmeno;
-    };
-    struct stat st {};
-    const bool maAtributy = videa.atributy(jmeno, st);
-    Nahravka n;
-    n.id = film;
-    n.druh = Nahravka::Druh::video;
-    n.datum = datumZNazvu(jmeno.substr(0, jmeno.size() - 4)).value_or(Nahravka::kDalekaMinulost);
-    if (maAtributy) n.delka = delkaFilmu(n.id, st, zname, pouzite);
-    if (ma(bocni("hovory"))) n.vaultSoubor = prepisZeSouboru(videa, bocni("hovory"));
-    if (!ma(bocni("hotovo")) && maAtributy) {
-      const auto zmena = Hodiny::time_point{std::chrono::duration_cast<Hodiny::duration>(
-          std::chrono::seconds{st.st_mtim.tv_sec} + std::chrono::nanoseconds{st.st_mtim.tv_nsec})};
-      n.rozpracovana = tedCas - zmena < kPsaniFilmu;
+  const auto bocni = [&bocniJmeno](std::string_view film, const char* pripona) {
+    bocniJmeno.assign(film).append(pripona);
+    return bocniJmeno.c_str();
+  };
+  for (std::size_t i = 0; i < vypisVidei.size(); ++i) {
+    if (stop.stop_requested()) {
+      zastaveno = true;
+      break;
     }
-    n.audio = QUrl::fromLocalFile(QString::fromStdString(film));
-    n.bezReci = ma(bocni("bez-reci"));
-    struct stat zvuk {};
-    if (maAtributy && ma(bocni("zvuk.m4a")) && videa.atributy(bocni("zvuk.m4a"), zvuk) &&
-        zvukVideaAktualni(zvuk.st_mtim, st.st_mtim))
-      n.zvuk = film + ".zvuk.m4a";
-    if (!n.vaultSoubor && ma(bocni("prepis-zivy.md"))) n.zivyPrepis = film + ".prepis-zivy.md";
+    const std::string_view jmeno = vypisVidei.jmeno(i);
+    if (!jmeno.ends_with(".mov") || jmeno.starts_with('.') || jmeno.find(".cast") != std::string_view::npos) continue;
+    // Its side files: in the sorted listing every name that starts with the movie's follows it.
+    bool hotovo = false, hovory = false, bezReci = false, zvuk = false, zivy = false;
+    for (std::size_t j = i + 1; j < vypisVidei.size() && vypisVidei.jmeno(j).starts_with(jmeno); ++j) {
+      const std::string_view pripona = vypisVidei.jmeno(j).substr(jmeno.size());
+      hotovo |= pripona == ".hotovo";
+      hovory |= pripona == ".hovory";
+      bezReci |= pripona == ".bez-reci";
+      zvuk |= pripona == ".zvuk.m4a";
+      zivy |= pripona == ".prepis-zivy.md";
+    }
+    Pamet::Video& z = polozka(pamet->videa, jmeno);
+    z.sken = sken;
+    if (!z.zaklad) {
+      const std::string film = cestaVidei + "/" + std::string(jmeno);
+      Nahravka zaklad;
+      zaklad.id = film;
+      zaklad.druh = Nahravka::Druh::video;
+      zaklad.datum = datumZNazvu(std::string(jmeno.substr(0, jmeno.size() - 4))).value_or(Nahravka::kDalekaMinulost);
+      zaklad.audio = QUrl::fromLocalFile(QString::fromStdString(film));
+      z.zaklad = std::move(zaklad);
+    }
+    struct stat st {};
+    const bool maAtributy = videa.atributy(vypisVidei.cJmeno(i), st);
+    Nahravka& n = v.emplace_back(*z.zaklad);
+    if (maAtributy) {
+      const std::int64_t zmena = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+      const auto velikost = static_cast<std::uintmax_t>(st.st_size);
+      if (!z.delka || z.delka->velikost != velikost || z.delka->zmena_ns != zmena) {
+        // New or changed: ask the media layer (opens the file).
+        const std::optional<double> s =
+            sousede_.delkaFilmu ? sousede_.delkaFilmu(n.id) : media::delkaSouboru(n.id);
+        Pamet::Delka nova{velikost, zmena, std::nullopt};
+        if (s && std::isfinite(*s) && std::fabs(*s) < 9.2e18) nova.sekund = static_cast<std::int64_t>(std::trunc(*s));
+        z.delka = nova;
+        delkyJinak = true;
+      }
+      n.delka = z.delka->sekund;
+    } else if (z.delka) {
+      z.delka.reset();
+      delkyJinak = true;
+    }
+    // What the transcript pointer names is read again only when the file is another or changed.
+    if (struct stat sh {}; hovory && videa.atributy(bocni(jmeno, ".hovory"), sh) && S_ISREG(sh.st_mode)) {
+      if (!z.hovoryPlatne || !z.hovoryOtisk.stejny(sh)) {
+        z.hovoryOtisk = Otisk::z(sh);
+        z.prepis = odkazNaPrepis(videa.text(bocniJmeno.c_str()));
+        z.hovoryPlatne = overeny(sh.st_mtim);
+      }
+      n.vaultSoubor = prepisy.najdi(z.prepis);
+    } else {
+      z.hovoryPlatne = false;
+      z.prepis.reset();
+    }
+    if (!hotovo && maAtributy) n.rozpracovana = tedCas - casSouboru(st.st_mtim) < kPsaniFilmu;
+    n.bezReci = bezReci;
+    struct stat zs {};
+    if (maAtributy && zvuk && videa.atributy(bocni(jmeno, ".zvuk.m4a"), zs) && zvukVideaAktualni(zs.st_mtim, st.st_mtim))
+      n.zvuk = z.zvuk ? *z.zvuk : *(z.zvuk = n.id.native() + ".zvuk.m4a");
+    if (!n.vaultSoubor && zivy)
+      n.zivyPrepis = z.zivyPrepis ? *z.zivyPrepis : *(z.zivyPrepis = n.id.native() + ".prepis-zivy.md");
     if (!n.rozpracovana && sousede_.stavVidea) n.cisteni = sousede_.stavVidea(n.id);
-    v.push_back(std::move(n));
-  }
-  // Kept on disk when anything changed (a movie came, changed or went).
-  bool jinak = pouzite.size() != zname.size();
-  for (auto i = pouzite.begin(); !jinak && i != pouzite.end(); ++i) {
-    const auto z = zname.find(i->first);
-    jinak = z == zname.end() || z->second.velikost != i->second.velikost || z->second.zmena_ns != i->second.zmena_ns;
-  }
-  if (jinak) ulozDelky(koren, pouzite);
-  {
-    std::lock_guard zamek(pametZamek_);
-    delky_[koren] = std::move(pouzite);
   }
 
   // Videos whose movie is gone but whose share link remains.
-  for (const auto& [jmeno, jeSlozka] : vypisVidei) {
+  for (std::size_t i = 0; !zastaveno && i < vypisVidei.size(); ++i) {
+    const std::string_view jmeno = vypisVidei.jmeno(i);
     if (!jmeno.ends_with(".mov.odkaz")) continue;
-    const std::string nazevFilmu = jmeno.substr(0, jmeno.size() - 6);
-    if (ma(nazevFilmu)) continue;
-    const auto obsah = videa.text(jmeno);
+    const std::string_view nazevFilmu = jmeno.substr(0, jmeno.size() - 6);
+    if (vypisVidei.ma(nazevFilmu)) continue;
+    const auto obsah = videa.text(vypisVidei.cJmeno(i));
     if (!obsah) continue;
     const std::string adresa = orizni(*obsah);
     if (adresa.empty()) continue;
-    const auto bocni = [&](const char* pripona) -> const std::string& {
-      bocniJmeno.assign(nazevFilmu).append(".").append(pripona);
-      return bocniJmeno;
-    };
-    const std::string film = cestaVidei + nazevFilmu;
+    const std::string film = cestaVidei + "/" + std::string(nazevFilmu);
     Nahravka n;
     n.id = film;
     n.druh = Nahravka::Druh::video;
-    n.datum = datumZNazvu(nazevFilmu.substr(0, nazevFilmu.size() - 4)).value_or(Nahravka::kDalekaMinulost);
+    n.datum = datumZNazvu(std::string(nazevFilmu.substr(0, nazevFilmu.size() - 4))).value_or(Nahravka::kDalekaMinulost);
     n.audio = adresaFilmu(adresa);
-    if (ma(bocni("hovory"))) n.vaultSoubor = prepisZeSouboru(videa, bocni("hovory"));
-    n.bezReci = ma(bocni("bez-reci"));
+    if (vypisVidei.ma(bocni(nazevFilmu, ".hovory"))) n.vaultSoubor = prepisy.najdi(odkazNaPrepis(videa.text(bocniJmeno.c_str())));
+    n.bezReci = vypisVidei.ma(bocni(nazevFilmu, ".bez-reci"));
     n.uklizeno = true;
     v.push_back(std::move(n));
   }
 
-  std::stable_sort(v.begin(), v.end(), [](const Nahravka& a, const Nahravka& b) { return a.datum > b.datum; });
-  return v;
+  if (zastaveno) {
+    // What was learnt holds; what was not seen stays for the next scan to check.
+    vratPamet(koren, std::move(pamet));
+    return {};
+  }
+  // Nothing of a removed recording stays.
+  std::erase_if(pamet->schuzky, [sken](const auto& p) { return p.second.sken != sken; });
+  std::erase_if(pamet->videa, [sken, &delkyJinak](const auto& p) {
+    if (p.second.sken == sken) return false;
+    delkyJinak |= p.second.delka.has_value();
+    return true;
+  });
+  if (delkyJinak) ulozDelky(koren, *pamet);
+  vratPamet(koren, std::move(pamet));
+
+  // Newest first; the same date keeps the order found (meetings, then videos, then links).
+  std::vector<std::pair<Datum, std::uint32_t>> poradi;
+  poradi.reserve(v.size());
+  for (std::size_t i = 0; i < v.size(); ++i) poradi.emplace_back(v[i].datum, static_cast<std::uint32_t>(i));
+  std::sort(poradi.begin(), poradi.end(), [](const auto& a, const auto& b) {
+    return a.first != b.first ? a.first > b.first : a.second < b.second;
+  });
+  std::vector<Nahravka> serazene;
+  serazene.reserve(v.size());
+  for (const auto& [datum, i] : poradi) serazene.push_back(std::move(v[i]));
+  return serazene;
 }
 
 }  // namespace tyrka

@@ -5,13 +5,15 @@
 // is empty, a damaged file absent). Between scans it remembers only what cannot have changed: a movie's duration
 // while the movie keeps its size and modification time (a rescan opens no unchanged movie), and which files a
 // meeting folder holds while the folder keeps its modification time (not trusted within 2 s of a change), and
-// what a meeting's "metadata.json" says while that file keeps its identity, size and times (likewise). Only the
+// what a meeting's "metadata.json" says while that file keeps its identity, size and times (likewise), and what a
+// video's transcript pointer says while that file keeps its identity, size and times (likewise). Only the
 // top-level members of "metadata.json" are kept (a nested object or array is kept empty): the list and the
 // cleaning state read nothing deeper. With `souborDelek` the durations are kept across starts too.
 //
 //   KnihovnaData data({.stavSchuzky = …, .stavVidea = …});   // the application fills the neighbours
 //   data.nacti();                                            // main thread; then data.nahravky()
 //   data.nactiNaPozadi();                                    // main thread; zmeneno() once published
+//   konec.pridej(data);                                      // its thread stops with the program's work
 
 #include <atomic>
 #include <chrono>
@@ -25,10 +27,8 @@
 #include <optional>
 #include <stop_token>
 #include <thread>
-#include <unordered_map>
+#include <string>
 #include <vector>
-
-#include <sys/stat.h>
 
 #include <QObject>
 #include <nlohmann/json.hpp>
@@ -36,10 +36,11 @@
 #include "base/StavCisteni.h"
 #include "library/Nahravka.h"
 #include "platform/sys/Sbernice.h"
+#include "platform/sys/Zivotnost.h"
 
 namespace tyrka {
 
-class KnihovnaData final : public QObject {
+class KnihovnaData final : public QObject, public sys::VlastnikVlaken {
   Q_OBJECT
 
  public:
@@ -85,12 +86,24 @@ class KnihovnaData final : public QObject {
 
   // As nacti() for `slozka()`, but the disk is read on this holder's own thread: the sign-in flag is published
   // at once, the list when the scan ends (then zmeneno()), unless a later nacti() or nactiNaPozadi() came
-  // meanwhile (its own result wins). Requests made while one scan runs are served by one further scan.
+  // meanwhile (its own result wins). Requests made while one scan runs are served by one further scan. False
+  // when refused (the program's work is stopping).
   // Main thread.
-  void nactiNaPozadi();
+  bool nactiNaPozadi();
 
-  // The scan itself, publishing nothing: the recordings under `koren`, newest first. Any thread; blocks.
-  std::vector<Nahravka> skenuj(const Cesta& koren) const;
+  // The scan itself, publishing nothing: the recordings under `koren`, newest first. Any thread; blocks. With a
+  // stop requested it ends between two recordings and returns nothing (what it learnt stays valid).
+  std::vector<Nahravka> skenuj(const Cesta& koren, std::stop_token stop = {}) const;
+
+  // ---- the scan thread's lifecycle (sys::VlastnikVlaken) ----
+  // After zastavPrijem() nactiNaPozadi() is refused and a request not yet taken is dropped; pozadejZastaveni()
+  // ends a running scan between two recordings (nothing is published); pockej() joins the thread. The scan's stop
+  // token is its thread's current one (sys::aktualniZastaveni()), so a neighbour that blocks (a movie on a slow
+  // disk, a helper process) can end early too. Any thread but the scan thread.
+  std::string nazevVlastnika() const override { return "sken knihovny"; }
+  void zastavPrijem() override;
+  void pozadejZastaveni() override;
+  bool pockej(Hodiny::time_point termin) override;
 
   // ---- the published state; main thread ----
   const std::vector<Nahravka>& nahravky() const { return nahravky_; }
@@ -112,19 +125,15 @@ class KnihovnaData final : public QObject {
   void vybratZmeneno();
 
  private:
-  struct Delka {
-    std::uintmax_t velikost = 0;
-    std::int64_t zmena_ns = 0;
-    std::optional<std::int64_t> sekund;
-  };
-  std::optional<std::int64_t> delkaFilmu(const Cesta& film, const struct stat& st,
-                                         const std::unordered_map<std::string, Delka>& zname,
-                                         std::unordered_map<std::string, Delka>& pouzite) const;
+  // What the scans of one root learnt for the next one (defined with the scan).
+  struct Pamet;
   std::chrono::system_clock::time_point ted() const;
   void nastavPrihlaseno(bool jina);
-  // The durations known for `koren`: the last scan's, else (once per root) those kept on disk. Under the lock.
-  std::unordered_map<std::string, Delka> vezmiDelky(const Cesta& koren) const;
-  void ulozDelky(const Cesta& koren, const std::unordered_map<std::string, Delka>& delky) const;
+  // The memory of `koren`, taken out for one scan (a scan of the same root running meanwhile on another thread
+  // finds none and reads everything itself), and put back. The first time for a root, the durations kept on disk.
+  std::unique_ptr<Pamet> vezmiPamet(const Cesta& koren) const;
+  void vratPamet(const Cesta& koren, std::unique_ptr<Pamet> pamet) const;
+  void ulozDelky(const Cesta& koren, const Pamet& pamet) const;
   void pracujNaPozadi(std::stop_token stop);
 
   Sousede sousede_;
@@ -135,45 +144,23 @@ class KnihovnaData final : public QObject {
   bool nahledOdhlaseno_ = false;
   sys::Odber prihlaseni_;
 
-  // What a meeting folder held when its modification time was the one noted.
-  struct ObsahSchuzky {
-    ino_t ino = 0;
-    struct timespec zmena {};
-    std::optional<std::string> audio;   // "smichano.m4a", "mic.m4a" or "system.m4a"
-    bool bezReci = false;
-    bool zivyPrepis = false;            // "prepis-zivy.md" is there
-    std::optional<std::string> hovory;  // the text of "hovory-soubor.txt"
-  };
-
-  // Per root, what the last scan learnt: the movies' durations by file name, the meeting folders' files by
-  // folder name. Under the lock (scans may run on any thread); each scan takes its root's out and puts back what
-  // it saw, so nothing of a removed recording stays.
   mutable std::mutex pametZamek_;
-  mutable std::map<Cesta, std::unordered_map<std::string, Delka>> delky_;
-  mutable std::map<Cesta, std::unordered_map<std::string, ObsahSchuzky>> slozky_;
-  // Roots whose durations were looked for on disk already.
-  mutable std::map<Cesta, bool> delkyZDisku_;
+  mutable std::map<Cesta, std::unique_ptr<Pamet>> pamet_;  // under pametZamek_
+  mutable std::map<Cesta, bool> delkyZDisku_;               // roots whose kept durations were read; likewise
 
-  // What a meeting's "metadata.json" held (its top level) while the file was the one noted.
-  struct Metadata {
-    ino_t ino = 0;
-    off_t velikost = 0;
-    struct timespec zmena {};
-    struct timespec zmenaUzlu {};
-    std::optional<nlohmann::json> meta;
-    // The record built from it and the folder's files, while both stayed as they were.
-    std::optional<Nahravka> zaznam{};
-  };
-  mutable std::map<Cesta, std::unordered_map<std::string, Metadata>> metadata_;
-
-  // The background scan: one thread, started with the first request and joined by the destructor. `generace_`
-  // counts requests on the main thread; a result is published only when no later request came.
+  // The background scan: one thread, started with the first request. `generace_` counts requests on the main
+  // thread; a result is published only when no later request came.
   std::mutex pozadiZamek_;
   std::condition_variable_any pozadiPodminka_;
+  std::condition_variable_any konecPodminka_;
   std::optional<std::pair<Cesta, std::uint64_t>> pozadiZadano_;  // under pozadiZamek_
+  bool prijima_ = true;                                          // likewise
+  bool dobehlo_ = false;                                         // the thread ended; likewise
+  std::stop_source zastaveni_;
   std::atomic<std::uint64_t> generace_{0};
   std::shared_ptr<bool> zije_ = std::make_shared<bool>(true);
-  std::jthread pozadi_;  // last: stopped and joined first
+  std::mutex vlaknoZamek_;  // the thread object: started and joined under it
+  std::jthread pozadi_;     // last: stopped and joined first
 };
 
 }  // namespace tyrka

@@ -32,7 +32,8 @@ namespace tyrka {
 class KnihovnaOkna {
  public:
   virtual ~KnihovnaOkna() = default;
-  // Scans the recordings root again.
+  // Scans the recordings root again, off the main thread: the list shown stays the last known one until the scan
+  // publishes its own (the window appears at once).
   virtual void nacti() = 0;
   // Signed in (as the last scan found).
   virtual bool prihlaseno() const = 0;
@@ -48,7 +49,7 @@ class KnihovnaOknaZ final : public KnihovnaOkna {
  public:
   explicit KnihovnaOknaZ(std::unique_ptr<Data> d) : d_(std::move(d)) {}
   Data& data() { return *d_; }
-  void nacti() override { d_->nacti(); }
+  void nacti() override { d_->nactiNaPozadi(); }
   bool prihlaseno() const override { return d_->prihlaseno(); }
   void nastavVybrat(const std::filesystem::path& nahravka) override { d_->nastavVybrat(nahravka); }
 

@@ -10,10 +10,13 @@
 
 #include "FalesneCasovace.h"
 #include "app/KridloAktualizace.h"
+#include "app/KridloKnihovny.h"
 #include "app/KridloNahravani.h"
 #include "app/KrokySpusteni.h"
 #include "app/RizeniNahravani.h"
 #include "app/ZastaveniPrace.h"
+#include "cleaning/CisteniFronta.h"
+#include "library/KnihovnaData.h"
 #include "platform/sys/Log.h"
 #include "platform/sys/Vlakna.h"
 #include "recorder/Nahravac.h"
@@ -382,6 +385,33 @@ TEST(KridloNahravaniTest, KridloBezNahravkyOdmitneStartPriKonciAJehoVlastniciSko
     EXPECT_EQ(smycka, 0);
     EXPECT_FALSE(proces);
   }
+}
+
+// ---- the library wing --------------------------------------------------------------------------------------
+
+TEST(KridloKnihovnyTest, SkenKnihovnyKonciSPraciProgramu) {
+  ZachytLoguKridel log;
+  test::DocasnyDomov domov;
+  sys::Vlakna ulohy{"test kridla"};
+  CisteniFronta cisteni;
+  KridloKnihovny k({
+      .ulohy = &ulohy,
+      .zobrazeni = [] { return static_cast<Zobrazeni*>(nullptr); },
+      .cisteni = &cisteni,
+  });
+  std::optional<int> smycka, proces;
+  ZastaveniPrace konec({
+      .lhuta = 30000ms,
+      .ukonciSmycku = [&](int stav) { smycka = stav; },
+      .ukonciProces = [&](int stav) { proces = stav; },
+  });
+  k.pridejVlastniky(konec);
+  KnihovnaData& data = k.hlavniStav().knihovnaJako<KnihovnaData>();
+  ASSERT_TRUE(data.nactiNaPozadi()) << "the scan thread runs";
+  konec.ukonci(0);
+  EXPECT_EQ(smycka, 0) << "every owner ended";
+  EXPECT_FALSE(proces);
+  EXPECT_FALSE(data.nactiNaPozadi()) << "the shutdown reached the library's scan: no scan starts after it";
 }
 
 // ---- the update wing ----------------------------------------------------------------------------------------

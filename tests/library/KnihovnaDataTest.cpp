@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/types.h>
 #include <sys/stat.h>
 
 #include <atomic>
@@ -15,12 +16,15 @@
 #include <ctime>
 #include <fstream>
 #include <map>
+#include <mutex>
 
 #include "base/Cas.h"
 #include "library/KnihovnaData.h"
 #include "platform/sys/Sbernice.h"
 #include "support/Cekani.h"
 #include "support/DocasnyDomov.h"
+#include "support/ZkouskaVlastnika.h"
+#include "platform/sys/Vlakna.h"
 
 namespace tyrka {
 namespace {
@@ -597,5 +601,183 @@ TEST_F(Sken, NezmenenaSchuzkaZnovuCteJenPrepisAStavCisteni) {
   EXPECT_EQ(v[0].zivyPrepis, schuzka(jmeno) / "prepis-zivy.md");
 }
 
+// A rescan with everything remembered gives what a new holder's first scan gives, case by case: a folder left as
+// it was, a "metadata.json" rewritten in place (same size, its time set back), a folder that came, one that went,
+// a movie whose length is remembered, a folder with a file that cannot be read, a transcript pointer rewritten in
+// place, a video's levelled sound made newer than its movie.
+TEST_F(Sken, PreskenSPametiDavaTotezCoPrvniSken) {
+  const auto davno = Hodiny::now() - 1h;
+  const auto pripravStarou = [&](const std::string& jmeno, const nlohmann::json& m) {
+    meta(jmeno, m);
+    zapis(schuzka(jmeno) / "smichano.m4a");
+    nastavCas(schuzka(jmeno) / "metadata.json", davno);
+    nastavCas(schuzka(jmeno), davno);
+  };
+  const fs::path md = domov / "vault" / "video.md";
+  zapis(md, "# Video\n");
+  const auto nachystej = [&] {
+    pripravStarou("2025-03-14_08-00-00", {{"status", "completed"}, {"duration_seconds", 42}});
+    zapis(schuzka("2025-03-14_09-00-00") / "hovory-soubor.txt", md.string());
+    pripravStarou("2025-03-14_09-00-00", {{"status", "completed"}, {"duration_seconds", 10}});
+    pripravStarou("2025-03-14_10-00-00", {{"status", "completed"}, {"soukroma", true}});
+    pripravStarou("2025-03-14_11-00-00", {{"status", "completed"}, {"duration_seconds", 7}});
+    zapis(film("2025-03-14_10-05-00.mov"), "a");
+    zapis(film("2025-03-14_10-05-00.mov.hotovo"));
+    zapis(film("2025-03-14_10-05-00.mov.hovory"), md.string());
+    nastavCas(film("2025-03-14_10-05-00.mov.hovory"), davno);
+    zapis(film("2025-03-14_10-05-00.mov.zvuk.m4a"));
+    nastavCas(film("2025-03-14_10-05-00.mov.zvuk.m4a"), davno - 1h);
+    nastavCas(film("2025-03-14_10-05-00.mov"), davno);
+  };
+  struct Pripad {
+    const char* popis;
+    std::function<void()> zmen;
+  };
+  const std::vector<Pripad> pripady = {
+      {"nothing changed", [] {}},
+      {"metadata rewritten in place, same size, time set back",
+       [&] {
+         const fs::path m = schuzka("2025-03-14_08-00-00") / "metadata.json";
+         std::ofstream(m, std::ios::binary | std::ios::in | std::ios::out)
+             << nlohmann::json{{"status", "completed"}, {"duration_seconds", 43}}.dump();
+         nastavCas(m, davno);
+         nastavCas(schuzka("2025-03-14_08-00-00"), davno);
+       }},
+      {"a new meeting folder", [&] { meta("2025-03-14_12-00-00", {{"status", "completed"}}); }},
+      {"a meeting folder removed", [&] { fs::remove_all(schuzka("2025-03-14_09-00-00")); }},
+      {"a movie's length remembered, the movie unchanged", [] {}},
+      {"a movie replaced by another of the same name", [&] {
+         fs::remove(film("2025-03-14_10-05-00.mov"));
+         zapis(film("2025-03-14_10-05-00.mov"), "bbbb");
+         nastavCas(film("2025-03-14_10-05-00.mov"), davno);
+       }},
+      {"an unreadable metadata file", [&] {
+         ::chmod((schuzka("2025-03-14_10-00-00") / "metadata.json").c_str(), 0);
+       }},
+      {"an unreadable meeting folder", [&] { ::chmod(schuzka("2025-03-14_11-00-00").c_str(), 0); }},
+      {"an unreadable transcript pointer", [&] {
+         ::chmod((schuzka("2025-03-14_09-00-00") / "hovory-soubor.txt").c_str(), 0);
+       }},
+      {"a transcript pointer that is no file", [&] {
+         const fs::path h = schuzka("2025-03-14_09-00-00") / "hovory-soubor.txt";
+         fs::remove(h);
+         ASSERT_EQ(::mkfifo(h.c_str(), 0644), 0);
+       }},
+      {"the transcript pointer rewritten in place", [&] {
+         std::ofstream(film("2025-03-14_10-05-00.mov.hovory"), std::ios::binary) << "/nikde/jinde.md";
+         nastavCas(film("2025-03-14_10-05-00.mov.hovory"), davno);
+       }},
+      {"the transcript it names removed", [&] { fs::remove(md); }},
+      {"the levelled sound made newer than the movie", [&] {
+         nastavCas(film("2025-03-14_10-05-00.mov.zvuk.m4a"), davno + 1s);
+       }},
+  };
+  for (const Pripad& p : pripady) {
+    SCOPED_TRACE(p.popis);
+    fs::remove_all(koren);
+    zapis(md, "# Video\n");
+    nachystej();
+    KnihovnaData d(sousede);
+    d.skenuj(koren);  // learns everything
+    d.skenuj(koren);
+    p.zmen();
+    const auto presken = d.skenuj(koren);
+    const auto prvni = KnihovnaData(sousede).skenuj(koren);
+    EXPECT_EQ(presken, prvni);
+    // The rescan after that keeps it.
+    EXPECT_EQ(d.skenuj(koren), prvni);
+    // Readable again (a change of permissions moves no modification time): the rescan sees it.
+    ::chmod((schuzka("2025-03-14_10-00-00") / "metadata.json").c_str(), 0644);
+    ::chmod(schuzka("2025-03-14_11-00-00").c_str(), 0755);
+    ::chmod((schuzka("2025-03-14_09-00-00") / "hovory-soubor.txt").c_str(), 0644);
+    EXPECT_EQ(d.skenuj(koren), KnihovnaData(sousede).skenuj(koren)) << "after the files became readable again";
+  }
+  EXPECT_EQ(otevreno["2025-03-14_10-05-00.mov"], 3 * static_cast<int>(pripady.size()) + 1)
+      << "each case: the holder and the two new ones open the movie once; the replaced movie once more";
+}
+
+// ---- the scan thread under the program's stop ----
+
+// The work under test runs inside a meeting's cleaning-state neighbour, on the scan thread; the scan's stop
+// token is that thread's current one.
+class ZkousenySken final : public test::ZkousenyVlastnik {
+ public:
+  ZkousenySken() {
+    for (const char* jmeno : {"2025-03-14_08-00-00", "2025-03-14_09-00-00"}) {
+      zapis(koren_ / "schuzky" / jmeno / "metadata.json", R"({"status":"completed"})");
+      zapis(koren_ / "schuzky" / jmeno / "smichano.m4a");
+    }
+    KnihovnaData::Sousede s;
+    s.sbernice = &sbernice_;
+    s.stavSchuzky = [this](const fs::path&, const std::optional<nlohmann::json>&, Hodiny::time_point) {
+      std::function<void(const test::Zastaveno&)> prace;
+      {
+        std::lock_guard l(m_);
+        prace = std::exchange(prace_, nullptr);
+      }
+      const auto stop = sys::aktualniZastaveni();
+      if (prace) prace([stop] { return stop.stop_requested(); });
+      return std::optional<StavCisteni>();
+    };
+    data_ = std::make_unique<KnihovnaData>(std::move(s));
+    data_->nastavSlozku(koren_);
+  }
+  sys::VlastnikVlaken& vlastnik() override { return *data_; }
+  bool pridej(std::function<void(const test::Zastaveno&)> prace) override {
+    {
+      std::lock_guard l(m_);
+      prace_ = std::move(prace);
+    }
+    return data_->nactiNaPozadi();
+  }
+
+ private:
+  test::DocasnyDomov domov_;
+  fs::path koren_ = domov_ / "koren";
+  sys::Sbernice sbernice_;
+  std::mutex m_;
+  std::function<void(const test::Zastaveno&)> prace_;
+  std::unique_ptr<KnihovnaData> data_;
+};
+
+const std::vector<test::PripadVlastnika> kVlastnici = {
+    {"KnihovnaData", [] { return std::make_unique<ZkousenySken>(); }},
+};
+
+TEST_F(Sken, ZastavenySkenKonciMeziSchuzkamiANicNezverejni) {
+  for (const char* jmeno : {"2025-03-14_08-00-00", "2025-03-14_09-00-00", "2025-03-14_10-00-00"}) {
+    meta(jmeno, {{"status", "completed"}});
+    zapis(schuzka(jmeno) / "smichano.m4a");
+  }
+  std::atomic<int> dotazu{0};
+  // The first meeting's neighbour waits (at most 30 s) until the scan is asked to stop.
+  sousede.stavSchuzky = [&dotazu](const fs::path&, const std::optional<nlohmann::json>&, Hodiny::time_point) {
+    if (++dotazu > 1) return std::optional<StavCisteni>();
+    const auto stop = sys::aktualniZastaveni();
+    const auto konec = std::chrono::steady_clock::now() + 30s;
+    while (!stop.stop_requested() && std::chrono::steady_clock::now() < konec) std::this_thread::sleep_for(5ms);
+    return std::optional<StavCisteni>();
+  };
+  KnihovnaData d(sousede);
+  d.nastavSlozku(koren);
+  int zmen = 0;
+  QObject::connect(&d, &KnihovnaData::zmeneno, [&zmen] { ++zmen; });
+  ASSERT_TRUE(d.nactiNaPozadi());
+  ASSERT_TRUE(test::pockejNa([&] { return dotazu.load() > 0; }));
+  d.zastavPrijem();
+  EXPECT_FALSE(d.nactiNaPozadi()) << "no request after the stop of taking work";
+  d.pozadejZastaveni();
+  ASSERT_TRUE(d.pockej(sys::VlastnikVlaken::Hodiny::now() + 30s));
+  EXPECT_EQ(dotazu.load(), 1) << "the scan went on past the folder it was in";
+  ASSERT_TRUE(test::dobehniHlavniVlakno());
+  EXPECT_EQ(zmen, 0) << "a stopped scan published";
+  EXPECT_TRUE(d.nahravky().empty());
+  // What the stopped scan learnt is sound: the next scan on the caller's thread lists all three.
+  EXPECT_EQ(d.skenuj(koren), KnihovnaData(sousede).skenuj(koren));
+  EXPECT_EQ(d.skenuj(koren).size(), 3u);
+}
+
 }  // namespace
 }  // namespace tyrka
+
+TYRKA_ZKOUSKA_VLASTNIKU(VlastnikSkenu, tyrka::kVlastnici);

@@ -3,7 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <fstream>
+#include <memory>
+#include <mutex>
+#include <thread>
 #include <map>
 #include <string>
 #include <vector>
@@ -11,6 +16,7 @@
 #include "base/Nastaveni.h"
 #include "library/KnihovnaData.h"
 #include "main-window/HlavniStav.h"
+#include "support/Cekani.h"
 #include "support/NastaveniTestPomoc.h"
 
 namespace tyrka {
@@ -216,16 +222,55 @@ TEST_F(Stav, UkazVeVsechVetvich) {
   }
 }
 
-TEST_F(Stav, UkazReloadsTheLibrary) {
-  auto stav = novy();
-  EXPECT_TRUE(stav->knihovnaJako<KnihovnaData>().nahravky().empty());
+TEST_F(Stav, UkazReloadsTheLibraryOffTheMainThread) {
   const fs::path slozka = domov / "Movies/zrm-nahravky/schuzky/2025-03-14_10-00-00";
   fs::create_directories(slozka);
   std::ofstream(slozka / "smichano.m4a") << "";
   std::ofstream(slozka / "metadata.json") << R"({"status": "completed"})";
-  ASSERT_TRUE(stav->ukaz());
-  ASSERT_EQ(stav->knihovnaJako<KnihovnaData>().nahravky().size(), 1u);
-  EXPECT_EQ(stav->knihovnaJako<KnihovnaData>().nahravky()[0].id, slozka);
+  // The scan is held inside the meeting's cleaning-state neighbour (at most 30 s, so a scan on the caller's
+  // thread would show as a failure, not a hang) and notes the thread it runs on.
+  auto drzet = std::make_shared<std::atomic<bool>>(true);
+  auto vlakno = std::make_shared<std::optional<std::thread::id>>();
+  auto vlaknoZamek = std::make_shared<std::mutex>();
+  HlavniStav::Sousede s;
+  s.vytvorKnihovnu = [drzet, vlakno, vlaknoZamek] {
+    KnihovnaData::Sousede k;
+    k.stavSchuzky = [drzet, vlakno, vlaknoZamek](const fs::path&, const std::optional<nlohmann::json>&,
+                                                 std::chrono::system_clock::time_point) {
+      {
+        std::lock_guard z(*vlaknoZamek);
+        *vlakno = std::this_thread::get_id();
+      }
+      const auto konec = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+      while (drzet->load() && std::chrono::steady_clock::now() < konec)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      return std::optional(StavCisteni::vycisteno);
+    };
+    return std::make_unique<KnihovnaOknaZ<KnihovnaData>>(std::make_unique<KnihovnaData>(k));
+  };
+  HlavniStav stav(std::move(s));
+  auto& data = stav.knihovnaJako<KnihovnaData>();
+  int zverejneno = 0;
+  QObject::connect(&data, &KnihovnaData::zmeneno, [&zverejneno] { ++zverejneno; });
+
+  ASSERT_TRUE(stav.ukaz());
+  EXPECT_TRUE(data.prihlaseno()) << "the sign-in flag at once";
+  ASSERT_TRUE(test::pockejNa([&] {
+    std::lock_guard z(*vlaknoZamek);
+    return vlakno->has_value();
+  }));
+  // The window may appear while the scan is held: the list is still the last known one.
+  EXPECT_TRUE(data.nahravky().empty());
+  EXPECT_EQ(zverejneno, 0);
+  {
+    std::lock_guard z(*vlaknoZamek);
+    EXPECT_NE(**vlakno, std::this_thread::get_id()) << "the scan ran on the main thread";
+  }
+  drzet->store(false);
+  ASSERT_TRUE(test::pockejNa([&] { return zverejneno > 0; }));
+  ASSERT_EQ(data.nahravky().size(), 1u);
+  EXPECT_EQ(data.nahravky()[0].id, slozka);
+  EXPECT_EQ(data.nahravky()[0].cisteni, StavCisteni::vycisteno);
 }
 
 // ---- keys ----
