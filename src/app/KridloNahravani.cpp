@@ -67,6 +67,7 @@ class NahravacJadra final : public NahravacRizeni {
   std::optional<Cesta> zastav() override { return n_.zastav(); }
   void pozastav() override { n_.pozastav(); }
   void pokracuj() override { n_.pokracuj(); }
+  std::optional<ZaznamNahravky> aktualni() const override { return n_.aktualni(); }
 
  private:
   Nahravac& n_;
@@ -168,8 +169,8 @@ KridloNahravani::KridloNahravani(Zavislosti zavislosti) : z_(std::move(zavislost
   // The queue asks its gate from its own thread and from a running cleaning: it only reads what the main
   // thread publishes (every 60 ms with the mouse watch, from launch step 20 on).
   if (!zc.smiTed) zc.smiTed = [klid = klid_] { return klid->load(); };
-  zc.poDokonceni = [this, zije = std::weak_ptr<void>(zije_)](const CisteniFronta::Polozka&) {
-    if (zije.lock()) okoli_->poVycisteni();
+  zc.poDokonceni = [this, zije = std::weak_ptr<void>(zije_)](const CisteniFronta::Polozka& polozka) {
+    if (zije.lock()) okoli_->poVycisteni(polozka.nahravka);
   };
   zc.zvukFilmu = zvukFilmu(zvukVidea_.get());
   cisteni_ = std::make_unique<CisteniFronta>(std::move(zc));
@@ -200,8 +201,13 @@ KridloNahravani::KridloNahravani(Zavislosti zavislosti) : z_(std::move(zavislost
     return novyZivyPrepis(zacatek);
   };
   zn.cisteniZive = [this](const fs::path& slozka) { return noveCisteniZive(slozka); };
-  zn.zaradCisteni = sys::zpetNaHlavni<const fs::path&, bool>(
-      zije_, [this](const fs::path& slozka, bool prednost) { rizeni_->cisteniOdNahravace(slozka, prednost); });
+  // The value is taken on the recorder's thread (the folder's side file is read there, never on the main thread).
+  zn.zaradCisteni = [this, naHlavni = sys::zpetNaHlavni<const ZaznamNahravky&, bool>(
+                               zije_, [this](const ZaznamNahravky& nahravka, bool prednost) {
+                                 rizeni_->cisteniOdNahravace(nahravka, prednost);
+                               })](const fs::path& slozka, bool prednost) {
+    naHlavni(zaznamSchuzky(slozka), prednost);
+  };
   zn.slepCasti = [](const std::vector<fs::path>& casti, std::chrono::system_clock::time_point start) {
     return slepCasti(casti, start);
   };
@@ -241,8 +247,8 @@ KridloNahravani::KridloNahravani(Zavislosti zavislosti) : z_(std::move(zavislost
       .odesliMov = [this](const ZaznamNahravky& nahravka) { odesilac_->movHned(nahravka); },
       .dohonOdesilani = [this] { dohonOdesilani(); },
       .zaradCisteni =
-          [this](const Cesta& slozka, bool prednost) {
-            cisteni_->zarad(CisteniFronta::Polozka::schuzka(slozka), prednost);
+          [this](const ZaznamNahravky& nahravka, bool prednost) {
+            cisteni_->zarad(CisteniFronta::Polozka::z(nahravka), prednost);
           },
       .sdilej =
           [this](const Cesta& video, const std::string& nazev, int delka,
@@ -251,6 +257,7 @@ KridloNahravani::KridloNahravani(Zavislosti zavislosti) : z_(std::move(zavislost
             sdileni_->sdilej(video, nazev, delka, std::move(hotovo), std::move(potiz));
           },
       .nahrajCast = [this](const Cesta& cast, const std::string& nazev) { nahrajCast(cast, nazev); },
+      .odesliNahravku = [this](const ZaznamNahravky& nahravka) { odesilac_->dohon(nahravka); },
   });
   rizeni_ = std::make_unique<RizeniNahravani>(*nahravacRizeni_, *okoli_, casovace, panel_);
   panel_.poZmene = [this](const PanelZprav::Stav& s) {
@@ -464,8 +471,11 @@ std::shared_ptr<CisteniZiveNahravky> KridloNahravani::noveCisteniZive(const fs::
   auto cisteni = CisteniZive::vytvor(slozka.filename().string(), std::move(z));
   if (!cisteni) return nullptr;  // logged; the queue cleans the meeting after the call
   cisteni->spust();
+  // The meeting's value as the recorder made it at the start goes with a hand-off to the queue.
   auto schuzky = std::make_shared<CisteniZiveSchuzky>(
-      cisteni, sys::zpetNaHlavni<const fs::path&>(zije_, [this](const fs::path& s) { rizeni_->cisteniOdNahravace(s, true); }));
+      cisteni, sys::zpetNaHlavni<const fs::path&>(zije_, [this, nahravka = zaznamSchuzky(slozka)](const fs::path&) {
+        rizeni_->cisteniOdNahravace(nahravka, true);
+      }));
   std::lock_guard l(dobihajiciZamek_);
   std::erase_if(cisteniZive_, [](const auto& c) { return c->dobehlo(); });
   cisteniZive_.push_back(schuzky);
@@ -542,6 +552,11 @@ void KridloNahravani::ulozPredKoncem(std::chrono::milliseconds lhuta, std::funct
                         zapisDoLogu("ukončení: nahrávka se do " + std::to_string(lhuta.count() / 1000) + " s neuložila");
                         pak();
                       }));
+}
+
+ZaznamNahravky KridloNahravani::zaznamSchuzky(const Cesta& slozka) const {
+  if (const auto n = nahravac_->aktualni(); n && n->cesta == slozka) return *n;
+  return ZaznamNahravky::schuzky(slozka);
 }
 
 void KridloNahravani::naPozadi(std::function<void()> prace, std::function<void(std::exception_ptr)> potom) {
