@@ -238,7 +238,9 @@ KridloNahravani::KridloNahravani(Zavislosti zavislosti) : z_(std::move(zavislost
       .ukazVKnihovne = z_.ukazVKnihovne,
       .spustZive =
           [this](const Cesta& kde, const std::optional<std::string>& id, const std::string& zaklad) {
-            zive_->spust(kde, id, zaklad);
+            // The recording that just started: its organisation goes with every piece.
+            const auto nahravka = nahravac_->aktualni();
+            zive_->spust(kde, id, zaklad, nahravka ? nahravka->org : std::nullopt);
             // Without a login the live upload does not start, and no link is asked for after the stop.
             return zaklad == "/api/video" && zive_->video().has_value();
           },
@@ -575,12 +577,15 @@ void KridloNahravani::naPozadi(std::function<void()> prace, std::function<void(s
 void KridloNahravani::nahrajCast(const Cesta& cast, const std::string& nazev) {
   const auto token = tokenTyrky();
   if (!token) return;
-  z_.ulohy->spust("část videa", [cast, nazev, token = *token](std::stop_token) {
+  // A part of the video that just stopped: it goes up under that recording's organisation.
+  KusyVidea::Zavislosti kusy;
+  if (const auto nahravka = nahravac_->aktualni()) kusy.org = nahravka->org;
+  z_.ulohy->spust("část videa", [cast, nazev, token = *token, kusy](std::stop_token) {
     std::optional<std::int64_t> delka;
     if (const auto s = media::delkaSouboru(cast); s && std::isfinite(*s)) delka = static_cast<std::int64_t>(*s);
     const std::string jmeno = cast.filename().string();
     try {
-      const auto odkaz = KusyVidea::dokonci(cast, nazev, delka, token, {}, {}, {}, shrnutiPripraveno);
+      const auto odkaz = KusyVidea::dokonci(cast, nazev, delka, token, {}, {}, {}, shrnutiPripraveno, kusy);
       if (!KusyVidea::ulozOdkaz(cast, odkaz)) throw Sdileni::Chyba::odpoved();
       zapisDoLogu("video: část " + jmeno + " odeslána");  // the link stays out of the log
     } catch (const std::exception& e) {
