@@ -177,6 +177,7 @@ KridloNahravani::KridloNahravani(Zavislosti zavislosti) : z_(std::move(zavislost
 
   Odesilac::Zavislosti zo;
   zo.naPozadi = Odesilac::naPozadiV(ulohy);
+  zo.vypisSchuzky = z_.vypisSchuzek;
   zo.zvukHnedSelhal = sys::zpetNaHlavni<const std::string&, const std::string&>(
       zije_, [this](const std::string&, const std::string& duvod) {
         oznamZvukNedosel("Zvuk schůzky se na server zatím nedostal (" + duvod + "), zkusím to znovu.", 30);

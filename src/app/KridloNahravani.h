@@ -170,6 +170,9 @@ class KridloNahravani final {
     std::function<void(const std::string&)> uklidHlaska;
     // The core: the program is quitting (no new recording starts).
     std::function<bool()> konci;
+    // Seam of the uploader: how it lists the meeting folders of the recordings root (the catch-up over the
+    // root). Empty: its own listing.
+    std::function<std::vector<Cesta>(const Cesta& koren)> vypisSchuzek;
   };
 
   explicit KridloNahravani(Zavislosti z);

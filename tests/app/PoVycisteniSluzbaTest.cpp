@@ -22,6 +22,7 @@
 #include "cleaning/CisteniFronta.h"
 #include "cleaning/Hlidac.h"
 #include "platform/media/InfoMedia.h"
+#include "platform/sys/Vlakna.h"
 #include "support/Cekani.h"
 #include "support/DomovSeSluzbou.h"
 #include "support/MediaFixtury.h"
@@ -224,6 +225,65 @@ TEST_F(PoVycisteni, ZastavenaSchuzkaDojdeNaSluzbuVycistenaBezVypisuKorene) {
   ASSERT_TRUE(test::pockejNa([&] { return nahravky_.prepis(cizi.filename().string()).has_value() && !o->bezi(); }, 120s));
   EXPECT_GT(vypisu_.load(), 0);
   q->ukonci(10s);
+}
+
+// The recording wing's own wiring: the recorder's request to clean a stopped meeting (as it reaches the control
+// on the main thread) goes through the wing's queue, and the wing hands the cleaned meeting to its uploader,
+// which sends it without listing the root.
+TEST_F(PoVycisteni, KridloPosleVycistenouSchuzkuBezVypisuKorene) {
+  ZaznamNahravky n = schuzka();
+  CisteniFronta::doplnMeta(n.cesta, {{"prepis_lokalni", "Dobrý den."}});
+  sys::Vlakna ulohy{"test kridla"};
+  test::FalesneCasovace hodiny;
+  {
+    CisteniFronta::Zavislosti cisteni;
+    cisteni.smiTed = [] { return true; };
+    cisteni.zapnuto = [] { return true; };
+    cisteni.maNastroj = [] { return true; };
+    cisteni.spi = [](std::chrono::seconds) {};
+    cisteni.koren = [this] { return koren(); };
+    cisteni.naHlavnim = [this](std::function<void()> f) { naHlavnim(std::move(f)); };
+    cisteni.uloha = [this](const CisteniFronta::Polozka& p, CisteniZvuku::Hlidac&) {
+      test::udelejTon(p.soubor, "smichano.m4a", {.frekvence_hz = 330.0, .delka_s = 3});
+      CisteniFronta::doplnMeta(p.soubor, {{"cisteni", "deepfilter"}, {"cisteni_cas", casIso(std::chrono::system_clock::now())}});
+      ++vycisteno_;
+    };
+    KridloNahravani k({
+        .ulohy = &ulohy,
+        .casovace = &hodiny,
+        .zobrazeni = [] { return static_cast<Zobrazeni*>(nullptr); },
+        .prepisovac = nullptr,
+        .diktatBezi = std::make_shared<std::atomic<bool>>(false),
+        .diktuje = [] { return false; },
+        .prepisuje = [] { return false; },
+        .urovenDiktatu = [] { return 0.0f; },
+        .cisteni = cisteni,
+        .ukazVKnihovne = [](const KridloNahravani::Cesta&) {},
+        .uklidBezi = [](bool) {},
+        .uklidHlaska = [](const std::string&) {},
+        .konci = [] { return false; },
+        .vypisSchuzek =
+            [this](const fs::path& k) {
+              ++vypisu_;
+              return Odesilac::slozkySchuzek(k);
+            },
+    });
+    k.rizeni().cisteniOdNahravace(n, true);
+    ASSERT_TRUE(test::pockejNa(
+        [&] {
+          pumpuj();
+          return nahravky_.prepis(n.id).has_value() && !k.odesilac().bezi();
+        },
+        120s));
+    EXPECT_EQ(vycisteno_.load(), 1);
+    EXPECT_EQ(nahravky_.prepis(n.id)->value("vycisteno", false), true);
+    EXPECT_NEAR(test::ffprobe(n.cesta / "server.m4a").delka_s, 3.0, 0.5);
+    EXPECT_EQ(vypisu_.load(), 0) << "the wing's road after the cleaning listed the recordings root";
+    k.cisteni().ukonci(10s);
+  }
+  ulohy.zastavPrijem();
+  ulohy.pozadejZastaveni();
+  ulohy.pockej(std::chrono::steady_clock::now() + 30s);
 }
 
 }  // namespace
