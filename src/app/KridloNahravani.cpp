@@ -67,6 +67,7 @@ class NahravacJadra final : public NahravacRizeni {
   std::optional<Cesta> zastav() override { return n_.zastav(); }
   void pozastav() override { n_.pozastav(); }
   void pokracuj() override { n_.pokracuj(); }
+  std::optional<ZaznamNahravky> aktualni() const override { return n_.aktualni(); }
 
  private:
   Nahravac& n_;
@@ -168,14 +169,15 @@ KridloNahravani::KridloNahravani(Zavislosti zavislosti) : z_(std::move(zavislost
   // The queue asks its gate from its own thread and from a running cleaning: it only reads what the main
   // thread publishes (every 60 ms with the mouse watch, from launch step 20 on).
   if (!zc.smiTed) zc.smiTed = [klid = klid_] { return klid->load(); };
-  zc.poDokonceni = [this, zije = std::weak_ptr<void>(zije_)](const CisteniFronta::Polozka&) {
-    if (zije.lock()) okoli_->poVycisteni();
+  zc.poDokonceni = [this, zije = std::weak_ptr<void>(zije_)](const CisteniFronta::Polozka& polozka) {
+    if (zije.lock()) okoli_->poVycisteni(polozka.nahravka);
   };
   zc.zvukFilmu = zvukFilmu(zvukVidea_.get());
   cisteni_ = std::make_unique<CisteniFronta>(std::move(zc));
 
   Odesilac::Zavislosti zo;
   zo.naPozadi = Odesilac::naPozadiV(ulohy);
+  zo.vypisSchuzky = z_.vypisSchuzek;
   zo.zvukHnedSelhal = sys::zpetNaHlavni<const std::string&, const std::string&>(
       zije_, [this](const std::string&, const std::string& duvod) {
         oznamZvukNedosel("Zvuk schůzky se na server zatím nedostal (" + duvod + "), zkusím to znovu.", 30);
@@ -200,8 +202,13 @@ KridloNahravani::KridloNahravani(Zavislosti zavislosti) : z_(std::move(zavislost
     return novyZivyPrepis(zacatek);
   };
   zn.cisteniZive = [this](const fs::path& slozka) { return noveCisteniZive(slozka); };
-  zn.zaradCisteni = sys::zpetNaHlavni<const fs::path&, bool>(
-      zije_, [this](const fs::path& slozka, bool prednost) { rizeni_->cisteniOdNahravace(slozka, prednost); });
+  // The value is taken on the recorder's thread (the folder's side file is read there, never on the main thread).
+  zn.zaradCisteni = [this, naHlavni = sys::zpetNaHlavni<const ZaznamNahravky&, bool>(
+                               zije_, [this](const ZaznamNahravky& nahravka, bool prednost) {
+                                 rizeni_->cisteniOdNahravace(nahravka, prednost);
+                               })](const fs::path& slozka, bool prednost) {
+    naHlavni(zaznamSchuzky(slozka), prednost);
+  };
   zn.slepCasti = [](const std::vector<fs::path>& casti, std::chrono::system_clock::time_point start) {
     return slepCasti(casti, start);
   };
@@ -232,7 +239,9 @@ KridloNahravani::KridloNahravani(Zavislosti zavislosti) : z_(std::move(zavislost
       .ukazVKnihovne = z_.ukazVKnihovne,
       .spustZive =
           [this](const Cesta& kde, const std::optional<std::string>& id, const std::string& zaklad) {
-            zive_->spust(kde, id, zaklad);
+            // The recording that just started: its organisation goes with every piece.
+            const auto nahravka = nahravac_->aktualni();
+            zive_->spust(kde, id, zaklad, nahravka ? nahravka->org : std::nullopt);
             // Without a login the live upload does not start, and no link is asked for after the stop.
             return zaklad == "/api/video" && zive_->video().has_value();
           },
@@ -241,8 +250,8 @@ KridloNahravani::KridloNahravani(Zavislosti zavislosti) : z_(std::move(zavislost
       .odesliMov = [this](const ZaznamNahravky& nahravka) { odesilac_->movHned(nahravka); },
       .dohonOdesilani = [this] { dohonOdesilani(); },
       .zaradCisteni =
-          [this](const Cesta& slozka, bool prednost) {
-            cisteni_->zarad(CisteniFronta::Polozka::schuzka(slozka), prednost);
+          [this](const ZaznamNahravky& nahravka, bool prednost) {
+            cisteni_->zarad(CisteniFronta::Polozka::z(nahravka), prednost);
           },
       .sdilej =
           [this](const Cesta& video, const std::string& nazev, int delka,
@@ -251,6 +260,7 @@ KridloNahravani::KridloNahravani(Zavislosti zavislosti) : z_(std::move(zavislost
             sdileni_->sdilej(video, nazev, delka, std::move(hotovo), std::move(potiz));
           },
       .nahrajCast = [this](const Cesta& cast, const std::string& nazev) { nahrajCast(cast, nazev); },
+      .odesliNahravku = [this](const ZaznamNahravky& nahravka) { odesilac_->dohon(nahravka); },
   });
   rizeni_ = std::make_unique<RizeniNahravani>(*nahravacRizeni_, *okoli_, casovace, panel_);
   panel_.poZmene = [this](const PanelZprav::Stav& s) {
@@ -464,8 +474,11 @@ std::shared_ptr<CisteniZiveNahravky> KridloNahravani::noveCisteniZive(const fs::
   auto cisteni = CisteniZive::vytvor(slozka.filename().string(), std::move(z));
   if (!cisteni) return nullptr;  // logged; the queue cleans the meeting after the call
   cisteni->spust();
+  // The meeting's value as the recorder made it at the start goes with a hand-off to the queue.
   auto schuzky = std::make_shared<CisteniZiveSchuzky>(
-      cisteni, sys::zpetNaHlavni<const fs::path&>(zije_, [this](const fs::path& s) { rizeni_->cisteniOdNahravace(s, true); }));
+      cisteni, sys::zpetNaHlavni<const fs::path&>(zije_, [this, nahravka = zaznamSchuzky(slozka)](const fs::path&) {
+        rizeni_->cisteniOdNahravace(nahravka, true);
+      }));
   std::lock_guard l(dobihajiciZamek_);
   std::erase_if(cisteniZive_, [](const auto& c) { return c->dobehlo(); });
   cisteniZive_.push_back(schuzky);
@@ -544,6 +557,11 @@ void KridloNahravani::ulozPredKoncem(std::chrono::milliseconds lhuta, std::funct
                       }));
 }
 
+ZaznamNahravky KridloNahravani::zaznamSchuzky(const Cesta& slozka) const {
+  if (const auto n = nahravac_->aktualni(); n && n->cesta == slozka) return *n;
+  return ZaznamNahravky::schuzky(slozka);
+}
+
 void KridloNahravani::naPozadi(std::function<void()> prace, std::function<void(std::exception_ptr)> potom) {
   auto zpet = sys::zpetNaHlavni<std::exception_ptr>(zije_, std::move(potom));
   prepinani_->async([prace = std::move(prace), zpet = std::move(zpet)]() mutable {
@@ -560,12 +578,15 @@ void KridloNahravani::naPozadi(std::function<void()> prace, std::function<void(s
 void KridloNahravani::nahrajCast(const Cesta& cast, const std::string& nazev) {
   const auto token = tokenTyrky();
   if (!token) return;
-  z_.ulohy->spust("část videa", [cast, nazev, token = *token](std::stop_token) {
+  // A part of the video that just stopped: it goes up under that recording's organisation.
+  KusyVidea::Zavislosti kusy;
+  if (const auto nahravka = nahravac_->aktualni()) kusy.org = nahravka->org;
+  z_.ulohy->spust("část videa", [cast, nazev, token = *token, kusy](std::stop_token) {
     std::optional<std::int64_t> delka;
     if (const auto s = media::delkaSouboru(cast); s && std::isfinite(*s)) delka = static_cast<std::int64_t>(*s);
     const std::string jmeno = cast.filename().string();
     try {
-      const auto odkaz = KusyVidea::dokonci(cast, nazev, delka, token, {}, {}, {}, shrnutiPripraveno);
+      const auto odkaz = KusyVidea::dokonci(cast, nazev, delka, token, {}, {}, {}, shrnutiPripraveno, kusy);
       if (!KusyVidea::ulozOdkaz(cast, odkaz)) throw Sdileni::Chyba::odpoved();
       zapisDoLogu("video: část " + jmeno + " odeslána");  // the link stays out of the log
     } catch (const std::exception& e) {

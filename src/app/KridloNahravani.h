@@ -11,9 +11,11 @@
 //
 // The road of a meeting's stop: prepni() → RizeniNahravani::prepni → the start/stop queue runs Nahravac::zastav
 // → the recorder's movHotov starts Odesilac::movHned (OkoliNahravani::movHotov) and its zaradCisteni asks the
-// control, which queues the kept meeting for cleaning (OkoliNahravani::zaradCisteni) and starts the uploader's
-// catch-up; after each cleaned item the queue's poDokonceni starts the catch-up again
-// (OkoliNahravani::poVycisteni).
+// control, which queues the kept meeting with its value (ZaznamNahravky) for cleaning
+// (OkoliNahravani::zaradCisteni) and hands that recording to the uploader's catch-up of one recording
+// (OkoliNahravani::odesliNahravku); after a cleaned item the queue's poDokonceni hands its recording on the same
+// way (OkoliNahravani::poVycisteni). Nothing on this road lists the recordings root: the catch-up over the root
+// runs at launch and every 600 s, for what a crash left.
 
 #include <atomic>
 #include <chrono>
@@ -78,18 +80,21 @@ class OkoliNahravani final : public OkoliRizeni {
     std::function<void(const Cesta&)> pripravZvukVidea;
     std::function<void(const ZaznamNahravky&)> odesliMov;  // the uploader: that meeting movie's upload
     std::function<void()> dohonOdesilani;   // the uploader's catch-up
-    std::function<void(const Cesta&, bool)> zaradCisteni;  // the cleaning queue
+    std::function<void(const ZaznamNahravky&, bool)> zaradCisteni;  // the cleaning queue
     std::function<void(const Cesta&, const std::string&, int, std::function<void(const std::optional<std::string>&)>,
                        std::function<void(const std::string&)>)>
         sdilej;
     std::function<void(const Cesta&, const std::string&)> nahrajCast;
+    // The uploader: the catch-up of this one recording (a kept one, a cleaned one), no listing of the root.
+    std::function<void(const ZaznamNahravky&)> odesliNahravku;
   };
 
   explicit OkoliNahravani(Zavislosti z) : z_(std::move(z)) {}
 
-  // The recorder's events of the stop road: a meeting movie is finished; a cleaned item is done.
+  // The recorder's events of the stop road: a meeting movie is finished; a cleaned item is done (that one
+  // recording goes to the uploader).
   void movHotov(const ZaznamNahravky& nahravka) { z_.odesliMov(nahravka); }
-  void poVycisteni() { dohonOdesilani(); }
+  void poVycisteni(const ZaznamNahravky& nahravka) { odesliNahravku(nahravka); }
 
   void naPozadi(std::function<void()> prace, std::function<void(std::exception_ptr)> potom) override {
     z_.naPozadi(std::move(prace), std::move(potom));
@@ -120,7 +125,10 @@ class OkoliNahravani final : public OkoliRizeni {
   bool ziveVideo() const override { return ziveVideo_; }
   void pripravZvukVidea(const Cesta& video) override { z_.pripravZvukVidea(video); }
   void dohonOdesilani() override { z_.dohonOdesilani(); }
-  void zaradCisteni(const Cesta& slozka, bool prednost) override { z_.zaradCisteni(slozka, prednost); }
+  void zaradCisteni(const ZaznamNahravky& nahravka, bool prednost) override { z_.zaradCisteni(nahravka, prednost); }
+  void odesliNahravku(const ZaznamNahravky& nahravka) override {
+    if (z_.odesliNahravku) z_.odesliNahravku(nahravka);
+  }
   void doKose(const Cesta& kde) override;
   void sdilej(const Cesta& video, const std::string& nazev, int delka,
               std::function<void(const std::optional<std::string>&)> hotovo,
@@ -162,6 +170,9 @@ class KridloNahravani final {
     std::function<void(const std::string&)> uklidHlaska;
     // The core: the program is quitting (no new recording starts).
     std::function<bool()> konci;
+    // Seam of the uploader: how it lists the meeting folders of the recordings root (the catch-up over the
+    // root). Empty: its own listing.
+    std::function<std::vector<Cesta>(const Cesta& koren)> vypisSchuzek;
   };
 
   explicit KridloNahravani(Zavislosti z);
@@ -247,6 +258,9 @@ class KridloNahravani final {
   void zastavCisteniZive();
   void pockejNaDokonceni(std::chrono::steady_clock::time_point termin, std::function<void()> pak);
   void naPozadi(std::function<void()> prace, std::function<void(std::exception_ptr)> potom);
+  // The value of a meeting the recorder asks to clean: the one it made at the start when it is that meeting,
+  // else the folder's own (reads its side file). Off the main thread.
+  ZaznamNahravky zaznamSchuzky(const Cesta& slozka) const;
   void nahrajCast(const Cesta& cast, const std::string& nazev);
   void oznamZvukNedosel(const std::string& veta, int pokusu);
 

@@ -177,13 +177,23 @@ void RizeniNahravani::stop(Rezim rezim, std::function<void(bool ulozeno)> potom)
   okoli_.zastavZive();
   drzetCisteni_ = true;
   auto vysledek = std::make_shared<std::optional<Cesta>>();
+  auto hodnota = std::make_shared<std::optional<ZaznamNahravky>>();
   std::weak_ptr<bool> zije = zije_;
-  okoli_.naPozadi([this, vysledek] { *vysledek = nahravac_.zastav(); },
-                  [this, zije, vysledek, rezim, delka, zivy, prazdna, potom = std::move(potom)](std::exception_ptr) {
-                    if (zije.expired() || !*zije.lock()) return;
-                    predej(rezim, *vysledek, delka, zivy, prazdna);
-                    potom(vysledek->has_value());
-                  });
+  okoli_.naPozadi(
+      [this, vysledek, hodnota] {
+        *vysledek = nahravac_.zastav();
+        *hodnota = nahravac_.aktualni();
+      },
+      [this, zije, vysledek, hodnota, rezim, delka, zivy, prazdna, potom = std::move(potom)](std::exception_ptr) {
+        if (zije.expired() || !*zije.lock()) return;
+        if (*vysledek && *hodnota && (*hodnota)->cesta == **vysledek) {
+          zastavena_ = **hodnota;
+        } else {
+          zastavena_.reset();
+        }
+        predej(rezim, *vysledek, delka, zivy, prazdna);
+        potom(vysledek->has_value());
+      });
 }
 
 void RizeniNahravani::predej(Rezim rezim, const std::optional<Cesta>& kde, int delka, bool zivy, bool prazdna) {
@@ -192,10 +202,10 @@ void RizeniNahravani::predej(Rezim rezim, const std::optional<Cesta>& kde, int d
   std::vector<Cisteni> drzene;
   drzene.swap(drzeneCisteni_);
   for (const auto& c : drzene) {
-    if (kde && c.slozka == *kde) {
+    if (kde && c.nahravka.cesta == *kde) {
       drzeneCisteni_.push_back(c);
     } else {
-      okoli_.zaradCisteni(c.slozka, c.prednost);
+      okoli_.zaradCisteni(c.nahravka, c.prednost);
     }
   }
   const bool programem = std::exchange(zastavenoProgramem_, false);
@@ -214,24 +224,41 @@ void RizeniNahravani::predej(Rezim rezim, const std::optional<Cesta>& kde, int d
     if (zivy) odkazPoNahrani(*kde, delka);
     if (!casti.empty()) posliSamostatneCasti(casti, zivy);
   } else {
-    pustCisteni(*kde);
-    okoli_.dohonOdesilani();
+    predejPonechanou(*kde);
   }
 }
 
-void RizeniNahravani::cisteniOdNahravace(const Cesta& slozka, bool prednost) {
-  if (drzetCisteni_ || (nabizeno_ && *nabizeno_ == slozka)) {
-    drzeneCisteni_.push_back({slozka, prednost});
+ZaznamNahravky RizeniNahravani::zaznam(const Cesta& kde) const {
+  if (zastavena_ && zastavena_->cesta == kde) return *zastavena_;
+  for (const auto& c : drzeneCisteni_)
+    if (c.nahravka.cesta == kde) return c.nahravka;
+  // A recorder that gave no value: the path alone. The uploads then read the recording's organisation side
+  // file, as for what a crash left.
+  const auto pripona = kde.extension();
+  if (pripona == ".mov" || pripona == ".mp4") return {kde, DruhNahravky::video, kde.stem().string(), std::nullopt};
+  return {kde, DruhNahravky::schuzka, kde.filename().string(), std::nullopt};
+}
+
+void RizeniNahravani::predejPonechanou(const Cesta& kde) {
+  const ZaznamNahravky nahravka = zaznam(kde);
+  pustCisteni(kde);
+  // This one recording, not a catch-up over the whole recordings root.
+  okoli_.odesliNahravku(nahravka);
+}
+
+void RizeniNahravani::cisteniOdNahravace(const ZaznamNahravky& nahravka, bool prednost) {
+  if (drzetCisteni_ || (nabizeno_ && *nabizeno_ == nahravka.cesta)) {
+    drzeneCisteni_.push_back({nahravka, prednost});
     return;
   }
-  okoli_.zaradCisteni(slozka, prednost);
+  okoli_.zaradCisteni(nahravka, prednost);
 }
 
 void RizeniNahravani::pustCisteni(const Cesta& kde) {
   std::vector<Cisteni> zbytek;
   for (const auto& c : drzeneCisteni_) {
-    if (c.slozka == kde) {
-      okoli_.zaradCisteni(c.slozka, c.prednost);
+    if (c.nahravka.cesta == kde) {
+      okoli_.zaradCisteni(c.nahravka, c.prednost);
     } else {
       zbytek.push_back(c);
     }
@@ -240,7 +267,7 @@ void RizeniNahravani::pustCisteni(const Cesta& kde) {
 }
 
 void RizeniNahravani::zahodCisteni(const Cesta& kde) {
-  std::erase_if(drzeneCisteni_, [&](const Cisteni& c) { return c.slozka == kde; });
+  std::erase_if(drzeneCisteni_, [&](const Cisteni& c) { return c.nahravka.cesta == kde; });
 }
 
 // ---- the discard offer ----------------------------------------------------------------------------------
@@ -254,8 +281,7 @@ void RizeniNahravani::zrusZahozeni(bool ponechatStare) {
     // other kept recording.
     const Cesta stara = *nabizeno_;
     nabizeno_.reset();
-    pustCisteni(stara);
-    okoli_.dohonOdesilani();
+    predejPonechanou(stara);
   }
   nabizeno_.reset();
 }
@@ -263,8 +289,7 @@ void RizeniNahravani::zrusZahozeni(bool ponechatStare) {
 void RizeniNahravani::ponech(const Cesta& kde, bool ukazat) {
   nabizeno_.reset();
   if (ukazat && !okoli_.jenNahravani()) okoli_.ukazVKnihovne(kde);
-  pustCisteni(kde);
-  okoli_.dohonOdesilani();
+  predejPonechanou(kde);
 }
 
 void RizeniNahravani::nabidniZahozeni(const Cesta& kde, const std::string& duvod) {

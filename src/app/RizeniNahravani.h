@@ -21,6 +21,7 @@
 
 #include "app/Casovace.h"
 #include "app/PanelZprav.h"
+#include "base/ZaznamNahravky.h"
 #include "recorder/RezimNahravani.h"
 
 namespace tyrka {
@@ -50,6 +51,9 @@ class NahravacRizeni {
   // Pause and resume return at once.
   virtual void pozastav() = 0;
   virtual void pokracuj() = 0;
+  // The recording that runs or ran last, as the recorder made it at its start; nothing when it gave none.
+  // Any thread.
+  virtual std::optional<ZaznamNahravky> aktualni() const { return std::nullopt; }
 };
 
 // The bar, the panels and the neighbours around the control. Defaults do nothing (or answer "no").
@@ -87,7 +91,7 @@ class OkoliRizeni {
   virtual bool ziveVideo() const { return false; }       // the live upload of a screen video runs
   virtual void pripravZvukVidea(const Cesta&) {}
   virtual void dohonOdesilani() {}                       // the uploader's catch-up over the recordings root
-  virtual void zaradCisteni(const Cesta&, bool) {}       // the cleaning queue
+  virtual void zaradCisteni(const ZaznamNahravky&, bool) {}  // the cleaning queue, with the recording's value
   virtual void doKose(const Cesta&) {}                   // move to the Trash; errors are ignored
   // Share link of a finished video: `hotovo` on the main thread with nothing or a Czech error text; `potiz`
   // (main thread, at most once) when the service is in trouble and the upload goes on in the background.
@@ -97,6 +101,8 @@ class OkoliRizeni {
   // Uploads one separate part in the background with its title.
   virtual void nahrajCast(const Cesta&, const std::string&) {}
   virtual bool maToken() const { return false; }
+  // The uploader's catch-up of this one kept recording (no listing of the recordings root).
+  virtual void odesliNahravku(const ZaznamNahravky&) {}
 };
 
 class RizeniNahravani final {
@@ -127,8 +133,9 @@ class RizeniNahravani final {
   // The offer to discard a finished recording (3-2-1, then the Trash; "Ponechat" keeps it).
   void nabidniZahozeni(const Cesta& kde, const std::string& duvod);
 
-  // The recorder asks to queue a stopped meeting for cleaning (main thread; App hops here).
-  void cisteniOdNahravace(const Cesta& slozka, bool prednost);
+  // The recorder asks to queue a stopped meeting for cleaning (main thread; App hops here), with the value it
+  // made at the meeting's start.
+  void cisteniOdNahravace(const ZaznamNahravky& nahravka, bool prednost);
 
   // ---- pause and the stop countdown ----
   void pozastavNahravani();
@@ -156,7 +163,7 @@ class RizeniNahravani final {
 
  private:
   struct Cisteni {
-    Cesta slozka;
+    ZaznamNahravky nahravka;
     bool prednost = true;
   };
 
@@ -173,6 +180,11 @@ class RizeniNahravani final {
   // The switch is over: prepina_ cleared, then the stops that waited for it.
   void poPrepnuti();
   void predej(Rezim rezim, const std::optional<Cesta>& kde, int delka, bool zivy, bool prazdna);
+  // The value of a recording the control handles: the one the recorder gave at the stop or with its cleaning
+  // request, else one made from the path alone (organisation not known).
+  ZaznamNahravky zaznam(const Cesta& kde) const;
+  // A kept recording goes on: its held cleaning request to the queue, the recording to the uploader.
+  void predejPonechanou(const Cesta& kde);
   void ponech(const Cesta& kde, bool ukazat);
   void pustCisteni(const Cesta& kde);
   void zahodCisteni(const Cesta& kde);
@@ -193,6 +205,8 @@ class RizeniNahravani final {
   Casovace::Id zahoditPozdeji_ = 0;
   Casovace::Id odpocetZahozeni_ = 0;
   std::optional<Cesta> nabizeno_;
+  // The value of the recording the last stop returned (the recorder's, when it gave one).
+  std::optional<ZaznamNahravky> zastavena_;
 
   // The stop countdown: its pending stop and its countdown.
   Casovace::Id zastavitPozdeji_ = 0;

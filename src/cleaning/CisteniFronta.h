@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/StavCisteni.h"
+#include "base/ZaznamNahravky.h"
 #include "platform/sys/Zivotnost.h"
 
 #include <chrono>
@@ -26,15 +27,32 @@ class Hlidac;
 
 class CisteniFronta final : public sys::VlastnikVlaken {
  public:
-  // One item of the queue: a meeting folder or a screen video's movie file. Equal when kind and file are.
+  // One item of the queue: a meeting folder or a screen video's movie file, with the recording as it travels
+  // on to the uploads once cleaned (poDokonceni). Equal when kind and file are: an equal item queued again
+  // replaces the waiting one, value included.
   struct Polozka {
     enum class Druh { schuzka, video };
     Druh druh = Druh::schuzka;
     std::filesystem::path soubor;
+    // The recording whose folder or movie `soubor` is. Queued by its path alone, its organisation is not
+    // known (the uploads then read the recording's side file).
+    ZaznamNahravky nahravka{};
 
-    static Polozka schuzka(std::filesystem::path slozka) { return {Druh::schuzka, std::move(slozka)}; }
-    static Polozka video(std::filesystem::path film) { return {Druh::video, std::move(film)}; }
-    bool operator==(const Polozka&) const = default;
+    static Polozka schuzka(std::filesystem::path slozka) {
+      ZaznamNahravky n{slozka, DruhNahravky::schuzka, slozka.filename().string(), std::nullopt};
+      return {Druh::schuzka, std::move(slozka), std::move(n)};
+    }
+    static Polozka video(std::filesystem::path film) {
+      ZaznamNahravky n{film, DruhNahravky::video, film.stem().string(), std::nullopt};
+      return {Druh::video, std::move(film), std::move(n)};
+    }
+    // The item of a recording handed on by value.
+    static Polozka z(ZaznamNahravky n) {
+      const Druh druh = n.druh == DruhNahravky::video ? Druh::video : Druh::schuzka;
+      std::filesystem::path soubor = n.cesta;
+      return {druh, std::move(soubor), std::move(n)};
+    }
+    bool operator==(const Polozka& o) const { return druh == o.druh && soubor == o.soubor; }
   };
 
   // What the video job needs of a screen video's levelled audio side file ("<movie>.zvuk.m4a") and its
@@ -65,7 +83,8 @@ class CisteniFronta final : public sys::VlastnikVlaken {
     // cleaning's watchdog, so it must only read state the main thread publishes (an atomic), never wait for
     // the main thread. Default: always.
     std::function<bool()> smiTed;
-    // Called on the main thread after each item is handled (not after an interruption or a failed video).
+    // Called on the main thread after each item is handled (not after an interruption or a failed video),
+    // with the item and so its recording's value.
     std::function<void(const Polozka&)> poDokonceni;
     ZvukFilmu zvukFilmu;
     // ---- seams ----

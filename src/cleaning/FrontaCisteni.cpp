@@ -257,7 +257,8 @@ struct CisteniFronta::Vnitrek {
     std::stable_sort(vybrane.begin(), vybrane.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
     for (const auto& [datum, slozka] : vybrane) {
       if (!smiZaradit()) return;
-      zaradDoFronty(Polozka::schuzka(slozka), false);
+      // Found by the scan: its value as its files tell it (the organisation from its side file).
+      zaradDoFronty(Polozka::z(ZaznamNahravky::schuzky(slozka)), false);
     }
   }
 };

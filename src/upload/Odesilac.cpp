@@ -115,10 +115,42 @@ void Odesilac::spustUlohu(std::atomic<bool>& vlajka, Priorita priorita,
 void Odesilac::dohon(const fs::path& koren) {
   movHned(koren);
   zvukHned(koren);
-  spustUlohu(bezi_, Priorita::uzitkova, [this, koren](const std::string&) {
-    // The pass reads the token again for each meeting it uploads.
-    dohonPruchod(koren);
-  });
+  spustDohon(koren);
+}
+
+void Odesilac::dohon(const ZaznamNahravky& nahravka) {
+  movHned(nahravka);
+  {
+    std::lock_guard l(frontyZamek_);
+    dohonFronta_.push_back(nahravka);
+  }
+  spustDohon(std::nullopt);
+}
+
+void Odesilac::spustDohon(const std::optional<fs::path>& koren) {
+  // The pass reads the token again for each recording it uploads.
+  spustUlohu(
+      bezi_, Priorita::uzitkova,
+      [this, koren](const std::string&) {
+        if (koren) dohonPruchod(*koren);
+        while (auto n = vezmi(dohonFronta_)) dohonNahravky(*n);
+      },
+      [this] {
+        if (ceka(dohonFronta_)) spustDohon(std::nullopt);
+      });
+}
+
+void Odesilac::dohonNahravky(const ZaznamNahravky& nahravka) {
+  if (nahravka.druh == DruhNahravky::video) {
+    if (const auto token = tokenTyrky()) posliZvukVidea(nahravka.cesta, *token);
+    return;
+  }
+  const std::vector<fs::path> slozka{nahravka.cesta};
+  srovnejOrgZeServeru(slozka);
+  odesli(nahravka.cesta);
+  prepisZnovuZVycisteneho(nahravka.cesta);
+  dohonStavCisteni(slozka);
+  posliStopySchuzek(slozka);
 }
 
 void Odesilac::movHned(const fs::path& koren) { spustMov(koren); }

@@ -113,6 +113,14 @@ class Odesilac final {
   // the recordings root. A recording handed in while the movie job runs is taken by that job or by one
   // started right after it. Screen videos are left to their own upload. Any thread; returns at once.
   void movHned(const ZaznamNahravky& nahravka);
+  // The catch-up of this one recording (a kept meeting after its stop, an item the cleaning queue finished):
+  // a meeting's movie and sound right away as movHned(nahravka), then the pass's steps for its folder only
+  // (the organisation the service files it under, the upload, the transcript of the cleaned audio, the
+  // cleaning report, its per-source tracks); a screen video's cleaned sound when it is shared. Nothing lists
+  // the recordings root, and the one-time list of meetings cleaned before their upload stays the whole
+  // pass's. A recording handed in while the catch-up job runs is taken by it or by one started right after
+  // it. Any thread; returns at once.
+  void dohon(const ZaznamNahravky& nahravka);
   // Starts only the audio-now loop, under the same rule. Any thread.
   void zvukHned(const std::filesystem::path& koren);
 
@@ -192,6 +200,12 @@ class Odesilac final {
   // queued for it. When the job ends and recordings wait, it starts again.
   void spustMov(const std::optional<std::filesystem::path>& koren);
   void spustZvukHned(const std::optional<std::filesystem::path>& koren);
+  // The catch-up job: the whole pass over `koren` when given, then every recording queued for it.
+  void spustDohon(const std::optional<std::filesystem::path>& koren);
+  // The pass's steps for one recording handed in by value.
+  void dohonNahravky(const ZaznamNahravky& nahravka);
+  // The cleaned sound of one shared screen video (a step of posliZvukyVidei).
+  void posliZvukVidea(const std::filesystem::path& film, const std::string& token);
   // Takes the first recording queued in `fronta`, under frontyZamek_.
   std::optional<ZaznamNahravky> vezmi(std::vector<ZaznamNahravky>& fronta);
   bool ceka(const std::vector<ZaznamNahravky>& fronta);
@@ -224,6 +238,7 @@ class Odesilac final {
   std::mutex frontyZamek_;
   std::vector<ZaznamNahravky> movFronta_;
   std::vector<ZaznamNahravky> zvukFronta_;
+  std::vector<ZaznamNahravky> dohonFronta_;
 };
 
 }  // namespace tyrka

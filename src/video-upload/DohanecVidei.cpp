@@ -1,5 +1,7 @@
 #include "video-upload/DohanecVidei.h"
 
+#include "base/ZaznamNahravky.h"
+
 #include "platform/media/InfoMedia.h"
 #include "platform/sys/Log.h"
 #include "video-upload/KusyVidea.h"
@@ -24,13 +26,6 @@ namespace {
 std::mutex zamek;
 bool bezi = false;
 
-std::mutex zamekHodin;
-std::function<std::chrono::system_clock::time_point()> hodiny;
-
-std::chrono::system_clock::time_point ted() {
-  std::lock_guard l(zamekHodin);
-  return hodiny ? hodiny() : std::chrono::system_clock::now();
-}
 
 // "yyyy-MM-dd_HH-mm-ss" in local time; nothing when the name is not exactly that.
 std::optional<std::chrono::system_clock::time_point> casZNazvu(const std::string& nazev) {
@@ -119,14 +114,14 @@ std::vector<std::filesystem::path> DohanecVidei::cekajici(const std::filesystem:
   return vysledek;
 }
 
-void DohanecVidei::nastavHodiny(std::function<std::chrono::system_clock::time_point()> h) {
-  std::lock_guard l(zamekHodin);
-  hodiny = std::move(h);
-}
-
 int DohanecVidei::dohon(const std::filesystem::path& koren, const std::string& token,
                         const std::set<std::string>& preskoc, std::stop_token stop,
                         const KusyVidea::ShrnutiPripraveno& shrnutiPripraveno, const KusyVidea::Zavislosti& kusy) {
+  return dohon(koren, token, preskoc, stop, Zavislosti{shrnutiPripraveno, kusy, {}});
+}
+
+int DohanecVidei::dohon(const std::filesystem::path& koren, const std::string& token,
+                        const std::set<std::string>& preskoc, std::stop_token stop, const Zavislosti& z) {
   {
     std::lock_guard l(zamek);
     if (bezi) return 0;
@@ -134,7 +129,8 @@ int DohanecVidei::dohon(const std::filesystem::path& koren, const std::string& t
   }
   int hotovo = 0;
   try {
-    for (const auto& video : cekajici(koren, ted())) {
+    const auto ted = z.hodiny ? z.hodiny() : std::chrono::system_clock::now();
+    for (const auto& video : cekajici(koren, ted)) {
       if (stop.stop_requested()) break;
       const std::string klic = klicVidea(video);
       if (preskoc.count(klic)) continue;
@@ -150,7 +146,10 @@ int DohanecVidei::dohon(const std::filesystem::path& koren, const std::string& t
       if (const auto s = media::delkaSouboru(video); s && std::isfinite(*s)) delka = static_cast<std::int64_t>(*s);
       zapisDoLogu("video " + jmeno + ": doháním odeslání na server");
       try {
-        const auto odkaz = KusyVidea::dokonci(video, nazev, delka, token, {}, stop, {}, shrnutiPripraveno, kusy);
+        // The video's value as its files tell it (the recorder's is gone): its organisation goes with the upload.
+        KusyVidea::Zavislosti kusy = z.kusy;
+        if (!kusy.org) kusy.org = ZaznamNahravky::videa(video).org;
+        const auto odkaz = KusyVidea::dokonci(video, nazev, delka, token, {}, stop, {}, z.shrnutiPripraveno, kusy);
         if (!KusyVidea::ulozOdkaz(video, odkaz)) {
           zapisDoLogu("video " + jmeno + ": odkaz se nepodařilo uložit, zkusím později");
           continue;

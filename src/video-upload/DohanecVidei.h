@@ -21,6 +21,17 @@ class DohanecVidei final {
 
   static constexpr std::chrono::seconds kVekovyLimit{604'800};  // 7 days
 
+  // A run's neighbours and seams, given by the wing that starts it (tests pass their own).
+  struct Zavislosti {
+    // The finish's summary question (KusyVidea::dokonci).
+    KusyVidea::ShrnutiPripraveno shrnutiPripraveno;
+    // The finish's timing and fault seams, its waits included. Its organisation, when set, goes with every
+    // video; else each video takes the one its value carries (ZaznamNahravky::videa: its side file).
+    KusyVidea::Zavislosti kusy;
+    // The clock of the run's age limit. Empty: the system clock.
+    std::function<std::chrono::system_clock::time_point()> hodiny;
+  };
+
   // Creates the empty marker beside the movie unless it already has a stored link. Failures are ignored.
   // Any thread.
   static void oznac(const std::filesystem::path& video);
@@ -38,11 +49,11 @@ class DohanecVidei final {
   // the finish's summary question (KusyVidea::dokonci), `kusy` its timing and fault seams. Blocking; never
   // throws.
   static int dohon(const std::filesystem::path& koren, const std::string& token, const std::set<std::string>& preskoc,
+                   std::stop_token stop, const Zavislosti& z);
+  // The same with the system clock.
+  static int dohon(const std::filesystem::path& koren, const std::string& token, const std::set<std::string>& preskoc,
                    std::stop_token stop = {}, const KusyVidea::ShrnutiPripraveno& shrnutiPripraveno = {},
                    const KusyVidea::Zavislosti& kusy = {});
-
-  // The clock of the runs' age limit (tests); an empty function restores the system clock. Any thread.
-  static void nastavHodiny(std::function<std::chrono::system_clock::time_point()> hodiny);
 
   // The normalised absolute path used in the skip set.
   static std::string klicVidea(const std::filesystem::path& video);

@@ -2,7 +2,6 @@
 #include "platform/sys/Vlakna.h"
 #include "base/Cas.h"
 
-#include "base/Koren.h"
 #include "base/Nastaveni.h"
 #include "base/OrgNahravky.h"
 #include "base/Sluzba.h"
@@ -30,18 +29,6 @@
 namespace tyrka {
 
 namespace {
-
-// ---- Process-wide settings and hooks ------------------------------------------------------------------
-
-struct Nastaveni {
-  std::mutex mutex;
-  KusyVidea::Cekani cekani;
-};
-
-Nastaveni& nastaveni() {
-  static Nastaveni n;
-  return n;
-}
 
 bool cekejVychozi(double sekund, std::stop_token stop) {
   std::mutex m;
@@ -86,9 +73,10 @@ std::vector<std::string> castiCesty(std::string_view cesta) {
   return casti;
 }
 
-// The request of one exchange, built the same way for all of them.
+// The request of one exchange, built the same way for all of them, with the recording's organisation.
 net::Pozadavek pozadavek(net::Metoda metoda, const std::string& zaklad, const std::string& id, std::string_view ocas,
-                         const std::string& token, const KusyVidea::Dotaz& dotaz) {
+                         const std::string& token, const KusyVidea::Dotaz& dotaz,
+                         const std::optional<std::string>& org) {
   auto segmenty = castiCesty(zaklad);
   segmenty.push_back(id);
   segmenty.emplace_back(ocas);
@@ -100,13 +88,6 @@ net::Pozadavek pozadavek(net::Metoda metoda, const std::string& zaklad, const st
   net::Pozadavek p = pozadavekTyrky(std::move(url), KusyVidea::kCasovyLimit_s);
   p.metoda = metoda;
   p.nastavHlavicku("Authorization", "Bearer " + token);
-  // The organisation comes from the recording's own side file: a meeting folder under "/api/n", else the video.
-  const std::string cesta = zaklad + "/" + id + "/" + std::string(ocas);
-  const auto casti = castiCesty(cesta);
-  const std::string idZCesty = casti.size() >= 3 ? casti[2] : std::string();
-  const std::optional<std::string> org = cesta.rfind("/api/n/", 0) == 0
-                                             ? OrgNahravky::org(koren() / "schuzky" / idZCesty)
-                                             : OrgNahravky::video(idZCesty);
   OrgNahravky::pridej(p, org);
   return p;
 }
@@ -191,18 +172,19 @@ std::map<std::int64_t, SimulaceKusu> SimulaceChybKusu::zbyva() const {
   std::lock_guard l(zamek_);
   return mapa_;
 }
-void KusyVidea::nastavCekani(Cekani cekani) {
-  std::lock_guard l(nastaveni().mutex);
-  nastaveni().cekani = std::move(cekani);
-}
-void KusyVidea::cekej(double sekund, std::stop_token stop) {
-  Cekani cekani;
-  {
-    std::lock_guard l(nastaveni().mutex);
-    cekani = nastaveni().cekani;
-  }
+void KusyVidea::cekej(double sekund, std::stop_token stop, const Cekani& cekani) {
   const bool dockal = cekani ? cekani(sekund, stop) : cekejVychozi(sekund, stop);
   if (!dockal || stop.stop_requested()) throw zruseno();
+}
+
+std::optional<std::string> KusyVidea::orgSouboru(const std::filesystem::path& soubor, const std::string& zaklad) {
+  if (zaklad == "/api/n") return OrgNahravky::org(soubor.parent_path());
+  if (auto org = OrgNahravky::org(soubor)) return org;
+  // A separate part of a screen video belongs where its movie does.
+  const std::string jmeno = soubor.filename().string();
+  const auto cast = jmeno.find(".cast");
+  if (cast == std::string::npos) return std::nullopt;
+  return OrgNahravky::org(soubor.parent_path() / (jmeno.substr(0, cast) + soubor.extension().string()));
 }
 
 // ---- Pieces ---------------------------------------------------------------------------------------------
@@ -251,8 +233,9 @@ std::optional<std::string> KusyVidea::precti(const std::filesystem::path& soubor
 // ---- Exchanges ------------------------------------------------------------------------------------------
 
 std::map<std::int64_t, std::string> KusyVidea::naServeru(const std::string& id, const std::string& token,
-                                                         const std::string& zaklad, std::stop_token stop) {
-  const auto json = zkontroluj(net::proved(pozadavek(net::Metoda::get, zaklad, id, "kusy", token, {}), stop));
+                                                         const std::string& zaklad, std::stop_token stop,
+                                                         const std::optional<std::string>& org) {
+  const auto json = zkontroluj(net::proved(pozadavek(net::Metoda::get, zaklad, id, "kusy", token, {}, org), stop));
   std::map<std::int64_t, std::string> drzene;
   const auto h = json.find("hashe");
   if (h == json.end() || !h->is_object()) return drzene;
@@ -271,12 +254,13 @@ std::map<std::int64_t, std::string> KusyVidea::naServeru(const std::string& id, 
 }
 
 void KusyVidea::posliJednou(const std::string& data, std::int64_t i, const std::string& id, const std::string& token,
-                            const std::string& zaklad, std::stop_token stop, SimulaceChyb* simulace) {
+                            const std::string& zaklad, std::stop_token stop, SimulaceChyb* simulace,
+                            const std::optional<std::string>& org) {
   if (const auto kod = simulace ? simulace->selze(i) : std::nullopt) {
     if (*kod != 0) throw Sdileni::Chyba::server(*kod, "simulace");
     throw net::ChybaSite(net::ChybaPrenosu::spojeniPreruseno, "spojení přerušeno (simulace)");
   }
-  auto p = pozadavek(net::Metoda::put, zaklad, id, "kus", token, {{"i", std::to_string(i)}});
+  auto p = pozadavek(net::Metoda::put, zaklad, id, "kus", token, {{"i", std::to_string(i)}}, org);
   p.nastavHlavicku("Content-Type", "application/octet-stream");
   p.telo = data;
   zkontroluj(net::proved(p, stop));
@@ -343,6 +327,8 @@ std::string KusyVidea::dorovnej(const std::filesystem::path& soubor, const std::
   if (velikost == 0) throw Sdileni::Chyba::prevod("prázdné " + druh);
   if (velikost > kNejvetsiSoubor) throw Sdileni::Chyba::server(413, "");
   const std::vector<std::string> otisky = hashe(soubor, stop);
+  // One organisation for the whole upload: the recording's, else its side file as the upload starts.
+  const std::optional<std::string> org = z.org ? z.org : orgSouboru(soubor, zaklad);
   const std::string kontrola = kontrolniSoucet(otisky);
   const std::vector<double>& pauzy = z.pauzyKol;
   const std::vector<double>& cekaniKusu = z.odstupy;
@@ -358,7 +344,7 @@ std::string KusyVidea::dorovnej(const std::filesystem::path& soubor, const std::
       throw Sdileni::Chyba::prevod("soubor se změnil");
     for (std::size_t pokus = 0;; ++pokus) {
       try {
-        posliJednou(*data, i, id, token, zaklad, zastav, z.simulace.get());
+        posliJednou(*data, i, id, token, zaklad, zastav, z.simulace.get(), org);
         return;
       } catch (const std::exception& e) {
         if (!opakovat(e) || pokus >= cekaniKusu.size() || zastav.stop_requested()) throw;
@@ -366,7 +352,7 @@ std::string KusyVidea::dorovnej(const std::filesystem::path& soubor, const std::
         zapisDoLogu(predpona + "kus " + std::to_string(i) + " se neposlal (" + popis(e) + "), pokus " +
                     std::to_string(pokus + 2) + " za " + celeSekundy(cekaniKusu[pokus]) + " s");
       }
-      cekej(cekaniKusu[pokus], zastav);
+      cekej(cekaniKusu[pokus], zastav, z.cekani);
     }
   };
 
@@ -375,7 +361,7 @@ std::string KusyVidea::dorovnej(const std::filesystem::path& soubor, const std::
     if (stop.stop_requested()) throw zruseno();
     std::map<std::int64_t, std::string> drzene;
     try {
-      drzene = naServeru(id, token, zaklad, stop);
+      drzene = naServeru(id, token, zaklad, stop, org);
     } catch (const std::exception& e) {
       // Not knowing what the service holds only costs sending everything; it does tell of trouble.
       if (opakovat(e)) hlasPotiz(e);
@@ -458,7 +444,7 @@ std::string KusyVidea::dorovnej(const std::filesystem::path& soubor, const std::
     } else {
       std::optional<net::Odpoved> odpoved;
       try {
-        odpoved = net::proved(pozadavek(net::Metoda::post, zaklad, id, "hotovo", token, dotazHotovo), stop);
+        odpoved = net::proved(pozadavek(net::Metoda::post, zaklad, id, "hotovo", token, dotazHotovo, org), stop);
       } catch (const std::exception& e) {
         if (!opakovat(e)) throw;
         posledni = std::current_exception();
@@ -490,7 +476,7 @@ std::string KusyVidea::dorovnej(const std::filesystem::path& soubor, const std::
     ++kolo;
     zapisDoLogu(predpona + "kolo " + std::to_string(kolo + 1) + " dorovnání za " + celeSekundy(pauza) + " s (" +
                 popis(posledni) + ")");
-    cekej(pauza, stop);
+    cekej(pauza, stop, z.cekani);
   }
 }
 
@@ -556,9 +542,10 @@ bool KusyVidea::ulozOdkaz(const std::filesystem::path& video, const std::string&
 void KusyVidea::prejmenuj(const std::filesystem::path& video, const std::string& nazev, sys::Vlakna& ulohy) {
   const auto token = tokenTyrky();
   if (!token) return;
-  ulohy.spust("přejmenování videa", [id = idVidea(video), token = *token, nazev](std::stop_token) {
+  ulohy.spust("přejmenování videa", [video, id = idVidea(video), token = *token, nazev](std::stop_token) {
     try {
-      net::proved(pozadavek(net::Metoda::post, "/api/video", id, "nazev", token, {{"nazev", nazev}}));
+      net::proved(pozadavek(net::Metoda::post, "/api/video", id, "nazev", token, {{"nazev", nazev}},
+                            orgSouboru(video, "/api/video")));
     } catch (...) {
       // Best effort: the title is sent again with the next rename.
     }

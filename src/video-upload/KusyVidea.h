@@ -10,7 +10,9 @@
 //   POST <base>/<id>/hotovo?velikost=&kontrola=&<caller's items>   → the answer's JSON; 409: pieces do
 //                                               not match size and checksum
 // Every request carries "X-Uxo-Klient", "Authorization: Bearer <token>" and, when the recording has one,
-// "x-uxo-org" (OrgNahravky::pridej), with an idle time-out of 120 s.
+// "x-uxo-org" (OrgNahravky::pridej), with an idle time-out of 120 s. The organisation is the recording's
+// (ZaznamNahravky::org, as it was when the recording started, handed in through Zavislosti::org), else its
+// side file beside the uploaded file; it is never derived from the request's address.
 //
 // File checksum ("kontrola"): SHA-256 (lower-case hex) of the piece digests joined by single line feeds.
 //
@@ -73,6 +75,13 @@ struct ZavislostiKusu {
   std::vector<double> odstupy{2, 5, 15, 30, 60};
   // None: every send is made.
   std::shared_ptr<SimulaceChybKusu> simulace{};
+  // How the waits above are made: `cekani(sekund, stop)` returns false when the stop came first. Empty: a wait
+  // on a condition cut short by the stop. Tests pass one that records the waits and returns at once.
+  std::function<bool(double sekund, std::stop_token stop)> cekani{};
+  // The recording's organisation as its value carries it (ZaznamNahravky::org: the one it was recorded for, an
+  // empty text for none), sent with every request of the upload. Nothing: the organisation side file of the
+  // uploaded file (KusyVidea::orgSouboru), read once when the upload starts.
+  std::optional<std::string> org{};
 };
 
 class KusyVidea final {
@@ -98,13 +107,16 @@ class KusyVidea final {
   using SimulaceChyb = SimulaceChybKusu;
   using Zavislosti = ZavislostiKusu;
 
-  // How waits are made: `cekani(sekund, stop)` returns false when the stop came first. The default sleeps
-  // on a condition cut short by the stop. Tests install one that records the waits and returns at once;
-  // an empty function restores the default. Any thread.
+  // How waits are made (Zavislosti::cekani): `cekani(sekund, stop)` returns false when the stop came first.
   using Cekani = std::function<bool(double sekund, std::stop_token stop)>;
-  static void nastavCekani(Cekani cekani);
-  // Waits through the installed function; throws net::ChybaSite(zruseno) when the stop came first.
-  static void cekej(double sekund, std::stop_token stop);
+  // Waits through `cekani`, or when it is empty on a condition cut short by the stop; throws
+  // net::ChybaSite(zruseno) when the stop came first. Any thread.
+  static void cekej(double sekund, std::stop_token stop, const Cekani& cekani = {});
+
+  // The organisation of an uploaded file when no value carries it: its own side file (a movie's
+  // "<name>.org"; a part "<time>.castN.mov" without one takes its movie's), or the meeting folder's for a
+  // meeting's movie under "/api/n". Nothing when none can be read. Reads small files; any thread.
+  static std::optional<std::string> orgSouboru(const std::filesystem::path& soubor, const std::string& zaklad);
 
   // Whether the summary tool is ready to write a video's summary (asked only when the setting
   // "shrnutiPresClaude" is on): the summaries' own, plugged in by the application. Empty: not ready.
@@ -129,11 +141,15 @@ class KusyVidea final {
 
   // The pieces the service holds: index → digest as sent (a key that is not a number is skipped; an answer
   // without "hashe" or not JSON gives nothing). Throws the exchange's errors.
+  // `org`: the recording's organisation, as OrgNahravky::pridej takes it (nothing: the active one).
   static std::map<std::int64_t, std::string> naServeru(const std::string& id, const std::string& token,
-                                                       const std::string& zaklad, std::stop_token stop = {});
-  // Sends one piece once (after the failure simulation, when there is one). Throws the exchange's errors.
+                                                       const std::string& zaklad, std::stop_token stop = {},
+                                                       const std::optional<std::string>& org = std::nullopt);
+  // Sends one piece once (after the failure simulation, when there is one), with the organisation as
+  // naServeru. Throws the exchange's errors.
   static void posliJednou(const std::string& data, std::int64_t i, const std::string& id, const std::string& token,
-                          const std::string& zaklad, std::stop_token stop = {}, SimulaceChyb* simulace = nullptr);
+                          const std::string& zaklad, std::stop_token stop = {}, SimulaceChyb* simulace = nullptr,
+                          const std::optional<std::string>& org = std::nullopt);
 
   // Whether a failure is worth another attempt: network failures except a cancellation; statuses 0, 400,
   // 408, 429, 499 and from 500 up. Nothing else.

@@ -246,7 +246,7 @@ void Sdileni::prestanPozorovat(int id) { v_->pozorovatele.erase(id); }
 std::string Sdileni::prevedANahraj(const Cesta& video, const std::string& nazev, std::optional<std::int64_t> delka,
                                    const std::string& token, const Prubeh& prubeh, std::stop_token stop,
                                    const std::function<void(const std::exception&)>& naChybu,
-                                   const std::function<bool()>& shrnutiPripraveno) {
+                                   const std::function<bool()>& shrnutiPripraveno, const ZavislostiKusu& kusy) {
   if (prubeh) prubeh("Nahrávám 0 %");
   return KusyVidea::dokonci(
       video, nazev, delka, token,
@@ -255,7 +255,7 @@ std::string Sdileni::prevedANahraj(const Cesta& video, const std::string& nazev,
         const int procent = static_cast<int>(std::clamp(p, 0.0, 1.0) * 100.0);
         prubeh("Nahrávám " + std::to_string(procent) + " %");
       },
-      stop, naChybu, shrnutiPripraveno);
+      stop, naChybu, shrnutiPripraveno, kusy);
 }
 
 void Sdileni::sdilej(const Cesta& video, const std::string& nazev, std::optional<std::int64_t> delka,
@@ -284,7 +284,8 @@ void Sdileni::sdilej(const Cesta& video, const std::string& nazev, std::optional
 
   sys::Vlakna& ulohy = v->okoli.ulohy ? *v->okoli.ulohy : *vlastni_;
   const bool spusteno = ulohy.spust("sdílení", [v, video, nazev, delka, token = *token, hotovo,
-                                                pripraveno = v->okoli.shrnutiPripraveno](std::stop_token stop) {
+                                                pripraveno = v->okoli.shrnutiPripraveno,
+                                                kusy = v->okoli.kusy](std::stop_token stop) {
     const std::string klic = DohanecVidei::klicVidea(video);
     std::optional<std::string> odkaz;
     std::exception_ptr chyba;
@@ -319,7 +320,7 @@ void Sdileni::sdilej(const Cesta& video, const std::string& nazev, std::optional
                 if (auto h = v->hlidani.find(video); h != v->hlidani.end()) h->second.chyba = chyba;
               });
             },
-            pripraveno);
+            pripraveno, kusy);
       }
       if (!odkazPrijatelny(*odkaz)) throw Sdileni::Chyba::odpoved();
       std::string duvod;

@@ -21,6 +21,8 @@
 #include <string>
 #include <string_view>
 
+#include "video-upload/KusyVidea.h"
+
 namespace tyrka {
 
 namespace sys {
@@ -44,6 +46,8 @@ class Sdileni final {
     sys::Vlakna* ulohy = nullptr;
     // Whether the summary tool will write a video's summary ("prepis"="mac" at the finish). Any thread.
     std::function<bool()> shrnutiPripraveno;
+    // The upload's timing and fault seams, its waits included (KusyVidea::Zavislosti). Default: the program's.
+    ZavislostiKusu kusy{};
   };
 
   // Progress texts arrive from the upload; a text after the share ended is dropped.
@@ -88,7 +92,8 @@ class Sdileni final {
   static std::string prevedANahraj(const Cesta& video, const std::string& nazev, std::optional<std::int64_t> delka,
                                    const std::string& token, const Prubeh& prubeh, std::stop_token stop = {},
                                    const std::function<void(const std::exception&)>& naChybu = {},
-                                   const std::function<bool()>& shrnutiPripraveno = {});
+                                   const std::function<bool()>& shrnutiPripraveno = {},
+                                   const ZavislostiKusu& kusy = {});
 
   // The notice of trouble while the upload goes on: the cause (`chyba`; nothing: no progress for a while)
   // and that the upload goes on in the background. Any thread.

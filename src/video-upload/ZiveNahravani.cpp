@@ -14,7 +14,7 @@ namespace tyrka {
 
 namespace {
 
-// Through the upload's one wait, so the self-tests' shortened waits apply here too.
+// The upload's default wait, cut short by the stop.
 bool pauzaVychozi(double sekund, std::stop_token stop) {
   try {
     KusyVidea::cekej(sekund, stop);
@@ -37,8 +37,12 @@ struct Smycka {
   std::string token;
   std::string zaklad;
   ZiveNahravani::Pauza pauza;
+  KusyVidea::Cekani cekani;
+  // The recording's organisation from its value; nothing: read from the file's side file on the loop's thread.
+  std::optional<std::string> org;
 
-  void operator()(std::stop_token stop) const {
+  void operator()(std::stop_token stop) {
+    if (!org) org = KusyVidea::orgSouboru(soubor, zaklad);
     const std::string druh = zaklad == "/api/n" ? "schůzka" : "video";
     std::int64_t dalsi = 0;
     while (!stop.stop_requested()) {
@@ -62,14 +66,14 @@ struct Smycka {
     const auto odstupy = KusyVidea::Zavislosti{}.odstupy;
     for (std::size_t pokus = 0;; ++pokus) {
       try {
-        KusyVidea::posliJednou(data, i, id, token, zaklad, stop);
+        KusyVidea::posliJednou(data, i, id, token, zaklad, stop, nullptr, org);
         return true;
       } catch (const std::exception& e) {
         if (!KusyVidea::opakovat(e) || pokus >= odstupy.size() || stop.stop_requested()) return false;
         zapisDoLogu(druh + " " + id + ": kus " + std::to_string(i) + " se neposlal (" + KusyVidea::popis(e) +
                     "), pokus " + std::to_string(pokus + 2) + " za " + celeSekundy(odstupy[pokus]) + " s");
         try {
-          KusyVidea::cekej(odstupy[pokus], stop);
+          KusyVidea::cekej(odstupy[pokus], stop, cekani);
         } catch (const std::exception&) {
           return false;  // stopped during the wait
         }
@@ -81,7 +85,9 @@ struct Smycka {
 }  // namespace
 
 ZiveNahravani::ZiveNahravani() : ZiveNahravani(Pauza{}) {}
-ZiveNahravani::ZiveNahravani(Pauza pauza) : pauza_(pauza ? std::move(pauza) : Pauza(pauzaVychozi)) {}
+ZiveNahravani::ZiveNahravani(Pauza pauza) : ZiveNahravani(std::move(pauza), {}) {}
+ZiveNahravani::ZiveNahravani(Pauza pauza, KusyVidea::Cekani cekaniPokusu)
+    : pauza_(pauza ? std::move(pauza) : Pauza(pauzaVychozi)), cekaniPokusu_(std::move(cekaniPokusu)) {}
 
 ZiveNahravani::~ZiveNahravani() {
   zastavPrijem();
@@ -138,14 +144,14 @@ bool ZiveNahravani::kusHotovy(std::uint64_t velikost, std::int64_t i) {
 }
 
 void ZiveNahravani::spust(const std::filesystem::path& soubor, const std::optional<std::string>& id,
-                          const std::string& zaklad) {
+                          const std::string& zaklad, const std::optional<std::string>& org) {
   zastav();
   if (!prijima_.load()) return;
   const auto token = tokenTyrky();
   if (!token) return;
   video_ = soubor;
   if (zaklad == "/api/video") DohanecVidei::oznac(soubor);
-  Smycka smycka{soubor, id ? *id : soubor.stem().string(), *token, zaklad, pauza_};
+  Smycka smycka{soubor, id ? *id : soubor.stem().string(), *token, zaklad, pauza_, cekaniPokusu_, org};
   std::lock_guard l(zamek_);
   ukol_ = std::make_unique<std::jthread>(std::move(smycka));
 }

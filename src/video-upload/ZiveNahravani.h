@@ -25,6 +25,8 @@
 #include <thread>
 #include <vector>
 
+#include "video-upload/KusyVidea.h"
+
 namespace tyrka {
 
 class ZiveNahravani final : public sys::VlastnikVlaken {
@@ -38,6 +40,9 @@ class ZiveNahravani final : public sys::VlastnikVlaken {
 
   ZiveNahravani();
   explicit ZiveNahravani(Pauza pauza);
+  // `cekaniPokusu`: how the waits between a piece's attempts are made (KusyVidea::Zavislosti::cekani; empty:
+  // a wait cut short by the stop). Given by the wing that makes it; tests pass their own.
+  ZiveNahravani(Pauza pauza, KusyVidea::Cekani cekaniPokusu);
   // Stops the loop and waits for it and every stopped loop not yet joined to end (a request in flight is
   // cancelled).
   ~ZiveNahravani() override;
@@ -46,9 +51,11 @@ class ZiveNahravani final : public sys::VlastnikVlaken {
 
   // Starts the live upload of `soubor` under `zaklad` ("/api/video" or "/api/n"), with `id` or else the file
   // name without its extension. A loop still running for an earlier file ends first. Without a login token
-  // nothing starts. A screen video ("/api/video") gets its upload-pending marker. Returns at once.
-  // Main thread only.
-  void spust(const std::filesystem::path& soubor, const std::optional<std::string>& id, const std::string& zaklad);
+  // nothing starts. A screen video ("/api/video") gets its upload-pending marker. `org` is the recording's
+  // organisation as its value carries it (ZaznamNahravky::org), sent with every piece; nothing: the file's
+  // organisation side file (KusyVidea::orgSouboru). Returns at once. Main thread only.
+  void spust(const std::filesystem::path& soubor, const std::optional<std::string>& id, const std::string& zaklad,
+             const std::optional<std::string>& org = std::nullopt);
 
   // Stops the live upload; returns at once. The stopped loop is joined by the owner's own clean-up thread as
   // soon as it ends. Main thread only.
@@ -77,6 +84,7 @@ class ZiveNahravani final : public sys::VlastnikVlaken {
   void zastavSmycku();
 
   Pauza pauza_;
+  KusyVidea::Cekani cekaniPokusu_;
   std::atomic<bool> prijima_{true};
   std::optional<std::filesystem::path> video_;
   std::unique_ptr<std::jthread> ukol_;  // guarded by zamek_

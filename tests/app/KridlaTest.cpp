@@ -293,9 +293,10 @@ TEST(KridloNahravaniTest, ZastaveniSchuzkyDojdeOdRizeniPresNahravacKOdesilaciACi
           [&](const ZaznamNahravky& m) { deni.push_back("odesilac mov " + m.cesta.filename().string()); },
       .dohonOdesilani = [&] { deni.push_back("odesilac dohon"); },
       .zaradCisteni =
-          [&](const OkoliRizeni::Cesta& slozka, bool) { deni.push_back("cisteni zarad " + slozka.filename().string()); },
+          [&](const ZaznamNahravky& n, bool) { deni.push_back("cisteni zarad " + n.cesta.filename().string()); },
       .sdilej = {},
       .nahrajCast = {},
+      .odesliNahravku = [&](const ZaznamNahravky& n) { deni.push_back("odesilac " + n.cesta.filename().string()); },
   });
   test::FalesneCasovace hodiny;
   PanelZprav panel;
@@ -304,7 +305,8 @@ TEST(KridloNahravaniTest, ZastaveniSchuzkyDojdeOdRizeniPresNahravacKOdesilaciACi
   // cleaning queue.
   n.udalostiPriZastaveni = [&] {
     okoli.movHotov(ZaznamNahravky{.cesta = n.kam, .druh = DruhNahravky::schuzka, .id = {}, .org = std::nullopt});
-    rizeni.cisteniOdNahravace(n.kam, false);
+    rizeni.cisteniOdNahravace(ZaznamNahravky{.cesta = n.kam, .druh = DruhNahravky::schuzka, .id = {}, .org = std::nullopt},
+                              false);
   };
   n.rezim_ = Rezim::schuzka;
 
@@ -317,16 +319,18 @@ TEST(KridloNahravaniTest, ZastaveniSchuzkyDojdeOdRizeniPresNahravacKOdesilaciACi
   potom(nullptr);
 
   const std::vector<std::string> cesta{"zive stop", "nahravac zastav", "odesilac mov 2026-01-01_10-00-00",
-                                       "cisteni zarad 2026-01-01_10-00-00", "odesilac dohon"};
+                                       "cisteni zarad 2026-01-01_10-00-00", "odesilac 2026-01-01_10-00-00"};
   auto it = deni.begin();
   for (const auto& krok : cesta) {
     it = std::find(it, deni.end(), krok);
     ASSERT_NE(it, deni.end()) << "missing or out of order: " << krok;
   }
-  // The queue's hand-off after a cleaned item starts the uploader's catch-up again.
-  const auto dohonu = std::count(deni.begin(), deni.end(), "odesilac dohon");
-  okoli.poVycisteni();
-  EXPECT_EQ(std::count(deni.begin(), deni.end(), "odesilac dohon"), dohonu + 1);
+  // The queue's hand-off after a cleaned item hands that recording to the uploader again; nothing on this
+  // road starts the catch-up over the recordings root.
+  const auto odeslani = std::count(deni.begin(), deni.end(), "odesilac 2026-01-01_10-00-00");
+  okoli.poVycisteni(ZaznamNahravky{.cesta = n.kam, .druh = DruhNahravky::schuzka, .id = {}, .org = std::nullopt});
+  EXPECT_EQ(std::count(deni.begin(), deni.end(), "odesilac 2026-01-01_10-00-00"), odeslani + 1);
+  EXPECT_EQ(std::count(deni.begin(), deni.end(), "odesilac dohon"), 0);
   EXPECT_FALSE(rizeni.prepina());
 }
 

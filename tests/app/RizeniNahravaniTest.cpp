@@ -30,6 +30,13 @@ struct FalesnyNahravac : NahravacRizeni {
   uint64_t nahravka_ = 0;
   std::vector<std::string>* deni = nullptr;
   std::function<void()> priZastaveni;  // runs inside zastav (the recorder's own stop steps)
+  // The recording's value as the recorder made it at the start: the organisation then active.
+  std::optional<ZaznamNahravky> aktualni() const override { return hodnota(); }
+  ZaznamNahravky hodnota() const {
+    const bool video = kam.extension() == ".mov";
+    return {kam, video ? DruhNahravky::video : DruhNahravky::schuzka,
+            video ? kam.stem().string() : kam.filename().string(), std::string("org-startu")};
+  }
 
   std::optional<Rezim> rezim() const override { return rezim_; }
   bool pozastaveno() const override { return pozastaveno_; }
@@ -102,7 +109,16 @@ struct FalesneOkoli : OkoliRizeni {
   bool jenNahravani() const override { return jenNahr; }
   void ukazVKnihovne(const Cesta& c) override { deni->push_back("knihovna " + c.filename().string()); }
   void dohonOdesilani() override { deni->push_back("dohon"); }
-  void zaradCisteni(const Cesta& c, bool) override { deni->push_back("cisteni " + c.filename().string()); }
+  void zaradCisteni(const ZaznamNahravky& c, bool) override {
+    deni->push_back("cisteni " + c.cesta.filename().string());
+    hodnoty.push_back(c);
+  }
+  // The uploader's one recording: named in deni, its value kept.
+  void odesliNahravku(const ZaznamNahravky& c) override {
+    deni->push_back("odeslat");
+    hodnoty.push_back(c);
+  }
+  std::vector<ZaznamNahravky> hodnoty;
   void doKose(const Cesta& c) override { deni->push_back("kos " + c.filename().string()); }
   void nastavPrehrat(bool p) override { deni->push_back(p ? "prehrat 1" : "prehrat 0"); }
   void upozorneni(const std::string& z, const std::string&) override { deni->push_back("alert " + z); }
@@ -162,13 +178,18 @@ TEST_F(RizeniTest, DruhyStiskBehemPrepnutiJeZahozenSRadkemLogu) {
 
 TEST_F(RizeniTest, VideoBehemSchuzkyZastaviSchuzkuSPredanimASpustiVideo) {
   nahravej(Rezim::schuzka);
-  n.priZastaveni = [&] { r.cisteniOdNahravace(n.kam, true); };
+  n.priZastaveni = [&] { r.cisteniOdNahravace(n.hodnota(), true); };
   r.prepni(Rezim::video, 42);
   const std::vector<std::string> ocekavane{
       "aktivni schuzka 0", "aktivni video 0", "zive stop", "zastav",
-      "knihovna 2026-01-01_10-00-00", "cisteni 2026-01-01_10-00-00", "dohon",
+      "knihovna 2026-01-01_10-00-00", "cisteni 2026-01-01_10-00-00", "odeslat",
       "spust video", "aktivni video 1"};
   EXPECT_EQ(deni, ocekavane);
+  // The cleaning queue and the uploader get the recording as the recorder made it, organisation of its start
+  // included, not a path to find it by.
+  const std::vector<ZaznamNahravky> hodnoty{n.hodnota(), n.hodnota()};
+  EXPECT_EQ(o.hodnoty, hodnoty);
+  EXPECT_EQ(o.hodnoty.back().org, std::optional<std::string>("org-startu"));
   EXPECT_EQ(n.jenOkno_, 42u);
   EXPECT_EQ(n.rezim_, Rezim::video);
   EXPECT_FALSE(r.prepina());
@@ -201,7 +222,7 @@ TEST_F(RizeniTest, NabidkaZahozeniOdpocitava321APakZahodi) {
     n.delka_ = p.delka;
     n.spicka_ = p.spicka;
     nahravej(Rezim::schuzka);
-    n.priZastaveni = [&] { r.cisteniOdNahravace(n.kam, true); };
+    n.priZastaveni = [&] { r.cisteniOdNahravace(n.hodnota(), true); };
     r.prepni(Rezim::schuzka, 0);
     ASSERT_FALSE(panely.empty());
     EXPECT_EQ(panely.back(), p.duvod + ", mažu za 3 s… [Ponechat|]");
@@ -215,7 +236,7 @@ TEST_F(RizeniTest, NabidkaZahozeniOdpocitava321APakZahodi) {
     // A thrown-away meeting never reaches the cleaning queue (it would write into the folder again) nor the
     // uploader.
     EXPECT_FALSE(stalo("cisteni 2026-01-01_10-00-00"));
-    EXPECT_FALSE(stalo("dohon"));
+    EXPECT_FALSE(stalo("odeslat"));
     hodiny.posun(1500ms);
     EXPECT_EQ(panely.back(), "skryto");
     hodiny.posun(10s);
@@ -226,7 +247,7 @@ TEST_F(RizeniTest, NabidkaZahozeniOdpocitava321APakZahodi) {
 TEST_F(RizeniTest, PonechatPriJednickeNicNezahodiAPredaNahravku) {
   n.delka_ = 2;
   nahravej(Rezim::schuzka);
-  n.priZastaveni = [&] { r.cisteniOdNahravace(n.kam, true); };
+  n.priZastaveni = [&] { r.cisteniOdNahravace(n.hodnota(), true); };
   r.prepni(Rezim::schuzka, 0);
   EXPECT_FALSE(stalo("cisteni 2026-01-01_10-00-00"));  // held while the offer runs
   hodiny.posun(2s);
@@ -235,7 +256,10 @@ TEST_F(RizeniTest, PonechatPriJednickeNicNezahodiAPredaNahravku) {
   EXPECT_FALSE(panel.viditelny());
   EXPECT_TRUE(stalo("knihovna 2026-01-01_10-00-00"));
   EXPECT_TRUE(stalo("cisteni 2026-01-01_10-00-00"));
-  EXPECT_TRUE(stalo("dohon"));
+  EXPECT_TRUE(stalo("odeslat"));
+  // Held through the offer, the value is still the recorder's.
+  ASSERT_FALSE(o.hodnoty.empty());
+  EXPECT_EQ(o.hodnoty.back(), n.hodnota());
   hodiny.posun(10s);
   EXPECT_FALSE(stalo("kos 2026-01-01_10-00-00"));
   EXPECT_FALSE(panel.viditelny());
@@ -246,13 +270,13 @@ TEST_F(RizeniTest, BezOznameniUlozenoSeKratkaNahravkaPonechaNikdyNezahodi) {
   n.delka_ = 1;
   n.spicka_ = 0.0f;
   nahravej(Rezim::schuzka);
-  n.priZastaveni = [&] { r.cisteniOdNahravace(n.kam, true); };
+  n.priZastaveni = [&] { r.cisteniOdNahravace(n.hodnota(), true); };
   r.prepni(Rezim::schuzka, 0);
   hodiny.posun(30s);
   EXPECT_FALSE(stalo("kos 2026-01-01_10-00-00"));
   EXPECT_TRUE(panely.empty());
   EXPECT_TRUE(stalo("cisteni 2026-01-01_10-00-00"));
-  EXPECT_TRUE(stalo("dohon"));
+  EXPECT_TRUE(stalo("odeslat"));
 }
 
 TEST_F(RizeniTest, NovejsiNabidkaPonechaStarsiNahravku) {
@@ -504,7 +528,7 @@ TEST_F(RizeniTest, PrycZhasneTlacitkaAUkazeUpozorneni) {
   EXPECT_TRUE(stalo("aktivni schuzka 0"));
   EXPECT_TRUE(stalo("aktivni video 0"));
   EXPECT_TRUE(stalo("alert Nahrávání se přerušilo"));
-  EXPECT_FALSE(stalo("dohon"));
+  EXPECT_FALSE(stalo("odeslat"));
 }
 
 // A stop nobody clicked (a lost stream, a full disk, a health monitor, the program's end) takes the road of a
@@ -543,7 +567,7 @@ TEST_F(RizeniTest, ZastaveniPoChybeJdeCestouKliknuti) {
     n2.deni = &d;
     o2.deni = &d;
     RizeniNahravani r2{n2, o2, hodiny, panel};
-    n2.priZastaveni = [&] { r2.cisteniOdNahravace(n2.kam, true); };
+    n2.priZastaveni = [&] { r2.cisteniOdNahravace(n2.hodnota(), true); };
     if (p.nahrava) {
       n2.rezim_ = p.rezim;
       n2.nahravka_ = 5;
@@ -569,7 +593,7 @@ TEST_F(RizeniTest, ZastaveniPoChybeJdeCestouKliknuti) {
         video ? std::count(d.begin(), d.end(), "zvuk videa 2026-01-01_10-00-00.mov") == 1 &&
                     std::count(d.begin(), d.end(), "odkaz 2026-01-01_10-00-00.mov") == 1
               : std::count(d.begin(), d.end(), "cisteni 2026-01-01_10-00-00") == 1 &&
-                    std::count(d.begin(), d.end(), "dohon") == 1;
+                    std::count(d.begin(), d.end(), "odeslat") == 1;
     EXPECT_EQ(predano, p.zastavi) << ::testing::PrintToString(d);
     EXPECT_EQ(n2.rezim_.has_value(), p.nahrava && !p.zastavi);
     EXPECT_FALSE(r2.prepina());

@@ -78,17 +78,13 @@ TEST_F(Dohanec, DohonPodleHodin) {
   const auto den = std::chrono::hours(24);
   const auto video = film(casovaZnacka(ted) + ".mp4", bajtyFilmu(5000, 4));
   DohanecVidei::oznac(video);
-  struct Hodiny {
-    ~Hodiny() { DohanecVidei::nastavHodiny({}); }
-  } vratHodiny;
-
-  DohanecVidei::nastavHodiny([&] { return ted + 8 * den; });
-  EXPECT_EQ(DohanecVidei::dohon(koren(), "tok", {}), 0);
+  DohanecVidei::Zavislosti z{.shrnutiPripraveno = {}, .kusy = kz(), .hodiny = [&] { return ted + 8 * den; }};
+  EXPECT_EQ(DohanecVidei::dohon(koren(), "tok", {}, {}, z), 0);
   EXPECT_TRUE(sluzba.pozadavky().empty());
   EXPECT_TRUE(std::filesystem::exists(KusyVidea::souborZnacky(video)));
 
-  DohanecVidei::nastavHodiny([&] { return ted + 6 * den; });
-  EXPECT_EQ(DohanecVidei::dohon(koren(), "tok", {}), 1);
+  z.hodiny = [&] { return ted + 6 * den; };
+  EXPECT_EQ(DohanecVidei::dohon(koren(), "tok", {}, {}, z), 1);
   EXPECT_FALSE(std::filesystem::exists(KusyVidea::souborZnacky(video)));
   EXPECT_EQ(Sdileni::odkaz(video), "https://tyrka.example/v/" + KusyVidea::idVidea(video));
 }

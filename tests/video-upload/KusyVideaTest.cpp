@@ -65,7 +65,7 @@ TEST_F(Kusy, HraniceKusuAKontrolniSoucet) {
     EXPECT_EQ(KusyVidea::kontrolniSoucet(hashe), vystup.substr(0, 64));
 
     const auto id = KusyVidea::idVidea(video);
-    KusyVidea::dorovnej(video, id, "/api/video", {}, "tok", {});
+    KusyVidea::dorovnej(video, id, "/api/video", {}, "tok", {}, {}, {}, kz());
     EXPECT_EQ(kusy.soubor("/api/video", id), data);
     const auto hotovo = sluzba.posledni("/api/video/" + id + "/hotovo");
     ASSERT_TRUE(hotovo);
@@ -81,7 +81,7 @@ TEST_F(Kusy, HotovoMaHlavickyAPoradiDotazu) {
   const auto video = film("2025-03-14_09-05-07.mov", data);
   OrgNahravky::zapamatuj(video, "org-7");
   uloziste().nastav("shrnutiPresClaude", true);
-  const auto odkaz = KusyVidea::dokonci(video, "Můj film & spol", 42, "tok", {}, {}, {}, [] { return true; });
+  const auto odkaz = KusyVidea::dokonci(video, "Můj film & spol", 42, "tok", {}, {}, {}, [] { return true; }, kz());
   EXPECT_EQ(odkaz, "https://tyrka.example/v/2025-03-14_09-05-07");
 
   const auto hotovo = sluzba.posledni("/api/video/2025-03-14_09-05-07/hotovo");
@@ -114,7 +114,7 @@ TEST_F(Kusy, HotovoMaHlavickyAPoradiDotazu) {
   // Without a length, with the summary setting off: only the title follows.
   uloziste().nastav("shrnutiPresClaude", false);
   kusy.vymaz("/api/video", "2025-03-14_09-05-07");
-  KusyVidea::dokonci(video, "x", std::nullopt, "tok", {});
+  KusyVidea::dokonci(video, "x", std::nullopt, "tok", {}, {}, {}, {}, kz());
   EXPECT_EQ(sluzba.posledni("/api/video/2025-03-14_09-05-07/hotovo")->cil,
             "/api/video/2025-03-14_09-05-07/hotovo?velikost=" + std::to_string(kKus + 10) + "&kontrola=" + kontrola +
                 "&nazev=x");
@@ -128,7 +128,7 @@ TEST_F(Kusy, ObnovaPosilaJenChybejiciKusy) {
   const std::string id = KusyVidea::idVidea(video);
   std::map<std::int64_t, KusyVidea::Simulace> odmitnute;
   for (std::int64_t i = 3; i < 8; ++i) odmitnute[i] = {1, 401};
-  const KusyVidea::Zavislosti z{.simulace = std::make_shared<KusyVidea::SimulaceChyb>(odmitnute)};
+  const KusyVidea::Zavislosti z{.simulace = std::make_shared<KusyVidea::SimulaceChyb>(odmitnute), .cekani = zaznamCekani()};
   const auto chyba = chytni([&] { KusyVidea::dorovnej(video, id, "/api/video", {}, "tok", {}, {}, {}, z); });
   ASSERT_TRUE(chyba);
   EXPECT_EQ(KusyVidea::popis(chyba), "HTTP 401 simulace");
@@ -141,7 +141,7 @@ TEST_F(Kusy, ObnovaPosilaJenChybejiciKusy) {
   kusy.zasad("/api/video", id, 0, upper);
 
   const auto predtim = kusy.prijate("/api/video", id).size();
-  KusyVidea::dorovnej(video, id, "/api/video", {}, "tok", {});
+  KusyVidea::dorovnej(video, id, "/api/video", {}, "tok", {}, {}, {}, kz());
   const auto vse = kusy.prijate("/api/video", id);
   const std::multiset<std::int64_t> druhy(vse.begin() + static_cast<std::ptrdiff_t>(predtim), vse.end());
   EXPECT_EQ(druhy, (std::multiset<std::int64_t>{0, 3, 4, 5, 6, 7}));
@@ -153,7 +153,7 @@ TEST_F(Kusy, Chyba503SestkratPakUspech) {
   const auto video = film("2025-06-06_06-06-06.mov", bajtyFilmu(1000));
   const std::string id = "2025-06-06_06-06-06";
   kusy.porucha("kus", {.stav = 503, .kolikrat = 6});
-  KusyVidea::dokonci(video, "v", std::nullopt, "tok", {});
+  KusyVidea::dokonci(video, "v", std::nullopt, "tok", {}, {}, {}, {}, kz());
   EXPECT_EQ(cekani(), (std::vector<double>{2, 5, 15, 30, 60, 10}));
   const std::string p = "video " + id + ": ";
   EXPECT_EQ(radkyLogu(p), (std::vector<std::string>{
@@ -174,7 +174,7 @@ TEST_F(Kusy, Chyba409VKazdemKoleVzda) {
   const auto video = film("2025-07-07_07-07-07.mov", bajtyFilmu(kKus + 1));
   const std::string id = "2025-07-07_07-07-07";
   kusy.porucha("hotovo", {.stav = 409});
-  const auto chyba = chytni([&] { KusyVidea::dorovnej(video, id, "/api/video", {}, "tok", {}); });
+  const auto chyba = chytni([&] { KusyVidea::dorovnej(video, id, "/api/video", {}, "tok", {}, {}, {}, kz()); });
   ASSERT_TRUE(chyba);
   try {
     std::rethrow_exception(chyba);
@@ -210,9 +210,9 @@ TEST_F(Kusy, ZruseniKonciUploadVcas) {
     sluzba.zrusPoruchy();
     sluzba.vymazZaznam();
     kusy.porucha("kus", p.porucha);
-    KusyVidea::Zavislosti z;
+    KusyVidea::Zavislosti z = kz();
     if (p.realneCekani) {
-      KusyVidea::nastavCekani({});  // the real wait: 2 s, 5 s, … cut short by the stop
+      z = {};  // the real wait: 2 s, 5 s, … cut short by the stop
       z.odstupy = {600, 600, 600, 600, 600};
     }
     const auto video = film(std::string(p.nazev) + ".mov", bajtyFilmu(2 * kKus));
@@ -242,7 +242,7 @@ TEST_F(Kusy, DvacetPrerusenychSpojeni) {
   const std::string data = bajtyFilmu(5 * kKus + 12345, 7);
   const auto video = film("2025-08-08_08-08-08.mov", data);
   kusy.porucha("kus", {.zavritSpojeni = true, .kolikrat = 20});
-  KusyVidea::dorovnej(video, "2025-08-08_08-08-08", "/api/video", {}, "tok", {});
+  KusyVidea::dorovnej(video, "2025-08-08_08-08-08", "/api/video", {}, "tok", {}, {}, {}, kz());
   EXPECT_EQ(kusy.soubor("/api/video", "2025-08-08_08-08-08"), data);
   EXPECT_EQ(sluzba.pocet("/api/video/2025-08-08_08-08-08/kus"), 26u);
   for (const auto& r : radkyLogu("video 2025-08-08_08-08-08: kus ")) EXPECT_NE(r.find("(síť -1005)"), std::string::npos) << r;
@@ -253,7 +253,7 @@ TEST_F(Kusy, SimulaceChyb) {
   const auto video = film("s.mov", bajtyFilmu(kKus + 5));
   const auto simulace = std::make_shared<KusyVidea::SimulaceChyb>(
       std::map<std::int64_t, KusyVidea::Simulace>{{1, {2, 503}}, {0, {1, 0}}});
-  KusyVidea::dorovnej(video, "s", "/api/video", {}, "tok", {}, {}, {}, {.simulace = simulace});
+  KusyVidea::dorovnej(video, "s", "/api/video", {}, "tok", {}, {}, {}, {.simulace = simulace, .cekani = zaznamCekani()});
   EXPECT_EQ(sluzba.pocet("/api/video/s/kus"), 2u);
   const auto sim = simulace->zbyva();
   EXPECT_EQ(sim.at(1).pocet, 0);
@@ -274,7 +274,7 @@ TEST_F(Kusy, OdpovedBezOdkazuJeChyba) {
       o.telo = telo;
       return o;
     });
-    const auto chyba = chytni([&] { KusyVidea::dokonci(video, "v", std::nullopt, "tok", {}); });
+    const auto chyba = chytni([&] { KusyVidea::dokonci(video, "v", std::nullopt, "tok", {}, {}, {}, {}, kz()); });
     ASSERT_TRUE(chyba);
     EXPECT_EQ(Sdileni::lidsky(chyba), "Server nevrátil odkaz. Zkus to znovu.");
     EXPECT_FALSE(std::filesystem::exists(OrgNahravky::soubor(video)));
@@ -352,7 +352,7 @@ TEST_F(Kusy, OrganizaceAIdVCeste) {
       return OdpovedSluzby::json(o);
     });
     const auto pred = radkyLogu("video 2025 a#b?: organizace").size();
-    KusyVidea::dokonci(video, "v", std::nullopt, "tok", {});
+    KusyVidea::dokonci(video, "v", std::nullopt, "tok", {}, {}, {}, {}, kz());
     EXPECT_EQ(OrgNahravky::org(video), p.poTom);
     EXPECT_EQ(radkyLogu("video 2025 a#b?: organizace").size() - pred, p.zaznam ? 1u : 0u);
   }
@@ -362,8 +362,55 @@ TEST_F(Kusy, OrganizaceAIdVCeste) {
 
   OrgNahravky::zapamatuj(video, "zlé id");
   kusy.vymaz("/api/video", "2025 a#b?");
-  KusyVidea::dokonci(video, "v", std::nullopt, "tok", {});
+  KusyVidea::dokonci(video, "v", std::nullopt, "tok", {}, {}, {}, {}, kz());
   EXPECT_FALSE(sluzba.posledni("/api/video/2025 a#b?/hotovo")->hlavicka("x-uxo-org"));
+}
+
+// The organisation a video was recorded for goes with every request of its upload, although the active one was
+// switched while it was recorded: the value's (ZaznamNahravky::org) when it is handed in, else the side file
+// beside the uploaded file, wherever the file lies; never the active one read at upload time, nor one looked
+// up again from the id in the address.
+TEST_F(Kusy, OrganizaceZeZacatkuNahravky) {
+  struct Pripad {
+    const char* nazev;
+    std::optional<std::string> hodnota;  // the value's organisation handed in
+    std::optional<std::string> bocni;    // the side file beside the file (a part: beside its movie)
+    bool mimoKoren;                      // the file lies outside the recordings root
+    bool cast;                           // a separate part "<time>.cast1.mov"
+    std::optional<std::string> hlavicka;
+  };
+  const Pripad pripady[] = {
+      {"hodnota bez bocniho souboru", "org-startu", std::nullopt, false, false, "org-startu"},
+      {"hodnota prebije bocni soubor", "org-startu", "org-jina", false, false, "org-startu"},
+      {"hodnota bez organizace", "", std::nullopt, false, false, std::nullopt},
+      {"bocni soubor mimo koren", std::nullopt, "org-startu", true, false, "org-startu"},
+      {"cast videa mimo koren", std::nullopt, "org-startu", true, true, "org-startu"},
+  };
+  for (const auto& p : pripady) {
+    SCOPED_TRACE(p.nazev);
+    uloziste().nastav("aktivniOrg", std::string("org-startu"));
+    const auto slozka = p.mimoKoren ? domov.tmp() / "jinde" : koren() / "videa";
+    std::filesystem::create_directories(slozka);
+    const std::string cas = "2025-09-09_09-09-09";
+    const auto film = slozka / (cas + ".mov");
+    const auto soubor = p.cast ? slozka / (cas + ".cast1.mov") : film;
+    const std::string data = bajtyFilmu(1000);
+    std::ofstream(soubor, std::ios::binary | std::ios::trunc).write(data.data(), static_cast<std::streamsize>(data.size()));
+    std::filesystem::remove(OrgNahravky::soubor(soubor));
+    std::filesystem::remove(OrgNahravky::soubor(film));
+    if (p.bocni) OrgNahravky::zapamatuj(film, p.bocni);
+    // Switched while the video was recorded.
+    uloziste().nastav("aktivniOrg", std::string("org-pozdejsi"));
+    sluzba.vymazZaznam();
+    const std::string id = KusyVidea::idVidea(soubor);
+    kusy.vymaz("/api/video", id);
+    KusyVidea::Zavislosti z = kz();
+    z.org = p.hodnota;
+    KusyVidea::dorovnej(soubor, id, "/api/video", {}, "tok", {}, {}, {}, z);
+    EXPECT_EQ(kusy.soubor("/api/video", id), data);
+    ASSERT_EQ(sluzba.pozadavky().size(), 3u);  // holdings, one piece, the finish
+    for (const auto& r : sluzba.pozadavky()) EXPECT_EQ(r.hlavicka("x-uxo-org"), p.hlavicka) << r.cil;
+  }
 }
 
 // "/api/n": the meeting folder's organisation and the meeting's kind word in the log.
@@ -374,7 +421,7 @@ TEST_F(Kusy, SchuzkaPodApiN) {
   const std::string data = bajtyFilmu(kKus + 77);
   std::ofstream(slozka / "schuzka.mov", std::ios::binary).write(data.data(), static_cast<std::streamsize>(data.size()));
   kusy.porucha("kus", {.stav = 500, .kolikrat = 1}, "/api/n");
-  KusyVidea::dorovnej(slozka / "schuzka.mov", "2025-02-02_12-00-00", "/api/n", {{"typ", "schuzka"}}, "tok", {});
+  KusyVidea::dorovnej(slozka / "schuzka.mov", "2025-02-02_12-00-00", "/api/n", {{"typ", "schuzka"}}, "tok", {}, {}, {}, kz());
   EXPECT_EQ(kusy.soubor("/api/n", "2025-02-02_12-00-00"), data);
   for (const auto& z : sluzba.pozadavky()) EXPECT_EQ(z.hlavicka("x-uxo-org"), "tym-3") << z.cil;
   EXPECT_EQ(radkyLogu("schůzka 2025-02-02_12-00-00: kus ").size(), 1u);
@@ -397,13 +444,13 @@ TEST_F(Kusy, PrubehKola) {
 // Files the upload refuses before sending anything.
 TEST_F(Kusy, PrazdnyAPrilisVelkySoubor) {
   const auto prazdny = film("prazdny.mov", "");
-  EXPECT_EQ(Sdileni::lidsky(chytni([&] { KusyVidea::dorovnej(prazdny, "e", "/api/video", {}, "t", {}); })),
+  EXPECT_EQ(Sdileni::lidsky(chytni([&] { KusyVidea::dorovnej(prazdny, "e", "/api/video", {}, "t", {}, {}, {}, kz()); })),
             "Video se nepodařilo převést (prázdné video).");
-  EXPECT_EQ(Sdileni::lidsky(chytni([&] { KusyVidea::dorovnej(prazdny, "e", "/api/n", {}, "t", {}); })),
+  EXPECT_EQ(Sdileni::lidsky(chytni([&] { KusyVidea::dorovnej(prazdny, "e", "/api/n", {}, "t", {}, {}, {}, kz()); })),
             "Video se nepodařilo převést (prázdné schůzka).");
   const auto velky = film("velky.mov", "");
   std::filesystem::resize_file(velky, KusyVidea::kNejvetsiSoubor + 1);  // sparse
-  EXPECT_EQ(Sdileni::lidsky(chytni([&] { KusyVidea::dorovnej(velky, "v", "/api/video", {}, "t", {}); })),
+  EXPECT_EQ(Sdileni::lidsky(chytni([&] { KusyVidea::dorovnej(velky, "v", "/api/video", {}, "t", {}, {}, {}, kz()); })),
             "Video je moc velké (max. 3 GB).");
   EXPECT_TRUE(sluzba.pozadavky().empty());
 }

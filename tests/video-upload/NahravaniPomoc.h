@@ -35,15 +35,21 @@ class NahravaniTest : public ShellTest {
   void SetUp() override {
     ShellTest::SetUp();
     domov.nastavServer(sluzba.adresa());
-    KusyVidea::nastavCekani([this](double s, std::stop_token stop) {
+  }
+
+  // Waits recorded instead of slept: the uploads' seam, passed to each upload (KusyVidea::Zavislosti::cekani).
+  KusyVidea::Cekani zaznamCekani() {
+    return [this](double s, std::stop_token stop) {
       std::lock_guard l(mutex_);
       cekani_.push_back(s);
       return !stop.stop_requested();
-    });
+    };
   }
-  void TearDown() override {
-    KusyVidea::nastavCekani({});
-    ShellTest::TearDown();
+  // The program's timing with the waits recorded.
+  KusyVidea::Zavislosti kz() {
+    KusyVidea::Zavislosti z;
+    z.cekani = zaznamCekani();
+    return z;
   }
 
   std::vector<double> cekani() {

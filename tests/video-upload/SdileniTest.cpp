@@ -28,7 +28,8 @@ class SdileniTest : public NahravaniTest {
     sdileni.nastavOkoli({.doSchranky = [this](const std::string& t) { schranka.push_back(t); },
                          .pozdeji = [this](std::chrono::milliseconds d, std::function<void()> krok) {
                            pozdeji.emplace_back(d, std::move(krok));
-                         }});
+                         },
+                         .kusy = kz()});
     pozorovani = sdileni.pozoruj([this] {
       if (auto it = sdileni.stav().find(sledovane); it != sdileni.stav().end()) prubehy.push_back(it->second);
     });
@@ -232,12 +233,16 @@ TEST_F(SdileniTest, Sluzba500_OznameniPriKontroleAVideoDojdeAzOdpovi) {
   std::condition_variable cv;
   bool pust = false;
   int cekalo = 0;
-  KusyVidea::nastavCekani([&](double, std::stop_token stop) {
-    std::unique_lock l(m);
-    ++cekalo;
-    cv.wait(l, [&] { return pust || stop.stop_requested(); });
-    return !stop.stop_requested();
-  });
+  sdileni.nastavOkoli({.doSchranky = [this](const std::string& t) { schranka.push_back(t); },
+                       .pozdeji = [this](std::chrono::milliseconds d, std::function<void()> krok) {
+                         pozdeji.emplace_back(d, std::move(krok));
+                       },
+                       .kusy = {.cekani = [&](double, std::stop_token stop) {
+                         std::unique_lock l(m);
+                         ++cekalo;
+                         cv.wait(l, [&] { return pust || stop.stop_requested(); });
+                         return !stop.stop_requested();
+                       }}});
   int volani = 0;
   std::optional<std::string> vysledek;
   std::vector<std::string> potize;
@@ -274,7 +279,6 @@ TEST_F(SdileniTest, Sluzba500_OznameniPriKontroleAVideoDojdeAzOdpovi) {
   EXPECT_EQ(kusy.soubor("/api/video", id), data);
   EXPECT_EQ(schranka, std::vector<std::string>{"https://tyrka.example/v/" + id});
   EXPECT_EQ(potize.size(), 1u);
-  KusyVidea::nastavCekani({});
 }
 
 // A service that does not answer at all: no failure to name, but no progress either; the check after the

@@ -129,7 +129,7 @@ TEST_F(ZiveTest, PosilaJenHotoveKusyPoPoradi) {
 TEST_F(ZiveTest, OpakovaniSOdstupyAZaznamem) {
   const auto video = film("v.mov", bajtyFilmu(14 * MiB));
   kusy.porucha("kus", {.stav = 503, .kolikrat = 6});
-  ZiveNahravani zive(pruchody.pauza());
+  ZiveNahravani zive(pruchody.pauza(), zaznamCekani());
   zive.spust(video, std::nullopt, "/api/video");
   pruchody.jeden();
   EXPECT_TRUE(prijate("v").empty());  // six failures: no more attempts in this pass
@@ -140,6 +140,20 @@ TEST_F(ZiveTest, OpakovaniSOdstupyAZaznamem) {
   EXPECT_EQ(radky.back(), "video v: kus 0 se neposlal (HTTP 503), pokus 6 za 60 s");
   pruchody.jeden();  // the next pass starts the same piece afresh
   EXPECT_EQ(prijate("v"), (std::vector<std::int64_t>{0, 1, 2}));
+}
+
+// The organisation the recording's value carries (the one active at its start) goes with every piece, though
+// the active one was switched while the movie grows and no side file names one.
+TEST_F(ZiveTest, KusyNesouOrganizaciZeZacatku) {
+  uloziste().nastav("aktivniOrg", std::string("org-startu"));
+  const auto video = film("v.mov", bajtyFilmu(14 * MiB));
+  ZiveNahravani zive(pruchody.pauza());
+  zive.spust(video, std::nullopt, "/api/video", std::string("org-startu"));
+  uloziste().nastav("aktivniOrg", std::string("org-pozdejsi"));
+  pruchody.jeden();
+  EXPECT_EQ(prijate("v"), (std::vector<std::int64_t>{0, 1, 2}));
+  ASSERT_FALSE(sluzba.pozadavky().empty());
+  for (const auto& r : sluzba.pozadavky()) EXPECT_EQ(r.hlavicka("x-uxo-org"), "org-startu") << r.cil;
 }
 
 TEST_F(ZiveTest, NeopakovatelnaChybaNechavaPoradi) {
@@ -172,14 +186,14 @@ TEST_F(ZiveTest, ZastaveniBehemCekaniNaPokus) {
   std::mutex m;
   std::condition_variable_any cv;
   bool ceka = false;
-  KusyVidea::nastavCekani([&](double, std::stop_token stop) {
-    std::unique_lock l(m);
-    ceka = true;
-    cv.notify_all();
-    cv.wait(l, stop, [] { return false; });
-    return false;
-  });
-  auto zive = std::make_unique<ZiveNahravani>([](double, std::stop_token) { return true; });
+  auto zive = std::make_unique<ZiveNahravani>([](double, std::stop_token) { return true; },
+                                              [&](double, std::stop_token stop) {
+                                                std::unique_lock l(m);
+                                                ceka = true;
+                                                cv.notify_all();
+                                                cv.wait(l, stop, [] { return false; });
+                                                return false;
+                                              });
   zive->spust(video, std::nullopt, "/api/video");
   {
     std::unique_lock l(m);

@@ -43,7 +43,6 @@ using ZivyFilm = NahravaniTest;
 
 TEST_F(ZivyFilm, DvacetSekundVideaSOdkazemVeSchrance) {
   ASSERT_TRUE(ulozTokenTyrky("tok"));
-  KusyVidea::nastavCekani({});  // real waits: the live upload looks at the file every 0.5 s
   const auto video = koren() / "videa" / (casovaZnacka() + ".mov");
   std::filesystem::create_directories(video.parent_path());
   const std::string id = KusyVidea::idVidea(video);
