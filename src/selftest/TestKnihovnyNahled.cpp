@@ -348,8 +348,7 @@ int samotestNahleduKnihovny(const std::string& zakladniCesta) {
       sousede.nactiSlovnik = [&slovnik] { slovnik.nacti(); };
       sousede.nactiNastaveni = [&nastaveni] { nastaveni.nacti(); };
       sousede.novePrihlaseni = [&prihlaseni](std::function<void()> hotovo) {
-        prihlaseni = std::make_shared<PrihlaseniData>();
-        prihlaseni->hotovo = std::move(hotovo);
+        prihlaseni = std::make_shared<PrihlaseniData>(PrihlaseniData::Zavislosti{.hotovo = std::move(hotovo)});
       };
       HlavniStav stav(std::move(sousede));
       ObrazovkyOkna obrazovky;

@@ -54,15 +54,16 @@ class NastaveniViewTest : public test::ShellTest {
  protected:
   void SetUp() override {
     test::ShellTest::SetUp();
-    data = std::make_unique<NastaveniData>();
-    data->poZmeneMotoru = [this] { volani.push_back("motor"); };
-    data->poZmeneCisteni = [this](bool z) { volani.push_back(std::string("cisteni ") + (z ? "1" : "0")); };
-    data->otevriSlovnik = [this] { volani.push_back("slovnik"); };
-    data->otevriPruvodce = [this] { volani.push_back("pruvodce"); };
-    data->uvolniMisto = [this] { volani.push_back("uvolni"); };
-    data->otevriFinder = [this] { volani.push_back("soubory"); };
-    data->zmenKod = [this] { volani.push_back("prihlasit"); };
-    data->odhlas = [this] { volani.push_back("odhlasit"); };
+    data = std::make_unique<NastaveniData>(NastaveniData::Zavislosti{
+        .poZmeneMotoru = [this] { volani.push_back("motor"); },
+        .poZmeneCisteni = [this](bool z) { volani.push_back(std::string("cisteni ") + (z ? "1" : "0")); },
+        .otevriSlovnik = [this] { volani.push_back("slovnik"); },
+        .otevriPruvodce = [this] { volani.push_back("pruvodce"); },
+        .uvolniMisto = [this] { volani.push_back("uvolni"); },
+        .otevriFinder = [this] { volani.push_back("soubory"); },
+        .zmenKod = [this] { volani.push_back("prihlasit"); },
+        .odhlas = [this] { volani.push_back("odhlasit"); },
+    });
     okoli.org.zavolej = [this](net::Metoda, const std::vector<std::string>& cesta, const std::optional<json>&,
                                std::stop_token) -> OrgApi::Vysledek {
       ++nacteniOrg;

@@ -14,6 +14,7 @@
 #include "account/ui/PrihlaseniView.h"
 #include "account/ui/PruvodceView.h"
 #include "app/Jadro.h"
+#include "app/Sousedstvi.h"
 #include "app/ui/MenuAplikace.h"
 #include "base/Cas.h"
 #include "base/Nastaveni.h"
@@ -356,7 +357,9 @@ ObrazovkyOkna App::obrazovkyOkna() {
       };
       sys::otevriVProhlizeci(adresa, jadro_.ulohy(), std::move(n));
     };
-    return new PruvodceView(jadro_.ucet().pruvodce(), jadro_.ucet().nastaveni(), &jadro_.ucet().orgVyber(), v, std::move(okoli), rodic);
+    return new PruvodceView(jadro_.ucet().pruvodce(),
+                            sousedePruvodce(jadro_.ucet().nastaveni(), &jadro_.ucet().orgVyber()), v,
+                            std::move(okoli), rodic);
   };
   o.slovnik = [this](QWidget* rodic, Vzhled, std::function<void()> zpet) -> QWidget* {
     return new SlovnikView(jadro_.knihovna().slovnik(), std::move(zpet), rodic);
