@@ -207,7 +207,7 @@ void PrihlaseniData::poOvereni(std::optional<net::Odpoved> odpoved) {
     }
     nastavUcetEmail(textZ(*j, "email").value_or(normalizovanyEmail()));
     zapisDoLogu("přihlášení: přihlášeno e-mailovým kódem");
-    hotovo();
+    if (z_.hotovo) z_.hotovo();
     pracuje_ = false;
     emit zmeneno();
     return;
@@ -256,7 +256,7 @@ void PrihlaseniData::poKontroleKodu(const std::string& kod, std::optional<net::O
   nastavUcetEmail(std::nullopt);
   zapisDoLogu("přihlášení: přihlášeno vloženým kódem");
   emit zmeneno();
-  hotovo();
+  if (z_.hotovo) z_.hotovo();
 }
 
 }  // namespace tyrka

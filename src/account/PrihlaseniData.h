@@ -4,8 +4,8 @@
 // token is stored as the login token, the account's address under "ucetEmail", and `hotovo` runs once. The
 // other way in is a pasted access code (ulozKodCRM), checked with "api/ja" before it is stored.
 //
-//   auto data = std::make_shared<PrihlaseniData>(PrihlaseniData::Zavislosti{.naPozadi = spoustec});
-//   data->hotovo = [] { /* close the form */ };
+//   auto data = std::make_shared<PrihlaseniData>(PrihlaseniData::Zavislosti{
+//       .naPozadi = spoustec, .hotovo = [] { /* close the form */ }});
 //   data->nastavEmail("jana@firma.cz");  data->posliKod();   // … krok() becomes kod
 //   data->nastavKod("123456");                               // starts the check
 //
@@ -38,6 +38,8 @@ class PrihlaseniData final : public QObject {
     // A self-test's hook: when set, the code check calls it instead of asking the service (and `pracuje`
     // stays on).
     std::function<void()> bezSite{};
+    // Runs once after a successful sign-in, after the token was stored.
+    std::function<void()> hotovo{};
   };
 
   // The texts the form shows.
@@ -86,9 +88,6 @@ class PrihlaseniData final : public QObject {
   void over();
   // Signs in with the pasted access code once "api/ja" accepts it.
   void ulozKodCRM();
-
-  // Runs once after a successful sign-in, after the token was stored.
-  std::function<void()> hotovo = [] {};
 
  signals:
   void zmeneno();

@@ -164,6 +164,10 @@ void PruvodceData::nastavKrok(PruvodceKrok k) {
   emit zmeneno();
 }
 
+void PruvodceData::zavri() {
+  if (z_.zavri) z_.zavri();
+}
+
 void PruvodceData::dalsi() {
   if (krok_ == PruvodceKrok::hotovo) {
     zavri();

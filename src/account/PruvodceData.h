@@ -4,8 +4,8 @@
 // the permission requests and the restart offered when the screen still cannot be read. The main window's
 // state owns one for the life of the program and opens it (spust) or leaves it (zastav); the views draw it.
 //
-//   PruvodceData data({.opravneni = &probes, .nactiOrganizace = …, .restartuj = …});
-//   data.zavri = [&] { stav.otevri(HlavniStav::Obrazovka::knihovna); };
+//   PruvodceData data({.opravneni = &probes, .nactiOrganizace = …, .restartuj = …,
+//                      .zavri = [&] { stav.otevri(HlavniStav::Obrazovka::knihovna); }});
 //   data.spust(std::nullopt);   // the first permission not granted, or the key step
 //
 // Main thread only. Delayed work (the poll, the advance 0.7 s after a grant, the restart offer) holds the
@@ -59,6 +59,8 @@ class PruvodceData final : public QObject {
     // The self-tests' permission states: while set, the flags come from here (a missing step is false) and
     // no poll runs.
     std::optional<std::map<PruvodceKrok, bool>> nahled{};
+    // Closes the wizard (the main window returns to the library); "Další" on the last step runs it.
+    std::function<void()> zavri{};
   };
 
   // The notice a finished test dictation is posted with (its text as the data).
@@ -111,8 +113,8 @@ class PruvodceData final : public QObject {
   void restartuj();
   // Stops the poll and the dictation capture (another screen of the main window shows).
   void zastav();
-  // Closes the wizard (the main window's state sets it).
-  std::function<void()> zavri = [] {};
+  // Closes the wizard through its neighbour (the back arrow, the last step's button).
+  void zavri();
 
   // Why the browser helper (xdg-open) did not take an address, as the page says it; nothing when it did or
   // was stopped by the program's shutdown. Any thread.

@@ -170,7 +170,7 @@ void SmazaniUctu::poSmazani() {
     if (!zije.lock()) return;
     krok_ = Krok::nic;
     emit zmeneno();
-    if (odhlas) odhlas();
+    if (z_.odhlas) z_.odhlas();
   });
 }
 

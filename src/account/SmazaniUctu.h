@@ -7,7 +7,6 @@
 // touched before the service confirmed.
 //
 //   SmazaniUctu s;                 // the settings window, for as long as it lives
-//   s.odhlas = [] { … };           // the sign-out the windows do
 //   s.zacni();  s.posliKod();  s.nastavKod("123456");  s.smaz();
 //
 // Main thread only; the requests run as background jobs, their outcomes are applied on the main thread. The
@@ -45,9 +44,10 @@ class SmazaniUctu final : public QObject {
   using Pozdeji = std::function<void(std::chrono::milliseconds za, std::function<void()> co)>;
 
   struct Zavislosti {
-    Volani zavolej;                          // zavolej() below with the 30 s limit
-    Pozdeji pozdeji;                         // a Qt single-shot timer
-    sys::UlohyNaPozadi::Spoustec naPozadi;   // the application's owner of background work; own threads without
+    Volani zavolej{};                        // zavolej() below with the 30 s limit
+    Pozdeji pozdeji{};                       // a Qt single-shot timer
+    sys::UlohyNaPozadi::Spoustec naPozadi{};  // the application's owner of background work; own threads without
+    std::function<void()> odhlas{};          // runs once the deletion is complete (the windows sign out)
   };
 
   static constexpr double kCasovyLimit_s = 30.0;
@@ -86,9 +86,6 @@ class SmazaniUctu final : public QObject {
   void posliKod();
   // Sends the six-digit code ({"kod"}); ignored with fewer digits or while a request runs.
   void smaz();
-
-  // Called once the deletion is complete; the settings window sets it whenever it is shown.
-  std::function<void()> odhlas = [] {};
 
   // The request itself: none without a stored token (401 {"chyba": "Nepřihlášeno"}); no answer gives 0
   // {"chyba": "Server nejde zastihnout"}. Blocking: a worker thread. Any other thread.

@@ -133,6 +133,7 @@ Jadro::Jadro(Zavislosti zavislosti)
       .spustNovouInstanci = z_.spustNovouInstanci,
       .ukonci = [this] { ukonci(0); },
   });
+  ucet_->pridejVlastniky(konec_);
 
   knihovna_ = std::make_unique<KridloKnihovny>(KridloKnihovny::Zavislosti{
       .ulohy = &ulohy_,

@@ -62,6 +62,27 @@ void KridloKnihovny::pridejVlastniky(ZastaveniPrace& konec) {
             vlny_.reset();
             return true;
           },
+  }));  // The web library's media reading thread, when the web library was made: later requests fail, the thread joins.
+  const auto soubory = [this]() -> sys::VlastnikVlaken* {
+    if (!hlavni_ || !hlavni_->webVytvorena()) return nullptr;
+    auto* web = hlavni_->webKnihovna();
+    return web ? web->vlastnikVlaken() : nullptr;
+  };
+  konec.pridej(std::make_shared<sys::VlastnikZFunkci>(sys::VlastnikZFunkci::Kroky{
+      .nazev = "soubory knihovny",
+      .zastavPrijem =
+          [soubory] {
+            if (auto* v = soubory()) v->zastavPrijem();
+          },
+      .pozadejZastaveni =
+          [soubory] {
+            if (auto* v = soubory()) v->pozadejZastaveni();
+          },
+      .pockej =
+          [soubory](sys::VlastnikVlaken::Hodiny::time_point termin) {
+            auto* v = soubory();
+            return !v || v->pockej(termin);
+          },
   }));
 }
 
@@ -125,9 +146,8 @@ HlavniStav& KridloKnihovny::hlavniStav() {
   s.spustPruvodce = z_.spustPruvodce;
   s.zastavPruvodce = z_.zastavPruvodce;
   s.novePrihlaseni = z_.novePrihlaseni;
+  s.poPrihlaseni = z_.poPrihlaseni;
   hlavni_ = std::make_unique<HlavniStav>(std::move(s));
-  // The state offers this neighbour only as a member: filled here, right after making it.
-  hlavni_->poPrihlaseni = z_.poPrihlaseni;
   return *hlavni_;
 }
 

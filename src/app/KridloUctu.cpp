@@ -6,6 +6,7 @@
 #include "account/PruvodceData.h"
 #include "app/Casovace.h"
 #include "app/Sousedstvi.h"
+#include "app/ZastaveniPrace.h"
 #include "base/AktivniOrg.h"
 #include "base/Nastaveni.h"
 #include "base/Sluzba.h"
@@ -32,27 +33,30 @@ KridloUctu::KridloUctu(Zavislosti z) : z_(std::move(z)) {
   nastaveni_ = std::make_unique<NastaveniData>(NastaveniData::Zavislosti{
       .prepinacClaude = [](bool zapnuto) { ClaudeShrnuti::nastavZapnuto(zapnuto); },
       .sondaClaude = &stavClaude<NastaveniData::StavClaude>,
+      .poZmeneMotoru = [this] { z_.pripravMotor(); },
+      .poZmeneCisteni =
+          [this](bool zapnuto) {
+            if (zapnuto && cisteniZvuku()) z_.dohonCisteni();
+          },
+      .otevriSlovnik = [this] { z_.otevriSlovnik(); },
+      .otevriPruvodce = [this] { z_.otevriPruvodce(); },
+      .uvolniMisto = [this] { z_.uvolniMisto(); },
+      .otevriFinder = [this] { z_.otevriNahravky(); },
+      .zmenKod = [this] { z_.nabidniPrihlaseni(); },
+      .odhlas = [this] { odhlas(); },
   });
-  // The model offers its neighbours only as members: filled here, once, from this wing's own.
-  nastaveni_->poZmeneMotoru = [this] { z_.pripravMotor(); };
-  nastaveni_->poZmeneCisteni = [this](bool zapnuto) {
-    if (zapnuto && cisteniZvuku()) z_.dohonCisteni();
-  };
-  nastaveni_->uvolniMisto = [this] { z_.uvolniMisto(); };
-  nastaveni_->otevriFinder = [this] { z_.otevriNahravky(); };
-  nastaveni_->odhlas = [this] { odhlas(); };
-  nastaveni_->otevriSlovnik = [this] { z_.otevriSlovnik(); };
-  nastaveni_->otevriPruvodce = [this] { z_.otevriPruvodce(); };
-  nastaveni_->zmenKod = [this] { z_.nabidniPrihlaseni(); };
 
   zapisNastaveni_ = std::make_unique<sys::Fronta>("cz.zubrovnik.tyrka.nastaveni");
 }
 
 KridloUctu::~KridloUctu() {
   *zije_ = false;
-  // What the settings writer still holds is written now, before the rest goes.
+  // Without an ordered shutdown what the settings writer still holds is written now, before the rest goes;
+  // after one its thread has already ended.
   zapisNastaveni_.reset();
 }
+
+void KridloUctu::pridejVlastniky(ZastaveniPrace& konec) { konec.pridej(*zapisNastaveni_); }
 
 PruvodceData& KridloUctu::pruvodce() {
   if (pruvodce_) return *pruvodce_;
@@ -72,8 +76,8 @@ PruvodceData& KridloUctu::pruvodce() {
   };
   z.nactiOrganizace = [this] { orgVyber_->nacti(true); };
   z.restartuj = [this] { return restartuj(); };
+  z.zavri = [this] { z_.zavriPruvodce(); };
   pruvodce_ = std::make_unique<PruvodceData>(std::move(z));
-  pruvodce_->zavri = [this] { z_.zavriPruvodce(); };
   return *pruvodce_;
 }
 
@@ -82,8 +86,8 @@ void KridloUctu::novePrihlaseni(std::function<void()> hotovo) {
   zp.naPozadi = [u = z_.ulohy](std::string nazev, std::function<void(std::stop_token)> prace) {
     return u->spust(std::move(nazev), std::move(prace));
   };
+  zp.hotovo = std::move(hotovo);
   prihlaseni_ = std::make_shared<PrihlaseniData>(std::move(zp));
-  prihlaseni_->hotovo = std::move(hotovo);
 }
 
 bool KridloUctu::restartuj() {
@@ -126,7 +130,8 @@ void KridloUctu::aktivovano() { Ucet::over(false, *z_.ulohy); }
 
 void KridloUctu::ulozRamecListy(std::string ramec) {
   // A slow or stalled disk must not hold the bar while it is dragged.
-  zapisNastaveni_->async([ramec = std::move(ramec)] { nastavRamecOkna(ramec); });
+  if (!zapisNastaveni_->async([ramec = std::move(ramec)] { nastavRamecOkna(ramec); }))
+    zapisDoLogu("nastavení: rámec lišty po začátku ukončení nezapsán");
 }
 
 void KridloUctu::nactiOrganizace() {

@@ -25,6 +25,7 @@ class OpravneniSystemu;
 class OrgVyber;
 class PrihlaseniData;
 class PruvodceData;
+class ZastaveniPrace;
 namespace sys {
 class Fronta;
 class Vlakna;
@@ -36,24 +37,24 @@ class KridloUctu final {
     sys::Vlakna* ulohy = nullptr;      // the core's owner of background work
     Casovace* casovace = nullptr;
     // The dictation: the engine prepared again after the settings changed it.
-    std::function<void()> pripravMotor;
+    std::function<void()> pripravMotor{};
     // The recording wing: the cleaning catch-up (the switch went on), a cleanup run the user asked for, and
     // whether a recording or dictation runs now (the wizard's restart waits for it).
-    std::function<void()> dohonCisteni;
-    std::function<void()> uvolniMisto;
-    std::function<bool()> zaneprazdneno;
+    std::function<void()> dohonCisteni{};
+    std::function<void()> uvolniMisto{};
+    std::function<bool()> zaneprazdneno{};
     // The library wing: the recordings folder, the dictionary screen, the wizard in the main window, the main
     // window on the library (the wizard closed), the login form, and the window after a sign-out.
-    std::function<void()> otevriNahravky;
-    std::function<void()> otevriSlovnik;
-    std::function<void()> otevriPruvodce;
-    std::function<void()> zavriPruvodce;
-    std::function<void()> nabidniPrihlaseni;
-    std::function<void()> poOdhlaseni;
+    std::function<void()> otevriNahravky{};
+    std::function<void()> otevriSlovnik{};
+    std::function<void()> otevriPruvodce{};
+    std::function<void()> zavriPruvodce{};
+    std::function<void()> nabidniPrihlaseni{};
+    std::function<void()> poOdhlaseni{};
     // The core: an alert, a fresh instance (false: it did not start), the ordered quit.
-    std::function<void(const std::string&, const std::string&)> upozorneni;
-    std::function<bool()> spustNovouInstanci;
-    std::function<void()> ukonci;
+    std::function<void(const std::string&, const std::string&)> upozorneni{};
+    std::function<bool()> spustNovouInstanci{};
+    std::function<void()> ukonci{};
   };
 
   explicit KridloUctu(Zavislosti z);
@@ -81,8 +82,12 @@ class KridloUctu final {
   void zmenOrg(const std::string& id);
   // The program became the active one: the account status is refreshed.
   void aktivovano();
-  // Stores the bar's frame (its saved text) on the settings writer; returns at once.
+  // Stores the bar's frame (its saved text) on the settings writer; returns at once. A frame handed over
+  // after the shutdown started is not written (the screen saves its frame before the shutdown starts).
   void ulozRamecListy(std::string ramec);
+  // The wing's owners of threads for the shutdown: the settings writer, which takes nothing once the shutdown
+  // starts, writes what it holds and ends within the shutdown's deadline.
+  void pridejVlastniky(ZastaveniPrace& konec);
   // Launch steps 14, 17 and 18.
   void nactiOrganizace();
   void pozorujUcet();
@@ -97,7 +102,7 @@ class KridloUctu final {
   std::shared_ptr<PrihlaseniData> prihlaseni_;
   std::vector<sys::Odber> odbery_;
   // Settings written for the screen (the bar's frame), in order and off the main thread; what is queued at
-  // quit is written before the wing goes.
+  // quit is written within the shutdown's deadline (or, without an ordered shutdown, when the wing goes).
   std::unique_ptr<sys::Fronta> zapisNastaveni_;
   sys::Zije zije_ = sys::novaZivost();
 };

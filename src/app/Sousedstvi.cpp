@@ -1,6 +1,10 @@
 #include "app/Sousedstvi.h"
 
+#include <QObject>
+
+#include "organizations/OrgVyber.h"
 #include "platform/sys/Cesty.h"
+#include "shell/NastaveniData.h"
 #include "speech/PrepisSouboru.h"
 #include "speech/Prepisovac.h"
 #include "speech/ZivyPrepis.h"
@@ -133,6 +137,29 @@ std::function<std::unique_ptr<KnihovnaOkna>()> knihovnaOkna(KnihovnaData::Soused
   return [k = std::move(k)]() -> std::unique_ptr<KnihovnaOkna> {
     return std::make_unique<KnihovnaOknaZ<KnihovnaData>>(std::make_unique<KnihovnaData>(k));
   };
+}
+
+SousedePruvodce sousedePruvodce(NastaveniData& nastaveni, OrgVyber* org) {
+  SousedePruvodce s;
+  s.klavesa = [&nastaveni] { return nastaveni.klavesa(); };
+  s.nastavKlavesu = [&nastaveni](DiktovaciKlavesa k) { nastaveni.bKlavesa().nastav(k); };
+  if (org) {
+    s.organizace = [org] {
+      OrganizacePruvodce o;
+      for (const auto& p : org->organizace()) o.seznam.push_back({p.id, p.nazev});
+      o.aktivni = org->aktivni();
+      if (const auto p = org->aktivniPolozka()) o.nazevAktivni = p->nazev;
+      o.mcp = org->mcp();
+      o.mcpOrganizace = org->mcpOrganizace();
+      o.nacita = org->nacita();
+      return o;
+    };
+  }
+  s.priZmene = [&nastaveni, org](QObject* kontext, std::function<void()> obnov) {
+    QObject::connect(&nastaveni, &NastaveniData::zmeneno, kontext, obnov);
+    if (org) QObject::connect(org, &OrgVyber::zmeneno, kontext, obnov);
+  };
+  return s;
 }
 
 }  // namespace tyrka

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 
+#include "account/SousedePruvodce.h"
 #include "cleaning/CisteniFronta.h"
 #include "cleaning/PrepisBloku.h"
 #include "library/KnihovnaData.h"
@@ -19,6 +20,8 @@
 
 namespace tyrka {
 
+class NastaveniData;
+class OrgVyber;
 class Prepisovac;
 class Sdileni;
 
@@ -56,6 +59,11 @@ std::function<std::unique_ptr<KnihovnaOkna>()> knihovnaOkna(KnihovnaData::Soused
 // The web library bridge's view of the main window (its existence and the three screens the page opens) over
 // the state `hlavni` returns (nullptr: no main window yet). Members already set stay.
 MostKnihovny::Sousede oknoMostu(MostKnihovny::Sousede z, std::function<HlavniStav*()> hlavni);
+
+// The onboarding wizard's screen's neighbours over the settings model `nastaveni` (the dictation key, stored
+// through its binding) and the organisation chooser `org` (nullptr: no organisations); both must outlive the
+// screens made with them.
+SousedePruvodce sousedePruvodce(NastaveniData& nastaveni, OrgVyber* org);
 
 // The summary tool's state as a screen's model names it (found, not signed in, not found): the settings model
 // and the web library ask the same probe. Blocking (it may run the tool).

@@ -12,8 +12,8 @@
 
 namespace tyrka {
 
-// As an owner of threads it stops the transcript's queue; the delivery's own threads are cut short and joined
-// when it is destroyed.
+// As an owner of threads it stops the transcript's queue and the delivery's threads (the transcript first: its
+// end would otherwise start the delivery's final rounds).
 class ZivyPrepisSDorucenim final : public ZivyPrepisNahravky, public sys::VlastnikVlaken {
  public:
   struct Zavislosti {
@@ -27,9 +27,18 @@ class ZivyPrepisSDorucenim final : public ZivyPrepisNahravky, public sys::Vlastn
   void dokonci() override;
 
   std::string nazevVlastnika() const override { return "živý přepis s doručením"; }
-  void zastavPrijem() override { prepis_->zastavPrijem(); }
-  void pozadejZastaveni() override { prepis_->pozadejZastaveni(); }
-  bool pockej(Hodiny::time_point termin) override { return prepis_->pockej(termin); }
+  void zastavPrijem() override {
+    prepis_->zastavPrijem();
+    sledovani_->zastavPrijem();
+  }
+  void pozadejZastaveni() override {
+    prepis_->pozadejZastaveni();
+    sledovani_->pozadejZastaveni();
+  }
+  bool pockej(Hodiny::time_point termin) override {
+    const bool prepis = prepis_->pockej(termin);
+    return sledovani_->pockej(termin) && prepis;
+  }
 
   // The last pass has run and the final deliveries are over (or it never ended). Any thread.
   bool dobehlo() const;

@@ -115,7 +115,7 @@ void HlavniStav::poPrihlaseniHotovo() {
   knihovna_->nacti();
   if (s_.nactiNastaveni) s_.nactiNastaveni();
   emit zmeneno();
-  if (poPrihlaseni) poPrihlaseni();
+  if (s_.poPrihlaseni) s_.poPrihlaseni();
   if (!pruvodceUkazan()) otevriPruvodce(std::nullopt);
 }
 

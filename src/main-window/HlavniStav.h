@@ -24,6 +24,7 @@
 
 #include "base/OvladanyPrehravac.h"
 #include "platform/sys/Sbernice.h"
+#include "platform/sys/Zivotnost.h"
 
 namespace tyrka {
 
@@ -69,6 +70,8 @@ class WebKnihovnaOkna {
   virtual void ukazNastaveni() = 0;
   // Asks the page to open a recording (reacts only once the page is loaded).
   virtual void ukaz(const std::filesystem::path& nahravka) = 0;
+  // The owner of the host's threads, which the shutdown stops; nullptr: it has none.
+  virtual sys::VlastnikVlaken* vlastnikVlaken() { return nullptr; }
 };
 
 // The web library host kept as the state's WebKnihovnaOkna: the host (which does not know this interface) with the
@@ -84,6 +87,13 @@ class WebKnihovnaZ final : public WebKnihovnaOkna {
   void oznacNastaveni(bool zobrazeno) override { h_->oznacNastaveni(zobrazeno); }
   void ukazNastaveni() override { h_->ukazNastaveni(); }
   void ukaz(const std::filesystem::path& nahravka) override { h_->ukaz(nahravka); }
+  sys::VlastnikVlaken* vlastnikVlaken() override {
+    if constexpr (requires { h_->vlastnikVlaken(); }) {
+      return &h_->vlastnikVlaken();
+    } else {
+      return nullptr;
+    }
+  }
 
  private:
   std::unique_ptr<Hostitel> h_;
@@ -121,6 +131,8 @@ class HlavniStav final : public QObject {
     std::function<void()> otevriHovory;
     // Makes the web library host; nothing when the program has none.
     std::function<std::unique_ptr<WebKnihovnaOkna>()> vytvorWeb;
+    // Runs after a successful sign-in (after the library and the settings reloaded).
+    std::function<void()> poPrihlaseni;
   };
 
   HlavniStav() : HlavniStav(Sousede{}) {}
@@ -155,8 +167,6 @@ class HlavniStav final : public QObject {
   WebKnihovnaOkna* webKnihovna();
   bool webVytvorena() const { return web_ != nullptr; }
 
-  // Runs after a successful sign-in (after the library and the settings reloaded).
-  std::function<void()> poPrihlaseni = [] {};
   // Closes the main window; the window controller sets it.
   std::function<void()> zavritOkno = [] {};
 

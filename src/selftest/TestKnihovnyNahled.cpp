@@ -40,7 +40,9 @@
 #include "selftest/KnihovnaTesty.h"
 #include "selftest/Samotest.h"
 #include "selftest/UkazkoveNahravky.h"
-#include "settings/ui/NastaveniView.h"
+#include "shell/ui/NastaveniView.h"
+#include "account/ui/SmazaniUctuView.h"
+#include "organizations/ui/OrganizaceView.h"
 #include "shell/NastaveniData.h"
 #include "ui-kit/StylKit.h"
 #include "speech/SlovnikData.h"
@@ -348,8 +350,7 @@ int samotestNahleduKnihovny(const std::string& zakladniCesta) {
       sousede.nactiSlovnik = [&slovnik] { slovnik.nacti(); };
       sousede.nactiNastaveni = [&nastaveni] { nastaveni.nacti(); };
       sousede.novePrihlaseni = [&prihlaseni](std::function<void()> hotovo) {
-        prihlaseni = std::make_shared<PrihlaseniData>();
-        prihlaseni->hotovo = std::move(hotovo);
+        prihlaseni = std::make_shared<PrihlaseniData>(PrihlaseniData::Zavislosti{.hotovo = std::move(hotovo)});
       };
       HlavniStav stav(std::move(sousede));
       ObrazovkyOkna obrazovky;
@@ -359,7 +360,16 @@ int samotestNahleduKnihovny(const std::string& zakladniCesta) {
       };
       // The real settings screen and sign-in form, as the program fills these slots.
       obrazovky.nastaveni = [&nastaveni](QWidget* rodic, Vzhled vz, std::function<void()> zpet) -> QWidget* {
-        return new NastaveniView(nastaveni, NastaveniView::Okoli{}, std::move(zpet), vz, false, rodic);
+        NastaveniView::Okoli okoli;
+        okoli.organizace = [](Vzhled v) -> NastaveniView::StranaOrganizaci {
+          const auto s = OrganizaceView::sModelem({}, v, nullptr);
+          return {s.strana, [data = s.data] { data->nacti(); }};
+        };
+        okoli.smazani = [](QObject* vlastnik, Vzhled v, std::function<void()> odhlas) -> NastaveniView::CastiSmazani {
+          const auto c = castiSmazaniUctu({.odhlas = std::move(odhlas)}, vlastnik, v);
+          return {c.tlacitko, c.krok};
+        };
+        return new NastaveniView(nastaveni, std::move(okoli), std::move(zpet), vz, false, rodic);
       };
       obrazovky.prihlaseni = [&prihlaseni](QWidget* rodic, Vzhled vz) -> QWidget* {
         if (!prihlaseni) return nullptr;

@@ -15,6 +15,7 @@
 #include "app/Casovace.h"
 #include "app/DetekceSchuzky.h"
 #include "app/Jadro.h"
+#include "app/KridloUctu.h"
 #include "app/SondySchuzky.h"
 #include "app/UklidNahravek.h"
 #include "base/Nastaveni.h"
@@ -22,6 +23,7 @@
 #include "cleaning/DeepFilter.h"
 #include "platform/sys/AtomickyZapis.h"
 #include "platform/sys/UlozisteNastaveni.h"
+#include "platform/sys/Vlakna.h"
 #include "selftest/NastaveniTesty.h"
 #include "selftest/Samotest.h"
 #include "shell/NastaveniData.h"
@@ -67,16 +69,21 @@ int testNastaveni() {
   over(cisteniZvuku() && samoZastavitPoHovoru() && automatickyUklid(),
        "nové přepínače jsou bez uložené hodnoty zapnuté");
 
-  // The settings model the program's core builds and wires (its summary neighbours, its cleaning catch-up),
-  // as the settings screen uses it. Its two hooks that would start real work here (the dictation engine's
-  // preparation, the cleaning catch-up over the user's recordings) only count while the test runs.
+  // The settings model as the account wing builds and wires it (its summary neighbours, its cleaning catch-up),
+  // as the settings screen uses it. The wing's two neighbours that would start real work here (the dictation
+  // engine's preparation, the cleaning catch-up over the user's recordings) only count while the test runs.
   Jadro::Zavislosti zavislosti;
   zavislosti.argumenty = {"ZRMTyrka"};
   Jadro jadro(std::move(zavislosti));
   int motor = 0;
-  NastaveniData& model = jadro.ucet().nastaveni();
-  model.poZmeneMotoru = [&motor] { ++motor; };
-  model.poZmeneCisteni = [](bool) {};
+  int dohonu = 0;
+  sys::Vlakna ulohyUctu("úlohy účtu");
+  KridloUctu ucet({.ulohy = &ulohyUctu,
+                   .pripravMotor = [&motor] { ++motor; },
+                   .dohonCisteni = [&dohonu] { ++dohonu; },
+                   .uvolniMisto = [] {},
+                   .zaneprazdneno = [] { return false; }});
+  NastaveniData& model = ucet.nastaveni();
   model.nacti();
   model.bKlavesa().nastav(DiktovaciKlavesa::fn);
   over(ul.text(s(klic::klavesa)) == "fn" && motor == 1, "klávesa fn -> klavesa=fn, motor připraven");
@@ -102,6 +109,7 @@ int testNastaveni() {
     model.bUklid().nastav(hodnota);
     over(ul.logicka(s(klic::automatickyUklid)) == hodnota, "úklid " + h + " -> automatickyUklid=" + h);
   }
+  over(dohonu == 1, "čištění zapnuto -> dohánění čištění jednou, vypnuto -> nic");
 
   ul.nastav(s(klic::soukromeNahravani), true);
   odstranSoukromeNahravani();

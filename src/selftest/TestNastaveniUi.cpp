@@ -14,9 +14,9 @@
 #include "platform/ui/Obrazek.h"
 #include "platform/ui/OknoMimoObrazovku.h"
 #include "platform/ui/VzhledPlochy.h"
-#include "settings/ui/DilySeznamu.h"
-#include "settings/ui/NastaveniView.h"
-#include "settings/ui/SmazaniUctuView.h"
+#include "ui-kit/DilySeznamu.h"
+#include "shell/ui/NastaveniView.h"
+#include "account/ui/SmazaniUctuView.h"
 #include "shell/NastaveniData.h"
 #include "ui-kit/StylKit.h"
 

@@ -69,8 +69,7 @@ int samotestPrihlaseniUI(const std::string& cesta) {
     HlavniStav::Sousede sousede;
     sousede.vytvorKnihovnu = knihovnaOkna();
     sousede.novePrihlaseni = [&data](std::function<void()> hotovo) {
-      data = std::make_shared<PrihlaseniData>();
-      data->hotovo = std::move(hotovo);
+      data = std::make_shared<PrihlaseniData>(PrihlaseniData::Zavislosti{.hotovo = std::move(hotovo)});
     };
     HlavniStav stav(std::move(sousede));
     stav.knihovnaJako<KnihovnaData>().nastavNahledOdhlaseno(true);
@@ -137,7 +136,7 @@ int samotestPruvodceUI(const std::string& slozka) {
         if (k.krok == K::obrazovka && !splneno && v == Vzhled::tmavy) pruvodce.nastavObrazovkaRestart(true);
         ObrazovkyOkna o;
         o.pruvodce = [&pruvodce, &nastaveni](QWidget* rodic, Vzhled vz) -> QWidget* {
-          return new PruvodceView(pruvodce, nastaveni, nullptr, vz, {}, rodic);
+          return new PruvodceView(pruvodce, sousedePruvodce(nastaveni, nullptr), vz, {}, rodic);
         };
         const std::string nazev = std::string(k.nazev) + (splneno ? "-splneno" : "") + "-" +
                                   (v == Vzhled::tmavy ? "tmavy" : "svetly") + ".png";

@@ -70,9 +70,8 @@ int samotestSmazaniUctu() {
     if (!ok) ++chyb;
   };
   using K = SmazaniUctu::Krok;
-  SmazaniUctu s;
   bool odhlaseno = false;
-  s.odhlas = [&odhlaseno] { odhlaseno = true; };
+  SmazaniUctu s(SmazaniUctu::Zavislosti{.odhlas = [&odhlaseno] { odhlaseno = true; }});
 
   s.zacni();
   over(s.krok() == K::potvrzeni, "potvrzení se ukáže před čímkoli na serveru");

@@ -77,7 +77,7 @@ Vazba<DiktovaciKlavesa> NastaveniData::bKlavesa() {
             nastavDiktovaciKlavesu(k);
             klavesa_ = k;
             emit zmeneno();
-            poZmeneMotoru();
+            zavolej(z_.poZmeneMotoru);
           }};
 }
 
@@ -87,7 +87,7 @@ Vazba<PrepisDiktovani> NastaveniData::bPrepis() {
             nastavPrepisDiktovani(p);
             prepis_ = p;
             emit zmeneno();
-            poZmeneMotoru();
+            zavolej(z_.poZmeneMotoru);
           }};
 }
 
@@ -97,7 +97,7 @@ Vazba<bool> NastaveniData::bCisteni() {
             nastavCisteniZvuku(v);
             cisteni_ = v;
             emit zmeneno();
-            poZmeneCisteni(v);
+            if (z_.poZmeneCisteni) z_.poZmeneCisteni(v);
           }};
 }
 

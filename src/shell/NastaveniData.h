@@ -39,6 +39,17 @@ class NastaveniData final : public QObject {
   struct Zavislosti {
     std::function<void(bool zapnuto)> prepinacClaude;
     std::function<StavClaude(bool znovu)> sondaClaude;
+    // The neighbours the screens reach through the model; empty ones do nothing. After the dictation key or
+    // mode changed (the engine is prepared again), after the cleaning switch changed (its new value).
+    std::function<void()> poZmeneMotoru{};
+    std::function<void(bool zapnuto)> poZmeneCisteni{};
+    // The dictionary screen, the wizard, a cleanup run, the recordings folder, the login form, the sign-out.
+    std::function<void()> otevriSlovnik{};
+    std::function<void()> otevriPruvodce{};
+    std::function<void()> uvolniMisto{};
+    std::function<void()> otevriFinder{};
+    std::function<void()> zmenKod{};
+    std::function<void()> odhlas{};
   };
 
   // Takes the dictation key and mode from the store; everything else keeps its initial value until
@@ -89,16 +100,13 @@ class NastaveniData final : public QObject {
   // The summary tool's state found elsewhere (the web library's settings).
   void nastavClaudeStav(std::optional<std::string> stav);
 
-  // Callbacks installed by the application delegate on the main window's model; they do nothing
-  // until then.
-  std::function<void()> poZmeneMotoru = [] {};
-  std::function<void(bool)> poZmeneCisteni = [](bool) {};
-  std::function<void()> otevriSlovnik = [] {};
-  std::function<void()> otevriPruvodce = [] {};
-  std::function<void()> uvolniMisto = [] {};
-  std::function<void()> otevriFinder = [] {};
-  std::function<void()> zmenKod = [] {};
-  std::function<void()> odhlas = [] {};
+  // What the screens' buttons ask, passed on to the neighbours (nothing without one).
+  void otevriSlovnik() const { zavolej(z_.otevriSlovnik); }
+  void otevriPruvodce() const { zavolej(z_.otevriPruvodce); }
+  void uvolniMisto() const { zavolej(z_.uvolniMisto); }
+  void otevriFinder() const { zavolej(z_.otevriFinder); }
+  void zmenKod() const { zavolej(z_.zmenKod); }
+  void odhlas() const { zavolej(z_.odhlas); }
 
   // The texts of the summary-tool state.
   static constexpr const char* kHledam = "Hledám…";
@@ -109,6 +117,10 @@ class NastaveniData final : public QObject {
   void zmeneno();
 
  private:
+  static void zavolej(const std::function<void()>& f) {
+    if (f) f();
+  }
+
   Zavislosti z_;
   std::unique_ptr<sys::Vlakna> vlakna_;  // the summary-tool probes
   DiktovaciKlavesa klavesa_;

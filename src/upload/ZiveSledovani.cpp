@@ -52,6 +52,10 @@ ZiveSledovani::ZiveSledovani(std::string typ, std::string recId, std::filesystem
       nastaveni_(std::move(nastaveni)) {}
 
 ZiveSledovani::~ZiveSledovani() {
+  {
+    std::lock_guard z(zamek_);
+    prijima_ = false;
+  }
   if (casovac_.joinable()) {
     casovac_.request_stop();
     casovac_.join();
@@ -65,6 +69,50 @@ ZiveSledovani::~ZiveSledovani() {
   krok.request_stop();
   konec.request_stop();
   budik_.notify_all();
+}
+
+template <class F>
+std::jthread ZiveSledovani::vlakno(F prace) {
+  return std::jthread([this, prace = std::move(prace)](std::stop_token st) {
+    prace(st);
+    std::lock_guard z(zamek_);
+    --bezicich_;
+    skoncilo_.notify_all();
+  });
+}
+
+void ZiveSledovani::zastavPrijem() {
+  {
+    std::lock_guard z(zamek_);
+    prijima_ = false;
+  }
+  // The timer's thread may be inside krok(); it sees `prijima_` and starts nothing.
+  casovac_.request_stop();
+}
+
+void ZiveSledovani::pozadejZastaveni() {
+  zastavPrijem();
+  {
+    std::lock_guard z(zamek_);
+    krokVlakno_.request_stop();
+    konecVlakno_.request_stop();
+  }
+  budik_.notify_all();
+}
+
+bool ZiveSledovani::pockej(Hodiny::time_point termin) {
+  std::jthread casovac, krok, konec;
+  {
+    std::unique_lock z(zamek_);
+    if (!skoncilo_.wait_until(z, termin, [this] { return bezicich_ == 0; })) return false;
+    // A thread counted as ended has at most its last instructions left: the joins below are immediate.
+    krok = std::move(krokVlakno_);
+    konec = std::move(konecVlakno_);
+  }
+  if (casovac_.joinable()) casovac_.join();
+  if (krok.joinable()) krok.join();
+  if (konec.joinable()) konec.join();
+  return true;
 }
 
 const std::string& ZiveSledovani::server() {
@@ -81,9 +129,11 @@ ZiveSledovani::Cas ZiveSledovani::ted() const {
 void ZiveSledovani::spust() {
   {
     std::lock_guard z(zamek_);
+    if (!prijima_) return;
     spusteno_ = true;
+    ++bezicich_;
   }
-  casovac_ = std::jthread([this](std::stop_token st) {
+  casovac_ = vlakno([this](std::stop_token st) {
     std::mutex m;
     std::condition_variable_any cv;
     std::unique_lock l(m);
@@ -111,13 +161,14 @@ void ZiveSledovani::krok() {
   std::jthread predchozi;
   {
     std::lock_guard z(zamek_);
-    if (!spusteno_ || bezi_ || konec_) return;
+    if (!spusteno_ || bezi_ || konec_ || !prijima_) return;
     bezi_ = true;
+    ++bezicich_;
     predchozi = std::move(krokVlakno_);
   }
   // The previous step has cleared `bezi_` and is at most reporting its status.
   if (predchozi.joinable()) predchozi.join();
-  std::jthread vlakno([this](std::stop_token st) {
+  std::jthread dalsi = vlakno([this](std::stop_token st) {
     const bool uspech = synchronizuj(st);
     bool zmena = false, hodnota = false;
     {
@@ -131,7 +182,7 @@ void ZiveSledovani::krok() {
     if (zmena) ohlas(hodnota);
   });
   std::lock_guard z(zamek_);
-  krokVlakno_ = std::move(vlakno);
+  krokVlakno_ = std::move(dalsi);
 }
 
 void ZiveSledovani::ohlas(bool aktivni) {
@@ -188,16 +239,25 @@ bool ZiveSledovani::posliRadky(const Snimek& s, std::stop_token st) {
 }
 
 void ZiveSledovani::ukonci() {
+  bool dorucit = false;
   {
     std::lock_guard z(zamek_);
     if (konec_) return;
     konec_ = true;
+    // Stopped by the shutdown: no final delivery starts, and nothing more is coming.
+    dorucit = prijima_;
+    if (dorucit) {
+      ++bezicich_;
+    } else {
+      hotovo_ = true;
+    }
   }
   // The timer's thread may be inside krok(); it sees `konec_` and starts nothing.
   casovac_.request_stop();
-  std::jthread vlakno([this](std::stop_token st) { koncoveDoruceni(st); });
+  if (!dorucit) return;
+  std::jthread konec = vlakno([this](std::stop_token st) { koncoveDoruceni(st); });
   std::lock_guard z(zamek_);
-  konecVlakno_ = std::move(vlakno);
+  konecVlakno_ = std::move(konec);
 }
 
 void ZiveSledovani::koncoveDoruceni(std::stop_token st) {
@@ -286,7 +346,7 @@ std::optional<nlohmann::json> ZiveSledovani::volej(const std::string& cesta, con
   pozadavek.telo = telo.dump();
   net::Odpoved odpoved;
   try {
-    odpoved = net::proved(pozadavek, st);
+    odpoved = nastaveni_.posli ? nastaveni_.posli(pozadavek, st) : net::proved(pozadavek, st);
   } catch (const net::ChybaSite& e) {
     zaloguj(std::string("síť: ") + e.what());
     return std::nullopt;

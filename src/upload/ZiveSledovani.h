@@ -8,6 +8,10 @@
 // Threads: the state lives under one lock; the step timer has its own thread, every step and the final
 // deliveries run their requests on a thread of their own. Nothing waits on the network while holding
 // the lock. Destroying the object cuts requests and waits short.
+//
+// As an owner of its threads (sys::VlastnikVlaken): zastavPrijem() stops the timer and starts no step and no
+// final delivery any more (lines are still kept); pozadejZastaveni() cuts the running requests and the final
+// deliveries' waits; pockej(termin) joins every thread once they all ended by the deadline.
 
 #include <chrono>
 #include <condition_variable>
@@ -24,10 +28,12 @@
 #include <nlohmann/json.hpp>
 
 #include "base/RadekPrepisu.h"
+#include "platform/net/Http.h"
+#include "platform/sys/Zivotnost.h"
 
 namespace tyrka {
 
-class ZiveSledovani final {
+class ZiveSledovani final : public sys::VlastnikVlaken {
  public:
   using Cas = std::chrono::system_clock::time_point;
 
@@ -45,6 +51,8 @@ class ZiveSledovani final {
     // Called whenever delivery becomes live or stops being live, only on a change. Called on a delivery
     // thread: the receiver moves to its own thread (the application does so for the bar).
     std::function<void(bool aktivni)> naZmenuStavu;
+    // Sends one request, blocking, on the delivery's thread with its stop token; net::proved without one.
+    std::function<net::Odpoved(const net::Pozadavek&, std::stop_token)> posli{};
   };
 
   // `typ` "schuzka" or "video"; `recId` the recording's id; `nazevSoubor` the title file read at every
@@ -52,7 +60,7 @@ class ZiveSledovani final {
   ZiveSledovani(std::string typ, std::string recId, std::filesystem::path nazevSoubor, Cas zacatek);
   ZiveSledovani(std::string typ, std::string recId, std::filesystem::path nazevSoubor, Cas zacatek,
                 Nastaveni nastaveni);
-  ~ZiveSledovani();
+  ~ZiveSledovani() override;
   ZiveSledovani(const ZiveSledovani&) = delete;
   ZiveSledovani& operator=(const ZiveSledovani&) = delete;
 
@@ -64,8 +72,15 @@ class ZiveSledovani final {
   void spust();
   // Appends lines and, while running, starts a step; an empty list does nothing. Any thread.
   void pridej(const std::vector<RadekPrepisu>& radky);
-  // Stops the steps and starts the final deliveries; returns at once. Any thread.
+  // Stops the steps and starts the final deliveries; returns at once. After zastavPrijem() nothing more is
+  // delivered and the delivery counts as over. Any thread.
   void ukonci();
+
+  // ---- the owner's steps (sys::VlastnikVlaken); any thread but the object's own ----
+  std::string nazevVlastnika() const override { return "živé sledování"; }
+  void zastavPrijem() override;
+  void pozadejZastaveni() override;
+  bool pockej(Hodiny::time_point termin) override;
 
   const std::string& typ() const { return typ_; }
   const std::string& recId() const { return recId_; }
@@ -120,6 +135,9 @@ class ZiveSledovani final {
   bool posli(const std::string& cesta, const nlohmann::json& telo, std::stop_token st);
   std::optional<nlohmann::json> volej(const std::string& cesta, const nlohmann::json& telo, std::stop_token st);
   void zaloguj(const std::string& text);
+  // A thread of the object: counted from here (under the lock) until `prace` returned.
+  template <class F>
+  std::jthread vlakno(F prace);
   // Sets `aktivni_` (under the lock) and says whether it changed.
   bool nastavAktivni(bool hodnota);
   void ohlas(bool aktivni);
@@ -133,6 +151,7 @@ class ZiveSledovani final {
 
   mutable std::mutex zamek_;
   std::condition_variable_any budik_;  // wakes the final deliveries' waits on destruction
+  std::condition_variable skoncilo_;   // notified when a thread of the object ends
   // Guarded by zamek_:
   std::optional<std::string> id_;
   std::vector<RadekPrepisu> radky_;
@@ -148,6 +167,8 @@ class ZiveSledovani final {
   std::map<int, Cas> dorucenoKdy_;
   int davek_ = 0;
   int kroku_ = 0;
+  bool prijima_ = true;  // no zastavPrijem() yet
+  int bezicich_ = 0;     // threads started and not yet ended
   std::jthread krokVlakno_;
   std::jthread konecVlakno_;
 

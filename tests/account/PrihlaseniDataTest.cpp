@@ -32,8 +32,7 @@ class PrihlaseniDataTest : public test::DomovSeSluzbou {
   void SetUp() override {
     DomovSeSluzbou::SetUp();
     domov.smazToken();
-    data = std::make_unique<PrihlaseniData>();
-    data->hotovo = [this] { ++hotovo; };
+    data = std::make_unique<PrihlaseniData>(PrihlaseniData::Zavislosti{.hotovo = [this] { ++hotovo; }});
   }
   void TearDown() override {
     data.reset();
@@ -172,12 +171,11 @@ TEST_F(PrihlaseniDataTest, OvereniKazdaOdpoved) {
 
 TEST_F(PrihlaseniDataTest, PrijatyKodUloziTokenAEmailZOdpovedi) {
   nastavUcetEmail("stara@firma.cz");
-  data = std::make_unique<PrihlaseniData>();
-  data->hotovo = [this] {
+  data = std::make_unique<PrihlaseniData>(PrihlaseniData::Zavislosti{.hotovo = [this] {
     // The token is stored before the completion runs.
     EXPECT_TRUE(tokenTyrky());
     ++hotovo;
-  };
+  }});
   EXPECT_EQ(data->email(), "stara@firma.cz");
   sluzba.nastav("POST", "/api/prihlaseni/over", [](const ZaznamPozadavku&) {
     return OdpovedSluzby::json({{"token", std::string(AdresyUctu::predponaTokenu()) + "-77"}, {"email", "Jana.Nova@firma.cz"}});

@@ -113,8 +113,8 @@ class PruvodceDataTest : public ::testing::Test {
       ulozenyKrok = pruvodcePokracovat();
       return restartOk;
     };
+    z.zavri = [this] { ++zavreno; };
     data = std::make_unique<PruvodceData>(std::move(z));
-    data->zavri = [this] { ++zavreno; };
   }
 
   test::DocasnyDomov domov;

@@ -13,6 +13,7 @@
 #include "account/AdresyUctu.h"
 #include "account/PruvodceData.h"
 #include "account/ui/PruvodceView.h"
+#include "app/Sousedstvi.h"
 #include "organizations/OrgVyber.h"
 #include "platform/sys/Sbernice.h"
 #include "platform/sys/UlozisteNastaveni.h"
@@ -74,7 +75,7 @@ TEST(PruvodceViewX11, KonektorPoVolbeOrganizaceAProcSeClaudeNeotevrel) {
   };
   // The organisations' own list comes from the neighbour once there are two organisations.
   okoli.nabidkaOrganizaci = [](QWidget* rodic, Vzhled) -> QWidget* { return new QLabel("seznam organizací", rodic); };
-  PruvodceView view(data, nastaveni, &org, Vzhled::svetly, okoli);
+  PruvodceView view(data, sousedePruvodce(nastaveni, &org), Vzhled::svetly, okoli);
   view.resize(900, 640);
   view.show();
   data.spust(PruvodceKrok::organizace);

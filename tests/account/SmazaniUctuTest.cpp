@@ -147,9 +147,9 @@ TEST_F(SmazaniUctuTest, SmazaniProtiSluzbe) {
   Skript hodiny;  // only its wait
   auto z = hodiny.zavislosti();
   z.zavolej = {};
-  SmazaniUctu s(std::move(z));
   int odhlaseni = 0;
-  s.odhlas = [&] { ++odhlaseni; };
+  z.odhlas = [&] { ++odhlaseni; };
+  SmazaniUctu s(std::move(z));
   s.zacni();
   s.posliKod();
   ASSERT_TRUE(zpracujDokud([&] { return hotovo(s); }));

@@ -12,12 +12,15 @@
 #include "app/KridloAktualizace.h"
 #include "app/KridloKnihovny.h"
 #include "app/KridloNahravani.h"
+#include "app/KridloUctu.h"
 #include "app/KrokySpusteni.h"
 #include "app/RizeniNahravani.h"
 #include "app/ZastaveniPrace.h"
+#include "base/Nastaveni.h"
 #include "cleaning/CisteniFronta.h"
 #include "library/KnihovnaData.h"
 #include "platform/sys/Log.h"
+#include "platform/sys/UlozisteNastaveni.h"
 #include "platform/sys/Vlakna.h"
 #include "recorder/Nahravac.h"
 #include "support/DocasnyDomov.h"
@@ -238,6 +241,34 @@ TEST(ZastaveniPraceTest, CoSeNezastaviJeJmenovanoVLoguAProcesKonciHned) {
     // Every owner was still waited for: one that hangs does not keep the others from their stop.
     EXPECT_EQ(std::count_if(k.deni.begin(), k.deni.end(), [](const auto& d) { return d.rfind("pockej", 0) == 0; }), 3);
   }
+}
+
+// The account wing's settings writer: the bar's frame it still holds when the shutdown starts is written within
+// the shutdown (before the wing goes, the loop ends normally); a frame handed over after the start is refused,
+// not written later when the wing goes.
+TEST(KridloUctuTest, RamecListyDrzenyPriUkonceniJeZapsanVeLhuteAPozdejsiUzNe) {
+  test::DocasnyDomov domov;
+  sys::UlozisteNastaveni::nahradSdilene(nullptr);
+  ZachytLoguKridel log;
+  sys::Vlakna ulohy("úlohy účtu");
+  auto ucet = std::make_unique<KridloUctu>(KridloUctu::Zavislosti{.ulohy = &ulohy});
+  std::optional<int> smycka, proces;
+  ZastaveniPrace konec({
+      .lhuta = 60000ms,
+      .ukonciSmycku = [&](int stav) { smycka = stav; },
+      .ukonciProces = [&](int stav) { proces = stav; },
+  });
+  ucet->pridejVlastniky(konec);
+  for (const char* r : {"{{1, 2}, {3, 4}}", "{{5, 6}, {7, 8}}"}) ucet->ulozRamecListy(r);
+  konec.ukonci(0);
+  EXPECT_EQ(smycka, 0);
+  EXPECT_FALSE(proces);
+  EXPECT_EQ(ramecOkna(), "{{5, 6}, {7, 8}}") << "the frame held at the shutdown's start was not written in it";
+  ucet->ulozRamecListy("{{9, 9}, {9, 9}}");
+  ucet.reset();
+  EXPECT_EQ(ramecOkna(), "{{5, 6}, {7, 8}}");
+  EXPECT_TRUE(log.obsahuje("nastavení: rámec lišty po začátku ukončení nezapsán"));
+  sys::UlozisteNastaveni::nahradSdilene(nullptr);
 }
 
 // ---- the stop road of a meeting -------------------------------------------------------------------------

@@ -69,9 +69,9 @@ class Stav : public test::ShellTest {
         z.push_back("web.vytvor");
         return std::make_unique<FalesnyWeb>(z, webOk);
       };
+    s.poPrihlaseni = [this] { z.push_back("poPrihlaseni"); };
     auto stav = std::make_unique<HlavniStav>(std::move(s));
     stav->zavritOkno = [this] { z.push_back("zavri"); };
-    stav->poPrihlaseni = [this] { z.push_back("poPrihlaseni"); };
     return stav;
   }
   std::vector<std::string> vezmi() { return std::exchange(z, {}); }

@@ -3,14 +3,14 @@
 // organisation page loaded when shown and on switching tabs, the page's rows and removal, and the deletion's
 // dialog and code step.
 
-#include "settings/ui/NastaveniView.h"
+#include "shell/ui/NastaveniView.h"
 
 #include "base/Nastaveni.h"
 #include "organizations/PravaOrg.h"
 #include "platform/sys/UlozisteNastaveni.h"
 #include "platform/ui/OknoMimoObrazovku.h"
-#include "settings/ui/OrganizaceView.h"
-#include "settings/ui/SmazaniUctuView.h"
+#include "account/ui/SmazaniUctuView.h"
+#include "organizations/ui/OrganizaceView.h"
 #include "ui-kit/StylKit.h"
 #include "support/NastaveniTestPomoc.h"
 #include "support/QtAplikaceTestu.h"
@@ -54,16 +54,17 @@ class NastaveniViewTest : public test::ShellTest {
  protected:
   void SetUp() override {
     test::ShellTest::SetUp();
-    data = std::make_unique<NastaveniData>();
-    data->poZmeneMotoru = [this] { volani.push_back("motor"); };
-    data->poZmeneCisteni = [this](bool z) { volani.push_back(std::string("cisteni ") + (z ? "1" : "0")); };
-    data->otevriSlovnik = [this] { volani.push_back("slovnik"); };
-    data->otevriPruvodce = [this] { volani.push_back("pruvodce"); };
-    data->uvolniMisto = [this] { volani.push_back("uvolni"); };
-    data->otevriFinder = [this] { volani.push_back("soubory"); };
-    data->zmenKod = [this] { volani.push_back("prihlasit"); };
-    data->odhlas = [this] { volani.push_back("odhlasit"); };
-    okoli.org.zavolej = [this](net::Metoda, const std::vector<std::string>& cesta, const std::optional<json>&,
+    data = std::make_unique<NastaveniData>(NastaveniData::Zavislosti{
+        .poZmeneMotoru = [this] { volani.push_back("motor"); },
+        .poZmeneCisteni = [this](bool z) { volani.push_back(std::string("cisteni ") + (z ? "1" : "0")); },
+        .otevriSlovnik = [this] { volani.push_back("slovnik"); },
+        .otevriPruvodce = [this] { volani.push_back("pruvodce"); },
+        .uvolniMisto = [this] { volani.push_back("uvolni"); },
+        .otevriFinder = [this] { volani.push_back("soubory"); },
+        .zmenKod = [this] { volani.push_back("prihlasit"); },
+        .odhlas = [this] { volani.push_back("odhlasit"); },
+    });
+    org.zavolej = [this](net::Metoda, const std::vector<std::string>& cesta, const std::optional<json>&,
                                std::stop_token) -> OrgApi::Vysledek {
       ++nacteniOrg;
       (void)cesta;
@@ -80,6 +81,20 @@ class NastaveniViewTest : public test::ShellTest {
     test::ShellTest::TearDown();
   }
   NastaveniView& postav(bool vKnihovne = false, int sirka = 920) {
+    // The two slots as the program fills them: the organisations' page and the account's deletion, over their
+    // own models (kept here to watch them).
+    okoli.organizace = [this](Vzhled v) -> NastaveniView::StranaOrganizaci {
+      const auto s = OrganizaceView::sModelem(org, v, nullptr);
+      orgStrana = s.strana;
+      orgData = s.data;
+      return {s.strana, [d = s.data] { d->nacti(); }};
+    };
+    okoli.smazani = [this](QObject* vlastnik, Vzhled v, std::function<void()> odhlas) -> NastaveniView::CastiSmazani {
+      auto z = smazani;
+      z.odhlas = std::move(odhlas);
+      casti = castiSmazaniUctu(std::move(z), vlastnik, v);
+      return {casti.tlacitko, casti.krok};
+    };
     okno = std::make_unique<ui::OknoMimoObrazovku>(QRect(-5000, -5000, sirka, 700));
     auto* l = new QVBoxLayout(okno.get());
     l->setContentsMargins(0, 0, 0, 0);
@@ -117,6 +132,11 @@ class NastaveniViewTest : public test::ShellTest {
 
   std::unique_ptr<NastaveniData> data;
   NastaveniView::Okoli okoli;
+  OrgData::Zavislosti org;          // the organisation page's requests
+  SmazaniUctu::Zavislosti smazani;  // the deletion's requests
+  OrganizaceView* orgStrana = nullptr;
+  OrgData* orgData = nullptr;
+  CastiSmazaniUctu casti;
   std::unique_ptr<ui::OknoMimoObrazovku> okno;
   NastaveniView* pohled = nullptr;
   std::vector<std::string> volani;
@@ -218,18 +238,18 @@ TEST_F(NastaveniViewTest, UcetPrihlasitNikdyNeodhlasi) {
   data->nacti();
   auto& v = postav();
   EXPECT_EQ(v.ucet()->text(), "Nepřihlášeno");
-  EXPECT_FALSE(v.smazat()->isVisible());
+  EXPECT_FALSE(casti.tlacitko->isVisible());
   klikni(v.tlacitko("Přihlásit…"));
   EXPECT_EQ(volani, (std::vector<std::string>{"prihlasit"}));
 
   domov.ulozToken("tajny-token");
   data->nacti();
   EXPECT_EQ(v.ucet()->text(), "Přihlášeno");
-  EXPECT_FALSE(v.smazat()->isVisible());
+  EXPECT_FALSE(casti.tlacitko->isVisible());
   nastavUcetEmail("jana@firma.cz");
   data->nacti();
   EXPECT_EQ(v.ucet()->text(), "jana@firma.cz");
-  EXPECT_TRUE(v.smazat()->isVisible());
+  EXPECT_TRUE(casti.tlacitko->isVisible());
   EXPECT_EQ(v.tlacitko("Odhlásit")->text(), "Odhlásit");
   klikni(v.tlacitko("Odhlásit"));
   EXPECT_EQ(volani, (std::vector<std::string>{"prihlasit", "odhlasit"}));
@@ -239,7 +259,7 @@ TEST_F(NastaveniViewTest, OrganizaceNactenaPriUkazaniAPrepnuti) {
   data = std::make_unique<NastaveniData>();
   data->nastavZalozku(1);  // the settings screen opens on the organisation tab
   auto& v = postav();
-  EXPECT_TRUE(test::zpracujDokud([&] { return v.org().stav().has_value(); }));
+  EXPECT_TRUE(test::zpracujDokud([&] { return orgData->stav().has_value(); }));
   EXPECT_EQ(nacteniOrg, 1);
   EXPECT_TRUE(v.organizace()->isVisible());
   EXPECT_FALSE(v.obecna()->isVisible());
@@ -257,15 +277,15 @@ TEST_F(NastaveniViewTest, OrganizaceNactenaPriUkazaniAPrepnuti) {
 TEST_F(NastaveniViewTest, StrankaOrganizace) {
   data->nastavZalozku(1);
   std::vector<std::string> zmeny;
-  okoli.org.zavolej = [&](net::Metoda m, const std::vector<std::string>& cesta, const std::optional<json>& telo,
+  org.zavolej = [&](net::Metoda m, const std::vector<std::string>& cesta, const std::optional<json>& telo,
                           std::stop_token) -> OrgApi::Vysledek {
     if (m != net::Metoda::get) zmeny.push_back(std::string(net::nazevMetody(m)) + " " + cesta.back() + (telo ? " " + telo->dump() : ""));
     return std::string(stavFirmy());
   };
-  auto& v = postav();
-  ASSERT_TRUE(test::zpracujDokud([&] { return v.org().stav().has_value(); }));
+  postav();
+  ASSERT_TRUE(test::zpracujDokud([&] { return orgData->stav().has_value(); }));
   test::zpracujPo(50ms);
-  auto* o = v.organizace();
+  auto* o = orgStrana;
   EXPECT_EQ(o->radky(), (QStringList{"Jana (ty)", "Šéf", "petr@firma.cz"}));
   // A row with an e-mail line: its two lines centred in the row, clear of the card's outline above the first
   // row; a row of one line centred the same way.
@@ -308,7 +328,7 @@ TEST_F(NastaveniViewTest, StrankaOrganizace) {
   klikni(o->odebrat("c-petr"));
   o->menuRole("c-petr")->menu()->actions()[0]->trigger();  // "Admin"
   o->menuRole("c-petr")->menu()->actions()[1]->trigger();  // the current role: nothing
-  ASSERT_TRUE(test::zpracujDokud([&] { return !v.org().pracuje() && zmeny.size() == 2; }));
+  ASSERT_TRUE(test::zpracujDokud([&] { return !orgData->pracuje() && zmeny.size() == 2; }));
 
   // "Přidat člena" only with a character in the field.
   EXPECT_FALSE(o->pridat()->isEnabled());
@@ -317,7 +337,7 @@ TEST_F(NastaveniViewTest, StrankaOrganizace) {
   pis(o->pole(), "nova@firma.cz");
   EXPECT_TRUE(o->pridat()->isEnabled());
   enter(o->pole());
-  ASSERT_TRUE(test::zpracujDokud([&] { return !v.org().pracuje() && zmeny.size() == 3; }));
+  ASSERT_TRUE(test::zpracujDokud([&] { return !orgData->pracuje() && zmeny.size() == 3; }));
   // The removal and the role change ran side by side: either may reach the service first.
   std::sort(zmeny.begin(), zmeny.end());
   EXPECT_EQ(zmeny, (std::vector<std::string>{"DELETE c-petr", "PATCH c-petr {\"role\":\"admin\"}",
@@ -329,24 +349,24 @@ TEST_F(NastaveniViewTest, SmazaniDialogAKrok) {
   nastavUcetEmail("jana@firma.cz");
   data->nacti();
   std::vector<std::map<std::string, std::string>> tela;
-  okoli.smazani.zavolej = [&](const std::map<std::string, std::string>& telo, std::stop_token) {
+  smazani.zavolej = [&](const std::map<std::string, std::string>& telo, std::stop_token) {
     tela.push_back(telo);
     return SmazaniUctu::Odpoved{200, json{{"email", "j***@firma.cz"}}};
   };
-  auto& v = postav();
+  postav();
   // Escape: nothing sent, back to the start.
-  v.smazat()->dialog = [](QWidget*, const QString& t, const QString&) {
+  casti.tlacitko->dialog = [](QWidget*, const QString& t, const QString&) {
     EXPECT_EQ(t, "Smazat účet?");
     return SmazaniUctuTlacitko::Volba::zavreno;
   };
-  klikni(v.smazat()->tlacitko());
-  EXPECT_EQ(v.smazani().krok(), SmazaniUctu::Krok::nic);
+  klikni(casti.tlacitko->tlacitko());
+  EXPECT_EQ(casti.data->krok(), SmazaniUctu::Krok::nic);
   EXPECT_TRUE(tela.empty());
-  v.smazat()->dialog = [](QWidget*, const QString&, const QString&) { return SmazaniUctuTlacitko::Volba::smazat; };
-  klikni(v.smazat()->tlacitko());
-  ASSERT_TRUE(test::zpracujDokud([&] { return v.smazani().krok() == SmazaniUctu::Krok::kod; }));
-  EXPECT_FALSE(v.smazat()->tlacitko()->isEnabled());
-  auto* k = v.krokSmazani();
+  casti.tlacitko->dialog = [](QWidget*, const QString&, const QString&) { return SmazaniUctuTlacitko::Volba::smazat; };
+  klikni(casti.tlacitko->tlacitko());
+  ASSERT_TRUE(test::zpracujDokud([&] { return casti.data->krok() == SmazaniUctu::Krok::kod; }));
+  EXPECT_FALSE(casti.tlacitko->tlacitko()->isEnabled());
+  auto* k = casti.krok;
   ASSERT_NE(k->pole(), nullptr);
   pis(k->pole(), "12a34x5");
   EXPECT_EQ(k->pole()->text(), "12345");
@@ -357,8 +377,8 @@ TEST_F(NastaveniViewTest, SmazaniDialogAKrok) {
   EXPECT_EQ(k->pole()->text(), "123456");
   EXPECT_TRUE(k->potvrdit()->isEnabled());
   klikni(k->zrusit());
-  EXPECT_EQ(v.smazani().krok(), SmazaniUctu::Krok::nic);
-  EXPECT_TRUE(v.smazat()->tlacitko()->isEnabled());
+  EXPECT_EQ(casti.data->krok(), SmazaniUctu::Krok::nic);
+  EXPECT_TRUE(casti.tlacitko->tlacitko()->isEnabled());
 }
 
 }  // namespace

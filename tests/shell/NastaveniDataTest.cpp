@@ -23,9 +23,11 @@ struct Pocty {
   int zmen = 0;
 };
 
+NastaveniData::Zavislosti pocitajici(Pocty& p) {
+  return {.poZmeneMotoru = [&p] { ++p.motor; }, .poZmeneCisteni = [&p](bool v) { p.cisteni.push_back(v); }};
+}
+
 void pocitej(NastaveniData& m, Pocty& p) {
-  m.poZmeneMotoru = [&p] { ++p.motor; };
-  m.poZmeneCisteni = [&p](bool v) { p.cisteni.push_back(v); };
   QObject::connect(&m, &NastaveniData::zmeneno, [&p] { ++p.zmen; });
 }
 
@@ -63,8 +65,8 @@ TEST_F(NastaveniDataTest, VznikBereJenKlavesuAPrepisNactiBereVse) {
 }
 
 TEST_F(NastaveniDataTest, VazbyUloziPoleAZavolajiSvouOdezvuJednouNaZmenu) {
-  NastaveniData m;
   Pocty p;
+  NastaveniData m(pocitajici(p));
   pocitej(m, p);
 
   m.bKlavesa().nastav(DiktovaciKlavesa::fn);

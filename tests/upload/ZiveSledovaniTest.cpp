@@ -13,6 +13,7 @@
 #include "support/FakeService.h"
 #include "support/LogZachyt.h"
 #include "support/SluzbaZive.h"
+#include "support/ZkouskaVlastnika.h"
 
 namespace tyrka {
 namespace {
@@ -344,5 +345,74 @@ TEST_F(ZiveSledovaniT, OdmitajiciSluzbaSestPokusuPakHotovoANezive) {
   EXPECT_EQ(vyskytu("živě: radky 503 "), 1);
 }
 
+// ---- the delivery as an owner of threads ----------------------------------------------------------------------
+
+// The work under test is a request of a step (lines added after the start) or of the final delivery (ukonci()
+// over lines kept before the start); it runs in the request sender, on the delivery's thread with its stop token.
+class ZkouseneSledovani final : public test::ZkousenyVlastnik {
+ public:
+  explicit ZkouseneSledovani(bool konec) : konec_(konec) {
+    domov_.ulozToken("tajne");
+    ZiveSledovani::Nastaveni n;
+    n.prvniKrok = 1h;
+    n.perioda = 1h;
+    n.cekaniNaKonci = {0ms};
+    n.server = "http://127.0.0.1:9";
+    n.posli = [this](const net::Pozadavek&, std::stop_token st) {
+      std::function<void(const test::Zastaveno&)> prace;
+      {
+        std::lock_guard l(m_);
+        prace = std::exchange(prace_, nullptr);
+      }
+      if (prace) prace([st] { return st.stop_requested(); });
+      net::Odpoved o;
+      o.stav = 200;
+      o.telo = R"({"id": "z1", "pocet": 1})";
+      return o;
+    };
+    s_ = std::make_unique<ZiveSledovani>("schuzka", "2026-03-02_09-15-00", domov_ / "nazev.txt",
+                                         std::chrono::system_clock::now(), std::move(n));
+    if (!konec_) s_->spust();
+  }
+  sys::VlastnikVlaken& vlastnik() override { return *s_; }
+  bool pridej(std::function<void(const test::Zastaveno&)> prace) override {
+    {
+      std::lock_guard l(m_);
+      prace_ = std::move(prace);
+    }
+    s_->pridej({{0.0, "věta"}});
+    if (konec_) s_->ukonci();
+    return true;
+  }
+  bool rekneOdmitnuti() const override { return false; }  // pridej() and ukonci() answer nothing
+
+ private:
+  bool konec_;
+  test::DocasnyDomov domov_;
+  std::mutex m_;
+  std::function<void(const test::Zastaveno&)> prace_;
+  std::unique_ptr<ZiveSledovani> s_;
+};
+
+const std::vector<test::PripadVlastnika> kVlastnici = {
+    {"Krok", [] { return std::make_unique<ZkouseneSledovani>(false); }},
+    {"KoncoveDoruceni", [] { return std::make_unique<ZkouseneSledovani>(true); }},
+};
+
+// Stopped by the shutdown, the delivery starts no final round and counts as over (nothing waits for it).
+TEST(ZiveSledovaniVlastnik, UkonceniPoZastaveniPrijmuNicNedoruciAJeHotovo) {
+  ZkouseneSledovani z(true);
+  z.vlastnik().zastavPrijem();
+  int poslano = 0;
+  z.pridej([&poslano](const test::Zastaveno&) { ++poslano; });
+  auto& s = dynamic_cast<ZiveSledovani&>(z.vlastnik());
+  EXPECT_TRUE(s.hotovo());
+  EXPECT_FALSE(s.cekaNaKonec());
+  EXPECT_TRUE(s.pockej(test::za(test::kDlouhyTermin)));
+  EXPECT_EQ(poslano, 0);
+}
+
 }  // namespace
 }  // namespace tyrka
+
+TYRKA_ZKOUSKA_VLASTNIKU(VlastniciZivehoSledovani, tyrka::kVlastnici);

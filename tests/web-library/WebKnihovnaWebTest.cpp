@@ -21,6 +21,9 @@
 #include "support/QtAplikaceTestu.h"
 #include "support/SluzbaWebu.h"
 #include "support/Soubory.h"
+#include "support/ZkouskaVlastnika.h"
+#include "platform/sys/Fronta.h"
+#include "platform/sys/Vlakna.h"
 #include "web-library/MistniNahravky.h"
 #include "web-library/ui/SouboryKnihovny.h"
 #include "web-library/ui/WebKnihovna.h"
@@ -369,5 +372,47 @@ TEST_F(Web, ZbytkyStarychUctuPriStartu) {
   ASSERT_TRUE(cekejStav(WebKnihovna::Stav::ok));
 }
 
+// The shutdown stops the media scheme's reading thread: the page then gets no media (its requests fail at once
+// instead of waiting), and the page itself stays usable.
+TEST_F(Web, PoZastaveniCteckyStrankaMediaNedostane) {
+  spust();
+  ASSERT_TRUE(cekejStav(WebKnihovna::Stav::ok));
+  const std::string zvuk = lid(koren / "schuzky" / "2025-03-14_11-50-00" / "smichano.m4a");
+  EXPECT_EQ(media(zvuk), "200 0123456789");
+  sys::VlastnikVlaken& v = host->vlastnikVlaken();
+  v.zastavPrijem();
+  v.pozadejZastaveni();
+  EXPECT_TRUE(v.pockej(test::za(test::kDlouhyTermin)));
+  EXPECT_EQ(media(zvuk), "chyba");
+  EXPECT_EQ(host->stav(), WebKnihovna::Stav::ok);
+}
+
+// The handler's reading thread as an owner of threads; the work under test runs on its queue, whose stop token
+// is the thread's current one there.
+class ZkouseneSoubory final : public test::ZkousenyVlastnik {
+ public:
+  ZkouseneSoubory()
+      : mistni_(MistniNahravky::Sousede{}, domov_.cesta()),
+        soubory_(mistni_, QUrl(QStringLiteral("https://knihovna.example/knihovna"))) {}
+  sys::VlastnikVlaken& vlastnik() override { return soubory_; }
+  bool pridej(std::function<void(const test::Zastaveno&)> prace) override {
+    return soubory_.ctecka().async([prace = std::move(prace)] {
+      const std::stop_token stop = sys::aktualniZastaveni();
+      prace([stop] { return stop.stop_requested(); });
+    });
+  }
+
+ private:
+  test::DocasnyDomov domov_;
+  MistniNahravky mistni_;
+  SouboryKnihovny soubory_;
+};
+
+const std::vector<test::PripadVlastnika> kVlastnici = {
+    {"SouboryKnihovny", [] { return std::make_unique<ZkouseneSoubory>(); }},
+};
+
 }  // namespace
 }  // namespace tyrka
+
+TYRKA_ZKOUSKA_VLASTNIKU(VlastniciWebKnihovny, tyrka::kVlastnici);

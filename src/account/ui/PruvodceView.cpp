@@ -11,8 +11,6 @@
 
 #include "account/AdresyUctu.h"
 #include "account/ui/StylUctu.h"
-#include "organizations/OrgVyber.h"
-#include "shell/NastaveniData.h"
 #include "ui-kit/HorniTyrka.h"
 #include "ui-kit/Ikony.h"
 #include "ui-kit/IkonyOkna.h"
@@ -251,9 +249,8 @@ PopisKroku popisKroku(K k) {
 
 }  // namespace
 
-PruvodceView::PruvodceView(PruvodceData& data, NastaveniData& nastaveni, OrgVyber* org, Vzhled v, Okoli okoli,
-                           QWidget* rodic)
-    : QWidget(rodic), data_(data), nastaveni_(nastaveni), org_(org), vzhled_(v), okoli_(std::move(okoli)) {
+PruvodceView::PruvodceView(PruvodceData& data, SousedePruvodce sousede, Vzhled v, Okoli okoli, QWidget* rodic)
+    : QWidget(rodic), data_(data), s_(std::move(sousede)), vzhled_(v), okoli_(std::move(okoli)) {
   setAutoFillBackground(false);
   QPalette pal = palette();
   pal.setColor(QPalette::WindowText, barva(Styl::text, v));
@@ -288,9 +285,15 @@ PruvodceView::PruvodceView(PruvodceData& data, NastaveniData& nastaveni, OrgVybe
   l->addWidget(pata);
 
   connect(&data_, &PruvodceData::zmeneno, this, [this] { obnov(); });
-  connect(&nastaveni_, &NastaveniData::zmeneno, this, [this] { obnov(); });
-  if (org_) connect(org_, &OrgVyber::zmeneno, this, [this] { obnov(); });
+  if (s_.priZmene) s_.priZmene(this, [this] { obnov(); });
   obnov();
+}
+
+DiktovaciKlavesa PruvodceView::klavesa() const { return s_.klavesa ? s_.klavesa() : DiktovaciKlavesa::vypnuto; }
+
+std::optional<OrganizacePruvodce> PruvodceView::organizace() const {
+  if (!s_.organizace) return std::nullopt;
+  return s_.organizace();
 }
 
 PruvodceView::~PruvodceView() = default;
@@ -301,11 +304,11 @@ void PruvodceView::paintEvent(QPaintEvent*) {
 }
 
 std::optional<std::string> PruvodceView::adresaKonektoru() const {
-  if (org_) {
+  if (const auto org = organizace()) {
     // The chooser's address is the organisation's only when its last load answered for the current one.
-    const bool proAktivni = !org_->aktivni() || org_->mcpOrganizace() == org_->aktivni();
-    if (!proAktivni && org_->nacita()) return std::nullopt;
-    if (proAktivni && org_->mcp() && !org_->mcp()->empty()) return *org_->mcp();
+    const bool proAktivni = !org->aktivni || org->mcpOrganizace == org->aktivni;
+    if (!proAktivni && org->nacita) return std::nullopt;
+    if (proAktivni && org->mcp && !org->mcp->empty()) return *org->mcp;
   }
   return std::string(AdresyUctu::adresaKonektoru());
 }
@@ -315,11 +318,11 @@ QString PruvodceView::podpis() const {
   casti << QString::number(static_cast<int>(data_.krok())) << QString::number(data_.mikrofon())
         << QString::number(data_.zpristupneni()) << QString::number(data_.obrazovka())
         << QString::number(data_.obrazovkaRestart()) << (data_.diktat() ? qv(*data_.diktat()) : QStringLiteral("-"))
-        << QString::number(static_cast<int>(nastaveni_.klavesa())) << QString::number(zkopirovano_)
+        << QString::number(static_cast<int>(klavesa())) << QString::number(zkopirovano_)
         << qv(adresaKonektoru().value_or("\x01")) << qv(data_.hlaska().value_or(""));
-  if (org_) {
-    for (const auto& o : org_->organizace()) casti << qv(o.id) << qv(o.nazev);
-    casti << qv(org_->aktivni().value_or(""));
+  if (const auto org = organizace()) {
+    for (const auto& o : org->seznam) casti << qv(o.id) << qv(o.nazev);
+    casti << qv(org->aktivni.value_or(""));
   }
   return casti.join(QChar(0x1f));
 }
@@ -373,10 +376,10 @@ QWidget* PruvodceView::postavStranu() {
   if (opravneni) {
     podtitulek = splneno ? QStringLiteral("Povoleno") : QString::fromUtf8(popis.popis);
   } else if (krok == K::klavesa) {
-    podtitulek = nastaveni_.klavesa() == DiktovaciKlavesa::vypnuto ? QStringLiteral("Diktování je vypnuté.")
+    podtitulek = klavesa() == DiktovaciKlavesa::vypnuto ? QStringLiteral("Diktování je vypnuté.")
                                                                     : QStringLiteral("Podrž a řekni něco.");
   } else if (krok == K::organizace) {
-    if (org_ && org_->organizace().size() >= 2) podtitulek = QStringLiteral("Kam půjdou nahrávky.");
+    if (const auto org = organizace(); org && org->seznam.size() >= 2) podtitulek = QStringLiteral("Kam půjdou nahrávky.");
   } else {
     podtitulek = QString::fromUtf8(popis.popis);
   }
@@ -387,13 +390,13 @@ QWidget* PruvodceView::postavStranu() {
   if (krok == K::klavesa) {
     auto* kapsle = new Kapsle({QStringLiteral("Levý Alt"), QStringLiteral("fn"), QStringLiteral("Vypnuto")}, strana);
     kapsle->nastavVzhled(v);
-    kapsle->nastavVyber(static_cast<int>(nastaveni_.klavesa()));
+    kapsle->nastavVyber(static_cast<int>(klavesa()));
     connect(kapsle, &Kapsle::vyberZmenen, this, [this](int i) {
-      if (i >= 0 && i < static_cast<int>(vsechnyDiktovaciKlavesy.size()))
-        nastaveni_.bKlavesa().nastav(vsechnyDiktovaciKlavesy[static_cast<std::size_t>(i)]);
+      if (i >= 0 && i < static_cast<int>(vsechnyDiktovaciKlavesy.size()) && s_.nastavKlavesu)
+        s_.nastavKlavesu(vsechnyDiktovaciKlavesy[static_cast<std::size_t>(i)]);
     });
     l->addWidget(kapsle, 0, Qt::AlignHCenter);
-    if (nastaveni_.klavesa() == DiktovaciKlavesa::fn)
+    if (klavesa() == DiktovaciKlavesa::fn)
       l->addWidget(popisek(QStringLiteral("Klávesu fn tento systém nevidí, zvol Levý Alt."), Styl::vedlejsi, v, strana, 12));
     auto* box = new Ramecek(12, v, strana);
     box->setMinimumHeight(52);
@@ -405,14 +408,15 @@ QWidget* PruvodceView::postavStranu() {
     lb->addWidget(text);
     l->addWidget(box);
   } else if (krok == K::organizace) {
-    QWidget* nabidka = org_ && org_->organizace().size() >= 2 && okoli_.nabidkaOrganizaci
+    const auto org = organizace();
+    QWidget* nabidka = org && org->seznam.size() >= 2 && okoli_.nabidkaOrganizaci
                            ? okoli_.nabidkaOrganizaci(strana, v)
                            : nullptr;
     if (nabidka) {
       l->addWidget(nabidka, 0, Qt::AlignHCenter);
     } else {
-      const auto aktivni = org_ ? org_->aktivniPolozka() : std::nullopt;
-      l->addWidget(new Kapslovy(aktivni ? qv(aktivni->nazev) : QStringLiteral("Bez organizace"), v, strana), 0,
+      const auto nazev = org ? org->nazevAktivni : std::nullopt;
+      l->addWidget(new Kapslovy(nazev ? qv(*nazev) : QStringLiteral("Bez organizace"), v, strana), 0,
                    Qt::AlignHCenter);
     }
   } else if (krok == K::konektor) {

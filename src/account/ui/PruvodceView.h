@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include "account/PruvodceData.h"
+#include "account/SousedePruvodce.h"
 #include "ui-kit/Styl.h"
 
 class QHBoxLayout;
@@ -19,8 +20,6 @@ class QVBoxLayout;
 
 namespace tyrka {
 
-class NastaveniData;
-class OrgVyber;
 namespace stylUctu {
 class Odkaz;
 }
@@ -42,9 +41,8 @@ class PruvodceView final : public QWidget {
     std::function<QWidget*(QWidget* rodic, Vzhled v)> nabidkaOrganizaci{};
   };
 
-  // `org`: the organisation chooser (nullptr: no organisations).
-  PruvodceView(PruvodceData& data, NastaveniData& nastaveni, OrgVyber* org, Vzhled v, Okoli okoli,
-               QWidget* rodic = nullptr);
+  // `sousede`: the settings model's key and the organisations (see SousedePruvodce).
+  PruvodceView(PruvodceData& data, SousedePruvodce sousede, Vzhled v, Okoli okoli, QWidget* rodic = nullptr);
   ~PruvodceView() override;
 
   // The page shown now.
@@ -61,9 +59,12 @@ class PruvodceView final : public QWidget {
   QString podpis() const;
   QWidget* postavStranu();
 
+  DiktovaciKlavesa klavesa() const;
+  // The organisations now; nothing without any.
+  std::optional<OrganizacePruvodce> organizace() const;
+
   PruvodceData& data_;
-  NastaveniData& nastaveni_;
-  OrgVyber* org_;
+  SousedePruvodce s_;
   Vzhled vzhled_;
   Okoli okoli_;
   bool zkopirovano_ = false;

@@ -13,13 +13,18 @@
 #include "account/PruvodceData.h"
 #include "account/ui/PrihlaseniView.h"
 #include "account/ui/PruvodceView.h"
+#include "account/ui/SmazaniUctuView.h"
 #include "app/Jadro.h"
+#include "app/Sousedstvi.h"
 #include "app/ui/MenuAplikace.h"
 #include "base/Cas.h"
 #include "base/Nastaveni.h"
+#include "base/Sluzba.h"
+#include "platform/net/Http.h"
 #include "main-window/ui/HlavniOkno.h"
 #include "organizations/OrgVyber.h"
 #include "organizations/ui/OrgNabidka.h"
+#include "organizations/ui/OrganizaceView.h"
 #include "organizations/ui/SlotyOrganizace.h"
 #include "platform/sys/HlavniVlakno.h"
 #include "platform/sys/Kos.h"
@@ -356,7 +361,9 @@ ObrazovkyOkna App::obrazovkyOkna() {
       };
       sys::otevriVProhlizeci(adresa, jadro_.ulohy(), std::move(n));
     };
-    return new PruvodceView(jadro_.ucet().pruvodce(), jadro_.ucet().nastaveni(), &jadro_.ucet().orgVyber(), v, std::move(okoli), rodic);
+    return new PruvodceView(jadro_.ucet().pruvodce(),
+                            sousedePruvodce(jadro_.ucet().nastaveni(), &jadro_.ucet().orgVyber()), v,
+                            std::move(okoli), rodic);
   };
   o.slovnik = [this](QWidget* rodic, Vzhled, std::function<void()> zpet) -> QWidget* {
     return new SlovnikView(jadro_.knihovna().slovnik(), std::move(zpet), rodic);
@@ -417,10 +424,23 @@ NastaveniView::Okoli App::okoliNastaveni() {
   auto spoustec = [&ulohy = jadro_.ulohy()](std::string nazev, std::function<void(std::stop_token)> prace) {
     return ulohy.spust(std::move(nazev), std::move(prace));
   };
-  o.org.naPozadi = spoustec;
-  o.smazani.naPozadi = spoustec;
   o.doSchranky = [this](const std::string& text) { doSchranky(text); };
-  o.orgVyber = &jadro_.ucet().orgVyber();
+  // The organisation page switches through the core's chooser, and the connector address is its organisation's.
+  OrgVyber* vyber = &jadro_.ucet().orgVyber();
+  o.konektor = [vyber] { return vyber->mcp() ? *vyber->mcp() : net::pripojCestu(serverTyrky(), "mcp"); };
+  o.organizace = [spoustec, vyber](Vzhled v) -> NastaveniView::StranaOrganizaci {
+    OrgData::Zavislosti z;
+    z.naPozadi = spoustec;
+    const auto s = OrganizaceView::sModelem(std::move(z), v, vyber);
+    return {s.strana, [data = s.data] { data->nacti(); }};
+  };
+  o.smazani = [spoustec](QObject* vlastnik, Vzhled v, std::function<void()> odhlas) -> NastaveniView::CastiSmazani {
+    SmazaniUctu::Zavislosti z;
+    z.naPozadi = spoustec;
+    z.odhlas = std::move(odhlas);
+    const auto c = castiSmazaniUctu(std::move(z), vlastnik, v);
+    return {c.tlacitko, c.krok};
+  };
   return o;
 }
 

@@ -18,7 +18,7 @@
 
 #include "app/Zobrazeni.h"
 #include "main-window/ui/ObrazovkyOkna.h"
-#include "settings/ui/NastaveniView.h"
+#include "shell/ui/NastaveniView.h"
 
 class QMenu;
 class QString;

@@ -1,7 +1,6 @@
 #include "web-library/ui/SouboryKnihovny.h"
 
 #include <fcntl.h>
-#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,6 +23,8 @@
 #include <string>
 #include <thread>
 
+#include "platform/sys/Fronta.h"
+#include "platform/sys/Vlakna.h"
 #include "web-library/AdresaKnihovny.h"
 #include "web-library/MistniNahravky.h"
 #include "web-library/RozsahBajtu.h"
@@ -43,48 +44,6 @@ struct OtevrenySoubor {
   int fd;
 };
 
-// The handler's reading thread: opens and reads files so the main thread never waits on a disk (or on a
-// FIFO). Its queue stays small: each open file has at most one read in flight, and opens are capped.
-class Ctecka final {
- public:
-  Ctecka() : vlakno_([this](std::stop_token stop) { smycka(stop); }) {}
-  ~Ctecka() {
-    vlakno_.request_stop();
-    vlakno_.join();
-  }
-  Ctecka(const Ctecka&) = delete;
-  Ctecka& operator=(const Ctecka&) = delete;
-
-  // Any thread.
-  void pridej(std::function<void()> ukol) {
-    {
-      std::lock_guard l(mutex_);
-      ukoly_.push_back(std::move(ukol));
-    }
-    cv_.notify_one();
-  }
-
- private:
-  void smycka(std::stop_token stop) {
-    pthread_setname_np(pthread_self(), "media-knihovny");
-    for (;;) {
-      std::function<void()> ukol;
-      {
-        std::unique_lock l(mutex_);
-        if (!cv_.wait(l, stop, [this] { return !ukoly_.empty(); })) return;
-        ukol = std::move(ukoly_.front());
-        ukoly_.pop_front();
-      }
-      ukol();
-    }
-  }
-
-  std::mutex mutex_;
-  std::condition_variable_any cv_;
-  std::deque<std::function<void()>> ukoly_;
-  std::jthread vlakno_;  // last: starts once the queue exists
-};
-
 }  // namespace
 
 // Shared by the handler and the devices it hands out (which the engine may keep a moment longer).
@@ -93,7 +52,10 @@ struct SouboryKnihovny::Stav {
   std::size_t otevrene = 0;             // devices alive; main thread
   std::size_t oteviraji = 0;            // opens on the reading thread; main thread
   std::deque<QPointer<QWebEngineUrlRequestJob>> fronta;  // waiting for a free place; main thread
-  std::unique_ptr<Ctecka> ctecka = std::make_unique<Ctecka>();  // gone (joined) with the handler
+  // The reading thread: opens and reads files so the main thread never waits on a disk (or on a FIFO). Its queue
+  // stays small: each open file has at most one read in flight, and opens are capped. Gone (joined) with the
+  // handler; closed by the shutdown before.
+  std::unique_ptr<sys::Fronta> ctecka = std::make_unique<sys::Fronta>("cz.zubrovnik.tyrka.media-knihovny");
 };
 
 namespace {
@@ -156,11 +118,16 @@ class CteniSouboru final : public QIODevice {
     const qint64 n = std::min(kKus, velikost_ - kde);
     QPointer<CteniSouboru> ja(this);
     QObject* predavatel = predavatel_;
-    stav_->ctecka->pridej([soubor = soubor_, misto = od_ + kde, n, kde, ja, predavatel] {
+    const bool prijato = stav_->ctecka->async([soubor = soubor_, misto = od_ + kde, n, kde, ja, predavatel] {
       QByteArray kus(static_cast<qsizetype>(n), Qt::Uninitialized);
       qint64 precteno = 0;
       bool dobre = true;
+      const std::stop_token stop = sys::aktualniZastaveni();
       while (precteno < n) {
+        if (stop.stop_requested()) {  // the shutdown: the read fails, the page gets no bytes
+          dobre = false;
+          break;
+        }
         const ssize_t r = ::pread(soubor->fd, kus.data() + precteno, static_cast<size_t>(n - precteno), misto + precteno);
         if (r < 0 && errno == EINTR) continue;
         if (r <= 0) {
@@ -178,6 +145,10 @@ class CteniSouboru final : public QIODevice {
           },
           Qt::QueuedConnection);
     });
+    if (!prijato) {  // the shutdown closed the reading thread: nothing more is read
+      cte_ = false;
+      chyba_ = true;
+    }
   }
 
   void prijmi(qint64 kde, QByteArray kus, bool dobre) {
@@ -306,10 +277,10 @@ void SouboryKnihovny::zacni(QWebEngineUrlRequestJob* pozadavek) {
   for (auto it = hlavicky.cbegin(); it != hlavicky.cend(); ++it)
     if (it.key().compare("range", Qt::CaseInsensitive) == 0) rozsah = it.value().toStdString();
 
-  ++stav_->oteviraji;
   QPointer<QWebEngineUrlRequestJob> job(pozadavek);
-  stav_->ctecka->pridej([this, job, cesta = *cesta, koren = mistni_.koren(), typ = *typ, rozsah, stav = stav_] {
-    auto otevreny = otevriMedium(cesta, koren);
+  const bool prijato = stav_->ctecka->async([this, job, cesta = *cesta, koren = mistni_.koren(), typ = *typ, rozsah,
+                                             stav = stav_] {
+    auto otevreny = sys::aktualniZastaveni().stop_requested() ? std::nullopt : otevriMedium(cesta, koren);
     QMetaObject::invokeMethod(
         this,
         [this, job, typ, rozsah, stav, otevreny = std::move(otevreny)]() mutable {
@@ -335,6 +306,17 @@ void SouboryKnihovny::zacni(QWebEngineUrlRequestJob* pozadavek) {
         },
         Qt::QueuedConnection);
   });
+  // The shutdown closed the reading thread: the page gets no more media.
+  if (!prijato) return pozadavek->fail(QWebEngineUrlRequestJob::RequestFailed);
+  ++stav_->oteviraji;
 }
+
+void SouboryKnihovny::zastavPrijem() { stav_->ctecka->zastavPrijem(); }
+
+void SouboryKnihovny::pozadejZastaveni() { stav_->ctecka->pozadejZastaveni(); }
+
+bool SouboryKnihovny::pockej(Hodiny::time_point termin) { return stav_->ctecka->pockej(termin); }
+
+sys::Fronta& SouboryKnihovny::ctecka() { return *stav_->ctecka; }
 
 }  // namespace tyrka

@@ -10,6 +10,10 @@
 // The page holds at most kNejviceOtevrenych files open at once; further requests wait in a queue of
 // kNejviceCekajicich, and beyond that fail.
 //
+// As an owner of its reading thread (sys::VlastnikVlaken): zastavPrijem() closes the thread's queue (later
+// requests and reads fail; what is queued still runs), pozadejZastaveni() makes the opens and reads still queued
+// or running fail at once, pockej(termin) joins the thread.
+//
 //   zaregistrujSchema();                       // in main(), before any QApplication exists
 //   profil->installUrlSchemeHandler("uxotyrka", new SouboryKnihovny(mistni, adresa, profil));
 //
@@ -25,9 +29,14 @@
 #include <optional>
 #include <string>
 
+#include "platform/sys/Zivotnost.h"
+
 namespace tyrka {
 
 class MistniNahravky;
+namespace sys {
+class Fronta;
+}
 
 // Registers the scheme (host syntax, secure, CORS-enabled, local content may not reach it). Call once in main()
 // before the QApplication exists. Also keeps the engine's remote debugging (a developer's variable) on this
@@ -37,7 +46,7 @@ void zaregistrujSchema();
 // The Content-Type of an allowed media file by its extension (any case); nothing for anything else.
 std::optional<std::string> typMedia(std::string_view pripona);
 
-class SouboryKnihovny final : public QWebEngineUrlSchemeHandler {
+class SouboryKnihovny final : public QWebEngineUrlSchemeHandler, public sys::VlastnikVlaken {
   Q_OBJECT
 
  public:
@@ -58,6 +67,14 @@ class SouboryKnihovny final : public QWebEngineUrlSchemeHandler {
 
   // Whether media are served now (not to an unusable page's error document); empty: always.
   std::function<bool()> povoleno;
+
+  // ---- the owner's steps of the reading thread (sys::VlastnikVlaken); any thread but the reading one ----
+  std::string nazevVlastnika() const override { return "soubory knihovny"; }
+  void zastavPrijem() override;
+  void pozadejZastaveni() override;
+  bool pockej(Hodiny::time_point termin) override;
+  // The reading thread's queue, where opens and reads run (tests hand it work of their own).
+  sys::Fronta& ctecka();
 
   struct Stav;  // shared with the devices handed to the engine
 

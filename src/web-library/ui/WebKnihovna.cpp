@@ -277,6 +277,8 @@ WebKnihovna::~WebKnihovna() {
   for (auto* p : findChildren<QWebEngineProfile*>(Qt::FindDirectChildrenOnly)) delete p;
 }
 
+sys::VlastnikVlaken& WebKnihovna::vlastnikVlaken() { return *soubory_; }
+
 std::filesystem::path WebKnihovna::slozkaUctu(const std::string& jmeno) const {
   return jmeno.empty() ? slozkaProfilu_ : slozkaProfilu_ / jmeno;
 }

@@ -28,6 +28,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/sys/Sbernice.h"
+#include "platform/sys/Zivotnost.h"
 #include "web-library/MostKnihovny.h"
 
 class QWebEngineProfile;
@@ -89,6 +90,8 @@ class WebKnihovna final : public QObject {
   QWebEngineView* web() const { return web_; }
   MostKnihovny& most() { return *most_; }
   const QUrl& adresa() const { return adresa_; }
+  // The owner of the host's threads for the shutdown: the media scheme's reading thread.
+  sys::VlastnikVlaken& vlastnikVlaken();
   // The right edge of the page's side menu (the dictionary overlay starts there).
   double sirkaMenu() const { return sirkaMenu_; }
 

@@ -1,4 +1,4 @@
-#include "settings/ui/NastaveniView.h"
+#include "shell/ui/NastaveniView.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -15,14 +15,11 @@
 #include "base/JenNahravani.h"
 #include "base/Nastaveni.h"
 #include "base/Sluzba.h"
-#include "organizations/OrgVyber.h"
 #include "platform/net/Http.h"
 #include "platform/sys/Sbernice.h"
 #include "platform/sys/UlozisteNastaveni.h"
 #include "platform/ui/Schranka.h"
-#include "settings/ui/DilySeznamu.h"
-#include "settings/ui/OrganizaceView.h"
-#include "settings/ui/SmazaniUctuView.h"
+#include "ui-kit/DilySeznamu.h"
 #include "ui-kit/HorniTyrka.h"
 #include "ui-kit/StylKit.h"
 
@@ -49,10 +46,7 @@ const std::vector<std::pair<Oznameni, QString>>& oznameniSTitulky() {
 constexpr int kSirkaSloupce = 560;
 constexpr int kTriSloupce = 900;
 
-std::string vychoziKonektor(const OrgVyber* v) {
-  if (v && v->mcp()) return *v->mcp();
-  return net::pripojCestu(serverTyrky(), "mcp");
-}
+std::string vychoziKonektor() { return net::pripojCestu(serverTyrky(), "mcp"); }
 
 }  // namespace
 
@@ -61,10 +55,8 @@ NastaveniView::NastaveniView(NastaveniData& data, Okoli okoli, std::function<voi
     : QWidget(rodic), data_(data), okoli_(std::move(okoli)), zpet_(std::move(zpet)), vzhled_(v), vKnihovne_(vKnihovne) {
   if (!okoli_.jenNahravani) okoli_.jenNahravani = [] { return JenNahravani::aktivni(); };
   if (!okoli_.verze) okoli_.verze = [] { return verzeTyrky(); };
-  if (!okoli_.konektor) okoli_.konektor = [v = okoli_.orgVyber] { return vychoziKonektor(v); };
+  if (!okoli_.konektor) okoli_.konektor = [] { return vychoziKonektor(); };
   if (!okoli_.doSchranky) okoli_.doSchranky = [](const std::string& t) { ui::textDoSchranky(t); };
-  org_ = std::make_unique<OrgData>(okoli_.org);
-  smazani_ = std::make_unique<SmazaniUctu>(okoli_.smazani);
 
   setAutoFillBackground(true);
   QPalette pal = palette();
@@ -120,9 +112,11 @@ NastaveniView::NastaveniView(NastaveniData& data, Okoli okoli, std::function<voi
   }
   obecna_ = obecnaStranka();
   sloupec->addWidget(obecna_);
-  if (!vKnihovne_) {
-    organizace_ = new OrganizaceView(*org_, v, okoli_.orgVyber);
-    sloupec->addWidget(organizace_);
+  if (!vKnihovne_ && okoli_.organizace) {
+    auto strana = okoli_.organizace(v);
+    organizace_ = strana.strana;
+    nactiOrganizace_ = std::move(strana.nacti);
+    if (organizace_) sloupec->addWidget(organizace_);
   }
   sloupec->addStretch(1);
 
@@ -287,7 +281,14 @@ QWidget* NastaveniView::obecnaStranka() {
     auto* r = new QHBoxLayout(ovladac);
     r->setContentsMargins(0, 0, 0, 0);
     r->setSpacing(8);
-    smazat_ = new SmazaniUctuTlacitko(*smazani_, v);
+    if (okoli_.smazani) {
+      // A completed deletion signs out through the settings model, while that model still exists.
+      const auto casti = okoli_.smazani(this, v, [model = QPointer<NastaveniData>(&data_)] {
+        if (model) model->odhlas();
+      });
+      smazat_ = casti.tlacitko;
+      krok_ = casti.krok;
+    }
     prihlaseni_ = noveTlacitko(QStringLiteral("Odhlásit"));
     tlacitka_[QStringLiteral("Přihlásit…")] = prihlaseni_;
     // The button asks the model when pressed: signed in it signs out, else it starts the sign-in.
@@ -297,11 +298,10 @@ QWidget* NastaveniView::obecnaStranka() {
       else
         data_.zmenKod();
     });
-    r->addWidget(smazat_);
+    if (smazat_) r->addWidget(smazat_);
     r->addWidget(prihlaseni_);
     l->addWidget(radek(ucet_, ovladac));
-    krok_ = new SmazaniUctuKrok(*smazani_, v);
-    l->addWidget(krok_);
+    if (krok_) l->addWidget(krok_);
     konektorCara_ = cara(v);
     l->addWidget(konektorCara_);
     kopirovat_ = noveTlacitko(QStringLiteral("Kopírovat"));
@@ -360,12 +360,8 @@ void NastaveniView::resizeEvent(QResizeEvent* udalost) {
 
 void NastaveniView::showEvent(QShowEvent* udalost) {
   QWidget::showEvent(udalost);
-  if (data_.zalozka() == 1 && !vKnihovne_) org_->nacti();
+  if (data_.zalozka() == 1 && !vKnihovne_ && nactiOrganizace_) nactiOrganizace_();
   posledniZalozka_ = data_.zalozka();
-  // A completed deletion signs out through the settings model, while that model still exists.
-  smazani_->odhlas = [model = QPointer<NastaveniData>(&data_)] {
-    if (model) model->odhlas();
-  };
   obnov();
 }
 
@@ -386,7 +382,8 @@ void NastaveniView::obnov() {
   }
   obecna_->setVisible(!organizace);
   if (organizace_) organizace_->setVisible(organizace);
-  if (posledniZalozka_ != -1 && zalozka != posledniZalozka_ && organizace && isVisible()) org_->nacti();
+  if (posledniZalozka_ != -1 && zalozka != posledniZalozka_ && organizace && isVisible() && nactiOrganizace_)
+    nactiOrganizace_();
   if (isVisible()) posledniZalozka_ = zalozka;
 
   const auto k = data_.klavesa();
@@ -418,7 +415,7 @@ void NastaveniView::obnov() {
   const bool prihlaseno = data_.prihlaseno();
   const auto& email = data_.email();
   ucet_->setText(email ? q(*email) : prihlaseno ? QStringLiteral("Přihlášeno") : QStringLiteral("Nepřihlášeno"));
-  smazat_->setVisible(prihlaseno && email && !email->empty());
+  if (smazat_) smazat_->setVisible(prihlaseno && email && !email->empty());
   prihlaseni_->setText(prihlaseno ? QStringLiteral("Odhlásit") : QStringLiteral("Přihlásit…"));
   prihlaseni_->updateGeometry();
 

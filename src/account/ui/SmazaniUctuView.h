@@ -18,6 +18,16 @@ class QVBoxLayout;
 namespace tyrka {
 
 class TlacitkoStyl;
+class SmazaniUctuTlacitko;
+class SmazaniUctuKrok;
+
+// The deletion's entry button and step over one model made with `z`, which lives as long as `vlastnik`.
+struct CastiSmazaniUctu {
+  SmazaniUctuTlacitko* tlacitko = nullptr;
+  SmazaniUctuKrok* krok = nullptr;
+  SmazaniUctu* data = nullptr;
+};
+CastiSmazaniUctu castiSmazaniUctu(SmazaniUctu::Zavislosti z, QObject* vlastnik, Vzhled v);
 
 class SmazaniUctuTlacitko final : public QWidget {
   Q_OBJECT

@@ -1,4 +1,4 @@
-#include "settings/ui/OrganizaceView.h"
+#include "organizations/ui/OrganizaceView.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -14,7 +14,7 @@
 
 #include "organizations/OrgVyber.h"
 #include "organizations/PravaOrg.h"
-#include "settings/ui/DilySeznamu.h"
+#include "ui-kit/DilySeznamu.h"
 #include "ui-kit/HorniTyrka.h"
 #include "ui-kit/StylKit.h"
 
@@ -336,6 +336,14 @@ QWidget* OrganizaceView::radekClena(const StavOrg& s, const Clen& c) {
 void OrganizaceView::zeptejSeNaOdebrani(const Clen& c) {
   const QString titulek = QStringLiteral("Odebrat ") + q(PravaOrg::jmeno(c)) + QStringLiteral("?");
   if (potvrd && potvrd(window(), titulek)) data_.odeber(c);
+}
+
+OrganizaceView::SModelem OrganizaceView::sModelem(OrgData::Zavislosti z, Vzhled v, OrgVyber* orgVyber,
+                                                  QWidget* rodic) {
+  auto* data = new OrgData(std::move(z));
+  auto* strana = new OrganizaceView(*data, v, orgVyber, rodic);
+  data->setParent(strana);
+  return {strana, data};
 }
 
 }  // namespace tyrka

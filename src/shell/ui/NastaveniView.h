@@ -3,8 +3,8 @@
 // "Organizace", and below it either the general page (the cards "Diktování", "Nahrávání", "Oznámení", "Účet"
 // and the footer with the version and the native-library checkbox) or the organisation page (OrganizaceView).
 // It stores nothing itself: every control goes through a binding or a callback of NastaveniData, which the
-// application wired. It owns the organisation page's model and the account deletion's model for as long as it
-// lives. Main thread only.
+// application wired. The organisation page and the account deletion are other subsystems' widgets over their own
+// models: the application hands them in as slots (Okoli::organizace, Okoli::smazani). Main thread only.
 //
 //   auto* v = new NastaveniView(jadro.nastaveni(), okoli, zpet, Vzhled::tmavy, false, rodic);
 
@@ -15,8 +15,6 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "account/SmazaniUctu.h"
-#include "organizations/OrgData.h"
 #include "shell/NastaveniData.h"
 #include "ui-kit/Styl.h"
 
@@ -28,28 +26,35 @@ class QVBoxLayout;
 namespace tyrka {
 
 class Kapsle;
-class OrganizaceView;
-class OrgVyber;
 class Prepinac;
-class SmazaniUctuKrok;
-class SmazaniUctuTlacitko;
 class TlacitkoStyl;
 
 class NastaveniView final : public QWidget {
   Q_OBJECT
 
  public:
+  // The organisation page and its load (run whenever its tab comes into sight).
+  struct StranaOrganizaci {
+    QWidget* strana = nullptr;
+    std::function<void()> nacti{};
+  };
+  // The account deletion's entry button (in the account row) and its step (below the row), over one model.
+  struct CastiSmazani {
+    QWidget* tlacitko = nullptr;
+    QWidget* krok = nullptr;
+  };
+
   // What the screen needs besides the settings model; each empty member takes its default.
   struct Okoli {
-    OrgData::Zavislosti org;                 // the organisation page's requests
-    SmazaniUctu::Zavislosti smazani;         // the deletion's requests
     std::function<bool()> jenNahravani;      // JenNahravani::aktivni
     std::function<std::int64_t()> verze;     // verzeTyrky
-    std::function<std::string()> konektor;   // the organisation's connector address, else the built-in one
+    std::function<std::string()> konektor;   // the organisation's connector address; the service's own by default
     std::function<void(const std::string&)> doSchranky;  // the clipboard
-    // The application's organisation chooser: the organisation page switches through it and the default
-    // connector address is its organisation's. Without one: no switch, the built-in address.
-    OrgVyber* orgVyber = nullptr;
+    // The organisation page (the organisations' widgets over their own model); empty: the tab shows nothing.
+    std::function<StranaOrganizaci(Vzhled v)> organizace{};
+    // The account deletion (the account's widgets over their own model, which lives as long as `vlastnik`);
+    // `odhlas` signs out after a completed deletion. Empty: no deletion.
+    std::function<CastiSmazani(QObject* vlastnik, Vzhled v, std::function<void()> odhlas)> smazani{};
   };
 
   static constexpr const char* kPoznamkaFn =
@@ -64,8 +69,6 @@ class NastaveniView final : public QWidget {
   // The native-library choice ("puvodniKnihovna") stored and announced, as the footer's checkbox does it.
   static void ulozPuvodniKnihovnu(bool puvodni);
 
-  OrgData& org() { return *org_; }
-  SmazaniUctu& smazani() { return *smazani_; }
 
   // ---- for tests and pictures ----
   Kapsle* zalozky() const { return zalozky_; }
@@ -82,9 +85,9 @@ class NastaveniView final : public QWidget {
   QLabel* verze() const { return verze_; }
   QCheckBox* puvodni() const { return puvodni_; }
   QWidget* konektor() const { return konektorRadek_; }
-  SmazaniUctuTlacitko* smazat() const { return smazat_; }
-  SmazaniUctuKrok* krokSmazani() const { return krok_; }
-  OrganizaceView* organizace() const { return organizace_; }
+  QWidget* smazat() const { return smazat_; }
+  QWidget* krokSmazani() const { return krok_; }
+  QWidget* organizace() const { return organizace_; }
   QWidget* obecna() const { return obecna_; }
   int sloupcuOznameni() const { return sloupcu_; }
 
@@ -106,15 +109,14 @@ class NastaveniView final : public QWidget {
   std::function<void()> zpet_;
   Vzhled vzhled_;
   bool vKnihovne_;
-  std::unique_ptr<OrgData> org_;
-  std::unique_ptr<SmazaniUctu> smazani_;
+  std::function<void()> nactiOrganizace_;
   int posledniZalozka_ = -1;
   bool obnovuji_ = false;  // the controls are being set from the model
 
   Kapsle* zalozky_ = nullptr;
   QWidget* sloupecW_ = nullptr;
   QWidget* obecna_ = nullptr;
-  OrganizaceView* organizace_ = nullptr;
+  QWidget* organizace_ = nullptr;
   Kapsle* klavesa_ = nullptr;
   Kapsle* prepis_ = nullptr;
   QLabel* poznamkaFn_ = nullptr;
@@ -123,8 +125,8 @@ class NastaveniView final : public QWidget {
   TlacitkoStyl* uvolnit_ = nullptr;
   QLabel* ucet_ = nullptr;
   TlacitkoStyl* prihlaseni_ = nullptr;
-  SmazaniUctuTlacitko* smazat_ = nullptr;
-  SmazaniUctuKrok* krok_ = nullptr;
+  QWidget* smazat_ = nullptr;
+  QWidget* krok_ = nullptr;
   QWidget* konektorCara_ = nullptr;
   QWidget* konektorRadek_ = nullptr;
   TlacitkoStyl* kopirovat_ = nullptr;

@@ -1,4 +1,4 @@
-#include "settings/ui/SmazaniUctuView.h"
+#include "account/ui/SmazaniUctuView.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -8,7 +8,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "settings/ui/DilySeznamu.h"
+#include "ui-kit/DilySeznamu.h"
 #include "ui-kit/StylKit.h"
 
 namespace tyrka {
@@ -171,6 +171,11 @@ void SmazaniUctuKrok::obnov() {
   chyba_->setText(data_.chyba() ? QString::fromStdString(*data_.chyba()) : QString());
   chyba_->setVisible(data_.chyba().has_value());
   znovu_->setEnabled(!data_.pracuje());
+}
+
+CastiSmazaniUctu castiSmazaniUctu(SmazaniUctu::Zavislosti z, QObject* vlastnik, Vzhled v) {
+  auto* data = new SmazaniUctu(std::move(z), vlastnik);
+  return {new SmazaniUctuTlacitko(*data, v), new SmazaniUctuKrok(*data, v), data};
 }
 
 }  // namespace tyrka

@@ -41,6 +41,14 @@ class OrganizaceView final : public QWidget {
   Potvrzeni potvrd;
   Prepnuti prepni;
 
+  // The settings screen's organisation page with a model of its own (made with `z`, living as long as the page):
+  // the page and the model whose nacti() loads it.
+  struct SModelem {
+    OrganizaceView* strana = nullptr;
+    OrgData* data = nullptr;
+  };
+  static SModelem sModelem(OrgData::Zavislosti z, Vzhled v, OrgVyber* orgVyber, QWidget* rodic = nullptr);
+
   // ---- for tests and pictures ----
   // The rows shown, top to bottom, as their display text.
   QStringList radky() const;

@@ -1,4 +1,4 @@
-#include "settings/ui/DilySeznamu.h"
+#include "ui-kit/DilySeznamu.h"
 
 #include <QHBoxLayout>
 
