@@ -24,7 +24,12 @@ MotorQt::MotorQt(const QUrl& url, QObject* rodic) : QObject(rodic) {
     hraje_ = false;
     if (udalosti_.konec) udalosti_.konec();
   });
-  connect(&obraz_, &QVideoSink::videoFrameChanged, this, &MotorQt::snimekPrisel);
+  // The media system hands a picture over while its video output waits for the main thread (at most 0.3 s): a
+  // call into the player from within that hand-over (a seek, which waits for the pipeline to settle) held the
+  // output past its wait, which then failed the stream. What a picture sets off runs after the hand-over.
+  connect(&obraz_, &QVideoSink::videoFrameChanged, this, [this](const QVideoFrame& snimek) {
+    if (snimek.isValid() && hledaSnimek_) QMetaObject::invokeMethod(this, &MotorQt::snimekPrisel, Qt::QueuedConnection);
+  });
   tik_.setInterval(250);
   connect(&tik_, &QTimer::timeout, this, [this] {
     if (udalosti_.tik) udalosti_.tik();
@@ -95,8 +100,8 @@ void MotorQt::ukazSnimek() {
   player_.play();
 }
 
-void MotorQt::snimekPrisel(const QVideoFrame& snimek) {
-  if (!hledaSnimek_ || !snimek.isValid()) return;
+void MotorQt::snimekPrisel() {
+  if (!hledaSnimek_) return;
   hledaSnimek_ = false;
   if (hraje_) return;  // playback started meanwhile: it goes on, with sound
   if (player_.playbackState() == QMediaPlayer::PlayingState) player_.pause();

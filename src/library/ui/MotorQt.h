@@ -51,7 +51,7 @@ class MotorQt final : public QObject, public MotorPrehravace {
   void ukazSnimek();
   void zkontrolujSkok();
   void dotahniSkok(qint64 ms, int pokus);
-  void snimekPrisel(const QVideoFrame& snimek);
+  void snimekPrisel();
   bool nactiPoKonci();
   void spust(float rychlost);
 
