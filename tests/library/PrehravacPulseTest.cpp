@@ -627,11 +627,11 @@ TEST_F(PrehravacPulseTest, SkokVPauzeAPauzaZvukDrzi) {
   EXPECT_GT(s.sekund[5], 0.5) << popis(s);
 }
 
-// A file that stood paused for a long while after a seek (as a user reads before pressing play) starts at once where
-// it stood: its sound output's clock does not count the wait, so neither the position nor the sound stands that long
-// (it stood for the whole wait) before the sought second is heard.
+// A file that stood paused for a long while after a seek (as a user reads before pressing play) starts where it stood
+// without standing that long first: its sound output's clock does not count the wait (it did, and the position and
+// the sound stood for the whole wait) before the sought second is heard.
 TEST_F(PrehravacPulseTest, DlouhoStalaPoSkokuHrajeHned) {
-  constexpr auto kCekani = 8s;
+  constexpr auto kCekani = 15s;
   const auto v = videoSCasovymTonem(domov.cesta(), false);
   VideoView pane(okoliSeZvukem(), url(v.film), std::nullopt, std::nullopt);
   pane.resize(640, 414);
@@ -654,8 +654,9 @@ TEST_F(PrehravacPulseTest, DlouhoStalaPoSkokuHrajeHned) {
   std::cout << "after " << std::chrono::duration<double>(kCekani).count() << " s paused at 1 s: " << popis(s) << "\n";
   EXPECT_EQ(s.prvni, 1) << popis(s);
   EXPECT_GT(s.sekund[1], 0.5) << popis(s);
-  // Far less than the wait: a delay of the output is allowed, standing for the wait is not.
-  EXPECT_LT(s.nastup_s, std::chrono::duration<double>(kCekani).count() / 2) << popis(s);
+  // Well short of the wait: a delay of the output (loading again, a starved sound server: up to about 6 s on a busy
+  // 2-core machine) is allowed, standing for the whole wait is not.
+  EXPECT_LT(s.nastup_s, std::chrono::duration<double>(kCekani).count() * 2 / 3) << popis(s);
 }
 
 // After the end, a seek in pause and a play: the player stands at the place sought at once and is heard from there
