@@ -54,6 +54,9 @@ void MotorQt::stavMedia(QMediaPlayer::MediaStatus stav) {
     case QMediaPlayer::LoadedMedia:
     case QMediaPlayer::BufferedMedia: {
       if (nahrano_) std::exchange(nahrano_, {})();
+      // Loaded and standing: the loading emptied its output (see hraj).
+      if (stav == QMediaPlayer::LoadedMedia && !hraje_ && !skokHotovo_ && !hratPoNacteni_ && !nacitaZnovu_)
+        hodinyPlati_ = false;
       if (stav == QMediaPlayer::LoadedMedia && !skokHotovo_) ukazSnimek();
       // A seek asked while the file was still loading was dropped by the media system: asked again now.
       if (odlozenySkok_ms_) dotahniSkok(*std::exchange(odlozenySkok_ms_, std::nullopt), 0);
@@ -213,7 +216,8 @@ void MotorQt::skoc(double cas_s, std::function<void()> hotovo) {
   }
   naKonci_ = false;
   player_.setPosition(ms);
-  if (player_.playbackState() != QMediaPlayer::PlayingState) hodinyPlati_ = false;
+  // A seek followed by a start (hotovo) leaves the output no time to stand; see zkontrolujSkok.
+  if (!hotovo && player_.playbackState() != QMediaPlayer::PlayingState) hodinyPlati_ = false;
   if (nacitaZnovu_) cilPoNacteni_ms_ = ms;  // loading again: it stands there once loaded
   if (staloNa_ms_) staloNa_ms_ = ms;
   odlozenySkok_ms_.reset();
@@ -255,6 +259,7 @@ void MotorQt::zkontrolujSkok() {
     return;
   }
   std::exchange(skokHotovo_, {})();
+  if (!hraje_) hodinyPlati_ = false;  // it stands after the seek: a later start loads it afresh
   // Still paused after what followed the seek: show the picture there.
   if (!hraje_) ukazSnimek();
 }
@@ -267,7 +272,7 @@ void MotorQt::nahrad(const std::filesystem::path& soubor, std::function<void()> 
   nacitaZnovu_ = false;
   hratPoNacteni_.reset();
   odlozenySkok_ms_.reset();
-  hodinyPlati_ = false;  // the new file is sought as it loads
+  hodinyPlati_ = true;  // its seek there and the start that follows it come at once (see zkontrolujSkok)
   staloNa_ms_.reset();
   nahrano_ = std::move(nahrano);
   player_.setSource(QUrl::fromLocalFile(QString::fromStdString(soubor.string())));
