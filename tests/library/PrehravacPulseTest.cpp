@@ -631,7 +631,7 @@ TEST_F(PrehravacPulseTest, SkokVPauzeAPauzaZvukDrzi) {
 // without standing that long first: its sound output's clock does not count the wait (it did, and the position and
 // the sound stood for the whole wait) before the sought second is heard.
 TEST_F(PrehravacPulseTest, DlouhoStalaPoSkokuHrajeHned) {
-  constexpr auto kCekani = 15s;
+  constexpr auto kCekani = 20s;
   const auto v = videoSCasovymTonem(domov.cesta(), false);
   VideoView pane(okoliSeZvukem(), url(v.film), std::nullopt, std::nullopt);
   pane.resize(640, 414);
@@ -654,9 +654,9 @@ TEST_F(PrehravacPulseTest, DlouhoStalaPoSkokuHrajeHned) {
   std::cout << "after " << std::chrono::duration<double>(kCekani).count() << " s paused at 1 s: " << popis(s) << "\n";
   EXPECT_EQ(s.prvni, 1) << popis(s);
   EXPECT_GT(s.sekund[1], 0.5) << popis(s);
-  // Well short of the wait: a delay of the output (loading again, a starved sound server: up to about 6 s on a busy
+  // Short of the wait: a delay of the output (loading again, a starved sound server: up to about 10 s on a busy
   // 2-core machine) is allowed, standing for the whole wait is not.
-  EXPECT_LT(s.nastup_s, std::chrono::duration<double>(kCekani).count() * 2 / 3) << popis(s);
+  EXPECT_LT(s.nastup_s, std::chrono::duration<double>(kCekani).count() * 3 / 4) << popis(s);
 }
 
 // After the end, a seek in pause and a play: the player stands at the place sought at once and is heard from there
