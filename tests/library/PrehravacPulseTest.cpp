@@ -575,10 +575,7 @@ INSTANTIATE_TEST_SUITE_P(Prehrani, VideoOdNuly,
 
 // A seek made while paused and a pause in the middle keep the sound: the play after the seek to 2 s is heard from the
 // file's third second, and the play after a pause from where it stood.
-// Off in the suite for now: about one run in six, on a loaded machine, the play after the seek stands still at the
-// sought place (Qt reports playing, the position does not move) since the player runs on its sound output's clock.
-// Run it with --gtest_also_run_disabled_tests while working on that.
-TEST_F(PrehravacPulseTest, DISABLED_SkokVPauzeAPauzaZvukDrzi) {
+TEST_F(PrehravacPulseTest, SkokVPauzeAPauzaZvukDrzi) {
   const auto v = videoSCasovymTonem(domov.cesta(), false);
   VideoView pane(okoliSeZvukem(), url(v.film), std::nullopt, std::nullopt);
   pane.resize(640, 414);
@@ -630,10 +627,41 @@ TEST_F(PrehravacPulseTest, DISABLED_SkokVPauzeAPauzaZvukDrzi) {
   EXPECT_GT(s.sekund[5], 0.5) << popis(s);
 }
 
+// A file that stood paused for a long while after a seek (as a user reads before pressing play) starts where it stood
+// without standing that long first: its sound output's clock does not count the wait (it did, and the position and
+// the sound stood for the whole wait) before the sought second is heard.
+TEST_F(PrehravacPulseTest, DlouhoStalaPoSkokuHrajeHned) {
+  constexpr auto kCekani = 20s;
+  const auto v = videoSCasovymTonem(domov.cesta(), false);
+  VideoView pane(okoliSeZvukem(), url(v.film), std::nullopt, std::nullopt);
+  pane.resize(640, 414);
+  pane.show();
+  auto& p = *pane.prehravac();
+  ASSERT_TRUE(zpracujDokud([&] { return p.delka() > 0; }, 30s)) << "the length never came";
+  p.skoc(1.0);
+  zpracujPo(kCekani);
+
+  const auto wav = domov.cesta() / "po-cekani.wav";
+  ZaznamVystupu zaznam(wav);
+  ASSERT_TRUE(zpracujDokud([&] { return zaznam.drzi(0.2); }, 30s)) << "the output's recording never started";
+  const double start = drziSekund(wav);
+  p.prepni();
+  ASSERT_TRUE(zpracujDokud([&] { return p.cas() >= 2.7; }, 30s)) << "the time stood at " << p.cas();
+  p.prepni();
+  const double doKonce = drziSekund(wav) + 3.0;
+  ASSERT_TRUE(zpracujDokud([&] { return drziSekund(wav) >= doKonce; }, 30s));
+  const auto s = coBylaSlyset(zaznam.zastav(), start);
+  std::cout << "after " << std::chrono::duration<double>(kCekani).count() << " s paused at 1 s: " << popis(s) << "\n";
+  EXPECT_EQ(s.prvni, 1) << popis(s);
+  EXPECT_GT(s.sekund[1], 0.5) << popis(s);
+  // Short of the wait: a delay of the output (loading again, a starved sound server: up to about 10 s on a busy
+  // 2-core machine) is allowed, standing for the whole wait is not.
+  EXPECT_LT(s.nastup_s, std::chrono::duration<double>(kCekani).count() * 3 / 4) << popis(s);
+}
+
 // After the end, a seek in pause and a play: the player stands at the place sought at once and is heard from there
 // (the file loaded again after its end plays from that place, not from its start or its end).
-// Off in the suite with the seek-in-pause test above: its play after the seek can stand still the same way.
-TEST_F(PrehravacPulseTest, DISABLED_SkokPoKonciHrajeOdtamtud) {
+TEST_F(PrehravacPulseTest, SkokPoKonciHrajeOdtamtud) {
   const auto v = videoSCasovymTonem(domov.cesta(), false);
   VideoView pane(okoliSeZvukem(), url(v.film), std::nullopt, std::nullopt);
   pane.resize(640, 414);

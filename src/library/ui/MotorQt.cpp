@@ -24,7 +24,12 @@ MotorQt::MotorQt(const QUrl& url, QObject* rodic) : QObject(rodic) {
     hraje_ = false;
     if (udalosti_.konec) udalosti_.konec();
   });
-  connect(&obraz_, &QVideoSink::videoFrameChanged, this, &MotorQt::snimekPrisel);
+  // The media system hands a picture over while its video output waits for the main thread (at most 0.3 s): a
+  // call into the player from within that hand-over (a seek, which waits for the pipeline to settle) held the
+  // output past its wait, which then failed the stream. What a picture sets off runs after the hand-over.
+  connect(&obraz_, &QVideoSink::videoFrameChanged, this, [this](const QVideoFrame& snimek) {
+    if (snimek.isValid() && hledaSnimek_) QMetaObject::invokeMethod(this, &MotorQt::snimekPrisel, Qt::QueuedConnection);
+  });
   tik_.setInterval(250);
   connect(&tik_, &QTimer::timeout, this, [this] {
     if (udalosti_.tik) udalosti_.tik();
@@ -47,20 +52,38 @@ void MotorQt::nastavUdalosti(Udalosti udalosti) { udalosti_ = std::move(udalosti
 void MotorQt::stavMedia(QMediaPlayer::MediaStatus stav) {
   switch (stav) {
     case QMediaPlayer::LoadedMedia:
-    case QMediaPlayer::BufferedMedia:
+    case QMediaPlayer::BufferedMedia: {
       if (nahrano_) std::exchange(nahrano_, {})();
+      // Loaded and standing: the loading emptied its output (see hraj).
+      if (stav == QMediaPlayer::LoadedMedia && !hraje_ && !skokHotovo_ && !hratPoNacteni_ && !nacitaZnovu_)
+        hodinyPlati_ = false;
       if (stav == QMediaPlayer::LoadedMedia && !skokHotovo_) ukazSnimek();
       // A seek asked while the file was still loading was dropped by the media system: asked again now.
       if (odlozenySkok_ms_) dotahniSkok(*std::exchange(odlozenySkok_ms_, std::nullopt), 0);
-      // A play asked while the file loaded again after its end starts now, where the file stands.
+      // A play asked while the file loaded again starts now, where it stood before.
       nacitaZnovu_ = false;
-      if (hratPoNacteni_) spust(*std::exchange(hratPoNacteni_, std::nullopt));
+      if (cilPoNacteni_ms_ == 0) staloNa_ms_.reset();
+      if (const qint64 cil = std::exchange(cilPoNacteni_ms_, 0); cil > 0) {
+        // The file just loaded keeps a seek only while it stands paused, and its first start goes back to where
+        // the file stood before a seek still settling: a start asked meanwhile waits until the file stands there
+        // (a pause meanwhile wins).
+        if (player_.playbackState() == QMediaPlayer::StoppedState) player_.pause();
+        skoc(static_cast<double>(cil) / 1000.0, [this, predtim = std::exchange(skokHotovo_, {})] {
+          staloNa_ms_.reset();
+          if (hratPoNacteni_) spust(*std::exchange(hratPoNacteni_, std::nullopt));
+          if (predtim) predtim();
+        });
+      } else if (hratPoNacteni_ && !skokHotovo_) {
+        spust(*std::exchange(hratPoNacteni_, std::nullopt));
+      }
       break;
+    }
     case QMediaPlayer::EndOfMedia:
       hraje_ = false;
       naKonci_ = true;
       break;
     case QMediaPlayer::InvalidMedia:
+      staloNa_ms_.reset();
       nahrano_ = {};
       nacitaZnovu_ = false;
       hratPoNacteni_.reset();
@@ -70,7 +93,11 @@ void MotorQt::stavMedia(QMediaPlayer::MediaStatus stav) {
   }
 }
 
-double MotorQt::cas_s() const { return static_cast<double>(player_.position()) / 1000.0; }
+double MotorQt::cas_s() const {
+  // Loading again to play on: it stands where it stood until it plays.
+  if (staloNa_ms_) return static_cast<double>(*staloNa_ms_) / 1000.0;
+  return static_cast<double>(player_.position()) / 1000.0;
+}
 
 std::optional<double> MotorQt::delka_s() const {
   const qint64 ms = player_.duration();
@@ -78,7 +105,10 @@ std::optional<double> MotorQt::delka_s() const {
   return static_cast<double>(ms) / 1000.0;
 }
 
-float MotorQt::rychlost() const { return hraje_ ? static_cast<float>(player_.playbackRate()) : 0.0f; }
+float MotorQt::rychlost() const {
+  if (hratPoNacteni_) return *hratPoNacteni_;  // a start waits for the file loaded again: it counts as playing
+  return hraje_ ? static_cast<float>(player_.playbackRate()) : 0.0f;
+}
 
 void MotorQt::ukazSnimek() {
   if (hraje_ || chyba_ || !player_.hasVideo()) return;
@@ -95,12 +125,16 @@ void MotorQt::ukazSnimek() {
   player_.play();
 }
 
-void MotorQt::snimekPrisel(const QVideoFrame& snimek) {
-  if (!hledaSnimek_ || !snimek.isValid()) return;
+void MotorQt::snimekPrisel() {
+  if (!hledaSnimek_) return;
   hledaSnimek_ = false;
   if (hraje_) return;  // playback started meanwhile: it goes on, with sound
-  if (player_.playbackState() == QMediaPlayer::PlayingState) player_.pause();
-  if (std::llabs(player_.position() - cilSnimku_ms_) > 1) player_.setPosition(cilSnimku_ms_);
+  // A stream over http played up to this picture: it stands again where it was asked to. (A local file
+  // prerolled the picture where it stands.)
+  if (!player_.source().isLocalFile()) {
+    if (player_.playbackState() == QMediaPlayer::PlayingState) player_.pause();
+    if (std::llabs(player_.position() - cilSnimku_ms_) > 1) player_.setPosition(cilSnimku_ms_);
+  }
   vystup_.setMuted(false);
 }
 
@@ -109,21 +143,35 @@ bool MotorQt::nactiPoKonci() {
   // The ended pipeline, played again from its start, could stay there while the media system reported that it
   // plays and had the data: under load now and then a replay never moved and had no sound. The file loaded afresh
   // plays like the first time, from its start.
+  nactiZnovu(0);
+  return true;
+}
+
+void MotorQt::nactiZnovu(qint64 cil_ms) {
   naKonci_ = false;
+  cilPoNacteni_ms_ = cil_ms;
+  staloNa_ms_ = cil_ms;
   nacitaZnovu_ = true;
   hledaSnimek_ = false;
   odlozenySkok_ms_.reset();
-  skokVPauze_ = false;
   hratPoNacteni_.reset();
   const QUrl zdroj = player_.source();
   player_.setSource(QUrl());
   player_.setSource(zdroj);
-  return true;
 }
 
 void MotorQt::hraj(float rychlost) {
   if (chyba_) return;
-  nactiPoKonci();
+  if (!nactiPoKonci() && !nacitaZnovu_ && !hodinyPlati_ && player_.source().isLocalFile() &&
+      player_.playbackState() != QMediaPlayer::PlayingState) {
+    // The player is timed by its sound output's clock (GstHodinyZvuku.h). A seek while the output stands (after
+    // loading, or while paused) empties it, and from then on the sound server's client counts the stopped
+    // stream's time on as if it played: the play that followed began as far ahead as the file had waited since,
+    // so it stood, position and sound, until the stream caught up (seconds, or as long as the user had waited).
+    // Loaded afresh and started as soon as it stands there again, the new output's clock has counted only the
+    // loading, and the file plays from where it stood at once.
+    nactiZnovu(skokHotovo_ ? cilSkoku_ms_ : player_.position());
+  }
   hledaSnimek_ = false;
   vystup_.setMuted(false);
   hraje_ = true;
@@ -138,20 +186,12 @@ void MotorQt::hraj(float rychlost) {
 }
 
 void MotorQt::spust(float rychlost) {
+  staloNa_ms_.reset();
   hraje_ = true;
   player_.setPlaybackRate(rychlost);
-  if (player_.playbackState() != QMediaPlayer::PlayingState) {
-    const bool poSkoku = skokVPauze_;
-    player_.play();
-    // A seek made while paused leaves the media system's sound output mute once it plays on (the picture
-    // moves, the output gets silence): a seek to the same place, now playing, brings the sound back.
-    if (poSkoku && player_.source().isLocalFile())
-      QTimer::singleShot(150, this, [this] {
-        if (hraje_ && player_.playbackState() == QMediaPlayer::PlayingState) player_.setPosition(player_.position());
-      });
-  }
-  skokVPauze_ = false;
+  if (player_.playbackState() != QMediaPlayer::PlayingState) player_.play();
   hraje_ = true;
+  hodinyPlati_ = true;
 }
 
 void MotorQt::pauza() {
@@ -176,7 +216,10 @@ void MotorQt::skoc(double cas_s, std::function<void()> hotovo) {
   }
   naKonci_ = false;
   player_.setPosition(ms);
-  if (!hraje_) skokVPauze_ = true;
+  // A seek followed by a start (hotovo) leaves the output no time to stand; see zkontrolujSkok.
+  if (!hotovo && player_.playbackState() != QMediaPlayer::PlayingState) hodinyPlati_ = false;
+  if (nacitaZnovu_) cilPoNacteni_ms_ = ms;  // loading again: it stands there once loaded
+  if (staloNa_ms_) staloNa_ms_ = ms;
   odlozenySkok_ms_.reset();
   const auto stav = player_.mediaStatus();
   if (stav == QMediaPlayer::LoadingMedia || stav == QMediaPlayer::NoMedia)
@@ -216,6 +259,7 @@ void MotorQt::zkontrolujSkok() {
     return;
   }
   std::exchange(skokHotovo_, {})();
+  if (!hraje_) hodinyPlati_ = false;  // it stands after the seek: a later start loads it afresh
   // Still paused after what followed the seek: show the picture there.
   if (!hraje_) ukazSnimek();
 }
@@ -228,6 +272,8 @@ void MotorQt::nahrad(const std::filesystem::path& soubor, std::function<void()> 
   nacitaZnovu_ = false;
   hratPoNacteni_.reset();
   odlozenySkok_ms_.reset();
+  hodinyPlati_ = true;  // its seek there and the start that follows it come at once (see zkontrolujSkok)
+  staloNa_ms_.reset();
   nahrano_ = std::move(nahrano);
   player_.setSource(QUrl::fromLocalFile(QString::fromStdString(soubor.string())));
 }

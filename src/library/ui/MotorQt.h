@@ -5,8 +5,12 @@
 // local file is paused, so the media system prerolls the picture there; a stream over http delivers pictures
 // only while it plays, so it plays without sound up to the first picture and stands again at the position asked
 // for. A local file played again from its start after its end is loaded afresh (the media system's ended
-// pipeline, played on, could stand still at its start while reporting that it plays). An error of the media
-// system (the file went away, a broken stream) is reported once as the end of the file, without a message.
+// pipeline, played on, could stand still at its start while reporting that it plays); so is a local file played
+// after it was sought while standing (after loading, or while paused), and it starts where it stood: the sound
+// output's clock, which times the player, counted the standing time on after such a seek, and the play stood
+// (position and sound) for that long. A picture's arrival is acted on after the media system has handed it over.
+// An error of the media system (the file went away, a broken stream) is reported once as the end of the file,
+// without a message.
 //
 //   auto p = std::make_shared<ZvukPrehravac>(std::make_unique<MotorQt>(url), url, okoli);
 //
@@ -51,8 +55,9 @@ class MotorQt final : public QObject, public MotorPrehravace {
   void ukazSnimek();
   void zkontrolujSkok();
   void dotahniSkok(qint64 ms, int pokus);
-  void snimekPrisel(const QVideoFrame& snimek);
+  void snimekPrisel();
   bool nactiPoKonci();
+  void nactiZnovu(qint64 cil_ms);
   void spust(float rychlost);
 
   Udalosti udalosti_;
@@ -69,10 +74,12 @@ class MotorQt final : public QObject, public MotorPrehravace {
   std::function<void()> skokHotovo_;  // runs once the position reached cilSkoku_ms_
   qint64 cilSkoku_ms_ = 0;
   int pokusySkoku_ = 0;
-  bool skokVPauze_ = false;  // sought while not playing since the last start
   bool naKonci_ = false;     // the media system reached the end of the file and has not been loaded again since
   bool nacitaZnovu_ = false;  // loaded again after the end, not yet there
   std::optional<float> hratPoNacteni_;  // a start asked while the file loads again: its speed
+  qint64 cilPoNacteni_ms_ = 0;          // where that start begins
+  std::optional<qint64> staloNa_ms_;    // loading again: where it stood, shown until it stands there
+  bool hodinyPlati_ = false;  // the sound output has not stood emptied by a seek since it last played
 };
 
 }  // namespace tyrka
