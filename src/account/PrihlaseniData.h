@@ -12,6 +12,7 @@
 // Main thread only. Requests run as background jobs whose results come back on the main thread; a model
 // destroyed meanwhile gets none. Every change is followed by `zmeneno`.
 
+#include "base/Sluzba.h"
 #include <QObject>
 
 #include <functional>
@@ -38,6 +39,8 @@ class PrihlaseniData final : public QObject {
     // A self-test's hook: when set, the code check calls it instead of asking the service (and `pracuje`
     // stays on).
     std::function<void()> bezSite{};
+    // The service the sign-in talks to (only its address: the sign-in brings the token).
+    SluzbaTyrky sluzba{};
   };
 
   // The texts the form shows.

@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "base/Sluzba.h"
 #include "app/PanelZprav.h"
 #include "base/ZaznamNahravky.h"
 #include "app/RizeniNahravani.h"
@@ -83,6 +84,7 @@ class OkoliNahravani final : public OkoliRizeni {
                        std::function<void(const std::string&)>)>
         sdilej;
     std::function<void(const Cesta&, const std::string&)> nahrajCast;
+    SluzbaTyrky sluzba;  // signed in or not
   };
 
   explicit OkoliNahravani(Zavislosti z) : z_(std::move(z)) {}
@@ -162,6 +164,8 @@ class KridloNahravani final {
     std::function<void(const std::string&)> uklidHlaska;
     // The core: the program is quitting (no new recording starts).
     std::function<bool()> konci;
+    // The service the wing's components talk to (composed once by the core).
+    SluzbaTyrky sluzba;
   };
 
   explicit KridloNahravani(Zavislosti z);

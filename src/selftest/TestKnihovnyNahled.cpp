@@ -20,6 +20,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/Sousedstvi.h"
+#include "base/Sluzba.h"
 #include "account/PrihlaseniData.h"
 #include "account/ui/PrihlaseniView.h"
 #include "library/FrontaVln.h"
@@ -341,7 +342,7 @@ int samotestNahleduKnihovny(const std::string& zakladniCesta) {
       // The screens other subsystems draw pick the appearance up from the desktop's preference.
       setenv("ZRM_VZHLED", v == Vzhled::tmavy ? "tmavy" : "svetly", 1);
       SlovnikData slovnik;
-      NastaveniData nastaveni;
+      NastaveniData nastaveni({.sluzba = SluzbaTyrky::zeSouboru()});
       std::shared_ptr<PrihlaseniData> prihlaseni;
       HlavniStav::Sousede sousede;
       sousede.vytvorKnihovnu = knihovnaOkna();
@@ -359,7 +360,7 @@ int samotestNahleduKnihovny(const std::string& zakladniCesta) {
       };
       // The real settings screen and sign-in form, as the program fills these slots.
       obrazovky.nastaveni = [&nastaveni](QWidget* rodic, Vzhled vz, std::function<void()> zpet) -> QWidget* {
-        return new NastaveniView(nastaveni, NastaveniView::Okoli{}, std::move(zpet), vz, false, rodic);
+        return new NastaveniView(nastaveni, NastaveniView::Okoli{.sluzba = SluzbaTyrky::zeSouboru()}, std::move(zpet), vz, false, rodic);
       };
       obrazovky.prihlaseni = [&prihlaseni](QWidget* rodic, Vzhled vz) -> QWidget* {
         if (!prihlaseni) return nullptr;

@@ -70,7 +70,7 @@ int samotestSmazaniUctu() {
     if (!ok) ++chyb;
   };
   using K = SmazaniUctu::Krok;
-  SmazaniUctu s;
+  SmazaniUctu s(SmazaniUctu::Zavislosti{.sluzba = SluzbaTyrky::zeSouboru()});
   bool odhlaseno = false;
   s.odhlas = [&odhlaseno] { odhlaseno = true; };
 

@@ -24,6 +24,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/RadekPrepisu.h"
+#include "base/Sluzba.h"
 
 namespace tyrka {
 
@@ -31,7 +32,7 @@ class ZiveSledovani final {
  public:
   using Cas = std::chrono::system_clock::time_point;
 
-  // Timing and the service address; the defaults are the program's, tests shorten them.
+  // Timing and the service; the timing's defaults are the program's, tests shorten them.
   struct Nastaveni {
     std::chrono::milliseconds prvniKrok{1000};  // first step after spust()
     std::chrono::milliseconds perioda{30000};   // then every this long
@@ -41,10 +42,11 @@ class ZiveSledovani final {
                                                          std::chrono::seconds(30), std::chrono::seconds(60)};
     double casovyLimit_s = 20;
     std::function<Cas()> ted;               // clock of the status rule and delivery times; system clock
-    std::optional<std::string> server;      // base address; ZiveSledovani::server() when none
     // Called whenever delivery becomes live or stops being live, only on a change. Called on a delivery
     // thread: the receiver moves to its own thread (the application does so for the bar).
     std::function<void(bool aktivni)> naZmenuStavu;
+    // The service the lines go to; its token is asked at each request (none: nothing is sent).
+    SluzbaTyrky sluzba;
   };
 
   // `typ` "schuzka" or "video"; `recId` the recording's id; `nazevSoubor` the title file read at every
@@ -56,9 +58,6 @@ class ZiveSledovani final {
   ZiveSledovani(const ZiveSledovani&) = delete;
   ZiveSledovani& operator=(const ZiveSledovani&) = delete;
 
-
-  // The service's base address, taken once from serverTyrky(). Any thread.
-  static const std::string& server();
 
   // Starts the step timer (first step after `prvniKrok`, then every `perioda`). Once per object.
   void spust();

@@ -124,7 +124,7 @@ void DohanecVidei::nastavHodiny(std::function<std::chrono::system_clock::time_po
   hodiny = std::move(h);
 }
 
-int DohanecVidei::dohon(const std::filesystem::path& koren, const std::string& token,
+int DohanecVidei::dohon(const std::filesystem::path& koren, const std::string& adresa, const std::string& token,
                         const std::set<std::string>& preskoc, std::stop_token stop,
                         const KusyVidea::ShrnutiPripraveno& shrnutiPripraveno, const KusyVidea::Zavislosti& kusy) {
   {
@@ -150,7 +150,7 @@ int DohanecVidei::dohon(const std::filesystem::path& koren, const std::string& t
       if (const auto s = media::delkaSouboru(video); s && std::isfinite(*s)) delka = static_cast<std::int64_t>(*s);
       zapisDoLogu("video " + jmeno + ": doháním odeslání na server");
       try {
-        const auto odkaz = KusyVidea::dokonci(video, nazev, delka, token, {}, stop, {}, shrnutiPripraveno, kusy);
+        const auto odkaz = KusyVidea::dokonci(video, nazev, delka, adresa, token, {}, stop, {}, shrnutiPripraveno, kusy);
         if (!KusyVidea::ulozOdkaz(video, odkaz)) {
           zapisDoLogu("video " + jmeno + ": odkaz se nepodařilo uložit, zkusím později");
           continue;

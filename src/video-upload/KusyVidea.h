@@ -36,6 +36,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/Sluzba.h"
+
 namespace tyrka {
 
 namespace sys {
@@ -126,13 +128,16 @@ class KusyVidea final {
   static std::optional<std::string> precti(const std::filesystem::path& soubor, std::int64_t i);
 
   // ---- The exchanges ----------------------------------------------------------------------------------------
+  // Each goes to the service at `adresa` (its base address) with `token`, the one its job took when it started.
 
   // The pieces the service holds: index → digest as sent (a key that is not a number is skipped; an answer
   // without "hashe" or not JSON gives nothing). Throws the exchange's errors.
-  static std::map<std::int64_t, std::string> naServeru(const std::string& id, const std::string& token,
+  static std::map<std::int64_t, std::string> naServeru(const std::string& id, const std::string& adresa,
+                                                       const std::string& token,
                                                        const std::string& zaklad, std::stop_token stop = {});
   // Sends one piece once (after the failure simulation, when there is one). Throws the exchange's errors.
-  static void posliJednou(const std::string& data, std::int64_t i, const std::string& id, const std::string& token,
+  static void posliJednou(const std::string& data, std::int64_t i, const std::string& id, const std::string& adresa,
+                          const std::string& token,
                           const std::string& zaklad, std::stop_token stop = {}, SimulaceChyb* simulace = nullptr);
 
   // Whether a failure is worth another attempt: network failures except a cancellation; statuses 0, 400,
@@ -151,8 +156,8 @@ class KusyVidea final {
   // next pause of `z.pauzyKol`. A piece whose bytes no longer match the digest taken at the start ends the
   // upload with Sdileni::Chyba::prevod("soubor se změnil"): the file is not the one being finished.
   static std::string dorovnej(const std::filesystem::path& soubor, const std::string& id, const std::string& zaklad,
-                              const Dotaz& dotaz, const std::string& token, const Prubeh& prubeh,
-                              std::stop_token stop = {}, const Potiz& potiz = {}, const Zavislosti& z = {});
+                              const Dotaz& dotaz, const std::string& adresa, const std::string& token,
+                              const Prubeh& prubeh, std::stop_token stop = {}, const Potiz& potiz = {}, const Zavislosti& z = {});
 
   // A screen video's id: the movie's file name without its last extension.
   static std::string idVidea(const std::filesystem::path& video);
@@ -164,7 +169,8 @@ class KusyVidea final {
   // Throws the upload's errors, and Sdileni::Chyba::odpoved when the answer holds no usable link (none, blank,
   // or not an address Sdileni::odkazPrijatelny accepts).
   static std::string dokonci(const std::filesystem::path& video, const std::string& nazev,
-                             std::optional<std::int64_t> delka, const std::string& token, const Prubeh& prubeh,
+                             std::optional<std::int64_t> delka, const std::string& adresa, const std::string& token,
+                             const Prubeh& prubeh,
                              std::stop_token stop = {}, const Potiz& potiz = {},
                              const ShrnutiPripraveno& shrnutiPripraveno = {}, const Zavislosti& z = {});
 
@@ -179,7 +185,8 @@ class KusyVidea final {
 
   // Sends a new title for a video already on the service, once, as a job of `ulohy`; returns at once.
   // Without a login token nothing is sent. Best effort: the outcome is not reported.
-  static void prejmenuj(const std::filesystem::path& video, const std::string& nazev, sys::Vlakna& ulohy);
+  static void prejmenuj(const std::filesystem::path& video, const std::string& nazev, const SluzbaTyrky& sluzba,
+                        sys::Vlakna& ulohy);
 };
 
 }  // namespace tyrka

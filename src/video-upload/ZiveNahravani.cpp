@@ -36,6 +36,7 @@ struct Smycka {
   std::string id;
   std::string token;
   std::string zaklad;
+  std::string adresa;
   ZiveNahravani::Pauza pauza;
 
   void operator()(std::stop_token stop) const {
@@ -62,7 +63,7 @@ struct Smycka {
     const auto odstupy = KusyVidea::Zavislosti{}.odstupy;
     for (std::size_t pokus = 0;; ++pokus) {
       try {
-        KusyVidea::posliJednou(data, i, id, token, zaklad, stop);
+        KusyVidea::posliJednou(data, i, id, adresa, token, zaklad, stop);
         return true;
       } catch (const std::exception& e) {
         if (!KusyVidea::opakovat(e) || pokus >= odstupy.size() || stop.stop_requested()) return false;
@@ -80,8 +81,8 @@ struct Smycka {
 
 }  // namespace
 
-ZiveNahravani::ZiveNahravani() : ZiveNahravani(Pauza{}) {}
-ZiveNahravani::ZiveNahravani(Pauza pauza) : pauza_(pauza ? std::move(pauza) : Pauza(pauzaVychozi)) {}
+ZiveNahravani::ZiveNahravani(SluzbaTyrky sluzba, Pauza pauza)
+    : pauza_(pauza ? std::move(pauza) : Pauza(pauzaVychozi)), sluzba_(std::move(sluzba)) {}
 
 ZiveNahravani::~ZiveNahravani() {
   zastavPrijem();
@@ -141,11 +142,11 @@ void ZiveNahravani::spust(const std::filesystem::path& soubor, const std::option
                           const std::string& zaklad) {
   zastav();
   if (!prijima_.load()) return;
-  const auto token = tokenTyrky();
+  const auto token = sluzba_.tokenTed();
   if (!token) return;
   video_ = soubor;
   if (zaklad == "/api/video") DohanecVidei::oznac(soubor);
-  Smycka smycka{soubor, id ? *id : soubor.stem().string(), *token, zaklad, pauza_};
+  Smycka smycka{soubor, id ? *id : soubor.stem().string(), *token, zaklad, sluzba_.adresa, pauza_};
   std::lock_guard l(zamek_);
   ukol_ = std::make_unique<std::jthread>(std::move(smycka));
 }

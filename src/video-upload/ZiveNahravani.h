@@ -8,6 +8,7 @@
 // The application owns one for the life of the process, starts it when a recording begins writing its movie
 // and stops it before asking the recorder to finish the file.
 
+#include "base/Sluzba.h"
 #include "platform/sys/Zivotnost.h"
 
 #include <atomic>
@@ -36,8 +37,8 @@ class ZiveNahravani final : public sys::VlastnikVlaken {
   // stop).
   using Pauza = std::function<bool(double sekund, std::stop_token stop)>;
 
-  ZiveNahravani();
-  explicit ZiveNahravani(Pauza pauza);
+  // The pieces go to `sluzba`, with the token it gives when a live upload starts.
+  explicit ZiveNahravani(SluzbaTyrky sluzba, Pauza pauza = {});
   // Stops the loop and waits for it and every stopped loop not yet joined to end (a request in flight is
   // cancelled).
   ~ZiveNahravani() override;
@@ -77,6 +78,7 @@ class ZiveNahravani final : public sys::VlastnikVlaken {
   void zastavSmycku();
 
   Pauza pauza_;
+  const SluzbaTyrky sluzba_;
   std::atomic<bool> prijima_{true};
   std::optional<std::filesystem::path> video_;
   std::unique_ptr<std::jthread> ukol_;  // guarded by zamek_

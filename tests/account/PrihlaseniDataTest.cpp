@@ -32,7 +32,7 @@ class PrihlaseniDataTest : public test::DomovSeSluzbou {
   void SetUp() override {
     DomovSeSluzbou::SetUp();
     domov.smazToken();
-    data = std::make_unique<PrihlaseniData>();
+    data = std::make_unique<PrihlaseniData>(PrihlaseniData::Zavislosti{.sluzba = SluzbaTyrky::zeSouboru()});
     data->hotovo = [this] { ++hotovo; };
   }
   void TearDown() override {
@@ -112,7 +112,7 @@ TEST_F(PrihlaseniDataTest, ZadostOKodKazdaOdpoved) {
     // Every request of the case (the client opens a fresh connection once when one drops).
     sluzba.zrusPoruchy();
     sluzba.nastavPoruchu("POST", "/api/prihlaseni/kod", p.porucha);
-    data = std::make_unique<PrihlaseniData>();
+    data = std::make_unique<PrihlaseniData>(PrihlaseniData::Zavislosti{.sluzba = SluzbaTyrky::zeSouboru()});
     data->nastavEmail("jana@firma.cz");
     data->nastavMamPozvanku(true);
     data->nastavPozvanku("UXO-X");
@@ -172,7 +172,7 @@ TEST_F(PrihlaseniDataTest, OvereniKazdaOdpoved) {
 
 TEST_F(PrihlaseniDataTest, PrijatyKodUloziTokenAEmailZOdpovedi) {
   nastavUcetEmail("stara@firma.cz");
-  data = std::make_unique<PrihlaseniData>();
+  data = std::make_unique<PrihlaseniData>(PrihlaseniData::Zavislosti{.sluzba = SluzbaTyrky::zeSouboru()});
   data->hotovo = [this] {
     // The token is stored before the completion runs.
     EXPECT_TRUE(tokenTyrky());
@@ -229,7 +229,7 @@ TEST_F(PrihlaseniDataTest, KodJenCisliceSestaSpustiOvereniJednou) {
                           Pripad{"123-456", "123456", 1}, Pripad{" 12 34 56 ", "123456", 1}}) {
     SCOPED_TRACE(p.zapsano);
     overeni = 0;
-    data = std::make_unique<PrihlaseniData>(PrihlaseniData::Zavislosti{.bezSite = [&] { ++overeni; }});
+    data = std::make_unique<PrihlaseniData>(PrihlaseniData::Zavislosti{.bezSite = [&] { ++overeni; }, .sluzba = SluzbaTyrky::zeSouboru()});
     data->nastavKod(p.zapsano);
     EXPECT_EQ(data->kod(), p.zustane);
     EXPECT_EQ(overeni, p.overeni);

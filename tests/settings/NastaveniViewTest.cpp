@@ -3,6 +3,7 @@
 // organisation page loaded when shown and on switching tabs, the page's rows and removal, and the deletion's
 // dialog and code step.
 
+#include "base/Sluzba.h"
 #include "settings/ui/NastaveniView.h"
 
 #include "base/Nastaveni.h"
@@ -54,7 +55,7 @@ class NastaveniViewTest : public test::ShellTest {
  protected:
   void SetUp() override {
     test::ShellTest::SetUp();
-    data = std::make_unique<NastaveniData>();
+    data = std::make_unique<NastaveniData>(NastaveniData::Zavislosti{.sluzba = SluzbaTyrky::zeSouboru()});
     data->poZmeneMotoru = [this] { volani.push_back("motor"); };
     data->poZmeneCisteni = [this](bool z) { volani.push_back(std::string("cisteni ") + (z ? "1" : "0")); };
     data->otevriSlovnik = [this] { volani.push_back("slovnik"); };
@@ -69,6 +70,7 @@ class NastaveniViewTest : public test::ShellTest {
       (void)cesta;
       return std::string(stavFirmy());
     };
+    okoli.sluzba = SluzbaTyrky::zeSouboru();
     okoli.verze = [this] { return verze; };
     okoli.jenNahravani = [this] { return jenNahravani; };
     okoli.konektor = [] { return std::string("https://mcp.example/o-firma"); };
@@ -236,7 +238,7 @@ TEST_F(NastaveniViewTest, UcetPrihlasitNikdyNeodhlasi) {
 }
 
 TEST_F(NastaveniViewTest, OrganizaceNactenaPriUkazaniAPrepnuti) {
-  data = std::make_unique<NastaveniData>();
+  data = std::make_unique<NastaveniData>(NastaveniData::Zavislosti{.sluzba = SluzbaTyrky::zeSouboru()});
   data->nastavZalozku(1);  // the settings screen opens on the organisation tab
   auto& v = postav();
   EXPECT_TRUE(test::zpracujDokud([&] { return v.org().stav().has_value(); }));

@@ -363,7 +363,7 @@ ObrazovkyOkna App::obrazovkyOkna() {
   };
   OkoliDetailu& d = o.detail;
   d.akce.prejmenujVideo = [this](const Cesta& video, const std::string& nazev) {
-    KusyVidea::prejmenuj(video, nazev, jadro_.ulohy());
+    KusyVidea::prejmenuj(video, nazev, jadro_.sluzba(), jadro_.ulohy());
   };
   d.akce.doKose = [](const Cesta& kde) { sys::doKose(kde); };
   d.prubehSdileni = [s = &jadro_.nahravani().sdileni()](const Cesta& video) -> std::optional<std::string> {
@@ -421,6 +421,7 @@ NastaveniView::Okoli App::okoliNastaveni() {
   o.smazani.naPozadi = spoustec;
   o.doSchranky = [this](const std::string& text) { doSchranky(text); };
   o.orgVyber = &jadro_.ucet().orgVyber();
+  o.sluzba = jadro_.sluzba();
   return o;
 }
 

@@ -49,9 +49,9 @@ const std::vector<std::pair<Oznameni, QString>>& oznameniSTitulky() {
 constexpr int kSirkaSloupce = 560;
 constexpr int kTriSloupce = 900;
 
-std::string vychoziKonektor(const OrgVyber* v) {
+std::string vychoziKonektor(const OrgVyber* v, const std::string& adresa) {
   if (v && v->mcp()) return *v->mcp();
-  return net::pripojCestu(serverTyrky(), "mcp");
+  return net::pripojCestu(adresa, "mcp");
 }
 
 }  // namespace
@@ -61,7 +61,10 @@ NastaveniView::NastaveniView(NastaveniData& data, Okoli okoli, std::function<voi
     : QWidget(rodic), data_(data), okoli_(std::move(okoli)), zpet_(std::move(zpet)), vzhled_(v), vKnihovne_(vKnihovne) {
   if (!okoli_.jenNahravani) okoli_.jenNahravani = [] { return JenNahravani::aktivni(); };
   if (!okoli_.verze) okoli_.verze = [] { return verzeTyrky(); };
-  if (!okoli_.konektor) okoli_.konektor = [v = okoli_.orgVyber] { return vychoziKonektor(v); };
+  if (!okoli_.konektor)
+    okoli_.konektor = [v = okoli_.orgVyber, adresa = okoli_.sluzba.adresa] { return vychoziKonektor(v, adresa); };
+  if (!okoli_.org.sluzba.token) okoli_.org.sluzba = okoli_.sluzba;
+  if (!okoli_.smazani.sluzba.token) okoli_.smazani.sluzba = okoli_.sluzba;
   if (!okoli_.doSchranky) okoli_.doSchranky = [](const std::string& t) { ui::textDoSchranky(t); };
   org_ = std::make_unique<OrgData>(okoli_.org);
   smazani_ = std::make_unique<SmazaniUctu>(okoli_.smazani);

@@ -50,6 +50,8 @@ class NastaveniView final : public QWidget {
     // The application's organisation chooser: the organisation page switches through it and the default
     // connector address is its organisation's. Without one: no switch, the built-in address.
     OrgVyber* orgVyber = nullptr;
+    // The service: the default of `org.sluzba` and `smazani.sluzba`, and the built-in connector address.
+    SluzbaTyrky sluzba;
   };
 
   static constexpr const char* kPoznamkaFn =
