@@ -1,4 +1,5 @@
 // Entry point of Uxo Týrka: the one-shot modes of the command line, otherwise the bar application.
+#include "base/Sluzba.h"
 #include "platform/sys/Log.h"
 #include "shell/Volby.h"
 #include "selftest/OdesilaniTesty.h"
@@ -155,7 +156,7 @@ namespace {
     case Rezim::testPruvodceUi:
       konec(st::samotestPruvodceUI(volba.slovo(0)));
     case Rezim::hlidac:
-      konec(tyrka::HlidacAktualizaci::spust());
+      konec(tyrka::HlidacAktualizaci::spust(tyrka::SluzbaTyrky::zeSouboru()));
   }
   rezimNeniKDispozici(volba);
 }

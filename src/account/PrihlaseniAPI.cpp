@@ -19,9 +19,10 @@ std::string PrihlaseniAPI::userAgent() {
   return text;
 }
 
-net::Pozadavek PrihlaseniAPI::pozadavek(std::string_view cesta, const std::map<std::string, std::string>& telo,
+net::Pozadavek PrihlaseniAPI::pozadavek(const std::string& adresa, std::string_view cesta,
+                                        const std::map<std::string, std::string>& telo,
                                         const std::optional<std::string>& token) {
-  net::Pozadavek p = pozadavekTyrky(net::pripojCestu(serverTyrky(), cesta), kCasovyLimit_s);
+  net::Pozadavek p = pozadavekTyrky(net::pripojCestu(adresa, cesta), kCasovyLimit_s);
   p.metoda = net::Metoda::post;
   p.hlavicky.push_back({"Content-Type", "application/json"});
   p.hlavicky.push_back({"User-Agent", userAgent()});
@@ -40,13 +41,13 @@ void PrihlaseniAPI::odhlasMistne() {
   JenNahravani::nastav(std::nullopt);
 }
 
-void PrihlaseniAPI::odhlas(std::stop_token zastaveni) {
-  const auto token = tokenTyrky();
+void PrihlaseniAPI::odhlas(const SluzbaTyrky& sluzba, std::stop_token zastaveni) {
+  const auto token = sluzba.tokenTed();
   // The local sign-out comes first: nothing that happens to the request can undo it.
   odhlasMistne();
   if (!token) return;
   try {
-    net::proved(pozadavek("api/odhlasit", {}, token), zastaveni);
+    net::proved(pozadavek(sluzba.adresa, "api/odhlasit", {}, token), zastaveni);
   } catch (const std::exception&) {
     // Unreachable, silent or refused: the user is signed out here all the same.
   }

@@ -127,7 +127,7 @@ void PrihlaseniData::posliKod() {
   std::map<std::string, std::string> telo{{"email", normalizovanyEmail()}};
   const std::string pozvanka = q(pozvanka_).trimmed().toStdString();
   if (mamPozvanku_ && !pozvanka.empty()) telo["pozvanka"] = pozvanka;
-  posliNaPozadi(PrihlaseniAPI::pozadavek("api/prihlaseni/kod", telo),
+  posliNaPozadi(PrihlaseniAPI::pozadavek(z_.sluzba.adresa, "api/prihlaseni/kod", telo),
                 [this](std::optional<net::Odpoved> o) { poOdeslani(std::move(o)); });
 }
 
@@ -183,7 +183,7 @@ void PrihlaseniData::over() {
     z_.bezSite();
     return;
   }
-  posliNaPozadi(PrihlaseniAPI::pozadavek("api/prihlaseni/over", {{"email", normalizovanyEmail()}, {"kod", kod_}}),
+  posliNaPozadi(PrihlaseniAPI::pozadavek(z_.sluzba.adresa, "api/prihlaseni/over", {{"email", normalizovanyEmail()}, {"kod", kod_}}),
                 [this](std::optional<net::Odpoved> o) { poOvereni(std::move(o)); });
 }
 
@@ -230,7 +230,7 @@ void PrihlaseniData::ulozKodCRM() {
   pracuje_ = true;
   chyba_.reset();
   emit zmeneno();
-  net::Pozadavek p = pozadavekTyrky(net::pripojCestu(serverTyrky(), "api/ja"), PrihlaseniAPI::kCasovyLimit_s);
+  net::Pozadavek p = pozadavekTyrky(net::pripojCestu(z_.sluzba.adresa, "api/ja"), PrihlaseniAPI::kCasovyLimit_s);
   p.hlavicky.push_back({"Authorization", "Bearer " + kod});
   posliNaPozadi(std::move(p), [this, kod](std::optional<net::Odpoved> o) { poKontroleKodu(kod, std::move(o)); });
 }

@@ -12,6 +12,7 @@
 // Main thread only. Requests run as background jobs whose results come back on the main thread; a model
 // destroyed meanwhile gets none. Every change is followed by `zmeneno`.
 
+#include "base/Sluzba.h"
 #include <QObject>
 
 #include <functional>
@@ -40,6 +41,8 @@ class PrihlaseniData final : public QObject {
     std::function<void()> bezSite{};
     // Runs once after a successful sign-in, after the token was stored.
     std::function<void()> hotovo{};
+    // The service the sign-in talks to (only its address: the sign-in brings the token).
+    SluzbaTyrky sluzba{};
   };
 
   // The texts the form shows.

@@ -31,8 +31,8 @@ SmazaniUctu::SmazaniUctu() : SmazaniUctu(Zavislosti{}) {}
 SmazaniUctu::SmazaniUctu(Zavislosti zavislosti, QObject* rodic)
     : QObject(rodic), z_(std::move(zavislosti)), ulohy_("smazání účtu", z_.naPozadi) {
   if (!z_.zavolej)
-    z_.zavolej = [](const std::map<std::string, std::string>& telo, std::stop_token stop) {
-      return zavolej(telo, std::move(stop));
+    z_.zavolej = [sluzba = z_.sluzba](const std::map<std::string, std::string>& telo, std::stop_token stop) {
+      return zavolej(sluzba, telo, std::move(stop));
     };
   if (!z_.pozdeji)
     z_.pozdeji = [this](std::chrono::milliseconds za, std::function<void()> co) {
@@ -174,11 +174,12 @@ void SmazaniUctu::poSmazani() {
   });
 }
 
-SmazaniUctu::Odpoved SmazaniUctu::zavolej(const std::map<std::string, std::string>& telo, std::stop_token stop,
+SmazaniUctu::Odpoved SmazaniUctu::zavolej(const SluzbaTyrky& sluzba, const std::map<std::string, std::string>& telo,
+                                          std::stop_token stop,
                                           double casovyLimit_s) {
-  const auto token = tokenTyrky();
+  const auto token = sluzba.tokenTed();
   if (!token) return {401, nlohmann::json{{"chyba", kNeprihlaseno}}};
-  net::Pozadavek p = PrihlaseniAPI::pozadavek(kCesta, telo, token);
+  net::Pozadavek p = PrihlaseniAPI::pozadavek(sluzba.adresa, kCesta, telo, token);
   p.casovyLimit_s = casovyLimit_s;
   net::Odpoved odpoved;
   try {

@@ -12,6 +12,7 @@
 // Main thread only; the requests run as background jobs, their outcomes are applied on the main thread. The
 // token and the code never reach the log: the one line after a deletion holds only the service's date.
 
+#include "base/Sluzba.h"
 #include <QObject>
 
 #include <chrono>
@@ -48,6 +49,7 @@ class SmazaniUctu final : public QObject {
     Pozdeji pozdeji{};                       // a Qt single-shot timer
     sys::UlohyNaPozadi::Spoustec naPozadi{};  // the application's owner of background work; own threads without
     std::function<void()> odhlas{};          // runs once the deletion is complete (the windows sign out)
+    SluzbaTyrky sluzba{};                    // the service the default `zavolej` asks
   };
 
   static constexpr double kCasovyLimit_s = 30.0;
@@ -87,9 +89,10 @@ class SmazaniUctu final : public QObject {
   // Sends the six-digit code ({"kod"}); ignored with fewer digits or while a request runs.
   void smaz();
 
-  // The request itself: none without a stored token (401 {"chyba": "Nepřihlášeno"}); no answer gives 0
+  // The request itself, to `sluzba`: none without a token (401 {"chyba": "Nepřihlášeno"}); no answer gives 0
   // {"chyba": "Server nejde zastihnout"}. Blocking: a worker thread. Any other thread.
-  static Odpoved zavolej(const std::map<std::string, std::string>& telo, std::stop_token stop = {},
+  static Odpoved zavolej(const SluzbaTyrky& sluzba, const std::map<std::string, std::string>& telo,
+                         std::stop_token stop = {},
                          double casovyLimit_s = kCasovyLimit_s);
   // The code input rule.
   static std::string jenCislice(const std::string& text);

@@ -13,17 +13,18 @@
 namespace tyrka {
 
 namespace {
-Prepisovac::Zavislosti sMotorem(std::shared_ptr<SherpaDiktat> motor) {
+Prepisovac::Zavislosti sMotorem(std::shared_ptr<SherpaDiktat> motor, SluzbaTyrky sluzba) {
   Prepisovac::Zavislosti z;
   z.motor = std::move(motor);
+  z.sluzba = std::move(sluzba);
   return z;
 }
 }  // namespace
 
-DiktatJadra::DiktatJadra(Diktovani::Zavislosti okoli, sys::Vlakna& ulohy)
+DiktatJadra::DiktatJadra(Diktovani::Zavislosti okoli, sys::Vlakna& ulohy, SluzbaTyrky sluzba)
     : ulohy_(ulohy),
       motor_(std::make_shared<SherpaDiktat>(SherpaDiktat::vychoziVolby())),
-      prepisovac_(std::make_shared<Prepisovac>(sMotorem(motor_))),
+      prepisovac_(std::make_shared<Prepisovac>(sMotorem(motor_, std::move(sluzba)))),
       vyber_(std::make_shared<VyberKanalu>("mikrofon diktování")) {
   diktovac_ = std::make_unique<Diktovac>(Diktovac::Zavislosti{
       .otevri = nullptr,

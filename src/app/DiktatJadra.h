@@ -5,6 +5,7 @@
 // the recorder's microphone rules. The core plugs in the screen's parts of the flow (alerts, the bubble, the
 // bar, pasting). Main thread only, except where a member says otherwise.
 
+#include "base/Sluzba.h"
 #include "speech/Diktovac.h"
 #include "speech/Diktovani.h"
 #include "speech/Klavesa.h"
@@ -26,7 +27,8 @@ class DiktatJadra final {
  public:
   // `okoli`: the flow's neighbours from the core (alerts, bubble, bar, pasting, recorder state); the capture,
   // the engine and the engine's transcription are filled in here. `ulohy` runs the engine's preparation.
-  DiktatJadra(Diktovani::Zavislosti okoli, sys::Vlakna& ulohy);
+  // `sluzba`: the service of the server transcription.
+  DiktatJadra(Diktovani::Zavislosti okoli, sys::Vlakna& ulohy, SluzbaTyrky sluzba);
   ~DiktatJadra();
 
   // The hot key starts listening (once).

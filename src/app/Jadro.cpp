@@ -57,6 +57,8 @@ Jadro::Jadro(Zavislosti zavislosti)
               },
           .ukonciProces = z_.ukonciProces,
       }) {
+  // The one place the program's service is read from its sources; every wing gets this value.
+  if (!z_.sluzba.token) z_.sluzba = SluzbaTyrky::zeSouboru();
   if (!z_.spustNovouInstanci) z_.spustNovouInstanci = [] { return HlidacZaseknuti::spustNovouInstanci("průvodce"); };
   konec_.pridej(std::make_shared<sys::VlastnikZFunkci>(sys::VlastnikZFunkci::Kroky{
       .nazev = std::string(kUlohy),
@@ -91,7 +93,7 @@ Jadro::Jadro(Zavislosti zavislosti)
     auto hlidac = std::make_shared<HlidacZaseknuti>(nahrava, limit_s, ulohy_);
     return [hlidac] { hlidac->hotovo(); };
   };
-  diktat_ = std::make_unique<DiktatJadra>(std::move(zd), ulohy_);
+  diktat_ = std::make_unique<DiktatJadra>(std::move(zd), ulohy_, z_.sluzba);
   // Built first and stopped last: every transcription of the wings uses its engine until they stopped.
   diktat_->pridejVlastniky(konec_);
 
@@ -109,6 +111,7 @@ Jadro::Jadro(Zavislosti zavislosti)
       .uklidBezi = [this](bool bezi) { ucet_->nastaveni().nastavUklidBezi(bezi); },
       .uklidHlaska = [this](const std::string& hlaska) { ucet_->nastaveni().nastavUklidHlasku(hlaska); },
       .konci = [this] { return konci_; },
+      .sluzba = z_.sluzba,
   });
   nahravani_->pridejVlastniky(konec_);
 
@@ -132,6 +135,7 @@ Jadro::Jadro(Zavislosti zavislosti)
       .upozorneni = [this](const std::string& zprava, const std::string& text) { nahravani_->upozorneni(zprava, text); },
       .spustNovouInstanci = z_.spustNovouInstanci,
       .ukonci = [this] { ukonci(0); },
+      .sluzba = z_.sluzba,
   });
   ucet_->pridejVlastniky(konec_);
 
@@ -166,6 +170,7 @@ Jadro::Jadro(Zavislosti zavislosti)
       .aktualizuj = [this](std::function<void(const std::string&)> hotovo) {
         aktualizace_->zkontrolujTed(std::move(hotovo));
       },
+      .sluzba = z_.sluzba,
   });
   knihovna_->pridejVlastniky(konec_);
 
@@ -176,6 +181,7 @@ Jadro::Jadro(Zavislosti zavislosti)
       .ukonci = [this] { ukonci(0); },
       .zapnuto = z_.aktualizace,
       .sousede = z_.sousede,
+      .sluzba = z_.sluzba,
   });
 
   menu_ = std::make_unique<KontextoveMenu>(KontextoveMenu::Zavislosti{
@@ -200,6 +206,7 @@ Jadro::Jadro(Zavislosti zavislosti)
       .prihlas = [this] { knihovna_->nabidniPrihlaseni(); },
       .odhlas = [this] { ucet_->odhlas(); },
       .ukoncit = [this] { ukonci(0); },
+      .sluzba = z_.sluzba,
   });
 }
 
@@ -257,7 +264,7 @@ void Jadro::testZaseknuti() {
 Jadro::Spusteni Jadro::spust(Zobrazeni& zobrazeni) {
   zobrazeni_ = &zobrazeni;
   const auto& args = z_.argumenty;
-  zapisDoLogu("spuštění: verze " + std::to_string(verzeTyrky()) + ", služba " + serverTyrky());
+  zapisDoLogu("spuštění: verze " + std::to_string(verzeTyrky()) + ", služba " + z_.sluzba.adresa);
   // A timer's work while the core exists.
   const auto dokud = [zije = std::weak_ptr<void>(zije_)](std::function<void()> prace) {
     return [zije, prace = std::move(prace)] {
@@ -271,7 +278,7 @@ Jadro::Spusteni Jadro::spust(Zobrazeni& zobrazeni) {
   a.prejmenuj = [this] { return aktualizace_->prejmenuj(); };
   a.soukromeNahravani = [] { odstranSoukromeNahravani(); };
   a.nabidkaPrihlaseni = [&] {
-    if (!tokenTyrky() && !kodNabidnut() && !potlacujeNabidkuPrihlaseni(args)) {
+    if (!z_.sluzba.prihlaseno() && !kodNabidnut() && !potlacujeNabidkuPrihlaseni(args)) {
       nastavKodNabidnut(true);
       c.jednou(3s, dokud([this] { knihovna_->nabidniPrihlaseni(); }));
     }

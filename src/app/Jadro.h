@@ -58,6 +58,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/Sluzba.h"
 #include "app/Casovace.h"
 #include "app/DiktatJadra.h"
 #include "app/KontextoveMenu.h"
@@ -106,6 +107,8 @@ class Jadro final {
     // Starts a fresh instance of the program that waits for this one's lock (the wizard's restart); false
     // when it did not start. Default: HlidacZaseknuti::spustNovouInstanci.
     std::function<bool()> spustNovouInstanci;
+    // The service every wing talks to. Default (no token source): the program's own, SluzbaTyrky::zeSouboru().
+    SluzbaTyrky sluzba;
   };
 
   // What the launch did.
@@ -149,6 +152,8 @@ class Jadro final {
   static bool shrnutiVideaPripraveno();
   // The owner of background work: named jobs with a stop token, stopped and joined at shutdown. Any thread.
   sys::Vlakna& ulohy() { return ulohy_; }
+  // The service the wings were given (the screen's own requests use it too).
+  const SluzbaTyrky& sluzba() const { return z_.sluzba; }
   Casovace& casovace() { return casovace_; }
   // The screen, from spust() on.
   Zobrazeni* zobrazeni() { return zobrazeni_; }

@@ -184,7 +184,7 @@ StavMenu KontextoveMenu::stav() {
   }
   s.kameraVidea = tyrka::kameraVidea();
   s.verze = verzeTyrky();
-  s.prihlasen = tokenTyrky().has_value();
+  s.prihlasen = z_.sluzba.prihlaseno();
   return s;
 }
 

@@ -11,6 +11,7 @@
 #include <variant>
 #include <vector>
 
+#include "base/Sluzba.h"
 #include "recorder/RezimNahravani.h"
 
 namespace tyrka {
@@ -99,6 +100,7 @@ class KontextoveMenu final {
     std::function<void()> prihlas;
     std::function<void()> odhlas;
     std::function<void()> ukoncit;
+    SluzbaTyrky sluzba;  // signed in or not (the login and sign-out items)
   };
 
   explicit KontextoveMenu(Zavislosti z) : z_(std::move(z)) {}

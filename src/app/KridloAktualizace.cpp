@@ -10,6 +10,7 @@ KridloAktualizace::KridloAktualizace(Zavislosti z) : z_(std::move(z)) {
       .casovace = z_.casovace,
       .muzeTed = z_.muzeTed,
       .ukonci = z_.ukonci,
+      .sluzba = z_.sluzba,
   });
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "base/Sluzba.h"
 #include "app/Sousede.h"
 
 namespace tyrka {
@@ -29,6 +30,8 @@ class KridloAktualizace final {
     // The real self-update; false: the entries of `sousede`.
     bool zapnuto = false;
     Sousede sousede = Sousede::vychozi();
+    // The service the wing's components talk to (composed once by the core).
+    SluzbaTyrky sluzba;
   };
 
   explicit KridloAktualizace(Zavislosti z);

@@ -159,6 +159,7 @@ MistniNahravky& KridloKnihovny::mistniNahravky() {
 MostKnihovny::Sousede KridloKnihovny::sousedeMostu() {
   MostKnihovny::Sousede s;
   s = oknoMostu(std::move(s), [this] { return hlavni_.get(); });
+  s.sluzba = z_.sluzba;
   s.nastaveni = [this]() -> ModelNastaveniWebu* {
     if (!hlavni_) return nullptr;
     if (!nastaveniWebu_) nastaveniWebu_ = std::make_unique<NastaveniWebKnihovny>(*z_.nastaveni);
@@ -186,8 +187,8 @@ MostKnihovny::Sousede KridloKnihovny::sousedeMostu() {
   s.sdilej = [sdileni = z_.sdileni](const Cesta& video, const std::string& nazev, std::optional<std::int64_t> delka) {
     sdileni->sdilej(video, nazev, delka);
   };
-  s.prejmenujNaServeru = [u = z_.ulohy](const Cesta& video, const std::string& nazev) {
-    KusyVidea::prejmenuj(video, nazev, *u);
+  s.prejmenujNaServeru = [u = z_.ulohy, sluzba = z_.sluzba](const Cesta& video, const std::string& nazev) {
+    KusyVidea::prejmenuj(video, nazev, sluzba, *u);
   };
   s.doKose = [](const Cesta& kde) { sys::doKose(kde); };
   s.zmenOrg = z_.zmenOrg;

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 
+#include "base/Sluzba.h"
 #include "library/Vlna.h"
 #include "library/ZvukPrehravac.h"
 #include "main-window/HlavniStav.h"
@@ -63,6 +64,8 @@ class KridloKnihovny final {
     std::function<void()> odhlas;
     // The update wing: the user's check; the sentence comes back on the main thread.
     std::function<void(std::function<void(const std::string&)>)> aktualizuj;
+    // The service the wing's components talk to (composed once by the core).
+    SluzbaTyrky sluzba;
   };
 
   explicit KridloKnihovny(Zavislosti z);

@@ -151,7 +151,7 @@ std::optional<std::string> OkoliNahravani::druhChyby(const std::string& text) co
   return std::nullopt;
 }
 
-bool OkoliNahravani::maToken() const { return tokenTyrky().has_value(); }
+bool OkoliNahravani::maToken() const { return z_.sluzba.prihlaseno(); }
 
 // ---- the services ----------------------------------------------------------------------------------------------
 
@@ -178,6 +178,7 @@ KridloNahravani::KridloNahravani(Zavislosti zavislosti) : z_(std::move(zavislost
   Odesilac::Zavislosti zo;
   zo.naPozadi = Odesilac::naPozadiV(ulohy);
   zo.vypisSchuzky = z_.vypisSchuzek;
+  zo.sluzba = z_.sluzba;
   zo.zvukHnedSelhal = sys::zpetNaHlavni<const std::string&, const std::string&>(
       zije_, [this](const std::string&, const std::string& duvod) {
         oznamZvukNedosel("Zvuk schůzky se na server zatím nedostal (" + duvod + "), zkusím to znovu.", 30);
@@ -190,8 +191,9 @@ KridloNahravani::KridloNahravani(Zavislosti zavislosti) : z_(std::move(zavislost
   };
   so.ulohy = &ulohy;
   so.shrnutiPripraveno = &shrnutiPripraveno;
+  so.sluzba = z_.sluzba;
   sdileni_ = std::make_unique<Sdileni>(std::move(so));
-  zive_ = std::make_unique<ZiveNahravani>();
+  zive_ = std::make_unique<ZiveNahravani>(z_.sluzba);
   // Movies an earlier run made for its players and left behind when it was killed.
   ulohy.spust("uklid polozek prehravace", [](std::stop_token) { ZvukVidea::uklidPolozky(); });
 
@@ -261,6 +263,7 @@ KridloNahravani::KridloNahravani(Zavislosti zavislosti) : z_(std::move(zavislost
           },
       .nahrajCast = [this](const Cesta& cast, const std::string& nazev) { nahrajCast(cast, nazev); },
       .odesliNahravku = [this](const ZaznamNahravky& nahravka) { odesilac_->dohon(nahravka); },
+      .sluzba = z_.sluzba,
   });
   rizeni_ = std::make_unique<RizeniNahravani>(*nahravacRizeni_, *okoli_, casovace, panel_);
   panel_.poZmene = [this](const PanelZprav::Stav& s) {
@@ -521,6 +524,7 @@ std::shared_ptr<ZivyPrepisNahravky> KridloNahravani::novyZivyPrepis(const Zacate
   z.prepis.prepisovac = z_.prepisovac;
   // The transcript waits while a dictation is taken or transcribed.
   z.prepis.smiTed = [bezi = z_.diktatBezi] { return !bezi->load(); };
+  z.sledovani.sluzba = z_.sluzba;
   z.sledovani.naZmenuStavu = sys::zpetNaHlavni<bool>(zije_, [this](bool aktivni) {
     if (auto* zob = this->zob()) zob->nastavZive(aktivni && nahravac_->rezim().has_value());
   });
@@ -576,17 +580,17 @@ void KridloNahravani::naPozadi(std::function<void()> prace, std::function<void(s
 }
 
 void KridloNahravani::nahrajCast(const Cesta& cast, const std::string& nazev) {
-  const auto token = tokenTyrky();
+  const auto token = z_.sluzba.tokenTed();
   if (!token) return;
   // A part of the video that just stopped: it goes up under that recording's organisation.
   KusyVidea::Zavislosti kusy;
   if (const auto nahravka = nahravac_->aktualni()) kusy.org = nahravka->org;
-  z_.ulohy->spust("část videa", [cast, nazev, token = *token, kusy](std::stop_token) {
+  z_.ulohy->spust("část videa", [cast, nazev, adresa = z_.sluzba.adresa, token = *token, kusy](std::stop_token) {
     std::optional<std::int64_t> delka;
     if (const auto s = media::delkaSouboru(cast); s && std::isfinite(*s)) delka = static_cast<std::int64_t>(*s);
     const std::string jmeno = cast.filename().string();
     try {
-      const auto odkaz = KusyVidea::dokonci(cast, nazev, delka, token, {}, {}, {}, shrnutiPripraveno, kusy);
+      const auto odkaz = KusyVidea::dokonci(cast, nazev, delka, adresa, token, {}, {}, {}, shrnutiPripraveno, kusy);
       if (!KusyVidea::ulozOdkaz(cast, odkaz)) throw Sdileni::Chyba::odpoved();
       zapisDoLogu("video: část " + jmeno + " odeslána");  // the link stays out of the log
     } catch (const std::exception& e) {
@@ -756,14 +760,15 @@ void KridloNahravani::dohonVidea() {
   // A video still being recorded, finished or joined is the recorder's (its own share follows the stop); the
   // next run takes what is left.
   if (nahravac_->rezim() == RezimNahravani::video || nahravac_->uklada()) return;
-  const auto token = tokenTyrky();
+  const auto token = z_.sluzba.tokenTed();
   if (!token) return;
   // Videos being shared by hand right now are theirs to finish.
   auto preskoc = sdileni_->sdilenaVidea();
   for (const auto& cast : nahravac_->casti()) preskoc.insert(DohanecVidei::klicVidea(cast));
   if (const auto film = nahravac_->slozka()) preskoc.insert(DohanecVidei::klicVidea(*film));
-  z_.ulohy->spustJedinou("dohánění videí", [token = *token, preskoc = std::move(preskoc)](std::stop_token stop) {
-    DohanecVidei::dohon(koren(), token, preskoc, stop, shrnutiPripraveno);
+  z_.ulohy->spustJedinou("dohánění videí", [adresa = z_.sluzba.adresa, token = *token,
+                                             preskoc = std::move(preskoc)](std::stop_token stop) {
+    DohanecVidei::dohon(koren(), adresa, token, preskoc, stop, shrnutiPripraveno);
   });
 }
 

@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "base/Sluzba.h"
 #include "app/PanelZprav.h"
 #include "base/ZaznamNahravky.h"
 #include "app/RizeniNahravani.h"
@@ -87,6 +88,7 @@ class OkoliNahravani final : public OkoliRizeni {
     std::function<void(const Cesta&, const std::string&)> nahrajCast;
     // The uploader: the catch-up of this one recording (a kept one, a cleaned one), no listing of the root.
     std::function<void(const ZaznamNahravky&)> odesliNahravku;
+    SluzbaTyrky sluzba{};  // signed in or not
   };
 
   explicit OkoliNahravani(Zavislosti z) : z_(std::move(z)) {}
@@ -173,6 +175,8 @@ class KridloNahravani final {
     // Seam of the uploader: how it lists the meeting folders of the recordings root (the catch-up over the
     // root). Empty: its own listing.
     std::function<std::vector<Cesta>(const Cesta& koren)> vypisSchuzek;
+    // The service the wing's components talk to (composed once by the core).
+    SluzbaTyrky sluzba{};
   };
 
   explicit KridloNahravani(Zavislosti z);

@@ -26,6 +26,7 @@ KridloUctu::KridloUctu(Zavislosti z) : z_(std::move(z)) {
   zov.naPozadi = [u = z_.ulohy](std::string nazev, std::function<void(std::stop_token)> prace) {
     return u->spust(std::move(nazev), std::move(prace));
   };
+  zov.sluzba = z_.sluzba;
   orgVyber_ = std::make_unique<OrgVyber>(std::move(zov));
 
   // The settings model the settings screen, the onboarding and the web library show; its summary switch and
@@ -44,6 +45,7 @@ KridloUctu::KridloUctu(Zavislosti z) : z_(std::move(z)) {
       .otevriFinder = [this] { z_.otevriNahravky(); },
       .zmenKod = [this] { z_.nabidniPrihlaseni(); },
       .odhlas = [this] { odhlas(); },
+      .sluzba = z_.sluzba,
   });
 
   zapisNastaveni_ = std::make_unique<sys::Fronta>("cz.zubrovnik.tyrka.nastaveni");
@@ -87,6 +89,7 @@ void KridloUctu::novePrihlaseni(std::function<void()> hotovo) {
     return u->spust(std::move(nazev), std::move(prace));
   };
   zp.hotovo = std::move(hotovo);
+  zp.sluzba = z_.sluzba;
   prihlaseni_ = std::make_shared<PrihlaseniData>(std::move(zp));
 }
 
@@ -108,8 +111,8 @@ void KridloUctu::odhlas() {
     nastaveni_->nacti();
     z_.poOdhlaseni();
   });
-  z_.ulohy->spust("odhlášení", [poOdhlaseni](std::stop_token stop) {
-    PrihlaseniAPI::odhlas(stop);
+  z_.ulohy->spust("odhlášení", [poOdhlaseni, sluzba = z_.sluzba](std::stop_token stop) {
+    PrihlaseniAPI::odhlas(sluzba, stop);
     poOdhlaseni();
   });
 }
@@ -126,7 +129,7 @@ void KridloUctu::zmenOrg(const std::string& id) {
   sys::Sbernice::sdilena().posli(std::string(AktivniOrg::zmena));
 }
 
-void KridloUctu::aktivovano() { Ucet::over(false, *z_.ulohy); }
+void KridloUctu::aktivovano() { Ucet::over(z_.sluzba, false, *z_.ulohy); }
 
 void KridloUctu::ulozRamecListy(std::string ramec) {
   // A slow or stalled disk must not hold the bar while it is dragged.
@@ -135,16 +138,16 @@ void KridloUctu::ulozRamecListy(std::string ramec) {
 }
 
 void KridloUctu::nactiOrganizace() {
-  if (tokenTyrky()) orgVyber_->nacti(true);
+  if (z_.sluzba.prihlaseno()) orgVyber_->nacti(true);
 }
 
 void KridloUctu::pozorujUcet() {
   odbery_.push_back(sys::Sbernice::sdilena().prihlas(std::string(zmenaPrihlaseni),
-                                                    [u = z_.ulohy](const auto&) { Ucet::over(true, *u); }));
+                                                    [this](const auto&) { Ucet::over(z_.sluzba, true, *z_.ulohy); }));
   odbery_.push_back(sys::Sbernice::sdilena().prihlas(std::string(AktivniOrg::zmena),
-                                                    [u = z_.ulohy](const auto&) { Ucet::over(true, *u); }));
+                                                    [this](const auto&) { Ucet::over(z_.sluzba, true, *z_.ulohy); }));
 }
 
-void KridloUctu::overUcet() { Ucet::over(true, *z_.ulohy); }
+void KridloUctu::overUcet() { Ucet::over(z_.sluzba, true, *z_.ulohy); }
 
 }  // namespace tyrka

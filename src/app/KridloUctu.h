@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "base/Sluzba.h"
 #include "platform/sys/HlavniVlakno.h"
 #include "platform/sys/Sbernice.h"
 
@@ -55,6 +56,8 @@ class KridloUctu final {
     std::function<void(const std::string&, const std::string&)> upozorneni{};
     std::function<bool()> spustNovouInstanci{};
     std::function<void()> ukonci{};
+    // The service the wing's components talk to (composed once by the core).
+    SluzbaTyrky sluzba{};
   };
 
   explicit KridloUctu(Zavislosti z);

@@ -16,7 +16,7 @@ namespace tyrka {
 
 SluzbaAktualizaci::SluzbaAktualizaci(Okoli o) : o_(std::move(o)) {
   if (auto b = balicekAplikace()) balicek_ = b->string();
-  auto z = Aktualizace::skutecne(balicek_.value_or(std::string()));
+  auto z = Aktualizace::skutecne(balicek_.value_or(std::string()), o_.sluzba);
   z.jednou = [this](std::chrono::milliseconds za, Aktualizace::Prace p) { o_.casovace->jednou(za, std::move(p)); };
   z.opakovane = [this](std::chrono::milliseconds k, Aktualizace::Prace p) { o_.casovace->opakovane(k, std::move(p)); };
   z.priProbuzeni = [this](Aktualizace::Prace p) { probuzeni_ = std::make_unique<ProbuzeniPocitace>(std::move(p)); };

@@ -4,6 +4,7 @@
 // (written on a background thread of its own), and the removal of a finished swap's leftovers once the bar
 // shows, which is also the new build's sign of life to the swap helper. Main thread only.
 
+#include "base/Sluzba.h"
 #include "platform/sys/Vlakna.h"
 #include "platform/sys/Zivotnost.h"
 
@@ -29,6 +30,8 @@ class SluzbaAktualizaci final : public sys::VlastnikVlaken {
     std::function<bool()> muzeTed;
     // Quits the application; the swap helper then takes over.
     std::function<void()> ukonci;
+    // The service the check and the download ask.
+    SluzbaTyrky sluzba;
   };
 
   explicit SluzbaAktualizaci(Okoli o);

@@ -77,9 +77,10 @@ Odesilac::Zavislosti zavislostiOdesilace(Odesilac::Zavislosti z, const CisteniFr
     z.prepisSoubor = [prepisovac](const fs::path& zvuk) { return textSouboru(zvuk, *prepisovac); };
   }
   if (!z.dorovnej) {
-    z.dorovnej = [](const fs::path& soubor, const std::string& id, const std::string& zaklad,
-                    const std::vector<std::pair<std::string, std::string>>& dotaz, const std::string& token) {
-      return KusyVidea::dorovnej(soubor, id, zaklad, dotaz, token, [](double) {});
+    z.dorovnej = [adresa = z.sluzba.adresa](const fs::path& soubor, const std::string& id, const std::string& zaklad,
+                                            const std::vector<std::pair<std::string, std::string>>& dotaz,
+                                            const std::string& token) {
+      return KusyVidea::dorovnej(soubor, id, zaklad, dotaz, adresa, token, [](double) {});
     };
   }
   if (!z.popisChyby) z.popisChyby = [](const std::exception_ptr& chyba) { return KusyVidea::popis(chyba); };

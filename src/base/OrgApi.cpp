@@ -21,21 +21,21 @@ bool jePlatnySegment(const std::string& s) { return !s.empty() && s != "." && s 
 
 }  // namespace
 
-OrgApi::Vysledek OrgApi::zavolej(net::Metoda metoda, const std::vector<std::string>& cesta,
+OrgApi::Vysledek OrgApi::zavolej(const SluzbaTyrky& sluzba, net::Metoda metoda, const std::vector<std::string>& cesta,
                                  const std::optional<nlohmann::json>& telo,
                                  const std::map<std::string, std::string>& dotaz) {
-  return zavolej(metoda, cesta, telo, dotaz, Volby{});
+  return zavolej(sluzba, metoda, cesta, telo, dotaz, Volby{});
 }
 
-OrgApi::Vysledek OrgApi::zavolej(net::Metoda metoda, const std::vector<std::string>& cesta,
+OrgApi::Vysledek OrgApi::zavolej(const SluzbaTyrky& sluzba, net::Metoda metoda, const std::vector<std::string>& cesta,
                                  const std::optional<nlohmann::json>& telo,
                                  const std::map<std::string, std::string>& dotaz, const Volby& volby) {
-  const auto token = tokenTyrky();
+  const auto token = sluzba.tokenTed();
   if (!token || !muzeDoHlavicky(*token)) return Chyba{std::string(kNeprihlaseno), 0};
   for (const auto& segment : cesta)
     if (!jePlatnySegment(segment)) return Chyba{std::string(kNeplatnyPozadavek), 0};
 
-  std::string url = net::spojUrl(serverTyrky(), cesta);
+  std::string url = net::spojUrl(sluzba.adresa, cesta);
   // std::map keeps its keys in ascending byte order, which for UTF-8 is code-point order.
   char oddelovac = '?';
   for (const auto& [klic, hodnota] : dotaz) {

@@ -6,15 +6,16 @@
 // see an exception. No state between calls: no cache, no retry, nothing logged.
 //
 //   // on a worker thread:
-//   const auto v = OrgApi::zavolej(net::Metoda::get, {"api", "org", "moje"});
+//   const auto v = OrgApi::zavolej(sluzba, net::Metoda::get, {"api", "org", "moje"});
 //   if (!v.jeUspech()) ukaz(v.chyba().zprava);
-//   OrgApi::zavolej(net::Metoda::patch, {"api", "org", "clenove", clen.id}, nlohmann::json{{"role", "admin"}});
-//   OrgApi::zavolej(net::Metoda::get, {"api", "org", "sdileni"}, std::nullopt, {{"typ", "video"}, {"id", id}});
+//   OrgApi::zavolej(sluzba, net::Metoda::patch, {"api", "org", "clenove", clen.id}, nlohmann::json{{"role", "admin"}});
+//   OrgApi::zavolej(sluzba, net::Metoda::get, {"api", "org", "sdileni"}, std::nullopt, {{"typ", "video"}, {"id", id}});
 //
 // Path segments are percent-encoded one by one, so an id from a reply or a setting stays one segment
 // ("a/b?c" arrives as "a%2Fb%3Fc"); an empty segment, "." or ".." is refused without a request. Query items
 // go in ascending key order, keys and values percent-encoded; an empty query adds no "?".
 
+#include "base/Sluzba.h"
 #include "platform/net/Http.h"
 
 #include <nlohmann/json.hpp>
@@ -70,15 +71,15 @@ class OrgApi final {
   static constexpr std::string_view kNejdeZastihnout = "Server nejde zastihnout";
   static constexpr std::string_view kNeplatnyPozadavek = "Neplatný požadavek";
 
-  // One exchange (none without a login token, or for a refused path segment). `telo`, a JSON object, is
-  // sent compact with "Content-Type: application/json" by the methods that carry a body; one that cannot
-  // be serialised (text that is not UTF-8) is left out with its type and the request still goes. Blocking:
-  // a worker thread, never the main thread. Any other thread.
-  static Vysledek zavolej(net::Metoda metoda, const std::vector<std::string>& cesta,
+  // One exchange with `sluzba`: its address, its token as the source gives it now (none without a token, or
+  // for a refused path segment). `telo`, a JSON object, is sent compact with "Content-Type: application/json"
+  // by the methods that carry a body; one that cannot be serialised (text that is not UTF-8) is left out with
+  // its type and the request still goes. Blocking: a worker thread, never the main thread. Any other thread.
+  static Vysledek zavolej(const SluzbaTyrky& sluzba, net::Metoda metoda, const std::vector<std::string>& cesta,
                           const std::optional<nlohmann::json>& telo = std::nullopt,
                           const std::map<std::string, std::string>& dotaz = {});
   // The same with its limits and stop token.
-  static Vysledek zavolej(net::Metoda metoda, const std::vector<std::string>& cesta,
+  static Vysledek zavolej(const SluzbaTyrky& sluzba, net::Metoda metoda, const std::vector<std::string>& cesta,
                           const std::optional<nlohmann::json>& telo, const std::map<std::string, std::string>& dotaz,
                           const Volby& volby);
 

@@ -163,6 +163,8 @@ bool ulozTokenTyrky(std::string_view token) {
   return podarilo;
 }
 
+SluzbaTyrky SluzbaTyrky::zeSouboru() { return {serverTyrky(), [] { return tokenTyrky(); }}; }
+
 std::string klientTyrky() { return "mac/" + std::to_string(verzeTyrky()); }
 
 net::Pozadavek pozadavekTyrky(std::string url, double casovyLimit_s) {

@@ -6,11 +6,31 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace tyrka {
+
+// The service as a component that talks to it sees it: the base address and where the current login token
+// comes from. The application composes it once (SluzbaTyrky::zeSouboru()) and hands it to the constructor of
+// each such component; a test hands its own (a fake service's address, a token it controls). Copyable; any
+// thread, as far as `token` is.
+struct SluzbaTyrky {
+  // The base address, without a trailing "/"; components append relative paths to it ("api/ja").
+  std::string adresa;
+  // The login token as it is now, asked before each request, so that a sign-out or another account counts
+  // at the next request; nothing when signed out. Unset: never signed in.
+  std::function<std::optional<std::string>()> token;
+
+  // The token now (nothing when `token` is unset or gives nothing).
+  std::optional<std::string> tokenTed() const { return token ? token() : std::nullopt; }
+  bool prihlaseno() const { return tokenTed().has_value(); }
+
+  // The program's own service: serverTyrky() taken now, tokenTyrky() read anew at each ask. Any thread.
+  static SluzbaTyrky zeSouboru();
+};
 
 // The notice posted (on the main thread, after the call returned) whenever the login token is stored
 // or removed.

@@ -22,11 +22,11 @@ OrgData::OrgData() : OrgData(Zavislosti{}) {}
 OrgData::OrgData(Zavislosti zavislosti, QObject* rodic)
     : QObject(rodic), z_(std::move(zavislosti)), ulohy_("sprava organizace", z_.naPozadi) {
   if (!z_.zavolej) {
-    z_.zavolej = [](net::Metoda metoda, const std::vector<std::string>& cesta,
+    z_.zavolej = [sluzba = z_.sluzba](net::Metoda metoda, const std::vector<std::string>& cesta,
                     const std::optional<nlohmann::json>& telo, std::stop_token stop) {
       OrgApi::Volby volby;
       volby.zastaveni = std::move(stop);
-      return OrgApi::zavolej(metoda, cesta, telo, {}, volby);
+      return OrgApi::zavolej(sluzba, metoda, cesta, telo, {}, volby);
     };
   }
   if (!z_.sbernice) z_.sbernice = &sys::Sbernice::sdilena();

@@ -43,9 +43,10 @@ class OrgData final : public QObject {
 
   // Seams; each empty member takes its default.
   struct Zavislosti {
-    Volani zavolej;                      // OrgApi::zavolej (token, client and organisation headers, 20 s)
+    Volani zavolej;                      // OrgApi::zavolej with `sluzba` (token, client and organisation headers, 20 s)
     sys::Sbernice* sbernice = nullptr;   // the program's bus ("aktivniOrgZmena")
     sys::UlohyNaPozadi::Spoustec naPozadi;  // the application's owner of background work; own threads without
+    SluzbaTyrky sluzba;                  // the service the default `zavolej` asks
   };
 
   static constexpr std::string_view kNecitelna = "Nečitelná odpověď";

@@ -34,11 +34,11 @@ OrgVyber::OrgVyber() : OrgVyber(Zavislosti{}) {}
 OrgVyber::OrgVyber(Zavislosti zavislosti)
     : z_(std::move(zavislosti)), ulohy_("organizace", z_.naPozadi) {
   if (!z_.zavolej) {
-    z_.zavolej = [](net::Metoda metoda, const std::vector<std::string>& cesta,
+    z_.zavolej = [sluzba = z_.sluzba](net::Metoda metoda, const std::vector<std::string>& cesta,
                     const std::optional<nlohmann::json>& telo, std::stop_token stop) {
       OrgApi::Volby volby;
       volby.zastaveni = std::move(stop);
-      return OrgApi::zavolej(metoda, cesta, telo, {}, volby);
+      return OrgApi::zavolej(sluzba, metoda, cesta, telo, {}, volby);
     };
   }
   if (!z_.sbernice) z_.sbernice = &sys::Sbernice::sdilena();

@@ -52,12 +52,14 @@ class OrgVyber final : public QObject {
 
   // Seams for tests; each empty member takes its default.
   struct Zavislosti {
-    Volani zavolej;                      // OrgApi::zavolej
+    Volani zavolej;                      // OrgApi::zavolej with `sluzba`
     Hodiny hodiny;                       // the steady clock: a clock set back never silences the throttle
     sys::Sbernice* sbernice = nullptr;   // the program's bus ("aktivniOrgZmena", "orgPresunuto")
     // Where the requests run: the application's owner of background work, so its shutdown stops them; a
     // thread owner of the chooser's own without one.
     sys::UlohyNaPozadi::Spoustec naPozadi;
+    // The service the default `zavolej` asks; the views that act beside the chooser (team list, sharing) ask it too.
+    SluzbaTyrky sluzba;
   };
 
   // Posted with no data after a recording was moved.
@@ -72,6 +74,8 @@ class OrgVyber final : public QObject {
   OrgVyber& operator=(const OrgVyber&) = delete;
 
   // ---- published state; `zmeneno` follows every change ----
+  // The service it was given. Any thread.
+  const SluzbaTyrky& sluzba() const { return z_.sluzba; }
   const std::vector<OrgPolozka>& organizace() const { return organizace_; }  // the service's order
   // The organisation that is current: the one the last load reported, or the one chosen since. It stays
   // absent until then, even when "aktivniOrg" names one.

@@ -7,7 +7,7 @@ namespace tyrka {
 TymData::TymData() : TymData(Zavislosti{}) {}
 
 TymData::TymData(Zavislosti z) : z_(std::move(z)), ulohy_("tym", z_.naPozadi) {
-  if (!z_.zavolej) z_.zavolej = vychoziVolaniOrg();
+  if (!z_.zavolej) z_.zavolej = vychoziVolaniOrg(z_.sluzba);
   if (!z_.hodiny) z_.hodiny = [] { return std::chrono::steady_clock::now(); };
   if (!z_.aktivniOrg) z_.aktivniOrg = [] { return AktivniOrg::id(); };
 }

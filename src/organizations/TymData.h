@@ -33,10 +33,11 @@ class TymData final : public QObject {
  public:
   using Hodiny = std::function<std::chrono::steady_clock::time_point()>;
   struct Zavislosti {
-    VolaniOrg zavolej;                                  // vychoziVolaniOrg()
+    VolaniOrg zavolej;                                  // vychoziVolaniOrg(sluzba)
     Hodiny hodiny;                                      // the steady clock
     std::function<std::optional<std::string>()> aktivniOrg;  // AktivniOrg::id
     sys::UlohyNaPozadi::Spoustec naPozadi;
+    SluzbaTyrky sluzba;                                 // the service the default `zavolej` asks
   };
 
   // Loads that are not asked for at once come only when more than this has passed since the last one started.

@@ -12,8 +12,8 @@ bool jeSegment(const std::string& s) { return !s.empty() && s != "." && s != "..
 
 }  // namespace
 
-TymDetailNacteni::TymDetailNacteni(VolaniOrg zavolej, sys::UlohyNaPozadi::Spoustec naPozadi)
-    : zavolej_(zavolej ? std::move(zavolej) : vychoziVolaniOrg()), ulohy_("tym-detail", std::move(naPozadi)) {}
+TymDetailNacteni::TymDetailNacteni(VolaniOrg zavolej, sys::UlohyNaPozadi::Spoustec naPozadi, SluzbaTyrky sluzba)
+    : zavolej_(zavolej ? std::move(zavolej) : vychoziVolaniOrg(std::move(sluzba))), ulohy_("tym-detail", std::move(naPozadi)) {}
 
 TymDetailNacteni::~TymDetailNacteni() = default;
 
@@ -51,8 +51,8 @@ void TymDetailNacteni::nacti(const TymNahravka& n, const std::optional<TymDetail
 SdileniNahravky::SdileniNahravky() : SdileniNahravky(Zavislosti{}) {}
 
 SdileniNahravky::SdileniNahravky(Zavislosti z) : z_(std::move(z)), ulohy_("sdileni-clenum", z_.naPozadi) {
-  if (!z_.zavolej) z_.zavolej = vychoziVolaniOrg();
-  if (!z_.prihlaseno) z_.prihlaseno = [] { return tokenTyrky().has_value(); };
+  if (!z_.zavolej) z_.zavolej = vychoziVolaniOrg(z_.sluzba);
+  if (!z_.prihlaseno) z_.prihlaseno = [sluzba = z_.sluzba] { return sluzba.prihlaseno(); };
   if (!z_.aktivniOrg) z_.aktivniOrg = [] { return AktivniOrg::id(); };
 }
 

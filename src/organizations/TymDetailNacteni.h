@@ -19,7 +19,9 @@ class TymDetailNacteni final : public QObject {
   Q_OBJECT
 
  public:
-  explicit TymDetailNacteni(VolaniOrg zavolej = {}, sys::UlohyNaPozadi::Spoustec naPozadi = {});
+  // Without `zavolej`, the requests go to `sluzba`.
+  explicit TymDetailNacteni(VolaniOrg zavolej = {}, sys::UlohyNaPozadi::Spoustec naPozadi = {},
+                            SluzbaTyrky sluzba = {});
   ~TymDetailNacteni() override;
 
   // Loads the detail of `n`: the preview data when given (the self-tests' pictures), else from the service.
@@ -53,9 +55,10 @@ class SdileniNahravky final : public QObject {
  public:
   struct Zavislosti {
     VolaniOrg zavolej;
-    std::function<bool()> prihlaseno;                        // a login token is stored
+    std::function<bool()> prihlaseno;                        // `sluzba` has a login token
     std::function<std::optional<std::string>()> aktivniOrg;  // AktivniOrg::id
     sys::UlohyNaPozadi::Spoustec naPozadi;
+    SluzbaTyrky sluzba;                                      // what the defaults of `zavolej`, `prihlaseno` ask
   };
 
   SdileniNahravky();

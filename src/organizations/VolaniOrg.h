@@ -30,13 +30,13 @@ struct PozadavekOrg {
 // Blocking; called on a worker thread.
 using VolaniOrg = std::function<OrgApi::Vysledek(const PozadavekOrg& pozadavek, std::stop_token stop)>;
 
-// OrgApi::zavolej.
-inline VolaniOrg vychoziVolaniOrg() {
-  return [](const PozadavekOrg& p, std::stop_token stop) {
+// OrgApi::zavolej with `sluzba`.
+inline VolaniOrg vychoziVolaniOrg(SluzbaTyrky sluzba) {
+  return [sluzba = std::move(sluzba)](const PozadavekOrg& p, std::stop_token stop) {
     OrgApi::Volby volby;
     volby.zastaveni = std::move(stop);
     volby.org = p.org;
-    return OrgApi::zavolej(p.metoda, p.cesta, p.telo, p.dotaz, volby);
+    return OrgApi::zavolej(sluzba, p.metoda, p.cesta, p.telo, p.dotaz, volby);
   };
 }
 

@@ -93,7 +93,7 @@ std::string testSdileni(const std::vector<std::string>& argumenty, const Shrnuti
     if (!fs::is_regular_file(soubor)) {
       throw fs::filesystem_error("soubor nejde přečíst", soubor, std::make_error_code(std::errc::no_such_file_or_directory));
     }
-    const auto odkaz = Sdileni::prevedANahraj(soubor, "Test sdílení (smazat)", std::nullopt, *token, {}, {}, {}, shrnuti);
+    const auto odkaz = Sdileni::prevedANahraj(soubor, "Test sdílení (smazat)", std::nullopt, serverTyrky(), *token, {}, {}, {}, shrnuti);
     return odkaz + " za " + std::to_string(static_cast<long long>(sekundOd(start))) + " s";
   } catch (...) {
     return chyba(std::current_exception());
@@ -113,9 +113,9 @@ std::string testVideoOdkaz(Nahravac& nahravac, ZiveNahravani& zive, double delka
     const auto video = nahravac.zastav();
     if (!video) throw Sdileni::Chyba::odpoved();
     const double ulozeni = sekundOd(stopka);
-    const auto naServeru = KusyVidea::naServeru(KusyVidea::idVidea(*video), *token, "/api/video");
+    const auto naServeru = KusyVidea::naServeru(KusyVidea::idVidea(*video), serverTyrky(), *token, "/api/video");
     const auto odkaz = KusyVidea::dokonci(*video, "Test videa s odkazem (smazat)",
-                                          static_cast<std::int64_t>(delka), *token, {}, {}, {}, shrnuti);
+                                          static_cast<std::int64_t>(delka), serverTyrky(), *token, {}, {}, {}, shrnuti);
     const auto hashe = KusyVidea::hashe(*video);
     return odkaz + " | video " + video->string() + " | kusů " + std::to_string(hashe.size()) +
            ", na serveru už bylo " + std::to_string(platnychNaServeru(hashe, naServeru)) + " | uložení " +
@@ -169,10 +169,10 @@ std::string testZiveSoubor(ZiveNahravani& zive, const std::vector<std::string>& 
     if (!vystup) throw std::runtime_error("zápis souboru selhal");
 
     const auto stopka = Hodiny::now();
-    const auto naServeru = KusyVidea::naServeru(KusyVidea::idVidea(soubor), *token, "/api/video");
+    const auto naServeru = KusyVidea::naServeru(KusyVidea::idVidea(soubor), serverTyrky(), *token, "/api/video");
     const auto hashe = KusyVidea::hashe(soubor);
     const auto odkaz =
-        KusyVidea::dokonci(soubor, "Test průběžného posílání (smazat)", std::nullopt, *token, {}, {}, {}, shrnuti);
+        KusyVidea::dokonci(soubor, "Test průběžného posílání (smazat)", std::nullopt, serverTyrky(), *token, {}, {}, {}, shrnuti);
     return odkaz + " | kusů " + std::to_string(hashe.size()) + ", při stopce na serveru platných " +
            std::to_string(platnychNaServeru(hashe, naServeru)) + " | odkaz " + jednoMisto(sekundOd(stopka)) +
            " s po stopce | " + soubor.filename().string();

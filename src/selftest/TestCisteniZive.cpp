@@ -2,6 +2,7 @@
 // delivers its sound (only as fast as the cleaner takes it), finished as after the stop, then compared with
 // the whole-file cleaning of the same audio; last the slow-block safeguard.
 
+#include "base/Sluzba.h"
 #include "selftest/CisteniTesty.h"
 
 #include <algorithm>
@@ -132,7 +133,7 @@ int samotestCisteniZive(const std::vector<std::string>& a) {
 
   // The engine is loaded before the timed part; no application can forbid transcription here. The block
   // transcript gets the live transcript's speech pieces as the application wires them.
-  auto prepisovac = std::make_shared<Prepisovac>();
+  auto prepisovac = std::make_shared<Prepisovac>(Prepisovac::Zavislosti{.sluzba = SluzbaTyrky::zeSouboru()});
   CisteniZive::Zavislosti zavislosti;
   zavislosti.rec = recProCisteni(prepisovac, nullptr);
   try {

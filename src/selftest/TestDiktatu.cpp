@@ -39,7 +39,7 @@ void mereni(const std::string& soubor, const std::string& motor, long long opako
     return;
   }
   const double delka = static_cast<double>(vzorky.size()) / 16000.0;
-  Prepisovac prepisovac;
+  Prepisovac prepisovac(Prepisovac::Zavislosti{.sluzba = SluzbaTyrky::zeSouboru()});
   SherpaDiktat& sherpa = *prepisovac.motor();
   const auto start = Hodiny::now();
   try {

@@ -20,6 +20,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/Sousedstvi.h"
+#include "base/Sluzba.h"
 #include "account/PrihlaseniData.h"
 #include "account/ui/PrihlaseniView.h"
 #include "library/FrontaVln.h"
@@ -343,7 +344,7 @@ int samotestNahleduKnihovny(const std::string& zakladniCesta) {
       // The screens other subsystems draw pick the appearance up from the desktop's preference.
       setenv("ZRM_VZHLED", v == Vzhled::tmavy ? "tmavy" : "svetly", 1);
       SlovnikData slovnik;
-      NastaveniData nastaveni;
+      NastaveniData nastaveni({.sluzba = SluzbaTyrky::zeSouboru()});
       std::shared_ptr<PrihlaseniData> prihlaseni;
       HlavniStav::Sousede sousede;
       sousede.vytvorKnihovnu = knihovnaOkna();
@@ -361,12 +362,19 @@ int samotestNahleduKnihovny(const std::string& zakladniCesta) {
       // The real settings screen and sign-in form, as the program fills these slots.
       obrazovky.nastaveni = [&nastaveni](QWidget* rodic, Vzhled vz, std::function<void()> zpet) -> QWidget* {
         NastaveniView::Okoli okoli;
-        okoli.organizace = [](Vzhled v) -> NastaveniView::StranaOrganizaci {
-          const auto s = OrganizaceView::sModelem({}, v, nullptr);
+        okoli.sluzba = SluzbaTyrky::zeSouboru();
+        okoli.organizace = [sluzba = okoli.sluzba](Vzhled v) -> NastaveniView::StranaOrganizaci {
+          OrgData::Zavislosti z;
+          z.sluzba = sluzba;
+          const auto s = OrganizaceView::sModelem(std::move(z), v, nullptr);
           return {s.strana, [data = s.data] { data->nacti(); }};
         };
-        okoli.smazani = [](QObject* vlastnik, Vzhled v, std::function<void()> odhlas) -> NastaveniView::CastiSmazani {
-          const auto c = castiSmazaniUctu({.odhlas = std::move(odhlas)}, vlastnik, v);
+        okoli.smazani = [sluzba = okoli.sluzba](QObject* vlastnik, Vzhled v,
+                                                std::function<void()> odhlas) -> NastaveniView::CastiSmazani {
+          SmazaniUctu::Zavislosti z;
+          z.odhlas = std::move(odhlas);
+          z.sluzba = sluzba;
+          const auto c = castiSmazaniUctu(std::move(z), vlastnik, v);
           return {c.tlacitko, c.krok};
         };
         return new NastaveniView(nastaveni, std::move(okoli), std::move(zpet), vz, false, rodic);

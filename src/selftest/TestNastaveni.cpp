@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/Casovace.h"
+#include "base/Sluzba.h"
 #include "app/DetekceSchuzky.h"
 #include "app/Jadro.h"
 #include "app/KridloUctu.h"
@@ -115,7 +116,7 @@ int testNastaveni() {
   odstranSoukromeNahravani();
   over(!ul.obsahuje(s(klic::soukromeNahravani)), "soukromé nahrávání se po spuštění vypne");
 
-  NastaveniData druhy;
+  NastaveniData druhy({.sluzba = SluzbaTyrky::zeSouboru()});
   druhy.nacti();
   over(druhy.klavesa() == DiktovaciKlavesa::vypnuto && druhy.prepis() == PrepisDiktovani::automaticky &&
            !druhy.cisteni() && !druhy.samoZastavit() && !druhy.uklid(),

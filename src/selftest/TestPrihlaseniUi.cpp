@@ -1,6 +1,7 @@
 // "--test-prihlaseni-ui" and "--test-pruvodce-ui": the sign-in form and the wizard's steps as the main window
 // shows them, in pictures.
 #include "selftest/PrihlaseniTesty.h"
+#include "base/Sluzba.h"
 
 #include "app/Sousedstvi.h"
 
@@ -116,7 +117,7 @@ int samotestPruvodceUI(const std::string& slozka) {
       {K::hotovo, "7-hotovo", 0.8},
   };
   std::vector<std::string> radky;
-  NastaveniData nastaveni;
+  NastaveniData nastaveni({.sluzba = SluzbaTyrky::zeSouboru()});
   for (const Krok& k : kroky) {
     std::vector<bool> varianty{false};
     if (k.krok == K::mikrofon || k.krok == K::obrazovka || k.krok == K::klavesa) varianty.push_back(true);

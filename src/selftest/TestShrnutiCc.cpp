@@ -54,7 +54,7 @@ int testShrnutiCc(const std::vector<std::string>& argumenty) {
       radky.push_back(std::string(kChyba) + "bez tokenu týrky");
       return;
     }
-    const auto p = ClaudeShrnuti::prompt("schuzka", "test-shrnuti-cc", "Test", 300, prepis, *token);
+    const auto p = ClaudeShrnuti::prompt("schuzka", "test-shrnuti-cc", "Test", 300, prepis, serverTyrky(), *token);
     if (!p) {
       radky.push_back(std::string(kChyba) + "prompt ze serveru nepřišel");
       return;

@@ -71,7 +71,7 @@ int samotestSmazaniUctu() {
   };
   using K = SmazaniUctu::Krok;
   bool odhlaseno = false;
-  SmazaniUctu s(SmazaniUctu::Zavislosti{.odhlas = [&odhlaseno] { odhlaseno = true; }});
+  SmazaniUctu s(SmazaniUctu::Zavislosti{.odhlas = [&odhlaseno] { odhlaseno = true; }, .sluzba = SluzbaTyrky::zeSouboru()});
 
   s.zacni();
   over(s.krok() == K::potvrzeni, "potvrzení se ukáže před čímkoli na serveru");

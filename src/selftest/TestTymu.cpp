@@ -1,4 +1,5 @@
 #include "selftest/TymTesty.h"
+#include "base/Sluzba.h"
 
 #include "selftest/Samotest.h"
 
@@ -58,7 +59,7 @@ void zpracujPo(int ms) {
 }
 
 std::vector<TymNahravka> nactiTym() {
-  const auto v = OrgApi::zavolej(net::Metoda::get, {"api", "org", "nahravky"});
+  const auto v = OrgApi::zavolej(SluzbaTyrky::zeSouboru(), net::Metoda::get, {"api", "org", "nahravky"});
   if (!v.jeUspech()) return {};
   return TymNahravka::seznamZOdpovedi(v.telo()).value_or(std::vector<TymNahravka>{});
 }
@@ -108,7 +109,7 @@ int samotestTymu(const std::string& predpona) {
     for (std::size_t i = 0; i < mez; ++i) {
       const TymNahravka& n = tym[i];
       if (!n.kratce || n.kratce->empty()) continue;
-      const auto v = OrgApi::zavolej(net::Metoda::get, {"api", "org", "nahravka", n.typ, n.kdo, n.id});
+      const auto v = OrgApi::zavolej(SluzbaTyrky::zeSouboru(), net::Metoda::get, {"api", "org", "nahravka", n.typ, n.kdo, n.id});
       if (v.jeUspech()) {
         detail = TymDetailData::zOdpovedi(v.telo());
         if (detail) {
@@ -147,9 +148,9 @@ int samotestMultiorg(const std::string& predpona) {
     else
       nastaveni.odstran("aktivniOrg");
     cekej([&] {
-      const auto v = OrgApi::zavolej(net::Metoda::get, {"api", "org"});
+      const auto v = OrgApi::zavolej(SluzbaTyrky::zeSouboru(), net::Metoda::get, {"api", "org"});
       if (v.jeUspech()) stav = StavOrg::zOdpovedi(v.telo());
-      const auto t = OrgApi::zavolej(net::Metoda::get, {"api", "org", "nahravky"});
+      const auto t = OrgApi::zavolej(SluzbaTyrky::zeSouboru(), net::Metoda::get, {"api", "org", "nahravky"});
       if (t.jeUspech()) tym = TymNahravka::seznamZOdpovedi(t.telo()).value_or(std::vector<TymNahravka>{});
     });
   };

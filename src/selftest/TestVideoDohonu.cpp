@@ -63,7 +63,7 @@ void telo(Zprava& r, const std::filesystem::path& koren, const std::filesystem::
       std::map<std::int64_t, KusyVidea::Simulace>{{1, {3, 400}}, {2, {1000, 0}}});
   bool vzdal = false;
   try {
-    KusyVidea::dokonci(video, "Test dohnání videa (smazat)", std::nullopt, *token, {}, {}, {}, {}, kusy);
+    KusyVidea::dokonci(video, "Test dohnání videa (smazat)", std::nullopt, serverTyrky(), *token, {}, {}, {}, {}, kusy);
   } catch (const std::exception& e) {
     vzdal = true;
     r.poznamka("A: vzdal se: " + KusyVidea::popis(e));
@@ -72,7 +72,7 @@ void telo(Zprava& r, const std::filesystem::path& koren, const std::filesystem::
 
   std::set<std::size_t> shodne;
   try {
-    const auto drzene = KusyVidea::naServeru(id, *token, "/api/video");
+    const auto drzene = KusyVidea::naServeru(id, serverTyrky(), *token, "/api/video");
     const auto mistni = KusyVidea::hashe(video);
     for (const auto& [i, h] : drzene)
       if (i >= 0 && static_cast<std::size_t>(i) < mistni.size() && mistni[static_cast<std::size_t>(i)] == h)
@@ -91,7 +91,7 @@ void telo(Zprava& r, const std::filesystem::path& koren, const std::filesystem::
   // B: the catch-up, with piece 2 failing through the whole first round and twice more in the second.
   kusy.simulace = std::make_shared<KusyVidea::SimulaceChyb>(std::map<std::int64_t, KusyVidea::Simulace>{{2, {8, 499}}});
   const auto zacatek = std::chrono::steady_clock::now();
-  const int dohnano = DohanecVidei::dohon(koren, *token, {}, {}, {}, kusy);
+  const int dohnano = DohanecVidei::dohon(koren, serverTyrky(), *token, {}, {}, {}, kusy);
   const double trvani = std::chrono::duration<double>(std::chrono::steady_clock::now() - zacatek).count();
   const auto simulace = kusy.simulace->zbyva();
   const bool vycerpano = simulace.count(2) && simulace.at(2).pocet == 0;

@@ -107,7 +107,7 @@ std::string razitko(system_clock::time_point cas) {
 std::optional<std::pair<int, std::optional<bool>>> zeptejSeServeru(const std::string& sezeni) {
   const auto token = tokenTyrky();
   if (!token) return std::nullopt;
-  auto pozadavek = pozadavekTyrky(net::spojUrl(ZiveSledovani::server(), {"api", "org", "zive", sezeni}), 60);
+  auto pozadavek = pozadavekTyrky(net::spojUrl(serverTyrky(), {"api", "org", "zive", sezeni}), 60);
   pozadavek.nastavHlavicku("Authorization", "Bearer " + *token);
   if (const auto org = AktivniOrg::id()) pozadavek.nastavHlavicku("x-uxo-org", *org);
   nlohmann::json odpoved = nlohmann::json::object();
@@ -136,7 +136,7 @@ int samotestZivehoPrepisu(const std::vector<std::string>& a, bool sledovat) {
   std::error_code ec;
   fs::create_directories(vystup, ec);
   ZivyPrepis::nastavInterval(kolo);
-  auto prepisovac = std::make_shared<Prepisovac>();
+  auto prepisovac = std::make_shared<Prepisovac>(Prepisovac::Zavislosti{.sluzba = SluzbaTyrky::zeSouboru()});
   try {
     prepisovac->pripravParakeet();
   } catch (const std::exception& e) {
@@ -159,7 +159,8 @@ int samotestZivehoPrepisu(const std::vector<std::string>& a, bool sledovat) {
   auto prepis = std::make_shared<ZivyPrepis>(vystup / "prepis-zivy.md", vystup, std::move(zp));
   std::unique_ptr<ZiveSledovani> zive;
   if (sledovat) {
-    zive = std::make_unique<ZiveSledovani>("schuzka", "test-zive-mac-" + razitko(start), vystup / "nazev.txt", start);
+    zive = std::make_unique<ZiveSledovani>("schuzka", "test-zive-mac-" + razitko(start), vystup / "nazev.txt", start,
+                                           ZiveSledovani::Nastaveni{.sluzba = SluzbaTyrky::zeSouboru()});
     try {
       sys::zapisAtomicky(vystup / "nazev.txt", "Test živého sledování (smazat)");
     } catch (const std::exception&) {

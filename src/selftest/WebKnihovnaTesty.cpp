@@ -181,7 +181,7 @@ int samotestWebKnihovny(const std::string& slozka) {
     auto* hostitel = dynamic_cast<WebKnihovnaZ<WebKnihovna>*>(stav->webKnihovna());
     WebKnihovna* web = hostitel ? &hostitel->hostitel() : nullptr;
     // Nobody signed in: nothing can load, the state stays as it is.
-    if (tokenTyrky()) tocDokud([&] { return web && web->stav() == WebKnihovna::Stav::ok; }, 40'000);
+    if (jadro.sluzba().prihlaseno()) tocDokud([&] { return web && web->stav() == WebKnihovna::Stav::ok; }, 40'000);
     radek(std::string("stav webu: ") + (web ? WebKnihovna::nazevStavu(web->stav()) : "nacita"));
 
     const auto foto = [&](const std::string& jmeno) {

@@ -37,7 +37,7 @@ void NastaveniData::nacti() {
   samoZastavit_ = samoZastavitPoHovoru();
   uklid_ = automatickyUklid();
   claude_ = shrnutiPresClaude();
-  prihlaseno_ = tokenTyrky().has_value();
+  prihlaseno_ = z_.sluzba.prihlaseno();
   email_ = prihlaseno_ ? ucetEmail() : std::nullopt;
   oznameni_.clear();
   for (Oznameni o : vsechnaOznameni) oznameni_[o] = o.zapnuto();

@@ -3,6 +3,7 @@
 // bridge: it copies the stored values when loaded and writes through on every change made through its
 // bindings. Main thread only (its one background step, the summary-tool probe, reports back there).
 
+#include "base/Sluzba.h"
 #include "base/Nastaveni.h"
 
 #include <QObject>
@@ -50,6 +51,8 @@ class NastaveniData final : public QObject {
     std::function<void()> otevriFinder{};
     std::function<void()> zmenKod{};
     std::function<void()> odhlas{};
+    // Whose token says whether the user is signed in (asked at each nacti()).
+    SluzbaTyrky sluzba{};
   };
 
   // Takes the dictation key and mode from the store; everything else keeps its initial value until

@@ -72,18 +72,18 @@ void Ucet::obnovProTesty() {
   s.posledniPouzite = 0;
 }
 
-void Ucet::over(bool hned, sys::Vlakna& ulohy) {
-  ulohy.spust("stav účtu", [hned](std::stop_token) {
+void Ucet::over(const SluzbaTyrky& sluzba, bool hned, sys::Vlakna& ulohy) {
+  ulohy.spust("stav účtu", [sluzba, hned](std::stop_token) {
     try {
-      overTed(hned);
+      overTed(sluzba, hned);
     } catch (const std::exception& e) {
       zapisDoLogu(std::string("účet: ověření selhalo: ") + e.what());
     }
   });
 }
 
-Ucet::Vysledek Ucet::overTed(bool hned) {
-  auto token = tokenTyrky();
+Ucet::Vysledek Ucet::overTed(const SluzbaTyrky& sluzba, bool hned) {
+  auto token = sluzba.tokenTed();
   if (!token) return Vysledek::bezTokenu;
 
   auto& s = stav();
@@ -97,7 +97,7 @@ Ucet::Vysledek Ucet::overTed(bool hned) {
     poradi = s.dalsiPoradi++;
   }
 
-  net::Pozadavek p = pozadavekTyrky(net::pripojCestu(serverTyrky(), "api/ja"), kCasovyLimit_s);
+  net::Pozadavek p = pozadavekTyrky(net::pripojCestu(sluzba.adresa, "api/ja"), kCasovyLimit_s);
   p.hlavicky.push_back({"Authorization", "Bearer " + *token});
   if (auto org = AktivniOrg::id(); org && AktivniOrg::jePlatneId(*org)) p.hlavicky.push_back({"x-uxo-org", *org});
 

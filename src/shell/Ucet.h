@@ -3,6 +3,7 @@
 // one movie uploaded while it grows, cleaning and transcription during calls (stored and logged only),
 // the library showing only what the service holds, and recording-only mode with its calls page.
 
+#include "base/Sluzba.h"
 #include <chrono>
 #include <functional>
 #include <optional>
@@ -30,12 +31,12 @@ class Ucet final {
     pouzito,         // the switches were applied
   };
 
-  // Refreshes the switches in the background (a job of `ulohy`); returns at once. `hned` skips the
-  // 20-second guard. Several may be in flight at once. Any thread.
-  static void over(bool hned, sys::Vlakna& ulohy);
+  // Refreshes the switches from `sluzba` (its address, its token now) in the background (a job of `ulohy`);
+  // returns at once. `hned` skips the 20-second guard. Several may be in flight at once. Any thread.
+  static void over(const SluzbaTyrky& sluzba, bool hned, sys::Vlakna& ulohy);
 
   // The same refresh, blocking on the calling thread. Never the main thread. Any other thread.
-  static Vysledek overTed(bool hned);
+  static Vysledek overTed(const SluzbaTyrky& sluzba, bool hned);
 
   // Test seams: the clock of the 20-second guard, and a return to the state at start-up (no refresh
   // let through yet, no reply applied). Any thread.

@@ -84,8 +84,8 @@ Prepisovac::Prepisovac(Zavislosti z)
       motor->priprav();
       return std::make_shared<ZarizeniNaSherpe>(motor);
     };
-  if (!z_.token) z_.token = [] { return tokenTyrky(); };
-  if (!z_.server) z_.server = [] { return serverTyrky(); };
+  if (!z_.token) z_.token = [sluzba = z_.sluzba] { return sluzba.tokenTed(); };
+  if (!z_.server) z_.server = [adresa = z_.sluzba.adresa] { return adresa; };
   if (!z_.rezim) z_.rezim = [] { return prepisDiktovani(); };
   if (!z_.cekej) z_.cekej = pockejDoopravdy;
   if (!z_.systemJdePouzit) z_.systemJdePouzit = [] { return AppleDiktat::jdePouzit(); };

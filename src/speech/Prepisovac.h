@@ -10,6 +10,7 @@
 // Engine names of prepisDiktat: "-" (too short, nothing ran), "sherpa", "parakeet", "server",
 // "server (Mac se připravuje)", "server (Mac pomalý)", "server (Mac selhal)", "apple (nouze)".
 
+#include "base/Sluzba.h"
 #include "base/Nastaveni.h"
 #include "platform/sys/Vlakna.h"
 #include "platform/sys/Zivotnost.h"
@@ -81,8 +82,8 @@ class Prepisovac final : public sys::VlastnikVlaken {
     // Loads (downloading when missing) the on-device engine; default: over the same library and model, or
     // the stand-in that "ZRM_TEST_MOTOR" names (speech/TestovaciMotor.h).
     std::function<std::shared_ptr<MotorZarizeni>()> nactiZarizeni;
-    std::function<std::optional<std::string>()> token;  // default: tokenTyrky
-    std::function<std::string()> server;                // default: serverTyrky
+    std::function<std::optional<std::string>()> token;  // default: sluzba.token (none: never signed in)
+    std::function<std::string()> server;                // default: sluzba.adresa
     std::function<PrepisDiktovani()> rezim;             // default: the setting
     // The race's wait: true when the time passed, false when the stop came first. Default: a real wait.
     std::function<bool(std::stop_token, std::chrono::duration<double>)> cekej;
@@ -90,6 +91,8 @@ class Prepisovac final : public sys::VlastnikVlaken {
     std::function<std::string(const std::vector<float>&)> systemPrepis;    // default: AppleDiktat
     // The clock a failed load of the on-device engine is remembered on (10 minutes); default: steady clock.
     std::function<std::chrono::steady_clock::time_point()> hodiny;
+    // The service of the server transcription.
+    SluzbaTyrky sluzba;
   };
 
   Prepisovac();

@@ -10,16 +10,18 @@ namespace tyrka {
 
 using namespace std::chrono_literals;
 
-Aktualizace::Zavislosti Aktualizace::skutecne(const Cesta& balicek) {
+Aktualizace::Zavislosti Aktualizace::skutecne(const Cesta& balicek, const SluzbaTyrky& sluzba) {
   Zavislosti z;
-  z.token = [] { return tokenTyrky(); };
+  z.token = sluzba.token;
   z.ted = [] { return std::chrono::system_clock::now(); };
   z.vlastniVerze = verzeTyrky();
-  z.verzeNaSluzbe = [](const std::string& token, std::stop_token stop) { return verzeNaSluzbe(serverTyrky(), token, stop); };
-  z.maKlic = [] { return klicAktualizaci(serverTyrky()).has_value(); };
-  z.stahni = [balicek, verze = z.vlastniVerze](const std::string& token, std::stop_token stop) {
+  z.verzeNaSluzbe = [adresa = sluzba.adresa](const std::string& token, std::stop_token stop) {
+    return verzeNaSluzbe(adresa, token, stop);
+  };
+  z.maKlic = [adresa = sluzba.adresa] { return klicAktualizaci(adresa).has_value(); };
+  z.stahni = [balicek, verze = z.vlastniVerze, adresa = sluzba.adresa](const std::string& token, std::stop_token stop) {
     ParametryStazeni p;
-    p.server = serverTyrky();
+    p.server = adresa;
     p.token = token;
     p.balicek = balicek;
     p.vlastniVerze = verze;

@@ -9,6 +9,7 @@
 // and joins when it goes. Its neighbours (timers, the hop to the main thread, the service, the helper, the
 // application's quit) come in through Zavislosti, so that a test drives the schedule on a fake clock.
 
+#include "base/Sluzba.h"
 #include "platform/sys/Vlakna.h"
 #include "platform/sys/Zivotnost.h"
 #include "update/StazeniAktualizace.h"
@@ -57,7 +58,7 @@ class Aktualizace final : public sys::VlastnikVlaken {
 
   // The real neighbours for the running program: Qt-free parts only; the application adds timers, the main
   // thread hop, the wake notice and the quit.
-  static Zavislosti skutecne(const Cesta& balicek);
+  static Zavislosti skutecne(const Cesta& balicek, const SluzbaTyrky& sluzba);
 
   explicit Aktualizace(Zavislosti z);
   ~Aktualizace() override;  // main thread; stops and joins the worker

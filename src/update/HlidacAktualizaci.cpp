@@ -153,7 +153,7 @@ std::string HlidacAktualizaci::radek(std::int64_t verze, std::string_view text) 
   return sys::iso8601Utc() + " hlídač " + std::to_string(verze) + ": " + std::string(text);
 }
 
-int HlidacAktualizaci::spust() {
+int HlidacAktualizaci::spust(const SluzbaTyrky& sluzba) {
   const std::int64_t verze = verzeTyrky();
   const auto balicek = balicekAplikace();
   if (!balicek) return 0;
@@ -167,13 +167,13 @@ int HlidacAktualizaci::spust() {
   if (!zamek->zkus()) return 0;
   if (dokonciPrerusenouVymenu(*balicek)) return 0;  // back on the old build; the new one waits a day
   uklidVedleBalicku(*balicek);
-  const auto token = tokenTyrky();
+  const auto token = sluzba.tokenTed();
   if (!token) return 0;
   // The bar may start while we download; it then wins.
   zamek->uvolni();
 
   ParametryStazeni p;
-  p.server = serverTyrky();
+  p.server = sluzba.adresa;
   p.token = *token;
   p.balicek = *balicek;
   p.vlastniVerze = verze;

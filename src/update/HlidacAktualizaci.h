@@ -6,6 +6,7 @@
 // one-instance lock is free) and a login token exists, it downloads and verifies an update exactly as the bar
 // would, swaps the bundle without starting it, prints one line and exits.
 
+#include "base/Sluzba.h"
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -40,8 +41,8 @@ class HlidacAktualizaci final {
   static void nainstaluj(const std::filesystem::path& balicek,
                          const Systemctl& systemctl = [](const std::vector<std::string>& a) { return HlidacAktualizaci::systemctl(a); });
 
-  // The "--hlidac" mode: returns the process's exit status (0, or 1 when a swap failed).
-  static int spust();
+  // The "--hlidac" mode against `sluzba`: returns the process's exit status (0, or 1 when a swap failed).
+  static int spust(const SluzbaTyrky& sluzba);
 
   // The watcher's line: "<UTC time> hlídač <build>: <text>".
   static std::string radek(std::int64_t verze, std::string_view text);

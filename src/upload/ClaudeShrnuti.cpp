@@ -349,6 +349,7 @@ std::optional<std::pair<std::string, std::string>> ClaudeShrnuti::prompt(const s
                                                                          const std::string& id,
                                                                          const std::string& nazev, std::int64_t delka,
                                                                          const std::string& prepis,
+                                                                         const std::string& adresa,
                                                                          const std::string& token) {
   std::string telo;
   try {
@@ -358,7 +359,7 @@ std::optional<std::pair<std::string, std::string>> ClaudeShrnuti::prompt(const s
     return std::nullopt;  // not UTF-8: nothing the service could read
   }
   try {
-    net::Pozadavek p = pozadavekTyrky(net::pripojCestu(serverTyrky(), "api/shrnuti/prompt"), 60);
+    net::Pozadavek p = pozadavekTyrky(net::pripojCestu(adresa, "api/shrnuti/prompt"), 60);
     p.metoda = net::Metoda::post;
     p.celkovyLimit_s = 60;
     p.nastavHlavicku("Authorization", "Bearer " + token);
@@ -449,10 +450,11 @@ std::optional<json> ClaudeShrnuti::over(const std::optional<json>& objekt) {
 }
 
 std::optional<json> ClaudeShrnuti::shrn(const std::string& druh, const std::string& id, const std::string& nazev,
-                                        std::int64_t delka, const std::string& prepis, const std::string& token) {
+                                        std::int64_t delka, const std::string& prepis, const std::string& adresa,
+                                        const std::string& token) {
   if (!zapnuto() || pocetZnaku(prepis) < 80) return std::nullopt;
   if (zjisti(false).druh != Stav::nalezen) return std::nullopt;
-  const auto p = prompt(druh, id, nazev, delka, prepis, token);
+  const auto p = prompt(druh, id, nazev, delka, prepis, adresa, token);
   if (!p) {
     zapisDoLogu("claude: prompt ze serveru nepřišel");
     return std::nullopt;

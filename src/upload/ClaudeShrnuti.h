@@ -92,10 +92,12 @@ class ClaudeShrnuti final {
   static std::optional<std::string> binarka();
 
   // ---- the summary of a transcript ----
-  // Asks the service for the prompt and the model (POST "/api/shrnuti/prompt"); nothing on any failure.
+  // Asks the service at `adresa` for the prompt and the model (POST "/api/shrnuti/prompt"); nothing on any
+  // failure.
   static std::optional<std::pair<std::string, std::string>> prompt(const std::string& druh, const std::string& id,
                                                                     const std::string& nazev, std::int64_t delka,
                                                                     const std::string& prepis,
+                                                                    const std::string& adresa,
                                                                     const std::string& token);
   // Runs the tool once with the prompt on standard input; the accepted summary object or nothing.
   static std::optional<nlohmann::json> spust(const std::string& prompt, const std::string& model, double timeout_s);
@@ -105,7 +107,8 @@ class ClaudeShrnuti final {
   // The whole chain for an upload step: switch on, transcript of 80 characters or more, tool usable,
   // prompt from the service, one run with a 600 s limit.
   static std::optional<nlohmann::json> shrn(const std::string& druh, const std::string& id, const std::string& nazev,
-                                            std::int64_t delka, const std::string& prepis, const std::string& token);
+                                            std::int64_t delka, const std::string& prepis, const std::string& adresa,
+                                            const std::string& token);
 
   // ---- summaries of shared screen videos ----
   // The movies of "videa" under the root that wait for a summary, oldest first: shared as a link (the
@@ -116,7 +119,7 @@ class ClaudeShrnuti final {
   // POST "/api/video/<id>/shrnuti" with {"prepis", "shrnuti"} and the video's organisation (120 s): the
   // answer's status, 0 when none came.
   static int posliVideo(const std::string& id, const std::string& prepis, const nlohmann::json& shrnuti,
-                        const std::string& token);
+                        const std::string& adresa, const std::string& token);
 
   // The model passed to the tool when the service names none, or names one that is not a plain name.
   static constexpr std::string_view kVychoziModel = "sonnet";

@@ -89,7 +89,7 @@ Odesilac::Odesilac(Zavislosti zavislosti) : zavislosti_(std::move(zavislosti)) {
 void Odesilac::spustUlohu(std::atomic<bool>& vlajka, Priorita priorita,
                           std::function<void(const std::string& token)> prace, std::function<void()> potom) {
   if (vlajka.load()) return;
-  const auto token = tokenTyrky();
+  const auto token = zavislosti_.sluzba.tokenTed();
   if (!token) return;
   bool volna = false;
   if (!vlajka.compare_exchange_strong(volna, true)) return;

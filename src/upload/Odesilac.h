@@ -22,6 +22,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/Sluzba.h"
 #include "base/ZaznamNahravky.h"
 
 namespace tyrka {
@@ -90,6 +91,10 @@ class Odesilac final {
     // Lists the meeting folders of a recordings root (the catch-up pass and the rescanning loops); by default
     // slozkySchuzek. A recording handed in by value (movHned(ZaznamNahravky)) is never looked for through it.
     std::function<std::vector<std::filesystem::path>(const std::filesystem::path& koren)> vypisSchuzky;
+
+    // The service every step talks to; its token is asked when a job starts (and again by the catch-up pass for
+    // each step). Unset token: nothing is uploaded.
+    SluzbaTyrky sluzba;
   };
 
   // The runner that starts each job as a job of `vlakna` (the application's owner of background work), a
@@ -216,10 +221,10 @@ class Odesilac final {
   // One PUT of a meeting's part ("zvuk", "prepis") with its body, content type and organisation header,
   // 600 s of inactivity allowed; the reply's body when the service answered 200, else nothing, with the
   // reason ("HTTP 500", the transport's text) in `duvod` when given. Blocks.
-  static std::optional<std::string> nahrajCast(const std::filesystem::path& slozka, const std::string& cast,
-                                               std::string telo, const std::string& typ,
-                                               const std::optional<std::string>& org, const std::string& token,
-                                               std::string* duvod = nullptr);
+  std::optional<std::string> nahrajCast(const std::filesystem::path& slozka, const std::string& cast,
+                                        std::string telo, const std::string& typ,
+                                        const std::optional<std::string>& org, const std::string& token,
+                                        std::string* duvod = nullptr) const;
 
   // Notes in "metadata.json" (when it exists) which cleaning report the service now holds, so the report
   // catch-up sends only a change. Nothing without the cleaning queue's key. Any thread; blocks on the lock.

@@ -57,11 +57,11 @@ struct Metadata {
 };
 
 // Moves the uploaded meeting to `org` on the service, acting for the active organisation; true on 200.
-bool presunOrg(const fs::path& slozka, const std::string& org) {
+bool presunOrg(const SluzbaTyrky& sluzba, const fs::path& slozka, const std::string& org) {
   OrgApi::Volby volby;
   volby.casovyLimit_s = kCasovyLimitPresunu_s;
   volby.celkovyLimit_s = kCasovyLimitPresunu_s;
-  return OrgApi::zavolej(net::Metoda::post, {"api", "org", "presun"},
+  return OrgApi::zavolej(sluzba, net::Metoda::post, {"api", "org", "presun"},
                          nlohmann::json{{"typ", "nahravka"}, {"id", slozka.filename().string()}, {"org", org}}, {},
                          volby)
       .jeUspech();
@@ -69,22 +69,22 @@ bool presunOrg(const fs::path& slozka, const std::string& org) {
 
 // A move an earlier pass owed, made now to where the side file says the meeting belongs (the user may have
 // changed it again since); the marker goes once the service took it, or when there is nowhere to move to.
-void dokonciPresun(const fs::path& slozka) {
+void dokonciPresun(const SluzbaTyrky& sluzba, const fs::path& slozka) {
   const fs::path znacka = slozka / kZnackaPresunu;
   std::error_code chyba;
   if (!fs::exists(znacka, chyba)) return;
-  if (!tokenTyrky()) return;
+  if (!sluzba.prihlaseno()) return;
   const auto org = OrgNahravky::org(slozka);
-  if (!org || org->empty() || presunOrg(slozka, *org)) fs::remove(znacka, chyba);
+  if (!org || org->empty() || presunOrg(sluzba, slozka, *org)) fs::remove(znacka, chyba);
 }
 
 }  // namespace
 
 std::optional<std::string> Odesilac::nahrajCast(const fs::path& slozka, const std::string& cast, std::string telo,
                                                 const std::string& typ, const std::optional<std::string>& org,
-                                                const std::string& token, std::string* duvod) {
+                                                const std::string& token, std::string* duvod) const {
   auto p = odesilani::pozadavek(net::Metoda::put,
-                                net::spojUrl(serverTyrky(), {"api", "nahravka", slozka.filename().string(), cast}),
+                                net::spojUrl(zavislosti_.sluzba.adresa, {"api", "nahravka", slozka.filename().string(), cast}),
                                 token, org, odesilani::kLimitNahrani_s);
   p.nastavHlavicku("Content-Type", typ);
   p.telo = std::move(telo);
@@ -110,10 +110,10 @@ void Odesilac::odesli(const fs::path& slozka) {
   const auto status = m.find("status");
   if (status == m.end() || *status != "completed") return;
   if (const auto s = m.find("server"); s != m.end() && *s == "odeslano") {
-    dokonciPresun(slozka);
+    dokonciPresun(zavislosti_.sluzba, slozka);
     return;
   }
-  const auto token = tokenTyrky();
+  const auto token = zavislosti_.sluzba.tokenTed();
   if (!token) return;
   const auto& cisteni = zavislosti_.cisteni;
   if (cisteni.maOdesilaniCekat && cisteni.maOdesilaniCekat(slozka, m)) return;
@@ -169,7 +169,7 @@ void Odesilac::odesli(const fs::path& slozka) {
       // Counted before the attempt: a run that never returns still uses up its turn.
       m["shrnuti_cc_pokusy"] = pokusy.value_or(0) + 1;
       md.uloz();
-      shrnuti = ClaudeShrnuti::shrn("schuzka", id, nazev, delka, prepis, *token);
+      shrnuti = ClaudeShrnuti::shrn("schuzka", id, nazev, delka, prepis, zavislosti_.sluzba.adresa, *token);
       if (shrnuti) {
         m["shrnuti_cc"] = *shrnuti;
         md.uloz();
@@ -222,7 +222,7 @@ void Odesilac::odesli(const fs::path& slozka) {
   const std::string naServeru = orgPrepisu ? *orgPrepisu : konecna.value_or("");
   if (bocni && !bocni->empty() && *bocni != naServeru) {
     odesilani::zapisZnacku(slozka / kZnackaPresunu, *bocni);
-    if (presunOrg(slozka, *bocni)) fs::remove(slozka / kZnackaPresunu, chyba);
+    if (presunOrg(zavislosti_.sluzba, slozka, *bocni)) fs::remove(slozka / kZnackaPresunu, chyba);
   }
 }
 

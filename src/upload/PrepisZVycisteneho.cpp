@@ -61,7 +61,7 @@ void Odesilac::prepisZnovuZVycisteneho(const fs::path& slozka) {
   if (odesilani::celeCislo(*m, "prepis_znovu_pokusy").value_or(0) >= kNejvicePokusu) return;
   const auto zacatek = cas(*m, "created_at");
   if (!zacatek || ted - *zacatek >= kStariPrepisu) return;
-  const auto token = tokenTyrky();
+  const auto token = zavislosti_.sluzba.tokenTed();
   if (!token || !prepisZastaraly(*m)) return;
   const fs::path smichano = slozka / "smichano.m4a";
   std::error_code chyba;
@@ -100,7 +100,7 @@ void Odesilac::prepisZnovuZVycisteneho(const fs::path& slozka) {
   if (cisteni.stavProServer) telo["cisteni_stav"] = cisteni.stavProServer(slozka, meta(slozka).value_or(pokus));
   if (ClaudeShrnuti::zapnuto() && delka >= odesilani::kNejkratsiShrnuti_s &&
       ClaudeShrnuti::pocetZnaku(prepis) >= odesilani::kNejkratsiPrepisShrnuti && !Odesilac::soukroma(slozka)) {
-    if (auto shrnuti = ClaudeShrnuti::shrn("schuzka", id, nazev, delka, prepis, *token)) {
+    if (auto shrnuti = ClaudeShrnuti::shrn("schuzka", id, nazev, delka, prepis, zavislosti_.sluzba.adresa, *token)) {
       telo["shrnuti"] = *shrnuti;
       telo["shrnuti_zdroj"] = "klient-claude";
     }
@@ -108,7 +108,7 @@ void Odesilac::prepisZnovuZVycisteneho(const fs::path& slozka) {
 
   // Audio first, under the organisation the meeting has on the computer; the reply may move it.
   const auto org = OrgNahravky::org(slozka);
-  auto zvuk = odesilani::pozadavek(net::Metoda::put, net::spojUrl(serverTyrky(), {"api", "nahravka", id, "zvuk"}),
+  auto zvuk = odesilani::pozadavek(net::Metoda::put, net::spojUrl(zavislosti_.sluzba.adresa, {"api", "nahravka", id, "zvuk"}),
                                    *token, org, odesilani::kLimitNahrani_s);
   zvuk.telo = net::TeloZeSouboru(kopie);
   zvuk.nastavHlavicku("Content-Type", "audio/mp4");
@@ -118,7 +118,7 @@ void Odesilac::prepisZnovuZVycisteneho(const fs::path& slozka) {
   const auto orgPrepisu = srovnejOrg(slozka, OrgNahravky::zOdpovedi(poZvuku->telo), org);
 
   auto prepisPozadavek = odesilani::pozadavek(
-      net::Metoda::put, net::spojUrl(serverTyrky(), {"api", "nahravka", id, "prepis"}), *token, orgPrepisu,
+      net::Metoda::put, net::spojUrl(zavislosti_.sluzba.adresa, {"api", "nahravka", id, "prepis"}), *token, orgPrepisu,
       odesilani::kLimitNahrani_s);
   if (!odesilani::jsonTelo(prepisPozadavek, telo)) return;
   if (Odesilac::soukroma(slozka)) return;

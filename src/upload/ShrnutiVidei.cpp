@@ -105,7 +105,7 @@ void shrnVideo(const fs::path& film, const std::string& token, const Odesilac::Z
     }
     if (ClaudeShrnuti::pocetZnaku(prepis) < 80) return hotovo();
 
-    auto shrnuti = ClaudeShrnuti::shrn("video", id, nazevVidea(film), sekund, prepis, token);
+    auto shrnuti = ClaudeShrnuti::shrn("video", id, nazevVidea(film), sekund, prepis, z.sluzba.adresa, token);
     if (!shrnuti) return nezdar();
     vysledek = HotoveShrnuti{std::move(prepis), std::move(*shrnuti)};
     try {
@@ -115,7 +115,7 @@ void shrnVideo(const fs::path& film, const std::string& token, const Odesilac::Z
     }
   }
 
-  const int stav = ClaudeShrnuti::posliVideo(id, vysledek->prepis, vysledek->shrnuti, token);
+  const int stav = ClaudeShrnuti::posliVideo(id, vysledek->prepis, vysledek->shrnuti, z.sluzba.adresa, token);
   zapisDoLogu("claude video: " + id + " -> server " + std::to_string(stav));
   if (stav == 200 || stav == 409) return hotovo();
   nezdar();
@@ -135,9 +135,9 @@ std::vector<fs::path> ClaudeShrnuti::cekajiciVidea(const fs::path& koren, std::c
 }
 
 int ClaudeShrnuti::posliVideo(const std::string& id, const std::string& prepis, const json& shrnuti,
-                              const std::string& token) {
+                              const std::string& adresa, const std::string& token) {
   net::Pozadavek p = odesilani::pozadavek(net::Metoda::post,
-                                          net::spojUrl(serverTyrky(), {"api", "video", id, "shrnuti"}), token,
+                                          net::spojUrl(adresa, {"api", "video", id, "shrnuti"}), token,
                                           OrgNahravky::video(id), 120);
   // Text that is not UTF-8 is nothing the service could read.
   if (!odesilani::jsonTelo(p, json{{"prepis", prepis}, {"shrnuti", shrnuti}})) return 0;
@@ -146,7 +146,7 @@ int ClaudeShrnuti::posliVideo(const std::string& id, const std::string& prepis, 
 
 void Odesilac::shrnVidea(const fs::path& koren) {
   if (!ClaudeShrnuti::zapnuto()) return;
-  const auto token = tokenTyrky();
+  const auto token = zavislosti_.sluzba.tokenTed();
   if (!token) return;
   const auto ted = odesilani::ted(zavislosti_.hodiny);
   const auto filmy = ClaudeShrnuti::cekajiciVidea(koren, ted);

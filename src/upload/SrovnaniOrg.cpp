@@ -68,7 +68,7 @@ void Odesilac::srovnejOrgZeServeru(const std::vector<fs::path>& slozky) {
   // The active organisation asks (nothing is sent without a login).
   OrgApi::Volby volby;
   volby.casovyLimit_s = kLimitOrg_s;
-  const auto odpoved = OrgApi::zavolej(net::Metoda::get, {"api", "org", "moje"}, std::nullopt, {}, volby);
+  const auto odpoved = OrgApi::zavolej(zavislosti_.sluzba, net::Metoda::get, {"api", "org", "moje"}, std::nullopt, {}, volby);
   if (!odpoved.jeUspech()) return;
   const auto mapa = orgPodleSluzby(odpoved.telo());
   if (!mapa) return;

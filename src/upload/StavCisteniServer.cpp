@@ -55,7 +55,7 @@ bool Odesilac::posliStavCisteni(const fs::path& slozka, const std::string& token
   const json zprava = cisteni.stavProServer(slozka, *m);
   // An unreadable side file sends the active organisation, an empty one none.
   auto p = odesilani::pozadavek(net::Metoda::post,
-                                net::spojUrl(serverTyrky(), {"api", "nahravka", slozka.filename().string(), "cisteni"}),
+                                net::spojUrl(zavislosti_.sluzba.adresa, {"api", "nahravka", slozka.filename().string(), "cisteni"}),
                                 token, OrgNahravky::org(slozka), odesilani::kLimitOtazky_s);
   if (!odesilani::jsonTelo(p, zprava)) return false;
   const auto odpoved = odesilani::posli(p);
@@ -74,7 +74,7 @@ void Odesilac::zapamatujStavCisteni(const fs::path& slozka, const json& zprava) 
 void Odesilac::dohonStavCisteni(const std::vector<fs::path>& slozky) {
   const auto& cisteni = zavislosti_.cisteni;
   if (!cisteni.stavProServer || !cisteni.klicStavu) return;
-  const auto token = tokenTyrky();
+  const auto token = zavislosti_.sluzba.tokenTed();
   if (!token) return;
   for (const auto& slozka : slozky) {
     const auto m = meta(slozka);
@@ -90,7 +90,7 @@ void Odesilac::dohonStavCisteni(const std::vector<fs::path>& slozky) {
 void Odesilac::doplnVycisteno(const std::vector<fs::path>& slozky) {
   auto& nastaveni = sys::UlozisteNastaveni::sdilene();
   if (nastaveni.logicka(kKlicDoplneno).value_or(false)) return;
-  const auto token = tokenTyrky();
+  const auto token = zavislosti_.sluzba.tokenTed();
   if (!token) return;
   std::vector<std::string> jmena;
   for (const auto& slozka : slozky) {
@@ -105,7 +105,7 @@ void Odesilac::doplnVycisteno(const std::vector<fs::path>& slozky) {
     const json telo = {{"ids", std::vector<std::string>(jmena.begin() + static_cast<std::ptrdiff_t>(od),
                                                          jmena.begin() + static_cast<std::ptrdiff_t>(po))}};
     // The list goes without an organisation header: it spans every organisation.
-    auto p = odesilani::pozadavek(net::Metoda::post, net::spojUrl(serverTyrky(), {"api", "nahravka", "vycisteno"}),
+    auto p = odesilani::pozadavek(net::Metoda::post, net::spojUrl(zavislosti_.sluzba.adresa, {"api", "nahravka", "vycisteno"}),
                                   *token, std::string(), kLimitSeznamu_s);
     if (!odesilani::jsonTelo(p, telo)) return;
     const auto odpoved = odesilani::posli(p);

@@ -104,7 +104,7 @@ struct DocasnaSlozkaStop {
 }  // namespace
 
 void Odesilac::posliStopyVidei(const fs::path& koren) {
-  const auto token = tokenTyrky();
+  const auto token = zavislosti_.sluzba.tokenTed();
   if (!token) return;
   const auto hranice = odesilani::ted(zavislosti_.hodiny) - kOknoStop;
 
@@ -112,7 +112,7 @@ void Odesilac::posliStopyVidei(const fs::path& koren) {
     Nahravka n;
     n.id = odesilani::idVidea(film);
     n.predponaLogu = "video ";
-    n.url = net::spojUrl(serverTyrky(), {"api", "video", n.id, "stopy"});
+    n.url = net::spojUrl(zavislosti_.sluzba.adresa, {"api", "video", n.id, "stopy"});
     n.znacka = odesilani::bocniSoubor(film, "stopy-na-server");
     n.org = [id = n.id] { return OrgNahravky::video(id); };
     n.video = true;
@@ -130,7 +130,7 @@ void Odesilac::posliStopyVidei(const fs::path& koren) {
 }
 
 void Odesilac::posliStopySchuzek(const std::vector<fs::path>& slozky) {
-  const auto token = tokenTyrky();
+  const auto token = zavislosti_.sluzba.tokenTed();
   if (!token) return;
   const auto hranice = odesilani::ted(zavislosti_.hodiny) - kOknoStop;
 
@@ -145,7 +145,7 @@ void Odesilac::posliStopySchuzek(const std::vector<fs::path>& slozky) {
     Nahravka n;
     n.id = slozka.filename().string();
     n.predponaLogu = "schůzka ";
-    n.url = net::spojUrl(serverTyrky(), {"api", "nahravka", n.id, "stopy"});
+    n.url = net::spojUrl(zavislosti_.sluzba.adresa, {"api", "nahravka", n.id, "stopy"});
     n.znacka = slozka / "stopy-na-server";
     n.org = [org = OrgNahravky::org(slozka)] { return org; };
 

@@ -115,11 +115,6 @@ bool ZiveSledovani::pockej(Hodiny::time_point termin) {
   return true;
 }
 
-const std::string& ZiveSledovani::server() {
-  static const std::string adresa = serverTyrky();
-  return adresa;
-}
-
 double ZiveSledovani::zaokrouhliCas(double t) { return std::round(t * 10) / 10; }
 
 ZiveSledovani::Cas ZiveSledovani::ted() const {
@@ -331,12 +326,12 @@ bool ZiveSledovani::posli(const std::string& cesta, const nlohmann::json& telo, 
 
 std::optional<nlohmann::json> ZiveSledovani::volej(const std::string& cesta, const nlohmann::json& telo,
                                                    std::stop_token st) {
-  const auto token = tokenTyrky();
+  const auto token = nastaveni_.sluzba.tokenTed();
   if (!token) {
     zaloguj("bez přihlášení");
     return std::nullopt;
   }
-  auto pozadavek = pozadavekTyrky(net::pripojCestu(nastaveni_.server.value_or(server()), cesta.substr(1)),
+  auto pozadavek = pozadavekTyrky(net::pripojCestu(nastaveni_.sluzba.adresa, cesta.substr(1)),
                                   nastaveni_.casovyLimit_s);
   pozadavek.metoda = net::Metoda::post;
   pozadavek.nastavHlavicku("Authorization", "Bearer " + *token);

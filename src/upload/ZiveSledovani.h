@@ -30,6 +30,7 @@
 #include "base/RadekPrepisu.h"
 #include "platform/net/Http.h"
 #include "platform/sys/Zivotnost.h"
+#include "base/Sluzba.h"
 
 namespace tyrka {
 
@@ -37,7 +38,7 @@ class ZiveSledovani final : public sys::VlastnikVlaken {
  public:
   using Cas = std::chrono::system_clock::time_point;
 
-  // Timing and the service address; the defaults are the program's, tests shorten them.
+  // Timing and the service; the timing's defaults are the program's, tests shorten them.
   struct Nastaveni {
     std::chrono::milliseconds prvniKrok{1000};  // first step after spust()
     std::chrono::milliseconds perioda{30000};   // then every this long
@@ -47,12 +48,13 @@ class ZiveSledovani final : public sys::VlastnikVlaken {
                                                          std::chrono::seconds(30), std::chrono::seconds(60)};
     double casovyLimit_s = 20;
     std::function<Cas()> ted;               // clock of the status rule and delivery times; system clock
-    std::optional<std::string> server;      // base address; ZiveSledovani::server() when none
     // Called whenever delivery becomes live or stops being live, only on a change. Called on a delivery
     // thread: the receiver moves to its own thread (the application does so for the bar).
     std::function<void(bool aktivni)> naZmenuStavu;
     // Sends one request, blocking, on the delivery's thread with its stop token; net::proved without one.
     std::function<net::Odpoved(const net::Pozadavek&, std::stop_token)> posli{};
+    // The service the lines go to; its token is asked at each request (none: nothing is sent).
+    SluzbaTyrky sluzba{};
   };
 
   // `typ` "schuzka" or "video"; `recId` the recording's id; `nazevSoubor` the title file read at every
@@ -64,9 +66,6 @@ class ZiveSledovani final : public sys::VlastnikVlaken {
   ZiveSledovani(const ZiveSledovani&) = delete;
   ZiveSledovani& operator=(const ZiveSledovani&) = delete;
 
-
-  // The service's base address, taken once from serverTyrky(). Any thread.
-  static const std::string& server();
 
   // Starts the step timer (first step after `prvniKrok`, then every `perioda`). Once per object.
   void spust();

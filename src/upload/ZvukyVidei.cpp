@@ -23,7 +23,7 @@ constexpr std::int64_t kPokusuZvuku = 5;  // failed uploads after which a video 
 }  // namespace
 
 void Odesilac::posliZvukyVidei(const fs::path& koren) {
-  const auto token = tokenTyrky();
+  const auto token = zavislosti_.sluzba.tokenTed();
   if (!token) return;
   const auto hranice = odesilani::ted(zavislosti_.hodiny) - kOknoZvuku;
 
@@ -60,7 +60,7 @@ void Odesilac::posliZvukVidea(const fs::path& film, const std::string& token) {
   }
 
   const std::string id = odesilani::idVidea(film);
-  const std::string url = net::spojUrl(serverTyrky(), {"api", "video", id, "zvuk"});
+  const std::string url = net::spojUrl(zavislosti_.sluzba.adresa, {"api", "video", id, "zvuk"});
   const auto otazka = odesilani::posli(
       odesilani::pozadavek(net::Metoda::get, url, token, OrgNahravky::video(id), odesilani::kLimitOtazky_s));
   if (!otazka) return;

@@ -114,13 +114,13 @@ std::vector<std::filesystem::path> DohanecVidei::cekajici(const std::filesystem:
   return vysledek;
 }
 
-int DohanecVidei::dohon(const std::filesystem::path& koren, const std::string& token,
+int DohanecVidei::dohon(const std::filesystem::path& koren, const std::string& adresa, const std::string& token,
                         const std::set<std::string>& preskoc, std::stop_token stop,
                         const KusyVidea::ShrnutiPripraveno& shrnutiPripraveno, const KusyVidea::Zavislosti& kusy) {
-  return dohon(koren, token, preskoc, stop, Zavislosti{shrnutiPripraveno, kusy, {}});
+  return dohon(koren, adresa, token, preskoc, stop, Zavislosti{shrnutiPripraveno, kusy, {}});
 }
 
-int DohanecVidei::dohon(const std::filesystem::path& koren, const std::string& token,
+int DohanecVidei::dohon(const std::filesystem::path& koren, const std::string& adresa, const std::string& token,
                         const std::set<std::string>& preskoc, std::stop_token stop, const Zavislosti& z) {
   {
     std::lock_guard l(zamek);
@@ -149,7 +149,8 @@ int DohanecVidei::dohon(const std::filesystem::path& koren, const std::string& t
         // The video's value as its files tell it (the recorder's is gone): its organisation goes with the upload.
         KusyVidea::Zavislosti kusy = z.kusy;
         if (!kusy.org) kusy.org = ZaznamNahravky::videa(video).org;
-        const auto odkaz = KusyVidea::dokonci(video, nazev, delka, token, {}, stop, {}, z.shrnutiPripraveno, kusy);
+        const auto odkaz =
+            KusyVidea::dokonci(video, nazev, delka, adresa, token, {}, stop, {}, z.shrnutiPripraveno, kusy);
         if (!KusyVidea::ulozOdkaz(video, odkaz)) {
           zapisDoLogu("video " + jmeno + ": odkaz se nepodařilo uložit, zkusím později");
           continue;

@@ -46,12 +46,13 @@ class DohanecVidei final {
   // Finishes each waiting video not in `preskoc` (normalised absolute paths) with KusyVidea::dokonci and
   // stores its link; returns how many received a link. One run at a time: a call during a run returns 0.
   // A video whose share action started after the run began is left to that share. `shrnutiPripraveno` is
-  // the finish's summary question (KusyVidea::dokonci), `kusy` its timing and fault seams. Blocking; never
-  // throws.
-  static int dohon(const std::filesystem::path& koren, const std::string& token, const std::set<std::string>& preskoc,
-                   std::stop_token stop, const Zavislosti& z);
+  // the finish's summary question (KusyVidea::dokonci), `kusy` its timing and fault seams; every request goes to
+  // the service at `adresa` with `token`. Blocking; never throws.
+  static int dohon(const std::filesystem::path& koren, const std::string& adresa, const std::string& token,
+                   const std::set<std::string>& preskoc, std::stop_token stop, const Zavislosti& z);
   // The same with the system clock.
-  static int dohon(const std::filesystem::path& koren, const std::string& token, const std::set<std::string>& preskoc,
+  static int dohon(const std::filesystem::path& koren, const std::string& adresa, const std::string& token,
+                   const std::set<std::string>& preskoc,
                    std::stop_token stop = {}, const KusyVidea::ShrnutiPripraveno& shrnutiPripraveno = {},
                    const KusyVidea::Zavislosti& kusy = {});
 

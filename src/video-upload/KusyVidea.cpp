@@ -75,12 +75,12 @@ std::vector<std::string> castiCesty(std::string_view cesta) {
 
 // The request of one exchange, built the same way for all of them, with the recording's organisation.
 net::Pozadavek pozadavek(net::Metoda metoda, const std::string& zaklad, const std::string& id, std::string_view ocas,
-                         const std::string& token, const KusyVidea::Dotaz& dotaz,
+                         const std::string& adresa, const std::string& token, const KusyVidea::Dotaz& dotaz,
                          const std::optional<std::string>& org) {
   auto segmenty = castiCesty(zaklad);
   segmenty.push_back(id);
   segmenty.emplace_back(ocas);
-  std::string url = net::spojUrl(serverTyrky(), segmenty);
+  std::string url = net::spojUrl(adresa, segmenty);
   for (std::size_t k = 0; k < dotaz.size(); ++k) {
     url += k == 0 ? '?' : '&';
     url += net::zakodujSegment(dotaz[k].first) + "=" + net::zakodujSegment(dotaz[k].second);
@@ -232,10 +232,11 @@ std::optional<std::string> KusyVidea::precti(const std::filesystem::path& soubor
 
 // ---- Exchanges ------------------------------------------------------------------------------------------
 
-std::map<std::int64_t, std::string> KusyVidea::naServeru(const std::string& id, const std::string& token,
-                                                         const std::string& zaklad, std::stop_token stop,
-                                                         const std::optional<std::string>& org) {
-  const auto json = zkontroluj(net::proved(pozadavek(net::Metoda::get, zaklad, id, "kusy", token, {}, org), stop));
+std::map<std::int64_t, std::string> KusyVidea::naServeru(const std::string& id, const std::string& adresa,
+                                                         const std::string& token, const std::string& zaklad,
+                                                         std::stop_token stop, const std::optional<std::string>& org) {
+  const auto json =
+      zkontroluj(net::proved(pozadavek(net::Metoda::get, zaklad, id, "kusy", adresa, token, {}, org), stop));
   std::map<std::int64_t, std::string> drzene;
   const auto h = json.find("hashe");
   if (h == json.end() || !h->is_object()) return drzene;
@@ -253,14 +254,14 @@ std::map<std::int64_t, std::string> KusyVidea::naServeru(const std::string& id, 
   return drzene;
 }
 
-void KusyVidea::posliJednou(const std::string& data, std::int64_t i, const std::string& id, const std::string& token,
-                            const std::string& zaklad, std::stop_token stop, SimulaceChyb* simulace,
-                            const std::optional<std::string>& org) {
+void KusyVidea::posliJednou(const std::string& data, std::int64_t i, const std::string& id, const std::string& adresa,
+                            const std::string& token, const std::string& zaklad, std::stop_token stop,
+                            SimulaceChyb* simulace, const std::optional<std::string>& org) {
   if (const auto kod = simulace ? simulace->selze(i) : std::nullopt) {
     if (*kod != 0) throw Sdileni::Chyba::server(*kod, "simulace");
     throw net::ChybaSite(net::ChybaPrenosu::spojeniPreruseno, "spojení přerušeno (simulace)");
   }
-  auto p = pozadavek(net::Metoda::put, zaklad, id, "kus", token, {{"i", std::to_string(i)}}, org);
+  auto p = pozadavek(net::Metoda::put, zaklad, id, "kus", adresa, token, {{"i", std::to_string(i)}}, org);
   p.nastavHlavicku("Content-Type", "application/octet-stream");
   p.telo = data;
   zkontroluj(net::proved(p, stop));
@@ -309,8 +310,8 @@ std::string KusyVidea::popis(const std::exception_ptr& chyba) {
 // ---- The resumable upload ---------------------------------------------------------------------------------
 
 std::string KusyVidea::dorovnej(const std::filesystem::path& soubor, const std::string& id, const std::string& zaklad,
-                                const Dotaz& dotaz, const std::string& token, const Prubeh& prubeh,
-                                std::stop_token stop, const Potiz& potiz, const Zavislosti& z) {
+                                const Dotaz& dotaz, const std::string& adresa, const std::string& token,
+                                const Prubeh& prubeh, std::stop_token stop, const Potiz& potiz, const Zavislosti& z) {
   // Without a token of its own the upload follows its thread's (a job's, stopped at quit): its piece threads
   // and its waits between rounds see only the token handed to them.
   if (!stop.stop_possible()) stop = sys::aktualniZastaveni();
@@ -344,7 +345,7 @@ std::string KusyVidea::dorovnej(const std::filesystem::path& soubor, const std::
       throw Sdileni::Chyba::prevod("soubor se změnil");
     for (std::size_t pokus = 0;; ++pokus) {
       try {
-        posliJednou(*data, i, id, token, zaklad, zastav, z.simulace.get(), org);
+        posliJednou(*data, i, id, adresa, token, zaklad, zastav, z.simulace.get(), org);
         return;
       } catch (const std::exception& e) {
         if (!opakovat(e) || pokus >= cekaniKusu.size() || zastav.stop_requested()) throw;
@@ -361,7 +362,7 @@ std::string KusyVidea::dorovnej(const std::filesystem::path& soubor, const std::
     if (stop.stop_requested()) throw zruseno();
     std::map<std::int64_t, std::string> drzene;
     try {
-      drzene = naServeru(id, token, zaklad, stop, org);
+      drzene = naServeru(id, adresa, token, zaklad, stop, org);
     } catch (const std::exception& e) {
       // Not knowing what the service holds only costs sending everything; it does tell of trouble.
       if (opakovat(e)) hlasPotiz(e);
@@ -444,7 +445,7 @@ std::string KusyVidea::dorovnej(const std::filesystem::path& soubor, const std::
     } else {
       std::optional<net::Odpoved> odpoved;
       try {
-        odpoved = net::proved(pozadavek(net::Metoda::post, zaklad, id, "hotovo", token, dotazHotovo, org), stop);
+        odpoved = net::proved(pozadavek(net::Metoda::post, zaklad, id, "hotovo", adresa, token, dotazHotovo, org), stop);
       } catch (const std::exception& e) {
         if (!opakovat(e)) throw;
         posledni = std::current_exception();
@@ -491,15 +492,15 @@ std::filesystem::path KusyVidea::souborZnacky(const std::filesystem::path& video
 }
 
 std::string KusyVidea::dokonci(const std::filesystem::path& video, const std::string& nazev,
-                               std::optional<std::int64_t> delka, const std::string& token, const Prubeh& prubeh,
-                               std::stop_token stop, const Potiz& potiz, const ShrnutiPripraveno& shrnutiPripraveno,
+                               std::optional<std::int64_t> delka, const std::string& adresa, const std::string& token,
+                               const Prubeh& prubeh, std::stop_token stop, const Potiz& potiz, const ShrnutiPripraveno& shrnutiPripraveno,
                                const Zavislosti& z) {
   const std::string id = idVidea(video);
   Dotaz dotaz{{"nazev", nazev}};
   if (delka) dotaz.emplace_back("delka", std::to_string(*delka));
   if (shrnutiPresClaude() && shrnutiPripraveno && shrnutiPripraveno()) dotaz.emplace_back("prepis", "mac");
 
-  const std::string telo = dorovnej(video, id, "/api/video", dotaz, token, prubeh, stop, potiz, z);
+  const std::string telo = dorovnej(video, id, "/api/video", dotaz, adresa, token, prubeh, stop, potiz, z);
 
   const auto json = nlohmann::json::parse(telo, nullptr, false);
   if (!json.is_object()) throw Sdileni::Chyba::odpoved();
@@ -539,12 +540,14 @@ bool KusyVidea::ulozOdkaz(const std::filesystem::path& video, const std::string&
   return true;
 }
 
-void KusyVidea::prejmenuj(const std::filesystem::path& video, const std::string& nazev, sys::Vlakna& ulohy) {
-  const auto token = tokenTyrky();
+void KusyVidea::prejmenuj(const std::filesystem::path& video, const std::string& nazev, const SluzbaTyrky& sluzba,
+                          sys::Vlakna& ulohy) {
+  const auto token = sluzba.tokenTed();
   if (!token) return;
-  ulohy.spust("přejmenování videa", [video, id = idVidea(video), token = *token, nazev](std::stop_token) {
+  ulohy.spust("přejmenování videa", [video, id = idVidea(video), adresa = sluzba.adresa, token = *token,
+                                     nazev](std::stop_token) {
     try {
-      net::proved(pozadavek(net::Metoda::post, "/api/video", id, "nazev", token, {{"nazev", nazev}},
+      net::proved(pozadavek(net::Metoda::post, "/api/video", id, "nazev", adresa, token, {{"nazev", nazev}},
                             orgSouboru(video, "/api/video")));
     } catch (...) {
       // Best effort: the title is sent again with the next rename.

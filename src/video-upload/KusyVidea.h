@@ -38,6 +38,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/Sluzba.h"
+
 namespace tyrka {
 
 namespace sys {
@@ -138,18 +140,20 @@ class KusyVidea final {
   static std::optional<std::string> precti(const std::filesystem::path& soubor, std::int64_t i);
 
   // ---- The exchanges ----------------------------------------------------------------------------------------
+  // Each goes to the service at `adresa` (its base address) with `token`, the one its job took when it started.
 
   // The pieces the service holds: index → digest as sent (a key that is not a number is skipped; an answer
   // without "hashe" or not JSON gives nothing). Throws the exchange's errors.
   // `org`: the recording's organisation, as OrgNahravky::pridej takes it (nothing: the active one).
-  static std::map<std::int64_t, std::string> naServeru(const std::string& id, const std::string& token,
-                                                       const std::string& zaklad, std::stop_token stop = {},
+  static std::map<std::int64_t, std::string> naServeru(const std::string& id, const std::string& adresa,
+                                                       const std::string& token, const std::string& zaklad,
+                                                       std::stop_token stop = {},
                                                        const std::optional<std::string>& org = std::nullopt);
   // Sends one piece once (after the failure simulation, when there is one), with the organisation as
   // naServeru. Throws the exchange's errors.
-  static void posliJednou(const std::string& data, std::int64_t i, const std::string& id, const std::string& token,
-                          const std::string& zaklad, std::stop_token stop = {}, SimulaceChyb* simulace = nullptr,
-                          const std::optional<std::string>& org = std::nullopt);
+  static void posliJednou(const std::string& data, std::int64_t i, const std::string& id, const std::string& adresa,
+                          const std::string& token, const std::string& zaklad, std::stop_token stop = {},
+                          SimulaceChyb* simulace = nullptr, const std::optional<std::string>& org = std::nullopt);
 
   // Whether a failure is worth another attempt: network failures except a cancellation; statuses 0, 400,
   // 408, 429, 499 and from 500 up. Nothing else.
@@ -167,8 +171,8 @@ class KusyVidea final {
   // next pause of `z.pauzyKol`. A piece whose bytes no longer match the digest taken at the start ends the
   // upload with Sdileni::Chyba::prevod("soubor se změnil"): the file is not the one being finished.
   static std::string dorovnej(const std::filesystem::path& soubor, const std::string& id, const std::string& zaklad,
-                              const Dotaz& dotaz, const std::string& token, const Prubeh& prubeh,
-                              std::stop_token stop = {}, const Potiz& potiz = {}, const Zavislosti& z = {});
+                              const Dotaz& dotaz, const std::string& adresa, const std::string& token,
+                              const Prubeh& prubeh, std::stop_token stop = {}, const Potiz& potiz = {}, const Zavislosti& z = {});
 
   // A screen video's id: the movie's file name without its last extension.
   static std::string idVidea(const std::filesystem::path& video);
@@ -180,7 +184,8 @@ class KusyVidea final {
   // Throws the upload's errors, and Sdileni::Chyba::odpoved when the answer holds no usable link (none, blank,
   // or not an address Sdileni::odkazPrijatelny accepts).
   static std::string dokonci(const std::filesystem::path& video, const std::string& nazev,
-                             std::optional<std::int64_t> delka, const std::string& token, const Prubeh& prubeh,
+                             std::optional<std::int64_t> delka, const std::string& adresa, const std::string& token,
+                             const Prubeh& prubeh,
                              std::stop_token stop = {}, const Potiz& potiz = {},
                              const ShrnutiPripraveno& shrnutiPripraveno = {}, const Zavislosti& z = {});
 
@@ -195,7 +200,8 @@ class KusyVidea final {
 
   // Sends a new title for a video already on the service, once, as a job of `ulohy`; returns at once.
   // Without a login token nothing is sent. Best effort: the outcome is not reported.
-  static void prejmenuj(const std::filesystem::path& video, const std::string& nazev, sys::Vlakna& ulohy);
+  static void prejmenuj(const std::filesystem::path& video, const std::string& nazev, const SluzbaTyrky& sluzba,
+                        sys::Vlakna& ulohy);
 };
 
 }  // namespace tyrka

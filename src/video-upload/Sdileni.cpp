@@ -244,12 +244,13 @@ int Sdileni::pozoruj(std::function<void()> pozorovatel) {
 void Sdileni::prestanPozorovat(int id) { v_->pozorovatele.erase(id); }
 
 std::string Sdileni::prevedANahraj(const Cesta& video, const std::string& nazev, std::optional<std::int64_t> delka,
-                                   const std::string& token, const Prubeh& prubeh, std::stop_token stop,
+                                   const std::string& adresa, const std::string& token, const Prubeh& prubeh,
+                                   std::stop_token stop,
                                    const std::function<void(const std::exception&)>& naChybu,
                                    const std::function<bool()>& shrnutiPripraveno, const ZavislostiKusu& kusy) {
   if (prubeh) prubeh("Nahrávám 0 %");
   return KusyVidea::dokonci(
-      video, nazev, delka, token,
+      video, nazev, delka, adresa, token,
       [&prubeh](double p) {
         if (!prubeh || !std::isfinite(p)) return;
         const int procent = static_cast<int>(std::clamp(p, 0.0, 1.0) * 100.0);
@@ -265,7 +266,7 @@ void Sdileni::sdilej(const Cesta& video, const std::string& nazev, std::optional
     if (hotovo) v->dalsi[video].push_back(std::move(hotovo));
     return;
   }
-  const auto token = tokenTyrky();
+  const auto token = v->okoli.sluzba.tokenTed();
   if (!token) {
     const std::string text = "Přihlas se (menu týrky).";
     v->chyba[video] = text;
@@ -283,8 +284,8 @@ void Sdileni::sdilej(const Cesta& video, const std::string& nazev, std::optional
   }
 
   sys::Vlakna& ulohy = v->okoli.ulohy ? *v->okoli.ulohy : *vlastni_;
-  const bool spusteno = ulohy.spust("sdílení", [v, video, nazev, delka, token = *token, hotovo,
-                                                pripraveno = v->okoli.shrnutiPripraveno,
+  const bool spusteno = ulohy.spust("sdílení", [v, video, nazev, delka, adresa = v->okoli.sluzba.adresa, token = *token,
+                                                hotovo, pripraveno = v->okoli.shrnutiPripraveno,
                                                 kusy = v->okoli.kusy](std::stop_token stop) {
     const std::string klic = DohanecVidei::klicVidea(video);
     std::optional<std::string> odkaz;
@@ -298,7 +299,7 @@ void Sdileni::sdilej(const Cesta& video, const std::string& nazev, std::optional
         odkaz = *ulozeny;
       } else {
         odkaz = prevedANahraj(
-            video, nazev, delka, token,
+            video, nazev, delka, adresa, token,
             [v, video](const std::string& text) {
               sys::naHlavnimVlakne([v, video, text] {
                 auto it = v->stav.find(video);

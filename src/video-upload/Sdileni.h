@@ -8,6 +8,8 @@
 //   Sdileni sdileni({.doSchranky = [](const std::string& t) { … QClipboard … }, .ulohy = &ulohy});
 //   sdileni.sdilej(video, "Video", delka, [](const std::optional<std::string>& chyba) { … });
 
+#include "base/Sluzba.h"
+
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -48,6 +50,8 @@ class Sdileni final {
     std::function<bool()> shrnutiPripraveno;
     // The upload's timing and fault seams, its waits included (KusyVidea::Zavislosti). Default: the program's.
     ZavislostiKusu kusy{};
+    // The service the uploads go to; its token is asked when a share starts (none: "Přihlas se").
+    SluzbaTyrky sluzba{};
   };
 
   // Progress texts arrive from the upload; a text after the share ended is dropped.
@@ -90,7 +94,8 @@ class Sdileni final {
   // `naChybu` gets each failure the upload tries again (any thread). Throws the upload's errors. Blocking;
   // any thread.
   static std::string prevedANahraj(const Cesta& video, const std::string& nazev, std::optional<std::int64_t> delka,
-                                   const std::string& token, const Prubeh& prubeh, std::stop_token stop = {},
+                                   const std::string& adresa, const std::string& token, const Prubeh& prubeh,
+                                   std::stop_token stop = {},
                                    const std::function<void(const std::exception&)>& naChybu = {},
                                    const std::function<bool()>& shrnutiPripraveno = {},
                                    const ZavislostiKusu& kusy = {});

@@ -36,6 +36,7 @@ struct Smycka {
   std::string id;
   std::string token;
   std::string zaklad;
+  std::string adresa;
   ZiveNahravani::Pauza pauza;
   KusyVidea::Cekani cekani;
   // The recording's organisation from its value; nothing: read from the file's side file on the loop's thread.
@@ -66,7 +67,7 @@ struct Smycka {
     const auto odstupy = KusyVidea::Zavislosti{}.odstupy;
     for (std::size_t pokus = 0;; ++pokus) {
       try {
-        KusyVidea::posliJednou(data, i, id, token, zaklad, stop, nullptr, org);
+        KusyVidea::posliJednou(data, i, id, adresa, token, zaklad, stop, nullptr, org);
         return true;
       } catch (const std::exception& e) {
         if (!KusyVidea::opakovat(e) || pokus >= odstupy.size() || stop.stop_requested()) return false;
@@ -84,10 +85,10 @@ struct Smycka {
 
 }  // namespace
 
-ZiveNahravani::ZiveNahravani() : ZiveNahravani(Pauza{}) {}
-ZiveNahravani::ZiveNahravani(Pauza pauza) : ZiveNahravani(std::move(pauza), {}) {}
-ZiveNahravani::ZiveNahravani(Pauza pauza, KusyVidea::Cekani cekaniPokusu)
-    : pauza_(pauza ? std::move(pauza) : Pauza(pauzaVychozi)), cekaniPokusu_(std::move(cekaniPokusu)) {}
+ZiveNahravani::ZiveNahravani(SluzbaTyrky sluzba, Pauza pauza, KusyVidea::Cekani cekaniPokusu)
+    : pauza_(pauza ? std::move(pauza) : Pauza(pauzaVychozi)),
+      cekaniPokusu_(std::move(cekaniPokusu)),
+      sluzba_(std::move(sluzba)) {}
 
 ZiveNahravani::~ZiveNahravani() {
   zastavPrijem();
@@ -147,11 +148,11 @@ void ZiveNahravani::spust(const std::filesystem::path& soubor, const std::option
                           const std::string& zaklad, const std::optional<std::string>& org) {
   zastav();
   if (!prijima_.load()) return;
-  const auto token = tokenTyrky();
+  const auto token = sluzba_.tokenTed();
   if (!token) return;
   video_ = soubor;
   if (zaklad == "/api/video") DohanecVidei::oznac(soubor);
-  Smycka smycka{soubor, id ? *id : soubor.stem().string(), *token, zaklad, pauza_, cekaniPokusu_, org};
+  Smycka smycka{soubor, id ? *id : soubor.stem().string(), *token, zaklad, sluzba_.adresa, pauza_, cekaniPokusu_, org};
   std::lock_guard l(zamek_);
   ukol_ = std::make_unique<std::jthread>(std::move(smycka));
 }

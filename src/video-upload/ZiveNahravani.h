@@ -8,6 +8,7 @@
 // The application owns one for the life of the process, starts it when a recording begins writing its movie
 // and stops it before asking the recorder to finish the file.
 
+#include "base/Sluzba.h"
 #include "platform/sys/Zivotnost.h"
 
 #include <atomic>
@@ -38,11 +39,10 @@ class ZiveNahravani final : public sys::VlastnikVlaken {
   // stop).
   using Pauza = std::function<bool(double sekund, std::stop_token stop)>;
 
-  ZiveNahravani();
-  explicit ZiveNahravani(Pauza pauza);
-  // `cekaniPokusu`: how the waits between a piece's attempts are made (KusyVidea::Zavislosti::cekani; empty:
-  // a wait cut short by the stop). Given by the wing that makes it; tests pass their own.
-  ZiveNahravani(Pauza pauza, KusyVidea::Cekani cekaniPokusu);
+  // The pieces go to `sluzba`, with the token it gives when a live upload starts. `cekaniPokusu`: how the waits
+  // between a piece's attempts are made (KusyVidea::Zavislosti::cekani; empty: a wait cut short by the stop).
+  // Given by the wing that makes it; tests pass their own.
+  explicit ZiveNahravani(SluzbaTyrky sluzba, Pauza pauza = {}, KusyVidea::Cekani cekaniPokusu = {});
   // Stops the loop and waits for it and every stopped loop not yet joined to end (a request in flight is
   // cancelled).
   ~ZiveNahravani() override;
@@ -85,6 +85,7 @@ class ZiveNahravani final : public sys::VlastnikVlaken {
 
   Pauza pauza_;
   KusyVidea::Cekani cekaniPokusu_;
+  const SluzbaTyrky sluzba_;
   std::atomic<bool> prijima_{true};
   std::optional<std::filesystem::path> video_;
   std::unique_ptr<std::jthread> ukol_;  // guarded by zamek_

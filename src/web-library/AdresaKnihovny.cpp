@@ -40,13 +40,13 @@ QUrl adresaKnihovnyZ(std::optional<std::string_view> promenna, std::string_view 
   return u;
 }
 
-QUrl adresaKnihovny() {
+QUrl adresaKnihovny(std::string_view server) {
   const char* promenna = std::getenv("ZRM_WEB_KNIHOVNA");
   static std::once_flag jednou;
   if (promenna && *promenna && !prijatelna(promenna))
     std::call_once(jednou, [] { zapisDoLogu("web: ZRM_WEB_KNIHOVNA není bezpečná adresa, použita výchozí"); });
   return adresaKnihovnyZ(promenna ? std::optional<std::string_view>(promenna) : std::nullopt, TYRKA_WEB_KNIHOVNA,
-                         serverTyrky());
+                         server);
 }
 
 std::string puvod(const QUrl& url) {

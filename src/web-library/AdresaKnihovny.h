@@ -13,8 +13,9 @@
 namespace tyrka {
 
 // The page's address. Only https, or http to this computer, is accepted; a refused value is logged once and
-// the next source is used.
-QUrl adresaKnihovny();
+// the next source is used: "ZRM_WEB_KNIHOVNA", the build's, then "knihovna" under the service's base address
+// `server`.
+QUrl adresaKnihovny(std::string_view server);
 // The same choice from given values (tests): `promenna` the environment's value, `vychozi` the build's,
 // `server` the service's base address.
 QUrl adresaKnihovnyZ(std::optional<std::string_view> promenna, std::string_view vychozi, std::string_view server);

@@ -136,7 +136,7 @@ void MostKnihovny::akce(const std::string& akce, const json& data, const std::sh
   } else if (akce == "predani") {
     auto kod = std::make_shared<std::string>();
     if (!s_.naPozadi) throw ChybaMostu("kód nepřišel");
-    s_.naPozadi("předání přihlášení", [kod](std::stop_token stop) { *kod = predani(stop); },
+    s_.naPozadi("předání přihlášení", [kod, sluzba = s_.sluzba](std::stop_token stop) { *kod = predani(sluzba, stop); },
                 [p, kod](std::exception_ptr e) {
                   if (e) return p->vyjimka(e);
                   p->hodnota({{"kod", *kod}});
@@ -196,14 +196,16 @@ void MostKnihovny::akce(const std::string& akce, const json& data, const std::sh
       const std::string id = text(data, "id").value_or("");
       const std::optional<std::string> org = text(data, "org");
       // Checked here as well, so a refused download never starts any work.
-      if (!tokenTyrky() || !std::regex_match(kdo, std::regex("[0-9A-Za-z_-]{2,32}")) ||
+      if (!s_.sluzba.prihlaseno() || !std::regex_match(kdo, std::regex("[0-9A-Za-z_-]{2,32}")) ||
           !std::regex_match(id, std::regex("[0-9A-Za-z_-]{6,80}")))
         throw ChybaMostu("špatná nahrávka");
       if (!s_.naPozadi) throw ChybaMostu("zvuk nejde stáhnout");
       auto soubor = std::make_shared<fs::path>();
       s_.naPozadi(
           "stažení zvuku",
-          [=, docasna = docasnaSlozka](std::stop_token stop) { *soubor = stahniZvuk(kdo, id, org, nazev, stop, docasna); },
+          [=, docasna = docasnaSlozka, sluzba = s_.sluzba](std::stop_token stop) {
+            *soubor = stahniZvuk(sluzba, kdo, id, org, nazev, stop, docasna);
+          },
           [this, p, soubor, zije](std::exception_ptr e) {
             if (e) return p->vyjimka(e);
             if (zije.expired()) return;
@@ -352,7 +354,7 @@ void MostKnihovny::nastaveniProWeb(bool znovuClaude, std::function<void(json)> h
     klice["mazatStare"] = zapnutoVychozi(klic::automatickyUklid);
     claude = shrnutiPresClaude();
     klice["claudeShrnuti"] = claude;
-    ucet = {{"email", ucetEmail() ? json(*ucetEmail()) : json(nullptr)}, {"prihlaseno", tokenTyrky().has_value()}};
+    ucet = {{"email", ucetEmail() ? json(*ucetEmail()) : json(nullptr)}, {"prihlaseno", s_.sluzba.prihlaseno()}};
   }
   klice["puvodniKnihovna"] = puvodniKnihovna();
   for (const Oznameni druh : vsechnaOznameni) {
@@ -434,10 +436,10 @@ void MostKnihovny::nastav(const std::string& klic, const std::optional<json>& ho
 
 // ---- the two service calls ------------------------------------------------------------------------------
 
-std::string MostKnihovny::predani(std::stop_token stop) {
-  const auto token = tokenTyrky();
+std::string MostKnihovny::predani(const SluzbaTyrky& sluzba, std::stop_token stop) {
+  const auto token = sluzba.tokenTed();
   if (!token) throw ChybaMostu("nepřihlášeno");
-  net::Pozadavek r = pozadavekTyrky(net::pripojCestu(serverTyrky(), "api/web/predani"), 15);
+  net::Pozadavek r = pozadavekTyrky(net::pripojCestu(sluzba.adresa, "api/web/predani"), 15);
   r.metoda = net::Metoda::post;
   r.nastavHlavicku("Authorization", "Bearer " + *token);
   try {
@@ -451,10 +453,10 @@ std::string MostKnihovny::predani(std::stop_token stop) {
   throw ChybaMostu("kód nepřišel");
 }
 
-MostKnihovny::Cesta MostKnihovny::stahniZvuk(const std::string& kdo, const std::string& id,
+MostKnihovny::Cesta MostKnihovny::stahniZvuk(const SluzbaTyrky& sluzba, const std::string& kdo, const std::string& id,
                                              const std::optional<std::string>& org, const std::string& nazev,
                                              std::stop_token stop, std::optional<Cesta> docasna) {
-  const auto token = tokenTyrky();
+  const auto token = sluzba.tokenTed();
   if (!token || !std::regex_match(kdo, std::regex("[0-9A-Za-z_-]{2,32}")) ||
       !std::regex_match(id, std::regex("[0-9A-Za-z_-]{6,80}")))
     throw ChybaMostu("špatná nahrávka");
@@ -462,7 +464,7 @@ MostKnihovny::Cesta MostKnihovny::stahniZvuk(const std::string& kdo, const std::
   std::error_code ec;
   fs::remove_all(slozka, ec);
   const fs::path cil = slozka / (jmenoSouboru(nazev) + ".m4a");
-  net::Pozadavek r = pozadavekTyrky(net::spojUrl(serverTyrky(), {"api", "org", "zvuk", kdo, id}), 120);
+  net::Pozadavek r = pozadavekTyrky(net::spojUrl(sluzba.adresa, {"api", "org", "zvuk", kdo, id}), 120);
   r.nastavHlavicku("Authorization", "Bearer " + *token);
   // "x-uxo-org" only for a valid id: the page's value, else the active organisation.
   if (org && !org->empty()) {

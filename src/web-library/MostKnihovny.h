@@ -11,6 +11,7 @@
 //
 // Main thread only; answers come on the main thread (at once, or after the work they wait for).
 
+#include "base/Sluzba.h"
 #include <chrono>
 #include <cstdint>
 #include <exception>
@@ -138,6 +139,8 @@ class MostKnihovny final {
     // Delays: the cleanup's poll step and limit (tests shorten them).
     std::chrono::milliseconds krokUklidu{200};
     std::chrono::milliseconds limitUklidu{180'000};
+    // The service of the two service calls and of the account's "prihlaseno"; its token is asked each time.
+    SluzbaTyrky sluzba;
   };
 
   MostKnihovny(MistniNahravky& mistni, Sousede sousede);
@@ -160,12 +163,13 @@ class MostKnihovny final {
   bool zmenaFronty();
   const std::string& otisk() const { return otisk_; }
 
-  // The two service calls, blocking (worker threads). Both throw ChybaMostu with the page's text.
+  // The two service calls to `sluzba`, blocking (worker threads). Both throw ChybaMostu with the page's text.
   // The login hand-over code ("api/web/predani").
-  static std::string predani(std::stop_token stop = {});
+  static std::string predani(const SluzbaTyrky& sluzba, std::stop_token stop = {});
   // A colleague's recording audio ("api/org/zvuk/<kdo>/<id>") into "zrm-sdileni/server-<id>/<title>.m4a" of
   // the per-user temporary folder (`docasna`: another one, tests). Returns the file.
-  static Cesta stahniZvuk(const std::string& kdo, const std::string& id, const std::optional<std::string>& org,
+  static Cesta stahniZvuk(const SluzbaTyrky& sluzba, const std::string& kdo, const std::string& id,
+                          const std::optional<std::string>& org,
                           const std::string& nazev, std::stop_token stop = {},
                           std::optional<Cesta> docasna = std::nullopt);
 

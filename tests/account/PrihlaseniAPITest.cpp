@@ -51,7 +51,7 @@ class PrihlaseniAPITest : public test::DomovSeSluzbou {
 };
 
 TEST_F(PrihlaseniAPITest, Pozadavek) {
-  const auto p = PrihlaseniAPI::pozadavek("api/prihlaseni/over", {{"email", "jana@firma.cz"}, {"kod", "123456"}});
+  const auto p = PrihlaseniAPI::pozadavek(serverTyrky(), "api/prihlaseni/over", {{"email", "jana@firma.cz"}, {"kod", "123456"}});
   EXPECT_EQ(p.metoda, net::Metoda::post);
   EXPECT_EQ(p.url, sluzba.adresa() + "/api/prihlaseni/over");
   EXPECT_EQ(p.casovyLimit_s, 20.0);
@@ -64,14 +64,14 @@ TEST_F(PrihlaseniAPITest, Pozadavek) {
   EXPECT_EQ(p.hlavicky[2].hodnota, PrihlaseniAPI::userAgent());
   EXPECT_EQ(json::parse(std::get<std::string>(p.telo)), (json{{"email", "jana@firma.cz"}, {"kod", "123456"}}));
 
-  const auto s = PrihlaseniAPI::pozadavek("api/odhlasit", {}, std::string("tok.en"));
+  const auto s = PrihlaseniAPI::pozadavek(serverTyrky(), "api/odhlasit", {}, std::string("tok.en"));
   ASSERT_EQ(s.hlavicky.size(), 4u);
   EXPECT_EQ(s.hlavicky[3].nazev, "Authorization");
   EXPECT_EQ(s.hlavicky[3].hodnota, "Bearer tok.en");
   EXPECT_EQ(std::get<std::string>(s.telo), "{}");
 
   // A text that is not UTF-8 leaves the body out.
-  const auto bez = PrihlaseniAPI::pozadavek("api/prihlaseni/kod", {{"email", "\xff"}});
+  const auto bez = PrihlaseniAPI::pozadavek(serverTyrky(), "api/prihlaseni/kod", {{"email", "\xff"}});
   EXPECT_TRUE(std::holds_alternative<std::monostate>(bez.telo));
 
   EXPECT_EQ(PrihlaseniAPI::userAgent(std::nullopt), "Uxo Týrka Mac (Mac)");
@@ -79,10 +79,10 @@ TEST_F(PrihlaseniAPITest, Pozadavek) {
 }
 
 TEST_F(PrihlaseniAPITest, PozadavekDojdeJakHoSluzbaChce) {
-  auto p = PrihlaseniAPI::pozadavek("api/prihlaseni/kod", {{"email", "jana@firma.cz"}});
+  auto p = PrihlaseniAPI::pozadavek(serverTyrky(), "api/prihlaseni/kod", {{"email", "jana@firma.cz"}});
   ASSERT_EQ(net::proved(p).stav, 200);
   EXPECT_EQ(ucet.kody(), std::vector<std::string>{"jana@firma.cz"});
-  const auto o = net::proved(PrihlaseniAPI::pozadavek("api/prihlaseni/over", {{"email", "jana@firma.cz"}, {"kod", "123456"}}));
+  const auto o = net::proved(PrihlaseniAPI::pozadavek(serverTyrky(), "api/prihlaseni/over", {{"email", "jana@firma.cz"}, {"kod", "123456"}}));
   ASSERT_EQ(o.stav, 200);
   EXPECT_EQ(json::parse(o.telo)["token"], "uxo-1");
   const auto z = sluzba.posledni("/api/prihlaseni/over");
@@ -98,7 +98,7 @@ TEST_F(PrihlaseniAPITest, OdhlaseniSeTokenem) {
     tokenPriPozadavku = std::filesystem::exists(soubor) ? 1 : 0;
     return OdpovedSluzby::json({{"ok", true}});
   });
-  PrihlaseniAPI::odhlas();
+  PrihlaseniAPI::odhlas(SluzbaTyrky::zeSouboru());
   overOdhlaseni();
   EXPECT_EQ(tokenPriPozadavku, 0);
   const auto z = sluzba.posledni("/api/odhlasit");
@@ -111,7 +111,7 @@ TEST_F(PrihlaseniAPITest, OdhlaseniSeTokenem) {
 
 TEST_F(PrihlaseniAPITest, OdhlaseniBezTokenuNicNeposle) {
   domov.smazToken();
-  PrihlaseniAPI::odhlas();
+  PrihlaseniAPI::odhlas(SluzbaTyrky::zeSouboru());
   overOdhlaseni();
   EXPECT_TRUE(sluzba.pozadavky().empty());
 }
@@ -135,7 +135,7 @@ TEST_F(PrihlaseniAPITest, OdhlaseniPriSelhaniSluzby) {
     sluzba.vymazZaznam();
     if (p.nikdoNeposloucha) domov.nastavServer("http://127.0.0.1:9");
     else sluzba.nastavPoruchu("POST", "/api/odhlasit", p.porucha);
-    PrihlaseniAPI::odhlas();
+    PrihlaseniAPI::odhlas(SluzbaTyrky::zeSouboru());
     overOdhlaseni();
     // (libcurl sends once more by itself when a reused connection turns out closed)
     if (!p.nikdoNeposloucha) {
@@ -151,7 +151,7 @@ TEST_F(PrihlaseniAPITest, MlcenlivaSluzbaNenechaUzivatelePrihlaseneho) {
   std::stop_source konec;
   std::atomic<bool> vratilo{false};
   std::jthread odhlaseni([&] {
-    PrihlaseniAPI::odhlas(konec.get_token());
+    PrihlaseniAPI::odhlas(SluzbaTyrky::zeSouboru(), konec.get_token());
     vratilo = true;
   });
   ASSERT_TRUE(test::pockejNa([&] { return sluzba.pocet("/api/odhlasit") == 1; }));

@@ -32,7 +32,7 @@ class PrihlaseniDataTest : public test::DomovSeSluzbou {
   void SetUp() override {
     DomovSeSluzbou::SetUp();
     domov.smazToken();
-    data = std::make_unique<PrihlaseniData>(PrihlaseniData::Zavislosti{.hotovo = [this] { ++hotovo; }});
+    data = std::make_unique<PrihlaseniData>(PrihlaseniData::Zavislosti{.hotovo = [this] { ++hotovo; }, .sluzba = SluzbaTyrky::zeSouboru()});
   }
   void TearDown() override {
     data.reset();
@@ -111,7 +111,7 @@ TEST_F(PrihlaseniDataTest, ZadostOKodKazdaOdpoved) {
     // Every request of the case (the client opens a fresh connection once when one drops).
     sluzba.zrusPoruchy();
     sluzba.nastavPoruchu("POST", "/api/prihlaseni/kod", p.porucha);
-    data = std::make_unique<PrihlaseniData>();
+    data = std::make_unique<PrihlaseniData>(PrihlaseniData::Zavislosti{.sluzba = SluzbaTyrky::zeSouboru()});
     data->nastavEmail("jana@firma.cz");
     data->nastavMamPozvanku(true);
     data->nastavPozvanku("UXO-X");
@@ -175,7 +175,7 @@ TEST_F(PrihlaseniDataTest, PrijatyKodUloziTokenAEmailZOdpovedi) {
     // The token is stored before the completion runs.
     EXPECT_TRUE(tokenTyrky());
     ++hotovo;
-  }});
+  }, .sluzba = SluzbaTyrky::zeSouboru()});
   EXPECT_EQ(data->email(), "stara@firma.cz");
   sluzba.nastav("POST", "/api/prihlaseni/over", [](const ZaznamPozadavku&) {
     return OdpovedSluzby::json({{"token", std::string(AdresyUctu::predponaTokenu()) + "-77"}, {"email", "Jana.Nova@firma.cz"}});
@@ -227,7 +227,7 @@ TEST_F(PrihlaseniDataTest, KodJenCisliceSestaSpustiOvereniJednou) {
                           Pripad{"123-456", "123456", 1}, Pripad{" 12 34 56 ", "123456", 1}}) {
     SCOPED_TRACE(p.zapsano);
     overeni = 0;
-    data = std::make_unique<PrihlaseniData>(PrihlaseniData::Zavislosti{.bezSite = [&] { ++overeni; }});
+    data = std::make_unique<PrihlaseniData>(PrihlaseniData::Zavislosti{.bezSite = [&] { ++overeni; }, .sluzba = SluzbaTyrky::zeSouboru()});
     data->nastavKod(p.zapsano);
     EXPECT_EQ(data->kod(), p.zustane);
     EXPECT_EQ(overeni, p.overeni);

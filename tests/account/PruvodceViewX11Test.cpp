@@ -11,6 +11,7 @@
 #include <filesystem>
 
 #include "account/AdresyUctu.h"
+#include "base/Sluzba.h"
 #include "account/PruvodceData.h"
 #include "account/ui/PruvodceView.h"
 #include "app/Sousedstvi.h"
@@ -66,7 +67,7 @@ TEST(PruvodceViewX11, KonektorPoVolbeOrganizaceAProcSeClaudeNeotevrel) {
   zp.sbernice = &sbernice;
   zp.nactiOrganizace = [&org] { org.nacti(true); };
   PruvodceData data(std::move(zp));
-  NastaveniData nastaveni;
+  NastaveniData nastaveni({.sluzba = SluzbaTyrky::zeSouboru()});
   std::vector<std::string> otevreno;
   PruvodceView::Okoli okoli;
   okoli.otevriAdresu = [&otevreno](const std::string& adresa, auto hotovo) {

@@ -147,6 +147,7 @@ TEST_F(SmazaniUctuTest, SmazaniProtiSluzbe) {
   Skript hodiny;  // only its wait
   auto z = hodiny.zavislosti();
   z.zavolej = {};
+  z.sluzba = SluzbaTyrky::zeSouboru();
   int odhlaseni = 0;
   z.odhlas = [&] { ++odhlaseni; };
   SmazaniUctu s(std::move(z));
@@ -189,7 +190,7 @@ TEST_F(SmazaniUctuTest, SmazaniProtiSluzbe) {
 
 TEST_F(SmazaniUctuTest, BezTokenuNicNeposle) {
   domov.smazToken();
-  SmazaniUctu s;
+  SmazaniUctu s(SmazaniUctu::Zavislosti{.sluzba = SluzbaTyrky::zeSouboru()});
   s.zacni();
   s.posliKod();
   ASSERT_TRUE(zpracujDokud([&] { return hotovo(s); }));
@@ -201,7 +202,7 @@ TEST_F(SmazaniUctuTest, BezTokenuNicNeposle) {
 TEST_F(SmazaniUctuTest, MlciciSluzba) {
   sluzba.nastavPoruchu("POST", "/api/ucet/smazat", {.zpozdeni = 5s});
   SmazaniUctu s({.zavolej = [](const std::map<std::string, std::string>& telo, std::stop_token stop) {
-    return SmazaniUctu::zavolej(telo, std::move(stop), 0.5);
+    return SmazaniUctu::zavolej(SluzbaTyrky::zeSouboru(), telo, std::move(stop), 0.5);
   }});
   s.posliKod();
   ASSERT_TRUE(zpracujDokud([&] { return hotovo(s); }, 20s));
@@ -221,7 +222,7 @@ TEST_F(SmazaniUctuTest, Nahled) {
   for (const auto& [hodnota, chyba] : std::vector<std::pair<std::string, std::optional<std::string>>>{
            {"chyba", "Kód nesedí nebo vypršel."}, {"", std::nullopt}}) {
     domov.nastavPromennou(SmazaniUctu::kNahled, hodnota);
-    SmazaniUctu s;
+    SmazaniUctu s(SmazaniUctu::Zavislosti{.sluzba = SluzbaTyrky::zeSouboru()});
     EXPECT_EQ(s.krok(), K::kod);
     EXPECT_NE(s.email().find("***@"), std::string::npos);
     EXPECT_EQ(s.kod().size(), 4u);

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "app/Sousedstvi.h"
+#include "base/Sluzba.h"
 #include "app/ZivyPrepisSDorucenim.h"
 #include "recorder/Nahravac.h"
 #include "base/Koren.h"
@@ -73,7 +74,7 @@ TEST_F(DoruceniSchuzky, NahranaSchuzkaMaNaSluzbeFilmZvukAPrepis) {
   const auto pocitac = test::udelejHlas(domov.tmp(), "pocitac.wav",
                                         {.frekvence_hz = 880, .posun_s = 3.0, .amplituda = 0.6});
   // The uploader and the recorder with the neighbours the application's core gives them.
-  Odesilac odesilac(zavislostiOdesilace({}, nullptr, nullptr, prepisovac));
+  Odesilac odesilac(zavislostiOdesilace({.sluzba = SluzbaTyrky::zeSouboru()}, nullptr, nullptr, prepisovac));
   Nahravac::Zavislosti z;
   z.koren = koren();
   z.zaradCisteni = [](const fs::path&, bool) {};

@@ -49,12 +49,12 @@ class OrgApiTest : public test::DomovSeSluzbou {
 
 TEST_F(OrgApiTest, BezTokenuNicNeodejde) {
   domov.smazToken();
-  const auto v = OrgApi::zavolej(Metoda::get, {"api", "org"});
+  const auto v = OrgApi::zavolej(SluzbaTyrky::zeSouboru(), Metoda::get, {"api", "org"});
   ASSERT_FALSE(v.jeUspech());
   EXPECT_EQ(v.chyba(), (OrgApi::Chyba{"Nepřihlášeno", 0}));
   // A token that would add header lines is no token either.
   domov.ulozToken("abc\rX-Vlozena: 1");
-  EXPECT_EQ(OrgApi::zavolej(Metoda::get, {"api", "org"}).chyba(), (OrgApi::Chyba{"Nepřihlášeno", 0}));
+  EXPECT_EQ(OrgApi::zavolej(SluzbaTyrky::zeSouboru(), Metoda::get, {"api", "org"}).chyba(), (OrgApi::Chyba{"Nepřihlášeno", 0}));
   EXPECT_TRUE(sluzba.pozadavky().empty());
 }
 
@@ -80,7 +80,7 @@ TEST_F(OrgApiTest, HlavickyATelo) {
     SCOPED_TRACE(std::string(net::nazevMetody(p.metoda)) + " " + p.cesta.back() + " " + p.aktivni.value_or("-"));
     sluzba.vymazZaznam();
     nastavAktivni(p.aktivni);
-    const auto v = OrgApi::zavolej(p.metoda, p.cesta, p.telo);
+    const auto v = OrgApi::zavolej(SluzbaTyrky::zeSouboru(), p.metoda, p.cesta, p.telo);
     ASSERT_TRUE(v.jeUspech());
     EXPECT_EQ(json::parse(v.telo()), json({{"ok", true}}));
     const auto z = jediny();
@@ -101,7 +101,7 @@ TEST_F(OrgApiTest, HlavickyATelo) {
 }
 
 TEST_F(OrgApiTest, TeloKtereNejdeZapsatOdpadne) {
-  const auto v = OrgApi::zavolej(Metoda::post, {"api", "org", "presun"}, json{{"id", std::string("\xff")}});
+  const auto v = OrgApi::zavolej(SluzbaTyrky::zeSouboru(), Metoda::post, {"api", "org", "presun"}, json{{"id", std::string("\xff")}});
   ASSERT_TRUE(v.jeUspech());
   const auto z = jediny();
   EXPECT_EQ(z.velikostTela, 0u);
@@ -110,18 +110,18 @@ TEST_F(OrgApiTest, TeloKtereNejdeZapsatOdpadne) {
 
 TEST_F(OrgApiTest, CestaADotaz) {
   // Query items in key order, keys and values percent-encoded; no "?" without a query.
-  OrgApi::zavolej(Metoda::get, {"api", "org", "sdileni"}, std::nullopt, {{"typ", "video"}, {"id", "a b/č&x=1"}});
+  OrgApi::zavolej(SluzbaTyrky::zeSouboru(), Metoda::get, {"api", "org", "sdileni"}, std::nullopt, {{"typ", "video"}, {"id", "a b/č&x=1"}});
   EXPECT_EQ(jediny().cil, "/api/org/sdileni?id=a%20b%2F%C4%8D%26x%3D1&typ=video");
   sluzba.vymazZaznam();
-  OrgApi::zavolej(Metoda::get, {"api", "org", "sdileni"}, std::nullopt, {{"typ", "video"}, {"id", "7"}, {"a", "1"}});
+  OrgApi::zavolej(SluzbaTyrky::zeSouboru(), Metoda::get, {"api", "org", "sdileni"}, std::nullopt, {{"typ", "video"}, {"id", "7"}, {"a", "1"}});
   EXPECT_EQ(jediny().cil, "/api/org/sdileni?a=1&id=7&typ=video");
   sluzba.vymazZaznam();
-  OrgApi::zavolej(Metoda::get, {"api", "org", "moje"});
+  OrgApi::zavolej(SluzbaTyrky::zeSouboru(), Metoda::get, {"api", "org", "moje"});
   EXPECT_EQ(jediny().cil, "/api/org/moje");
 
   // An id from a reply stays one segment.
   sluzba.vymazZaznam();
-  OrgApi::zavolej(Metoda::patch, {"api", "org", "clenove", "a/b?c"}, json{{"role", "clen"}});
+  OrgApi::zavolej(SluzbaTyrky::zeSouboru(), Metoda::patch, {"api", "org", "clenove", "a/b?c"}, json{{"role", "clen"}});
   const auto z = jediny();
   EXPECT_EQ(z.cil, "/api/org/clenove/a%2Fb%3Fc");
   EXPECT_EQ(z.cesta, "/api/org/clenove/a/b?c");
@@ -129,7 +129,7 @@ TEST_F(OrgApiTest, CestaADotaz) {
   // Segments that would move up or stay put are refused before anything is sent.
   sluzba.vymazZaznam();
   for (const char* spatny : {".", "..", ""}) {
-    const auto v = OrgApi::zavolej(Metoda::delete_, {"api", "org", "clenove", spatny});
+    const auto v = OrgApi::zavolej(SluzbaTyrky::zeSouboru(), Metoda::delete_, {"api", "org", "clenove", spatny});
     ASSERT_FALSE(v.jeUspech()) << spatny;
     EXPECT_EQ(v.chyba(), (OrgApi::Chyba{"Neplatný požadavek", 0}));
   }
@@ -161,34 +161,61 @@ TEST_F(OrgApiTest, VysledkyOdpovedi) {
   for (const auto& p : pripady) {
     SCOPED_TRACE(std::to_string(p.stav) + " " + p.telo);
     sluzba.nastav("GET", "/api/org", [&p](const ZaznamPozadavku&) { return OdpovedSluzby{p.stav, p.telo, p.typ}; });
-    const auto v = OrgApi::zavolej(Metoda::get, {"api", "org"});
+    const auto v = OrgApi::zavolej(SluzbaTyrky::zeSouboru(), Metoda::get, {"api", "org"});
     ASSERT_EQ(v.jeUspech(), p.uspech.has_value());
     if (p.uspech) EXPECT_EQ(v.telo(), *p.uspech);
     else EXPECT_EQ(v.chyba(), p.chyba);
   }
 }
 
+// The service handed in is the one asked: its address, and its token as the source gives it at each request,
+// so a sign-out between two requests keeps the second one home.
+TEST_F(OrgApiTest, SluzbuATokenBerePodanou) {
+  test::FakeService jina;
+  jina.nastav("GET", "/api/org", [](const ZaznamPozadavku&) { return OdpovedSluzby::json({{"jina", true}}); });
+  std::optional<std::string> token = "prvni";
+  int dotazu = 0;
+  const SluzbaTyrky podana{jina.adresa(), [&] {
+                             ++dotazu;
+                             return token;
+                           }};
+
+  ASSERT_TRUE(OrgApi::zavolej(podana, Metoda::get, {"api", "org"}).jeUspech());
+  token = "druhy";
+  ASSERT_TRUE(OrgApi::zavolej(podana, Metoda::get, {"api", "org"}).jeUspech());
+  token.reset();
+  EXPECT_EQ(OrgApi::zavolej(podana, Metoda::get, {"api", "org"}).chyba(), (OrgApi::Chyba{"Nepřihlášeno", 0}));
+
+  EXPECT_EQ(dotazu, 3);
+  const auto p = jina.pozadavky();
+  ASSERT_EQ(p.size(), 2u);
+  EXPECT_EQ(p[0].hlavicka("Authorization"), "Bearer prvni");
+  EXPECT_EQ(p[1].hlavicka("Authorization"), "Bearer druhy");
+  // The address of the home ("ZRM_SERVER") and its token file were not what counted.
+  EXPECT_TRUE(sluzba.pozadavky().empty());
+}
+
 TEST_F(OrgApiTest, BezOdpovedi) {
   // Nobody listens.
   domov.nastavServer("http://127.0.0.1:9");
-  EXPECT_EQ(OrgApi::zavolej(Metoda::get, {"api", "org"}).chyba(), (OrgApi::Chyba{"Server nejde zastihnout", 0}));
+  EXPECT_EQ(OrgApi::zavolej(SluzbaTyrky::zeSouboru(), Metoda::get, {"api", "org"}).chyba(), (OrgApi::Chyba{"Server nejde zastihnout", 0}));
   // The connection closes without an answer.
   domov.nastavServer(sluzba.adresa());
   sluzba.nastavPoruchu("GET", "/api/org", Porucha{.zavritSpojeni = true});
-  EXPECT_EQ(OrgApi::zavolej(Metoda::get, {"api", "org"}).chyba(), (OrgApi::Chyba{"Server nejde zastihnout", 0}));
+  EXPECT_EQ(OrgApi::zavolej(SluzbaTyrky::zeSouboru(), Metoda::get, {"api", "org"}).chyba(), (OrgApi::Chyba{"Server nejde zastihnout", 0}));
   // Silence past the limit.
   sluzba.zrusPoruchy();
   sluzba.nastavPoruchu("GET", "/api/org", Porucha{.zpozdeni = std::chrono::seconds(30)});
   OrgApi::Volby volby;
   volby.casovyLimit_s = 0.5;
-  EXPECT_EQ(OrgApi::zavolej(Metoda::get, {"api", "org"}, std::nullopt, {}, volby).chyba(),
+  EXPECT_EQ(OrgApi::zavolej(SluzbaTyrky::zeSouboru(), Metoda::get, {"api", "org"}, std::nullopt, {}, volby).chyba(),
             (OrgApi::Chyba{"Server nejde zastihnout", 0}));
   // A stop ends the wait at once.
   std::stop_source stop;
   volby.casovyLimit_s = 60;
   volby.zastaveni = stop.get_token();
   stop.request_stop();
-  EXPECT_EQ(OrgApi::zavolej(Metoda::get, {"api", "org"}, std::nullopt, {}, volby).chyba(),
+  EXPECT_EQ(OrgApi::zavolej(SluzbaTyrky::zeSouboru(), Metoda::get, {"api", "org"}, std::nullopt, {}, volby).chyba(),
             (OrgApi::Chyba{"Server nejde zastihnout", 0}));
 }
 

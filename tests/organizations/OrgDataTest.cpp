@@ -4,6 +4,7 @@
 // replaces a newer state and that the busy flag holds while any change runs.
 
 #include "organizations/OrgData.h"
+#include "base/Sluzba.h"
 
 #include "base/AktivniOrg.h"
 #include "platform/sys/Sbernice.h"
@@ -52,6 +53,7 @@ class OrgDataTest : public test::DomovSeSluzbou {
   std::unique_ptr<OrgData> novy() {
     OrgData::Zavislosti z;
     z.sbernice = &sbernice;
+    z.sluzba = SluzbaTyrky::zeSouboru();
     return std::make_unique<OrgData>(std::move(z));
   }
   // Loads and waits for the state.

@@ -3,6 +3,7 @@
 // stored organisation, a move, and a signed-out user.
 
 #include "organizations/OrgVyber.h"
+#include "base/Sluzba.h"
 
 #include "base/AktivniOrg.h"
 #include "platform/sys/Sbernice.h"
@@ -37,6 +38,7 @@ class OrgVyberSluzbaTest : public test::DomovSeSluzbou {
   std::unique_ptr<OrgVyber> novy() {
     OrgVyber::Zavislosti z;
     z.sbernice = &sbernice_;
+    z.sluzba = SluzbaTyrky::zeSouboru();
     return std::make_unique<OrgVyber>(std::move(z));
   }
 

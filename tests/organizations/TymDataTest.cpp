@@ -3,6 +3,7 @@
 // switched meanwhile. Then the detail and sharing loads: keyed, numbered, the organisation they act for.
 
 #include "organizations/TymData.h"
+#include "base/Sluzba.h"
 #include "organizations/TymDetailNacteni.h"
 
 #include "platform/sys/HlavniVlakno.h"
@@ -48,6 +49,7 @@ class TymDataTest : public test::DomovSeSluzbou {
   std::unique_ptr<TymData> novy() {
     TymData::Zavislosti z;
     z.hodiny = [this] { return ted; };
+    z.sluzba = SluzbaTyrky::zeSouboru();
     return std::make_unique<TymData>(std::move(z));
   }
   std::size_t pozadavku() const { return sluzba.pocet("/api/org/nahravky"); }
@@ -157,6 +159,7 @@ TEST_F(TymDataTest, PredbehnutaOdpovedNicNemeni) {
   sys::Vlakna vlakna("tym-test");
   TymData::Zavislosti z;
   z.hodiny = [this] { return ted; };
+  z.sluzba = SluzbaTyrky::zeSouboru();
   z.naPozadi = [&](std::string nazev, std::function<void(std::stop_token)> prace) {
     return vlakna.spust(std::move(nazev), [&dobehlo, prace = std::move(prace)](std::stop_token st) {
       prace(st);
@@ -234,7 +237,7 @@ TEST_F(TymDataTest, DetailDrziJenVybranouNahravku) {
     cv.wait_for(l, 30s, [&] { return pustit; });
     return test::OdpovedSluzby::json({{"nazev", "Jedna"}, {"autor", "Eva"}, {"prepis", "P1"}});
   });
-  TymDetailNacteni d;
+  TymDetailNacteni d({}, {}, SluzbaTyrky::zeSouboru());
   const auto n1 = TymNahravka::z(PrisnyJson(nahravka("1")));
   const auto n2 = TymNahravka::z(PrisnyJson(nahravka("2")));
   d.nacti(n1);
@@ -277,7 +280,7 @@ TEST_F(TymDataTest, DetailDrziJenVybranouNahravku) {
 TEST_F(TymDataTest, SdileniPosilaCelySeznamAKdoJenKdyzJe) {
   sys::UlozisteNastaveni::sdilene().nastav("aktivniOrg", "o-firma");
   org.nastavSdileno("nahravka/u1/9", {"u2"});
-  SdileniNahravky s;
+  SdileniNahravky s({.sluzba = SluzbaTyrky::zeSouboru()});
   s.nastav("nahravka", "9", std::string("u1"), std::nullopt);
   ASSERT_TRUE(zpracujDokud([&] { return s.stav().has_value(); }));
   EXPECT_EQ(s.stav()->sdileno, std::vector<std::string>{"u2"});
@@ -310,7 +313,7 @@ TEST_F(TymDataTest, SdileniPosilaCelySeznamAKdoJenKdyzJe) {
 
   // A local recording: no "kdo" anywhere, and its own organisation in the header (none for an empty one).
   sluzba.vymazZaznam();
-  SdileniNahravky mistni;
+  SdileniNahravky mistni({.sluzba = SluzbaTyrky::zeSouboru()});
   mistni.nastav("video", "2025-01-02_10-00-00", std::nullopt, std::string("o-osobni"));
   ASSERT_TRUE(zpracujDokud([&] { return mistni.stav().has_value(); }));
   const auto z = sluzba.posledni("/api/org/sdileni");
@@ -319,7 +322,7 @@ TEST_F(TymDataTest, SdileniPosilaCelySeznamAKdoJenKdyzJe) {
   mistni.prepni("u2");
   ASSERT_TRUE(zpracujDokud([&] { return !mistni.pracuje(); }));
   EXPECT_FALSE(json::parse(sluzba.posledni("/api/org/sdileni")->telo).contains("kdo"));
-  SdileniNahravky bezOrg;
+  SdileniNahravky bezOrg({.sluzba = SluzbaTyrky::zeSouboru()});
   bezOrg.nastav("nahravka", "x", std::nullopt, std::string());
   ASSERT_TRUE(zpracujDokud([&] { return bezOrg.stav().has_value(); }));
   EXPECT_FALSE(sluzba.posledni("/api/org/sdileni")->hlavicka("x-uxo-org"));
@@ -327,7 +330,7 @@ TEST_F(TymDataTest, SdileniPosilaCelySeznamAKdoJenKdyzJe) {
 
 TEST_F(TymDataTest, SdileniBezTokenuNicNeposila) {
   domov.ulozToken("");
-  SdileniNahravky s;
+  SdileniNahravky s({.sluzba = SluzbaTyrky::zeSouboru()});
   s.nastav("nahravka", "9", std::nullopt, std::nullopt);
   test::zpracujPo(100ms);
   EXPECT_FALSE(s.stav());

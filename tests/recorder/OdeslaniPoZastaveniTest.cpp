@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "FalesnaZarizeni.h"
+#include "base/Sluzba.h"
 #include "FalesniSousede.h"
 #include "base/Cas.h"
 #include "base/OrgNahravky.h"
@@ -86,9 +87,10 @@ class OdeslaniPoZastaveni : public ::testing::Test {
   // The uploader as the application wires its movie upload; every listing of meeting folders is counted.
   Odesilac& odesilac() {
     Odesilac::Zavislosti z;
+    z.sluzba = SluzbaTyrky::zeSouboru();
     z.dorovnej = [](const fs::path& soubor, const std::string& id, const std::string& zaklad,
                     const KusyVidea::Dotaz& dotaz, const std::string& token) {
-      return KusyVidea::dorovnej(soubor, id, zaklad, dotaz, token, [](double) {});
+      return KusyVidea::dorovnej(soubor, id, zaklad, dotaz, serverTyrky(), token, [](double) {});
     };
     z.cisteni.maOdesilaniCekat = [](const fs::path&, const nlohmann::json&) { return false; };
     z.vypisSchuzky = [this](const fs::path& koren) {

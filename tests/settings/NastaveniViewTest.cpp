@@ -3,6 +3,7 @@
 // organisation page loaded when shown and on switching tabs, the page's rows and removal, and the deletion's
 // dialog and code step.
 
+#include "base/Sluzba.h"
 #include "shell/ui/NastaveniView.h"
 
 #include "base/Nastaveni.h"
@@ -63,6 +64,7 @@ class NastaveniViewTest : public test::ShellTest {
         .otevriFinder = [this] { volani.push_back("soubory"); },
         .zmenKod = [this] { volani.push_back("prihlasit"); },
         .odhlas = [this] { volani.push_back("odhlasit"); },
+        .sluzba = SluzbaTyrky::zeSouboru(),
     });
     org.zavolej = [this](net::Metoda, const std::vector<std::string>& cesta, const std::optional<json>&,
                                std::stop_token) -> OrgApi::Vysledek {
@@ -70,6 +72,7 @@ class NastaveniViewTest : public test::ShellTest {
       (void)cesta;
       return std::string(stavFirmy());
     };
+    okoli.sluzba = SluzbaTyrky::zeSouboru();
     okoli.verze = [this] { return verze; };
     okoli.jenNahravani = [this] { return jenNahravani; };
     okoli.konektor = [] { return std::string("https://mcp.example/o-firma"); };
@@ -256,7 +259,7 @@ TEST_F(NastaveniViewTest, UcetPrihlasitNikdyNeodhlasi) {
 }
 
 TEST_F(NastaveniViewTest, OrganizaceNactenaPriUkazaniAPrepnuti) {
-  data = std::make_unique<NastaveniData>();
+  data = std::make_unique<NastaveniData>(NastaveniData::Zavislosti{.sluzba = SluzbaTyrky::zeSouboru()});
   data->nastavZalozku(1);  // the settings screen opens on the organisation tab
   auto& v = postav();
   EXPECT_TRUE(test::zpracujDokud([&] { return orgData->stav().has_value(); }));

@@ -40,7 +40,9 @@ TEST_F(NastaveniDataTest, VznikBereJenKlavesuAPrepisNactiBereVse) {
   uloziste().nastav("oznameni.video", "ne");  // not a Boolean: on
   uloziste().nastav("ucetEmail", "a@b.cz");
 
-  NastaveniData m;
+  // The token comes from the source the model was given, asked again at each load: no file decides.
+  std::optional<std::string> token;
+  NastaveniData m({.sluzba = {"https://example.invalid", [&token] { return token; }}});
   EXPECT_EQ(m.klavesa(), DiktovaciKlavesa::fn);
   EXPECT_EQ(m.prepis(), PrepisDiktovani::server);
   EXPECT_TRUE(m.cisteni());  // fixed initial value until nacti()
@@ -58,10 +60,19 @@ TEST_F(NastaveniDataTest, VznikBereJenKlavesuAPrepisNactiBereVse) {
   EXPECT_TRUE(m.oznameni().at(Oznameni::video));
   EXPECT_EQ(m.oznameni().size(), 6u);
 
-  ulozTokenTyrky("t");
+  ulozTokenTyrky("soubor");
+  m.nacti();
+  EXPECT_FALSE(m.prihlaseno());
+
+  token = "t";
   m.nacti();
   EXPECT_TRUE(m.prihlaseno());
   EXPECT_EQ(m.email(), "a@b.cz");
+
+  token.reset();  // a sign-out
+  m.nacti();
+  EXPECT_FALSE(m.prihlaseno());
+  EXPECT_FALSE(m.email());
 }
 
 TEST_F(NastaveniDataTest, VazbyUloziPoleAZavolajiSvouOdezvuJednouNaZmenu) {

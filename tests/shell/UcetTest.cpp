@@ -58,7 +58,7 @@ class UcetTest : public tyrka::test::ShellTest {
 
 TEST_F(UcetTest, PozadavekMaPresneHlavicky) {
   uloziste().nastav("aktivniOrg", "org-7");
-  ASSERT_EQ(Ucet::overTed(true), Ucet::Vysledek::pouzito);
+  ASSERT_EQ(Ucet::overTed(SluzbaTyrky::zeSouboru(), true), Ucet::Vysledek::pouzito);
   auto z = sluzba.posledni("/api/ja");
   ASSERT_TRUE(z);
   EXPECT_EQ(z->metoda, "GET");
@@ -69,21 +69,21 @@ TEST_F(UcetTest, PozadavekMaPresneHlavicky) {
   // No active organisation (empty text), or an id that could smuggle header lines: no header.
   for (const char* org : {"", "org\r\nX-Jina: 1"}) {
     uloziste().nastav("aktivniOrg", org);
-    ASSERT_EQ(Ucet::overTed(true), Ucet::Vysledek::pouzito);
+    ASSERT_EQ(Ucet::overTed(SluzbaTyrky::zeSouboru(), true), Ucet::Vysledek::pouzito);
     z = sluzba.posledni("/api/ja");
     ASSERT_TRUE(z);
     EXPECT_FALSE(z->hlavicka("x-uxo-org")) << org;
     EXPECT_FALSE(z->hlavicka("X-Jina"));
   }
   uloziste().odstran("aktivniOrg");
-  ASSERT_EQ(Ucet::overTed(true), Ucet::Vysledek::pouzito);
+  ASSERT_EQ(Ucet::overTed(SluzbaTyrky::zeSouboru(), true), Ucet::Vysledek::pouzito);
   EXPECT_FALSE(sluzba.posledni("/api/ja")->hlavicka("x-uxo-org"));
 }
 
 TEST_F(UcetTest, BezTokenuNicNeposle) {
   uloziste().nastav("novaCestaSchuzek", true);
   ASSERT_TRUE(ulozTokenTyrky(""));
-  EXPECT_EQ(Ucet::overTed(true), Ucet::Vysledek::bezTokenu);
+  EXPECT_EQ(Ucet::overTed(SluzbaTyrky::zeSouboru(), true), Ucet::Vysledek::bezTokenu);
   EXPECT_EQ(sluzba.pocet("/api/ja"), 0u);
   EXPECT_TRUE(novaCestaSchuzek());
 }
@@ -91,33 +91,33 @@ TEST_F(UcetTest, BezTokenuNicNeposle) {
 TEST_F(UcetTest, DvacetiSekundovaStraz) {
   using V = Ucet::Vysledek;
   hodiny = 100s;
-  EXPECT_EQ(Ucet::overTed(false), V::pouzito);
+  EXPECT_EQ(Ucet::overTed(SluzbaTyrky::zeSouboru(), false), V::pouzito);
   hodiny = 105s;
-  EXPECT_EQ(Ucet::overTed(false), V::prilisBrzy);
+  EXPECT_EQ(Ucet::overTed(SluzbaTyrky::zeSouboru(), false), V::prilisBrzy);
   EXPECT_EQ(sluzba.pocet("/api/ja"), 1u);
   hodiny = 110s;  // a forced one goes through and restarts the window
-  EXPECT_EQ(Ucet::overTed(true), V::pouzito);
+  EXPECT_EQ(Ucet::overTed(SluzbaTyrky::zeSouboru(), true), V::pouzito);
   hodiny = 125s;
-  EXPECT_EQ(Ucet::overTed(false), V::prilisBrzy);
+  EXPECT_EQ(Ucet::overTed(SluzbaTyrky::zeSouboru(), false), V::prilisBrzy);
   hodiny = 130s;  // exactly 20 s: still held back
-  EXPECT_EQ(Ucet::overTed(false), V::prilisBrzy);
+  EXPECT_EQ(Ucet::overTed(SluzbaTyrky::zeSouboru(), false), V::prilisBrzy);
   EXPECT_EQ(sluzba.pocet("/api/ja"), 2u);
   hodiny = 130s + 1ms;
-  EXPECT_EQ(Ucet::overTed(false), V::pouzito);
+  EXPECT_EQ(Ucet::overTed(SluzbaTyrky::zeSouboru(), false), V::pouzito);
   EXPECT_EQ(sluzba.pocet("/api/ja"), 3u);
 
   // A failed refresh holds unforced ones back as well.
   odpovez(OdpovedSluzby{.stav = 500});
   hodiny = 200s;
-  EXPECT_EQ(Ucet::overTed(false), V::neplatnaOdpoved);
+  EXPECT_EQ(Ucet::overTed(SluzbaTyrky::zeSouboru(), false), V::neplatnaOdpoved);
   hodiny = 210s;
-  EXPECT_EQ(Ucet::overTed(false), V::prilisBrzy);
+  EXPECT_EQ(Ucet::overTed(SluzbaTyrky::zeSouboru(), false), V::prilisBrzy);
   EXPECT_EQ(sluzba.pocet("/api/ja"), 4u);
 }
 
 TEST_F(UcetTest, PrepinaceSeUloziAZalogujiJenPriZmene) {
   odpovez(OdpovedSluzby::json({{"nova_cesta", true}, {"cisteni_zive", true}, {"jeden_zaznam", false}, {"jine", 1}}));
-  ASSERT_EQ(Ucet::overTed(true), Ucet::Vysledek::pouzito);
+  ASSERT_EQ(Ucet::overTed(SluzbaTyrky::zeSouboru(), true), Ucet::Vysledek::pouzito);
   EXPECT_TRUE(novaCestaSchuzek());
   EXPECT_TRUE(cisteniZiveSchuzek());
   EXPECT_FALSE(jedenZaznamKnihovny());
@@ -126,12 +126,12 @@ TEST_F(UcetTest, PrepinaceSeUloziAZalogujiJenPriZmene) {
                                                         "čištění a přepis během hovoru: zapnuto (server /api/ja)"}));
 
   // The same answer again: nothing new.
-  ASSERT_EQ(Ucet::overTed(true), Ucet::Vysledek::pouzito);
+  ASSERT_EQ(Ucet::overTed(SluzbaTyrky::zeSouboru(), true), Ucet::Vysledek::pouzito);
   EXPECT_EQ(logyPrepinacu().size(), 2u);
 
   // An answer without "nova_cesta", and a non-Boolean "cisteni_zive": both off; "jeden_zaznam" on.
   odpovez(OdpovedSluzby::json({{"cisteni_zive", "ano"}, {"jeden_zaznam", true}}));
-  ASSERT_EQ(Ucet::overTed(true), Ucet::Vysledek::pouzito);
+  ASSERT_EQ(Ucet::overTed(SluzbaTyrky::zeSouboru(), true), Ucet::Vysledek::pouzito);
   EXPECT_FALSE(novaCestaSchuzek());
   EXPECT_FALSE(cisteniZiveSchuzek());
   EXPECT_TRUE(jedenZaznamKnihovny());
@@ -160,11 +160,11 @@ TEST_F(UcetTest, ChybnaOdpovedNicNezmeni) {
   };
   for (const auto& p : pripady) {
     odpovez(p.odpoved);
-    EXPECT_EQ(Ucet::overTed(true), p.vysledek) << p.odpoved.telo;
+    EXPECT_EQ(Ucet::overTed(SluzbaTyrky::zeSouboru(), true), p.vysledek) << p.odpoved.telo;
   }
   // No answer at all.
   domov.nastavServer("http://127.0.0.1:1");
-  EXPECT_EQ(Ucet::overTed(true), Ucet::Vysledek::chybaSite);
+  EXPECT_EQ(Ucet::overTed(SluzbaTyrky::zeSouboru(), true), Ucet::Vysledek::chybaSite);
 
   EXPECT_TRUE(novaCestaSchuzek());
   EXPECT_EQ(ulozenaAdresaHovoru(), "https://hovory.example.cz/");
@@ -182,10 +182,10 @@ TEST_F(UcetTest, StarsiOdpovedPoNovejsiSeNepouzije) {
   }
   sluzba.nastavPoruchu("GET", "/api/ja", {.zpozdeni = 1500ms, .kolikrat = 1});
 
-  auto starsi = std::async(std::launch::async, [] { return Ucet::overTed(true); });
+  auto starsi = std::async(std::launch::async, [] { return Ucet::overTed(SluzbaTyrky::zeSouboru(), true); });
   ASSERT_TRUE(test::pockejNa([&] { return sluzba.pocet("/api/ja") == 1; }));
   uloziste().nastav("aktivniOrg", "nova");
-  EXPECT_EQ(Ucet::overTed(true), Ucet::Vysledek::pouzito);
+  EXPECT_EQ(Ucet::overTed(SluzbaTyrky::zeSouboru(), true), Ucet::Vysledek::pouzito);
   EXPECT_EQ(starsi.get(), Ucet::Vysledek::zastarala);
 
   EXPECT_FALSE(novaCestaSchuzek());
@@ -197,12 +197,12 @@ TEST_F(UcetTest, RezimJenNahravaniAJehoOznameni) {
   const std::string adresa = "https://hovory.example.cz/tym/1";
 
   odpovez(OdpovedSluzby::json({{"jen_nahravani", true}, {"hovory_url", adresa}}));
-  ASSERT_EQ(Ucet::overTed(true), Ucet::Vysledek::pouzito);
+  ASSERT_EQ(Ucet::overTed(SluzbaTyrky::zeSouboru(), true), Ucet::Vysledek::pouzito);
   EXPECT_EQ(ulozenaAdresaHovoru(), adresa);
   EXPECT_TRUE(JenNahravani::aktivni());
   EXPECT_EQ(JenNahravani::hovory(), adresa);
   // The same address again: one log line and one notice in all.
-  ASSERT_EQ(Ucet::overTed(true), Ucet::Vysledek::pouzito);
+  ASSERT_EQ(Ucet::overTed(SluzbaTyrky::zeSouboru(), true), Ucet::Vysledek::pouzito);
   dorucPredchozi();
   EXPECT_EQ(zmena.pocet(), 1);
   EXPECT_EQ(logyPrepinacu(), std::vector<std::string>{"jen nahrávání: Hovory " + adresa});
@@ -225,7 +225,7 @@ TEST_F(UcetTest, RezimJenNahravaniAJehoOznameni) {
   };
   for (const auto& k : konce) {
     odpovez(OdpovedSluzby::json(k));
-    ASSERT_EQ(Ucet::overTed(true), Ucet::Vysledek::pouzito) << k.dump();
+    ASSERT_EQ(Ucet::overTed(SluzbaTyrky::zeSouboru(), true), Ucet::Vysledek::pouzito) << k.dump();
     EXPECT_FALSE(JenNahravani::aktivni()) << k.dump();
     EXPECT_FALSE(uloziste().obsahuje("hovoryUrl")) << k.dump();
   }
@@ -248,7 +248,7 @@ TEST_F(UcetTest, UlozenaAdresaBezHttpsNeboNeplatnaNeniRezim) {
 TEST_F(UcetTest, OverNaPozadiSePosleAVratiHned) {
   odpovez(OdpovedSluzby::json({{"jeden_zaznam", true}}));
   sys::Vlakna ulohy("test");
-  Ucet::over(true, ulohy);
+  Ucet::over(SluzbaTyrky::zeSouboru(), true, ulohy);
   EXPECT_TRUE(test::pockejNa([] { return jedenZaznamKnihovny(); }));
 }
 

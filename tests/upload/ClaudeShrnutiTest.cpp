@@ -1,4 +1,5 @@
 #include "upload/ClaudeShrnuti.h"
+#include "base/Sluzba.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -334,7 +335,7 @@ TEST_F(ShrnutiSluzbyTest, PromptRequestCarriesTheRecordingAndItsOrganisation) {
   fs::create_directories(schuzka);
   std::ofstream(schuzka / "org.txt") << "org-42\n";
 
-  const auto p = ClaudeShrnuti::prompt("schuzka", "2025-03-01_10-00-00", "Porada", 300, "Text přepisu", "tajny-token");
+  const auto p = ClaudeShrnuti::prompt("schuzka", "2025-03-01_10-00-00", "Porada", 300, "Text přepisu", serverTyrky(), "tajny-token");
 
   ASSERT_TRUE(p.has_value());
   EXPECT_EQ(p->first, "Napiš shrnutí.");
@@ -350,22 +351,22 @@ TEST_F(ShrnutiSluzbyTest, PromptRequestCarriesTheRecordingAndItsOrganisation) {
 
 TEST_F(ShrnutiSluzbyTest, UnusablePromptRepliesGiveNothing) {
   sluzba.nastavPromptShrnuti("", std::string("sonnet"));
-  EXPECT_FALSE(ClaudeShrnuti::prompt("schuzka", "x", "T", 1, "p", "t"));
+  EXPECT_FALSE(ClaudeShrnuti::prompt("schuzka", "x", "T", 1, "p", serverTyrky(), "t"));
   sluzba.nastav("POST", "/api/shrnuti/prompt", [](const auto&) { return test::OdpovedSluzby::json({{"model", "x"}}); });
-  EXPECT_FALSE(ClaudeShrnuti::prompt("schuzka", "x", "T", 1, "p", "t"));
+  EXPECT_FALSE(ClaudeShrnuti::prompt("schuzka", "x", "T", 1, "p", serverTyrky(), "t"));
   sluzba.nastav("POST", "/api/shrnuti/prompt", [](const auto&) { return test::OdpovedSluzby::json({{"prompt", "a"}}, 500); });
-  EXPECT_FALSE(ClaudeShrnuti::prompt("schuzka", "x", "T", 1, "p", "t"));
+  EXPECT_FALSE(ClaudeShrnuti::prompt("schuzka", "x", "T", 1, "p", serverTyrky(), "t"));
 }
 
 TEST_F(ShrnutiSluzbyTest, ShortTranscriptsAskNothingAndLongEnoughOnesAreSummarised) {
   sluzba.nastavPromptShrnuti("Napiš shrnutí.", std::string("opus"));
   std::string prepis;
   for (int i = 0; i < 79; ++i) prepis += "c\xCC\x8C";  // 79 characters, 158 code points
-  EXPECT_FALSE(ClaudeShrnuti::shrn("schuzka", "s1", "T", 100, prepis, "tajny-token"));
+  EXPECT_FALSE(ClaudeShrnuti::shrn("schuzka", "s1", "T", 100, prepis, serverTyrky(), "tajny-token"));
   EXPECT_EQ(sluzba.pocet("/api/shrnuti/prompt"), 0u);
 
   prepis += "a";
-  const auto shrnuti = ClaudeShrnuti::shrn("schuzka", "s1", "T", 100, prepis, "tajny-token");
+  const auto shrnuti = ClaudeShrnuti::shrn("schuzka", "s1", "T", 100, prepis, serverTyrky(), "tajny-token");
   ASSERT_TRUE(shrnuti.has_value());
   EXPECT_EQ(sluzba.pocet("/api/shrnuti/prompt"), 1u);
   EXPECT_EQ(test::radkySouboru(claude.zaznam("argumenty")).at(2), "[opus]");
@@ -375,12 +376,12 @@ TEST_F(ShrnutiSluzbyTest, ShortTranscriptsAskNothingAndLongEnoughOnesAreSummaris
 TEST_F(ShrnutiSluzbyTest, SwitchedOffOrNoPromptGivesNothing) {
   std::string prepis(100, 'a');
   sluzba.nastav("POST", "/api/shrnuti/prompt", [](const auto&) { return test::OdpovedSluzby::json({}, 500); });
-  EXPECT_FALSE(ClaudeShrnuti::shrn("schuzka", "s1", "T", 100, prepis, "tajny-token"));
+  EXPECT_FALSE(ClaudeShrnuti::shrn("schuzka", "s1", "T", 100, prepis, serverTyrky(), "tajny-token"));
   EXPECT_TRUE(vLogu("claude: prompt ze serveru nepřišel"));
 
   ClaudeShrnuti::nastavZapnuto(false);
   sluzba.vymazZaznam();
-  EXPECT_FALSE(ClaudeShrnuti::shrn("schuzka", "s1", "T", 100, prepis, "tajny-token"));
+  EXPECT_FALSE(ClaudeShrnuti::shrn("schuzka", "s1", "T", 100, prepis, serverTyrky(), "tajny-token"));
   EXPECT_EQ(sluzba.pocet("/api/shrnuti/prompt"), 0u);
 }
 

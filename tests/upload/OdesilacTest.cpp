@@ -1,4 +1,5 @@
 #include "upload/Odesilac.h"
+#include "base/Sluzba.h"
 
 #include <gtest/gtest.h>
 
@@ -149,6 +150,7 @@ class OdesilacUlohyTest : public ::testing::Test {
   void SetUp() override {
     domov.zrusPromennou("ZRM_TYRKA_TOKEN_SOUBOR");
     Odesilac::Zavislosti z;
+    z.sluzba = SluzbaTyrky::zeSouboru();
     z.naPozadi = [this](Odesilac::Priorita p, std::function<void()> prace) {
       std::lock_guard l(m_);
       cekajici_.emplace_back(p, std::move(prace));
@@ -262,6 +264,7 @@ TEST_F(OdesilacUlohyTest, EndOfTheMovieLoopStartsTheAudioNowLoop) {
 TEST_F(OdesilacUlohyTest, AJobThatThrowsStillClearsItsFlag) {
   ulozToken();
   Odesilac::Zavislosti z;
+  z.sluzba = SluzbaTyrky::zeSouboru();
   z.naPozadi = [](Odesilac::Priorita, std::function<void()>) -> bool { throw std::runtime_error("žádné vlákno"); };
   Odesilac o(std::move(z));
   o.dohon(koren);
@@ -319,6 +322,7 @@ TEST_F(OdesilacUlohyTest, DefaultRunnerRunsTheJobsOnThreadsOfTheirOwn) {
   };
   auto kde = std::make_shared<Kde>();
   Odesilac::Zavislosti z;
+  z.sluzba = SluzbaTyrky::zeSouboru();
   z.hodiny = [kde] {
     std::lock_guard l(kde->m);
     kde->vlakno = std::this_thread::get_id();

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/Cas.h"
+#include "base/Sluzba.h"
 #include "base/OrgNahravky.h"
 #include "SchuzkyNaSluzbe.h"
 #include "support/MediaFixtury.h"
@@ -153,6 +154,7 @@ TEST_F(PrepisZVycisteneho, WithoutATokenNothingIsTouched) {
 TEST_F(PrepisZVycisteneho, WithoutATranscriptionEngineNoAttemptIsCounted) {
   const auto slozka = pripravSchuzku(nahrana());
   Odesilac::Zavislosti z;
+  z.sluzba = SluzbaTyrky::zeSouboru();
   z.hodiny = [this] { return ted; };
   Odesilac bezMotoru(std::move(z));
   bezMotoru.prepisZnovuZVycisteneho(slozka);

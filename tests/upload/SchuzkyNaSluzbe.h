@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "support/DomovSeSluzbou.h"
+#include "base/Sluzba.h"
 #include "upload/Odesilac.h"
 
 namespace tyrka::test {
@@ -30,6 +31,7 @@ class SchuzkyNaSluzbe : public DomovSeSluzbou {
   void SetUp() override {
     DomovSeSluzbou::SetUp();
     Odesilac::Zavislosti z;
+    z.sluzba = SluzbaTyrky::zeSouboru();
     z.hodiny = [this] { return ted; };
     z.cisteni.stavProServer = [](const std::filesystem::path&, const json& m) {
       return json{{"stav", m.value("test_stav", "puvodni")},

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/media/CteckaZvuku.h"
+#include "base/Sluzba.h"
 #include "platform/media/ZapisZvuku.h"
 #include "support/DomovSeSluzbou.h"
 #include "support/Prikaz.h"
@@ -78,6 +79,7 @@ class VideaOdesilaceTest : public DomovSeSluzbou {
   // Dependencies with the test's clock; the rest as the test sets them.
   Odesilac::Zavislosti zavislosti() {
     Odesilac::Zavislosti z;
+    z.sluzba = SluzbaTyrky::zeSouboru();
     z.hodiny = [this] { return ted(); };
     z.naPozadi = [](Odesilac::Priorita, std::function<void()> prace) {
       prace();

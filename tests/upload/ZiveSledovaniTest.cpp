@@ -38,7 +38,7 @@ class ZiveSledovaniT : public ::testing::Test {
     n.prvniKrok = 1h;
     n.perioda = 1h;
     n.cekaniNaKonci = {0ms, 5ms, 10ms, 20ms, 30ms, 60ms};
-    n.server = sluzba_.adresa();
+    n.sluzba = {sluzba_.adresa(), [] { return tokenTyrky(); }};
     n.ted = [this] { return std::chrono::system_clock::now() + posun_.load(); };
     n.naZmenuStavu = [this](bool a) {
       std::lock_guard l(m_);
@@ -270,7 +270,7 @@ TEST_F(ZiveSledovaniT, NedostupnaSluzbaSeHlasiJednouASkonciHotovo) {
   auto n = nastaveni();
   // The discard port, where nothing listens: a port a stopped service just freed can be taken at once by
   // another test's service running beside, which answers differently.
-  n.server = "http://127.0.0.1:9";
+  n.sluzba.adresa = "http://127.0.0.1:9";
   auto z = nove(n);
   z->spust();
   pridejAPockej(*z, radky(1));
@@ -357,7 +357,7 @@ class ZkouseneSledovani final : public test::ZkousenyVlastnik {
     n.prvniKrok = 1h;
     n.perioda = 1h;
     n.cekaniNaKonci = {0ms};
-    n.server = "http://127.0.0.1:9";
+    n.sluzba = {"http://127.0.0.1:9", [] { return tokenTyrky(); }};
     n.posli = [this](const net::Pozadavek&, std::stop_token st) {
       std::function<void(const test::Zastaveno&)> prace;
       {

@@ -1,5 +1,6 @@
 // The catch-up's list of waiting videos and one run against the fake service.
 #include "video-upload/DohanecVidei.h"
+#include "base/Sluzba.h"
 
 #include "base/Cas.h"
 #include "video-upload/Sdileni.h"
@@ -59,14 +60,14 @@ TEST_F(Dohanec, DohonUkladaOdkazyAPreskakuje) {
   for (const auto& v : {a, b, c}) DohanecVidei::oznac(v);
   kusy.porucha("kus", {.stav = 403, .kolikrat = 1});  // the first video fails, the rest go on
 
-  EXPECT_EQ(DohanecVidei::dohon(koren(), "tok", {DohanecVidei::klicVidea(c)}), 1);
+  EXPECT_EQ(DohanecVidei::dohon(koren(), serverTyrky(), "tok", {DohanecVidei::klicVidea(c)}), 1);
   EXPECT_FALSE(Sdileni::odkaz(a));
   EXPECT_TRUE(std::filesystem::exists(KusyVidea::souborZnacky(a)));
   EXPECT_EQ(Sdileni::odkaz(b), "https://tyrka.example/v/" + KusyVidea::idVidea(b));
   EXPECT_FALSE(std::filesystem::exists(KusyVidea::souborZnacky(b)));
   EXPECT_TRUE(std::filesystem::exists(KusyVidea::souborZnacky(c)));
 
-  EXPECT_EQ(DohanecVidei::dohon(koren(), "tok", {}), 2);
+  EXPECT_EQ(DohanecVidei::dohon(koren(), serverTyrky(), "tok", {}), 2);
   EXPECT_EQ(sluzba.posledni("/api/video/" + KusyVidea::idVidea(a) + "/hotovo")->parametr("nazev"), "Porada");
   EXPECT_EQ(sluzba.posledni("/api/video/" + KusyVidea::idVidea(c) + "/hotovo")->parametr("nazev"), "Video");
   for (const auto& r : logy()) EXPECT_EQ(r.find("https://"), std::string::npos) << r;  // links stay out of the log
@@ -79,12 +80,12 @@ TEST_F(Dohanec, DohonPodleHodin) {
   const auto video = film(casovaZnacka(ted) + ".mp4", bajtyFilmu(5000, 4));
   DohanecVidei::oznac(video);
   DohanecVidei::Zavislosti z{.shrnutiPripraveno = {}, .kusy = kz(), .hodiny = [&] { return ted + 8 * den; }};
-  EXPECT_EQ(DohanecVidei::dohon(koren(), "tok", {}, {}, z), 0);
+  EXPECT_EQ(DohanecVidei::dohon(koren(), serverTyrky(), "tok", {}, {}, z), 0);
   EXPECT_TRUE(sluzba.pozadavky().empty());
   EXPECT_TRUE(std::filesystem::exists(KusyVidea::souborZnacky(video)));
 
   z.hodiny = [&] { return ted + 6 * den; };
-  EXPECT_EQ(DohanecVidei::dohon(koren(), "tok", {}, {}, z), 1);
+  EXPECT_EQ(DohanecVidei::dohon(koren(), serverTyrky(), "tok", {}, {}, z), 1);
   EXPECT_FALSE(std::filesystem::exists(KusyVidea::souborZnacky(video)));
   EXPECT_EQ(Sdileni::odkaz(video), "https://tyrka.example/v/" + KusyVidea::idVidea(video));
 }

@@ -65,7 +65,7 @@ TEST_F(Kusy, HraniceKusuAKontrolniSoucet) {
     EXPECT_EQ(KusyVidea::kontrolniSoucet(hashe), vystup.substr(0, 64));
 
     const auto id = KusyVidea::idVidea(video);
-    KusyVidea::dorovnej(video, id, "/api/video", {}, "tok", {}, {}, {}, kz());
+    KusyVidea::dorovnej(video, id, "/api/video", {}, serverTyrky(), "tok", {}, {}, {}, kz());
     EXPECT_EQ(kusy.soubor("/api/video", id), data);
     const auto hotovo = sluzba.posledni("/api/video/" + id + "/hotovo");
     ASSERT_TRUE(hotovo);
@@ -81,7 +81,7 @@ TEST_F(Kusy, HotovoMaHlavickyAPoradiDotazu) {
   const auto video = film("2025-03-14_09-05-07.mov", data);
   OrgNahravky::zapamatuj(video, "org-7");
   uloziste().nastav("shrnutiPresClaude", true);
-  const auto odkaz = KusyVidea::dokonci(video, "Můj film & spol", 42, "tok", {}, {}, {}, [] { return true; }, kz());
+  const auto odkaz = KusyVidea::dokonci(video, "Můj film & spol", 42, serverTyrky(), "tok", {}, {}, {}, [] { return true; }, kz());
   EXPECT_EQ(odkaz, "https://tyrka.example/v/2025-03-14_09-05-07");
 
   const auto hotovo = sluzba.posledni("/api/video/2025-03-14_09-05-07/hotovo");
@@ -114,7 +114,7 @@ TEST_F(Kusy, HotovoMaHlavickyAPoradiDotazu) {
   // Without a length, with the summary setting off: only the title follows.
   uloziste().nastav("shrnutiPresClaude", false);
   kusy.vymaz("/api/video", "2025-03-14_09-05-07");
-  KusyVidea::dokonci(video, "x", std::nullopt, "tok", {}, {}, {}, {}, kz());
+  KusyVidea::dokonci(video, "x", std::nullopt, serverTyrky(), "tok", {}, {}, {}, {}, kz());
   EXPECT_EQ(sluzba.posledni("/api/video/2025-03-14_09-05-07/hotovo")->cil,
             "/api/video/2025-03-14_09-05-07/hotovo?velikost=" + std::to_string(kKus + 10) + "&kontrola=" + kontrola +
                 "&nazev=x");
@@ -129,7 +129,7 @@ TEST_F(Kusy, ObnovaPosilaJenChybejiciKusy) {
   std::map<std::int64_t, KusyVidea::Simulace> odmitnute;
   for (std::int64_t i = 3; i < 8; ++i) odmitnute[i] = {1, 401};
   const KusyVidea::Zavislosti z{.simulace = std::make_shared<KusyVidea::SimulaceChyb>(odmitnute), .cekani = zaznamCekani()};
-  const auto chyba = chytni([&] { KusyVidea::dorovnej(video, id, "/api/video", {}, "tok", {}, {}, {}, z); });
+  const auto chyba = chytni([&] { KusyVidea::dorovnej(video, id, "/api/video", {}, serverTyrky(), "tok", {}, {}, {}, z); });
   ASSERT_TRUE(chyba);
   EXPECT_EQ(KusyVidea::popis(chyba), "HTTP 401 simulace");
   EXPECT_EQ(kusy.dokonceno("/api/video", id), 0);
@@ -141,7 +141,7 @@ TEST_F(Kusy, ObnovaPosilaJenChybejiciKusy) {
   kusy.zasad("/api/video", id, 0, upper);
 
   const auto predtim = kusy.prijate("/api/video", id).size();
-  KusyVidea::dorovnej(video, id, "/api/video", {}, "tok", {}, {}, {}, kz());
+  KusyVidea::dorovnej(video, id, "/api/video", {}, serverTyrky(), "tok", {}, {}, {}, kz());
   const auto vse = kusy.prijate("/api/video", id);
   const std::multiset<std::int64_t> druhy(vse.begin() + static_cast<std::ptrdiff_t>(predtim), vse.end());
   EXPECT_EQ(druhy, (std::multiset<std::int64_t>{0, 3, 4, 5, 6, 7}));
@@ -153,7 +153,7 @@ TEST_F(Kusy, Chyba503SestkratPakUspech) {
   const auto video = film("2025-06-06_06-06-06.mov", bajtyFilmu(1000));
   const std::string id = "2025-06-06_06-06-06";
   kusy.porucha("kus", {.stav = 503, .kolikrat = 6});
-  KusyVidea::dokonci(video, "v", std::nullopt, "tok", {}, {}, {}, {}, kz());
+  KusyVidea::dokonci(video, "v", std::nullopt, serverTyrky(), "tok", {}, {}, {}, {}, kz());
   EXPECT_EQ(cekani(), (std::vector<double>{2, 5, 15, 30, 60, 10}));
   const std::string p = "video " + id + ": ";
   EXPECT_EQ(radkyLogu(p), (std::vector<std::string>{
@@ -174,7 +174,7 @@ TEST_F(Kusy, Chyba409VKazdemKoleVzda) {
   const auto video = film("2025-07-07_07-07-07.mov", bajtyFilmu(kKus + 1));
   const std::string id = "2025-07-07_07-07-07";
   kusy.porucha("hotovo", {.stav = 409});
-  const auto chyba = chytni([&] { KusyVidea::dorovnej(video, id, "/api/video", {}, "tok", {}, {}, {}, kz()); });
+  const auto chyba = chytni([&] { KusyVidea::dorovnej(video, id, "/api/video", {}, serverTyrky(), "tok", {}, {}, {}, kz()); });
   ASSERT_TRUE(chyba);
   try {
     std::rethrow_exception(chyba);
@@ -219,9 +219,9 @@ TEST_F(Kusy, ZruseniKonciUploadVcas) {
     std::stop_source stop;
     auto vysledek = std::async(std::launch::async, [&] {
       if (!p.tokenVlakna)
-        return chytni([&] { KusyVidea::dorovnej(video, "x", "/api/video", {}, "tok", {}, stop.get_token(), {}, z); });
+        return chytni([&] { KusyVidea::dorovnej(video, "x", "/api/video", {}, serverTyrky(), "tok", {}, stop.get_token(), {}, z); });
       sys::AktualniZastaveni zastaveni(stop.get_token());
-      return chytni([&] { KusyVidea::dorovnej(video, "x", "/api/video", {}, "tok", {}, {}, {}, z); });
+      return chytni([&] { KusyVidea::dorovnej(video, "x", "/api/video", {}, serverTyrky(), "tok", {}, {}, {}, z); });
     });
     ASSERT_TRUE(pockejNa([&] { return sluzba.pocet("/api/video/x/kus") >= 1; }));
     stop.request_stop();
@@ -242,7 +242,7 @@ TEST_F(Kusy, DvacetPrerusenychSpojeni) {
   const std::string data = bajtyFilmu(5 * kKus + 12345, 7);
   const auto video = film("2025-08-08_08-08-08.mov", data);
   kusy.porucha("kus", {.zavritSpojeni = true, .kolikrat = 20});
-  KusyVidea::dorovnej(video, "2025-08-08_08-08-08", "/api/video", {}, "tok", {}, {}, {}, kz());
+  KusyVidea::dorovnej(video, "2025-08-08_08-08-08", "/api/video", {}, serverTyrky(), "tok", {}, {}, {}, kz());
   EXPECT_EQ(kusy.soubor("/api/video", "2025-08-08_08-08-08"), data);
   EXPECT_EQ(sluzba.pocet("/api/video/2025-08-08_08-08-08/kus"), 26u);
   for (const auto& r : radkyLogu("video 2025-08-08_08-08-08: kus ")) EXPECT_NE(r.find("(síť -1005)"), std::string::npos) << r;
@@ -253,7 +253,7 @@ TEST_F(Kusy, SimulaceChyb) {
   const auto video = film("s.mov", bajtyFilmu(kKus + 5));
   const auto simulace = std::make_shared<KusyVidea::SimulaceChyb>(
       std::map<std::int64_t, KusyVidea::Simulace>{{1, {2, 503}}, {0, {1, 0}}});
-  KusyVidea::dorovnej(video, "s", "/api/video", {}, "tok", {}, {}, {}, {.simulace = simulace, .cekani = zaznamCekani()});
+  KusyVidea::dorovnej(video, "s", "/api/video", {}, serverTyrky(), "tok", {}, {}, {}, {.simulace = simulace, .cekani = zaznamCekani()});
   EXPECT_EQ(sluzba.pocet("/api/video/s/kus"), 2u);
   const auto sim = simulace->zbyva();
   EXPECT_EQ(sim.at(1).pocet, 0);
@@ -274,7 +274,7 @@ TEST_F(Kusy, OdpovedBezOdkazuJeChyba) {
       o.telo = telo;
       return o;
     });
-    const auto chyba = chytni([&] { KusyVidea::dokonci(video, "v", std::nullopt, "tok", {}, {}, {}, {}, kz()); });
+    const auto chyba = chytni([&] { KusyVidea::dokonci(video, "v", std::nullopt, serverTyrky(), "tok", {}, {}, {}, {}, kz()); });
     ASSERT_TRUE(chyba);
     EXPECT_EQ(Sdileni::lidsky(chyba), "Server nevrátil odkaz. Zkus to znovu.");
     EXPECT_FALSE(std::filesystem::exists(OrgNahravky::soubor(video)));
@@ -319,7 +319,7 @@ TEST_F(Kusy, ZmenenySouborSelzeHned) {
     SCOPED_TRACE(p.nazev);
     const auto video = film(std::string(p.nazev) + ".mov", bajtyFilmu(2 * kKus + 9));
     const auto chyba = chytni([&] {
-      KusyVidea::dorovnej(video, p.nazev, "/api/video", {}, "tok", [&](double x) {
+      KusyVidea::dorovnej(video, p.nazev, "/api/video", {}, serverTyrky(), "tok", [&](double x) {
         if (x == 0.0) p.zmen(video);
       });
     });
@@ -352,7 +352,7 @@ TEST_F(Kusy, OrganizaceAIdVCeste) {
       return OdpovedSluzby::json(o);
     });
     const auto pred = radkyLogu("video 2025 a#b?: organizace").size();
-    KusyVidea::dokonci(video, "v", std::nullopt, "tok", {}, {}, {}, {}, kz());
+    KusyVidea::dokonci(video, "v", std::nullopt, serverTyrky(), "tok", {}, {}, {}, {}, kz());
     EXPECT_EQ(OrgNahravky::org(video), p.poTom);
     EXPECT_EQ(radkyLogu("video 2025 a#b?: organizace").size() - pred, p.zaznam ? 1u : 0u);
   }
@@ -362,7 +362,7 @@ TEST_F(Kusy, OrganizaceAIdVCeste) {
 
   OrgNahravky::zapamatuj(video, "zlé id");
   kusy.vymaz("/api/video", "2025 a#b?");
-  KusyVidea::dokonci(video, "v", std::nullopt, "tok", {}, {}, {}, {}, kz());
+  KusyVidea::dokonci(video, "v", std::nullopt, serverTyrky(), "tok", {}, {}, {}, {}, kz());
   EXPECT_FALSE(sluzba.posledni("/api/video/2025 a#b?/hotovo")->hlavicka("x-uxo-org"));
 }
 
@@ -406,7 +406,7 @@ TEST_F(Kusy, OrganizaceZeZacatkuNahravky) {
     kusy.vymaz("/api/video", id);
     KusyVidea::Zavislosti z = kz();
     z.org = p.hodnota;
-    KusyVidea::dorovnej(soubor, id, "/api/video", {}, "tok", {}, {}, {}, z);
+    KusyVidea::dorovnej(soubor, id, "/api/video", {}, serverTyrky(), "tok", {}, {}, {}, z);
     EXPECT_EQ(kusy.soubor("/api/video", id), data);
     ASSERT_EQ(sluzba.pozadavky().size(), 3u);  // holdings, one piece, the finish
     for (const auto& r : sluzba.pozadavky()) EXPECT_EQ(r.hlavicka("x-uxo-org"), p.hlavicka) << r.cil;
@@ -421,7 +421,7 @@ TEST_F(Kusy, SchuzkaPodApiN) {
   const std::string data = bajtyFilmu(kKus + 77);
   std::ofstream(slozka / "schuzka.mov", std::ios::binary).write(data.data(), static_cast<std::streamsize>(data.size()));
   kusy.porucha("kus", {.stav = 500, .kolikrat = 1}, "/api/n");
-  KusyVidea::dorovnej(slozka / "schuzka.mov", "2025-02-02_12-00-00", "/api/n", {{"typ", "schuzka"}}, "tok", {}, {}, {}, kz());
+  KusyVidea::dorovnej(slozka / "schuzka.mov", "2025-02-02_12-00-00", "/api/n", {{"typ", "schuzka"}}, serverTyrky(), "tok", {}, {}, {}, kz());
   EXPECT_EQ(kusy.soubor("/api/n", "2025-02-02_12-00-00"), data);
   for (const auto& z : sluzba.pozadavky()) EXPECT_EQ(z.hlavicka("x-uxo-org"), "tym-3") << z.cil;
   EXPECT_EQ(radkyLogu("schůzka 2025-02-02_12-00-00: kus ").size(), 1u);
@@ -432,11 +432,11 @@ TEST_F(Kusy, SchuzkaPodApiN) {
 TEST_F(Kusy, PrubehKola) {
   const auto video = film("p.mov", bajtyFilmu(3 * kKus));
   std::vector<double> prubeh;
-  KusyVidea::dorovnej(video, "p", "/api/video", {}, "tok", [&](double x) { prubeh.push_back(x); });
+  KusyVidea::dorovnej(video, "p", "/api/video", {}, serverTyrky(), "tok", [&](double x) { prubeh.push_back(x); });
   EXPECT_EQ(prubeh, (std::vector<double>{0.0, 1.0 / 3, 2.0 / 3, 1.0}));
   prubeh.clear();
   sluzba.vymazZaznam();
-  KusyVidea::dorovnej(video, "p", "/api/video", {}, "tok", [&](double x) { prubeh.push_back(x); });
+  KusyVidea::dorovnej(video, "p", "/api/video", {}, serverTyrky(), "tok", [&](double x) { prubeh.push_back(x); });
   EXPECT_EQ(prubeh, (std::vector<double>{1.0}));
   EXPECT_EQ(sluzba.pocet("/api/video/p/kus"), 0u);
 }
@@ -444,13 +444,13 @@ TEST_F(Kusy, PrubehKola) {
 // Files the upload refuses before sending anything.
 TEST_F(Kusy, PrazdnyAPrilisVelkySoubor) {
   const auto prazdny = film("prazdny.mov", "");
-  EXPECT_EQ(Sdileni::lidsky(chytni([&] { KusyVidea::dorovnej(prazdny, "e", "/api/video", {}, "t", {}, {}, {}, kz()); })),
+  EXPECT_EQ(Sdileni::lidsky(chytni([&] { KusyVidea::dorovnej(prazdny, "e", "/api/video", {}, serverTyrky(), "t", {}, {}, {}, kz()); })),
             "Video se nepodařilo převést (prázdné video).");
-  EXPECT_EQ(Sdileni::lidsky(chytni([&] { KusyVidea::dorovnej(prazdny, "e", "/api/n", {}, "t", {}, {}, {}, kz()); })),
+  EXPECT_EQ(Sdileni::lidsky(chytni([&] { KusyVidea::dorovnej(prazdny, "e", "/api/n", {}, serverTyrky(), "t", {}, {}, {}, kz()); })),
             "Video se nepodařilo převést (prázdné schůzka).");
   const auto velky = film("velky.mov", "");
   std::filesystem::resize_file(velky, KusyVidea::kNejvetsiSoubor + 1);  // sparse
-  EXPECT_EQ(Sdileni::lidsky(chytni([&] { KusyVidea::dorovnej(velky, "v", "/api/video", {}, "t", {}, {}, {}, kz()); })),
+  EXPECT_EQ(Sdileni::lidsky(chytni([&] { KusyVidea::dorovnej(velky, "v", "/api/video", {}, serverTyrky(), "t", {}, {}, {}, kz()); })),
             "Video je moc velké (max. 3 GB).");
   EXPECT_TRUE(sluzba.pozadavky().empty());
 }
@@ -469,11 +469,11 @@ TEST_F(Kusy, DrzeneKusyZOdpovedi) {
       o.telo = p.telo;
       return o;
     });
-    EXPECT_EQ(KusyVidea::naServeru("h", "t", "/api/video"), p.drzene);
+    EXPECT_EQ(KusyVidea::naServeru("h", serverTyrky(), "t", "/api/video"), p.drzene);
   }
   sluzba.nastav("GET", "/api/video/h/kusy",
                 [](const ZaznamPozadavku&) { return OdpovedSluzby::json({{"chyba", "kdo jsi"}}, 401); });
-  const auto chyba = chytni([] { KusyVidea::naServeru("h", "t", "/api/video"); });
+  const auto chyba = chytni([] { KusyVidea::naServeru("h", serverTyrky(), "t", "/api/video"); });
   EXPECT_EQ(KusyVidea::popis(chyba), "HTTP 401 kdo jsi");
   EXPECT_FALSE(KusyVidea::opakovat(chyba));
 }

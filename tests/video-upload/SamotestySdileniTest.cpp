@@ -37,7 +37,7 @@ class SamotestySdileni : public NahravaniTest {
   static void kratce(std::chrono::duration<double> d) { std::this_thread::sleep_for(d / 20); }
 
   std::filesystem::path zdroj;
-  ZiveNahravani zive{[](double, std::stop_token stop) {
+  ZiveNahravani zive{SluzbaTyrky::zeSouboru(), [](double, std::stop_token stop) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));  // the live upload's pause between its looks
     return !stop.stop_requested();
   }};

@@ -29,7 +29,8 @@ class SdileniTest : public NahravaniTest {
                          .pozdeji = [this](std::chrono::milliseconds d, std::function<void()> krok) {
                            pozdeji.emplace_back(d, std::move(krok));
                          },
-                         .kusy = kz()});
+                         .kusy = kz(),
+                         .sluzba = SluzbaTyrky::zeSouboru()});
     pozorovani = sdileni.pozoruj([this] {
       if (auto it = sdileni.stav().find(sledovane); it != sdileni.stav().end()) prubehy.push_back(it->second);
     });
@@ -197,7 +198,7 @@ TEST_F(SdileniTest, SdileniBehemDohonuNeposilaDvakrat) {
   DohanecVidei::oznac(video);
   kusy.porucha("hotovo", {.zpozdeni = std::chrono::milliseconds(1500), .kolikrat = 1});
   int dohnano = -1;
-  std::thread dohon([&] { dohnano = DohanecVidei::dohon(koren(), "tok", {}); });
+  std::thread dohon([&] { dohnano = DohanecVidei::dohon(koren(), serverTyrky(), "tok", {}); });
   const auto id = KusyVidea::idVidea(video);
   ASSERT_TRUE(pockejNa([&] { return kusy.prijate("/api/video", id).size() == 3; }));  // the catch-up holds it
 
@@ -216,7 +217,7 @@ TEST_F(SdileniTest, DohonBehemSdileniVideoNecha) {
   int volani = 0;
   sdileni.sdilej(video, "Video", {}, [&](const auto&) { ++volani; });
   ASSERT_TRUE(pockejNa([&] { return !kusy.prijate("/api/video", KusyVidea::idVidea(video)).empty(); }));
-  EXPECT_EQ(DohanecVidei::dohon(koren(), "tok", {}), 0);  // the skip set was empty: the video is held
+  EXPECT_EQ(DohanecVidei::dohon(koren(), serverTyrky(), "tok", {}), 0);  // the skip set was empty: the video is held
   ASSERT_TRUE(zpracujDokud([&] { return volani == 1; }, std::chrono::seconds(20)));
   EXPECT_EQ(kusy.dokonceno("/api/video", KusyVidea::idVidea(video)), 1);
 }
@@ -291,7 +292,8 @@ TEST_F(SdileniTest, PomalaSluzba_OznameniBezPokroku) {
                        .pozdeji = [this](std::chrono::milliseconds d, std::function<void()> krok) {
                          pozdeji.emplace_back(d, std::move(krok));
                        },
-                       .ted = [&] { return ted; }});
+                       .ted = [&] { return ted; },
+                       .sluzba = SluzbaTyrky::zeSouboru()});
   int volani = 0;
   std::vector<std::string> potize;
   sdileni.sdilej(video, "Video", {}, [&](const auto&) { ++volani; }, [&](const std::string& t) { potize.push_back(t); });

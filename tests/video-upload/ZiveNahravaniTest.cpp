@@ -100,7 +100,7 @@ class ZiveTest : public NahravaniTest {
 TEST_F(ZiveTest, PosilaJenHotoveKusyPoPoradi) {
   const auto data = bajtyFilmu(20 * MiB);
   const auto video = film("2026-01-02_10-00-00.mov", data.substr(0, 6 * MiB - 1));
-  ZiveNahravani zive(pruchody.pauza());
+  ZiveNahravani zive(SluzbaTyrky::zeSouboru(), pruchody.pauza());
   zive.spust(video, std::nullopt, "/api/video");
   EXPECT_EQ(zive.video(), video);
   EXPECT_TRUE(std::filesystem::exists(KusyVidea::souborZnacky(video)));
@@ -126,10 +126,39 @@ TEST_F(ZiveTest, PosilaJenHotoveKusyPoPoradi) {
   EXPECT_TRUE(sluzba.pozadavky().size() == 4u);                       // and never asks what is there
 }
 
+// The token is the one the given source has when an upload starts, not the token file's; a source that has none
+// (a sign-out) starts nothing.
+TEST_F(ZiveTest, TokenZPodanehoZdrojePriKazdemSpusteni) {
+  std::optional<std::string> token = "prvni";
+  ZiveNahravani zive(SluzbaTyrky{sluzba.adresa(), [&token] { return token; }}, pruchody.pauza());
+  const auto data = bajtyFilmu(8 * MiB);  // piece 0 is final, piece 1 not yet
+  const auto a = film("a.mov", data);
+  zive.spust(a, std::nullopt, "/api/video");
+  pruchody.jeden();
+  zive.zastav();
+  token = "druhy";
+  const auto b = film("b.mov", data);
+  zive.spust(b, std::nullopt, "/api/video");
+  pruchody.jeden();
+  zive.zastav();
+  ASSERT_EQ(prijate("a"), (std::vector<std::int64_t>{0}));
+  ASSERT_EQ(prijate("b"), (std::vector<std::int64_t>{0}));
+  std::map<std::string, std::string> tokenPodleCesty;
+  for (const auto& z : sluzba.pozadavky()) tokenPodleCesty[z.cesta] = z.hlavicka("Authorization").value_or("");
+  EXPECT_EQ(tokenPodleCesty.at("/api/video/a/kus"), "Bearer prvni");
+  EXPECT_EQ(tokenPodleCesty.at("/api/video/b/kus"), "Bearer druhy");
+
+  token.reset();
+  const auto pocet = sluzba.pozadavky().size();
+  zive.spust(film("c.mov", data), std::nullopt, "/api/video");
+  EXPECT_EQ(zive.video(), std::nullopt);
+  EXPECT_EQ(sluzba.pozadavky().size(), pocet);
+}
+
 TEST_F(ZiveTest, OpakovaniSOdstupyAZaznamem) {
   const auto video = film("v.mov", bajtyFilmu(14 * MiB));
   kusy.porucha("kus", {.stav = 503, .kolikrat = 6});
-  ZiveNahravani zive(pruchody.pauza(), zaznamCekani());
+  ZiveNahravani zive(SluzbaTyrky::zeSouboru(), pruchody.pauza(), zaznamCekani());
   zive.spust(video, std::nullopt, "/api/video");
   pruchody.jeden();
   EXPECT_TRUE(prijate("v").empty());  // six failures: no more attempts in this pass
@@ -147,7 +176,7 @@ TEST_F(ZiveTest, OpakovaniSOdstupyAZaznamem) {
 TEST_F(ZiveTest, KusyNesouOrganizaciZeZacatku) {
   uloziste().nastav("aktivniOrg", std::string("org-startu"));
   const auto video = film("v.mov", bajtyFilmu(14 * MiB));
-  ZiveNahravani zive(pruchody.pauza());
+  ZiveNahravani zive(SluzbaTyrky::zeSouboru(), pruchody.pauza());
   zive.spust(video, std::nullopt, "/api/video", std::string("org-startu"));
   uloziste().nastav("aktivniOrg", std::string("org-pozdejsi"));
   pruchody.jeden();
@@ -159,7 +188,7 @@ TEST_F(ZiveTest, KusyNesouOrganizaciZeZacatku) {
 TEST_F(ZiveTest, NeopakovatelnaChybaNechavaPoradi) {
   const auto video = film("v.mov", bajtyFilmu(14 * MiB));
   kusy.porucha("kus", {.stav = 403, .kolikrat = 1}, "/api/n");
-  ZiveNahravani zive(pruchody.pauza());
+  ZiveNahravani zive(SluzbaTyrky::zeSouboru(), pruchody.pauza());
   zive.spust(video, "schuzka-1", "/api/n");
   EXPECT_FALSE(std::filesystem::exists(KusyVidea::souborZnacky(video)));  // a meeting movie gets no marker
   pruchody.jeden();
@@ -173,7 +202,7 @@ TEST_F(ZiveTest, NeopakovatelnaChybaNechavaPoradi) {
 TEST_F(ZiveTest, BezTokenuNic) {
   ASSERT_TRUE(ulozTokenTyrky(""));
   const auto video = film("v.mov", bajtyFilmu(14 * MiB));
-  ZiveNahravani zive(pruchody.pauza());
+  ZiveNahravani zive(SluzbaTyrky::zeSouboru(), pruchody.pauza());
   zive.spust(video, std::nullopt, "/api/video");
   EXPECT_EQ(zive.video(), std::nullopt);
   EXPECT_FALSE(std::filesystem::exists(KusyVidea::souborZnacky(video)));
@@ -186,7 +215,7 @@ TEST_F(ZiveTest, ZastaveniBehemCekaniNaPokus) {
   std::mutex m;
   std::condition_variable_any cv;
   bool ceka = false;
-  auto zive = std::make_unique<ZiveNahravani>([](double, std::stop_token) { return true; },
+  auto zive = std::make_unique<ZiveNahravani>(SluzbaTyrky::zeSouboru(), [](double, std::stop_token) { return true; },
                                               [&](double, std::stop_token stop) {
                                                 std::unique_lock l(m);
                                                 ceka = true;
@@ -208,7 +237,7 @@ TEST_F(ZiveTest, ZastaveniBehemCekaniNaPokus) {
 TEST_F(ZiveTest, NoveSpusteniZacinaOdNuly) {
   const auto a = film("a.mov", bajtyFilmu(14 * MiB, 1));
   const auto b = film("b.mov", bajtyFilmu(10 * MiB, 2));
-  ZiveNahravani zive(pruchody.pauza());
+  ZiveNahravani zive(SluzbaTyrky::zeSouboru(), pruchody.pauza());
   zive.spust(a, std::nullopt, "/api/video");
   pruchody.jeden();
   EXPECT_EQ(prijate("a").size(), 3u);
@@ -223,7 +252,7 @@ TEST_F(ZiveTest, NoveSpusteniZacinaOdNuly) {
 // thread behind until quit. Each stop below ends a loop sitting in its wait.
 TEST_F(ZiveTest, ZastavenaSmyckaSeUkonciHned) {
   const auto a = film("a.mov", bajtyFilmu(1 * MiB, 1));
-  ZiveNahravani zive(pruchody.pauza());
+  ZiveNahravani zive(SluzbaTyrky::zeSouboru(), pruchody.pauza());
   EXPECT_TRUE(zive.pockejNaKoncici(std::chrono::milliseconds(0)));  // nothing stopped yet
   for (int i = 0; i < 3; ++i) {
     zive.spust(a, std::nullopt, "/api/video");
@@ -240,7 +269,7 @@ TEST_F(ZiveTest, ZastavenaSmyckaSeUkonciHned) {
 class ZiveJakoVlastnik final : public ZkousenyVlastnik {
  public:
   explicit ZiveJakoVlastnik(std::filesystem::path film)
-      : film_(std::move(film)), zive_([this](double, std::stop_token stop) {
+      : film_(std::move(film)), zive_(SluzbaTyrky::zeSouboru(), [this](double, std::stop_token stop) {
           std::function<void(const Zastaveno&)> prace;
           {
             std::lock_guard l(m_);

@@ -47,7 +47,7 @@ TEST_F(ZivyFilm, DvacetSekundVideaSOdkazemVeSchrance) {
   std::filesystem::create_directories(video.parent_path());
   const std::string id = KusyVidea::idVidea(video);
 
-  ZiveNahravani zive([](double, std::stop_token stop) {
+  ZiveNahravani zive(SluzbaTyrky::zeSouboru(), [](double, std::stop_token stop) {
     std::mutex m;
     std::condition_variable_any cv;
     std::unique_lock l(m);
@@ -57,7 +57,8 @@ TEST_F(ZivyFilm, DvacetSekundVideaSOdkazemVeSchrance) {
   Sdileni sdileni;
   sdileni.nastavOkoli({.doSchranky = [](const std::string& t) {
     QGuiApplication::clipboard()->setText(QString::fromStdString(t), QClipboard::Clipboard);
-  }});
+  },
+                       .sluzba = SluzbaTyrky::zeSouboru()});
 
   // Noise frames at 10 frames a second and a high bit rate: about 2 MiB a second, so pieces become final
   // while the movie is written.

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "base/Sluzba.h"
 #include "support/DomovSeSluzbou.h"
 #include "support/SluzbaWebu.h"
 #include "web-library/MostKnihovny.h"
@@ -36,7 +37,7 @@ class MostSluzba : public test::DomovSeSluzbou {
 };
 
 TEST_F(MostSluzba, Predani) {
-  EXPECT_EQ(MostKnihovny::predani(), "kod-123");
+  EXPECT_EQ(MostKnihovny::predani(SluzbaTyrky::zeSouboru()), "kod-123");
   const auto z = sluzba.posledni("/api/web/predani");
   ASSERT_TRUE(z);
   EXPECT_EQ(z->metoda, "POST");
@@ -48,16 +49,16 @@ TEST_F(MostSluzba, Predani) {
     sluzba.nastav("POST", "/api/web/predani", [s = stav, t = telo](const test::ZaznamPozadavku&) {
       return test::OdpovedSluzby::json(t, s);
     });
-    EXPECT_EQ(chyba([] { MostKnihovny::predani(); }), "kód nepřišel") << stav << " " << telo.dump();
+    EXPECT_EQ(chyba([] { MostKnihovny::predani(SluzbaTyrky::zeSouboru()); }), "kód nepřišel") << stav << " " << telo.dump();
   }
   sluzba.nastavPoruchu("POST", "/api/web/predani", {.zavritSpojeni = true});
-  EXPECT_EQ(chyba([] { MostKnihovny::predani(); }), "kód nepřišel");
+  EXPECT_EQ(chyba([] { MostKnihovny::predani(SluzbaTyrky::zeSouboru()); }), "kód nepřišel");
 }
 
 TEST_F(MostSluzba, StazeniZvukuKolegy) {
   web.nastavZvuk("nahravka-1", "první");
   const fs::path tmp = domov.tmp();
-  fs::path f = MostKnihovny::stahniZvuk("jana", "nahravka-1", std::nullopt, "Porada: tým/plán", {}, tmp);
+  fs::path f = MostKnihovny::stahniZvuk(SluzbaTyrky::zeSouboru(), "jana", "nahravka-1", std::nullopt, "Porada: tým/plán", {}, tmp);
   EXPECT_EQ(f, tmp / "zrm-sdileni" / "server-nahravka-1" / "Porada- tým-plán.m4a");
   EXPECT_EQ(obsah(f), "první");
   auto z = sluzba.posledni("/api/org/zvuk/jana/nahravka-1");
@@ -65,7 +66,7 @@ TEST_F(MostSluzba, StazeniZvukuKolegy) {
   EXPECT_EQ(z->hlavicka("x-uxo-org"), std::nullopt);  // no organisation anywhere
   // A second download of the same id replaces the first, whatever its title.
   web.nastavZvuk("nahravka-1", "druhá");
-  f = MostKnihovny::stahniZvuk("jana", "nahravka-1", std::string("firma"), "Jiný název", {}, tmp);
+  f = MostKnihovny::stahniZvuk(SluzbaTyrky::zeSouboru(), "jana", "nahravka-1", std::string("firma"), "Jiný název", {}, tmp);
   EXPECT_EQ(obsah(f), "druhá");
   std::size_t souboru = 0;
   for ([[maybe_unused]] const auto& e : fs::directory_iterator(f.parent_path())) ++souboru;
@@ -73,28 +74,28 @@ TEST_F(MostSluzba, StazeniZvukuKolegy) {
   EXPECT_EQ(sluzba.posledni("/api/org/zvuk/jana/nahravka-1")->hlavicka("x-uxo-org"),
             std::optional<std::string>("firma"));
   // An organisation that could add header lines never travels.
-  MostKnihovny::stahniZvuk("jana", "nahravka-1", std::string("a\r\nX: y"), "x", {}, tmp);
+  MostKnihovny::stahniZvuk(SluzbaTyrky::zeSouboru(), "jana", "nahravka-1", std::string("a\r\nX: y"), "x", {}, tmp);
   EXPECT_EQ(sluzba.posledni("/api/org/zvuk/jana/nahravka-1")->hlavicka("x-uxo-org"), std::nullopt);
 
   // Refusals: ids of the wrong form send nothing; 404, an empty body or a dropped connection download nothing.
   const std::size_t pred = sluzba.pozadavky().size();
-  EXPECT_EQ(chyba([&] { MostKnihovny::stahniZvuk("j", "nahravka-1", std::nullopt, "x", {}, tmp); }), "špatná nahrávka");
-  EXPECT_EQ(chyba([&] { MostKnihovny::stahniZvuk("jana", "n-1", std::nullopt, "x", {}, tmp); }), "špatná nahrávka");
-  EXPECT_EQ(chyba([&] { MostKnihovny::stahniZvuk("jana", "../../etc", std::nullopt, "x", {}, tmp); }),
+  EXPECT_EQ(chyba([&] { MostKnihovny::stahniZvuk(SluzbaTyrky::zeSouboru(), "j", "nahravka-1", std::nullopt, "x", {}, tmp); }), "špatná nahrávka");
+  EXPECT_EQ(chyba([&] { MostKnihovny::stahniZvuk(SluzbaTyrky::zeSouboru(), "jana", "n-1", std::nullopt, "x", {}, tmp); }), "špatná nahrávka");
+  EXPECT_EQ(chyba([&] { MostKnihovny::stahniZvuk(SluzbaTyrky::zeSouboru(), "jana", "../../etc", std::nullopt, "x", {}, tmp); }),
             "špatná nahrávka");
   EXPECT_EQ(sluzba.pozadavky().size(), pred);
-  EXPECT_EQ(chyba([&] { MostKnihovny::stahniZvuk("jana", "neni-tady", std::nullopt, "x", {}, tmp); }),
+  EXPECT_EQ(chyba([&] { MostKnihovny::stahniZvuk(SluzbaTyrky::zeSouboru(), "jana", "neni-tady", std::nullopt, "x", {}, tmp); }),
             "zvuk nejde stáhnout");
   web.nastavZvuk("prazdna", "");
-  EXPECT_EQ(chyba([&] { MostKnihovny::stahniZvuk("jana", "prazdna", std::nullopt, "x", {}, tmp); }),
+  EXPECT_EQ(chyba([&] { MostKnihovny::stahniZvuk(SluzbaTyrky::zeSouboru(), "jana", "prazdna", std::nullopt, "x", {}, tmp); }),
             "zvuk nejde stáhnout");
   sluzba.nastavPoruchu("GET", "/api/org/zvuk/.*", {.zavritSpojeni = true});
-  EXPECT_EQ(chyba([&] { MostKnihovny::stahniZvuk("jana", "nahravka-1", std::nullopt, "x", {}, tmp); }),
+  EXPECT_EQ(chyba([&] { MostKnihovny::stahniZvuk(SluzbaTyrky::zeSouboru(), "jana", "nahravka-1", std::nullopt, "x", {}, tmp); }),
             "zvuk nejde stáhnout");
   domov.smazToken();
-  EXPECT_EQ(chyba([&] { MostKnihovny::stahniZvuk("jana", "nahravka-1", std::nullopt, "x", {}, tmp); }),
+  EXPECT_EQ(chyba([&] { MostKnihovny::stahniZvuk(SluzbaTyrky::zeSouboru(), "jana", "nahravka-1", std::nullopt, "x", {}, tmp); }),
             "špatná nahrávka");
-  EXPECT_EQ(chyba([] { MostKnihovny::predani(); }), "nepřihlášeno");
+  EXPECT_EQ(chyba([] { MostKnihovny::predani(SluzbaTyrky::zeSouboru()); }), "nepřihlášeno");
 }
 
 }  // namespace

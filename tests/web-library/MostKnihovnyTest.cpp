@@ -7,6 +7,7 @@
 #include <fstream>
 #include <map>
 
+#include "base/Sluzba.h"
 #include "base/Cas.h"
 #include "platform/sys/UlozisteNastaveni.h"
 #include "support/DocasnyDomov.h"
@@ -126,6 +127,7 @@ class Most : public test::DocasnyDomovFixture {
     };
     s.nastavPuvodni = [this](bool p) { puvodni.push_back(p); };
     s.krokUklidu = std::chrono::milliseconds(5);
+    s.sluzba = SluzbaTyrky::zeSouboru();
     most = std::make_unique<MostKnihovny>(*mistni, s);
     most->docasnaSlozka = domov.tmp();
   }

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "base/Sluzba.h"
 #include "platform/sys/UlozisteNastaveni.h"
 #include "support/DocasnyDomov.h"
 #include "support/FakeService.h"
@@ -66,7 +67,7 @@ TEST(WebKnihovnaPoPruvodci, StrankaNactenaZaJinouObrazovkouJeVidetHned) {
   WebKnihovna::Moznosti m;
   m.adresa = QUrl(QString::fromStdString(sluzba.adresa() + "/knihovna?app=mac"));
   m.slozkaProfilu = domov / "profil";
-  WebKnihovna host(mistni, {}, m);
+  WebKnihovna host(mistni, {.sluzba = SluzbaTyrky::zeSouboru()}, m);
 
   // The sign-in loads the page in the host before the library area shows it; the main window then shows another
   // screen (the wizard), behind which the library area builds its view of the page.

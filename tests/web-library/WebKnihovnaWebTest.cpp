@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "base/Sluzba.h"
 #include "platform/sys/UlozisteNastaveni.h"
 #include "support/DocasnyDomov.h"
 #include "support/FakeService.h"
@@ -102,6 +103,7 @@ class Web : public ::testing::Test {
     m.odhlaseniPo = 20s;
     m.otevriVen = [this](const QUrl& u) { venku.push_back(u); };
     MostKnihovny::Sousede s;
+    s.sluzba = SluzbaTyrky::zeSouboru();
     host = std::make_unique<WebKnihovna>(*mistni, s, m);
     okno = std::make_unique<QWidget>();
     okno->resize(800, 600);

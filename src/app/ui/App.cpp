@@ -370,7 +370,7 @@ ObrazovkyOkna App::obrazovkyOkna() {
   };
   OkoliDetailu& d = o.detail;
   d.akce.prejmenujVideo = [this](const Cesta& video, const std::string& nazev) {
-    KusyVidea::prejmenuj(video, nazev, jadro_.ulohy());
+    KusyVidea::prejmenuj(video, nazev, jadro_.sluzba(), jadro_.ulohy());
   };
   d.akce.doKose = [](const Cesta& kde) { sys::doKose(kde); };
   d.prubehSdileni = [s = &jadro_.nahravani().sdileni()](const Cesta& video) -> std::optional<std::string> {
@@ -427,17 +427,24 @@ NastaveniView::Okoli App::okoliNastaveni() {
   o.doSchranky = [this](const std::string& text) { doSchranky(text); };
   // The organisation page switches through the core's chooser, and the connector address is its organisation's.
   OrgVyber* vyber = &jadro_.ucet().orgVyber();
-  o.konektor = [vyber] { return vyber->mcp() ? *vyber->mcp() : net::pripojCestu(serverTyrky(), "mcp"); };
-  o.organizace = [spoustec, vyber](Vzhled v) -> NastaveniView::StranaOrganizaci {
+  const SluzbaTyrky sluzba = jadro_.sluzba();
+  o.sluzba = sluzba;
+  o.konektor = [vyber, adresa = sluzba.adresa] {
+    return vyber->mcp() ? *vyber->mcp() : net::pripojCestu(adresa, "mcp");
+  };
+  o.organizace = [spoustec, vyber, sluzba](Vzhled v) -> NastaveniView::StranaOrganizaci {
     OrgData::Zavislosti z;
     z.naPozadi = spoustec;
+    z.sluzba = sluzba;
     const auto s = OrganizaceView::sModelem(std::move(z), v, vyber);
     return {s.strana, [data = s.data] { data->nacti(); }};
   };
-  o.smazani = [spoustec](QObject* vlastnik, Vzhled v, std::function<void()> odhlas) -> NastaveniView::CastiSmazani {
+  o.smazani = [spoustec, sluzba](QObject* vlastnik, Vzhled v,
+                                 std::function<void()> odhlas) -> NastaveniView::CastiSmazani {
     SmazaniUctu::Zavislosti z;
     z.naPozadi = spoustec;
     z.odhlas = std::move(odhlas);
+    z.sluzba = sluzba;
     const auto c = castiSmazaniUctu(std::move(z), vlastnik, v);
     return {c.tlacitko, c.krok};
   };

@@ -152,8 +152,8 @@ void SeznamSdileni::wheelEvent(QWheelEvent* e) {
 // ---- SdiletNahravku ----
 
 SdiletNahravku::SdiletNahravku(std::string typ, std::string id, std::optional<std::string> kdo,
-                               std::optional<std::string> org, QWidget* rodic)
-    : QPushButton(rodic), vzhled_(vzhledPlochy()), odber_(std::make_unique<Odber>()) {
+                               std::optional<std::string> org, SluzbaTyrky sluzba, QWidget* rodic)
+    : QPushButton(rodic), model_(SdileniNahravky::Zavislosti{.sluzba = std::move(sluzba)}), vzhled_(vzhledPlochy()), odber_(std::make_unique<Odber>()) {
   setToolTip(QStringLiteral("Sdílet"));
   setCursor(Qt::PointingHandCursor);
   setFlat(true);

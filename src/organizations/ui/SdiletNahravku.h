@@ -50,9 +50,10 @@ class SdiletNahravku final : public QPushButton {
   Q_OBJECT
 
  public:
-  // `org`: the organisation the requests act for (a local recording's own; nothing: the active one).
+  // `org`: the organisation the requests act for (a local recording's own; nothing: the active one); `sluzba`:
+  // the service they go to.
   SdiletNahravku(std::string typ, std::string id, std::optional<std::string> kdo, std::optional<std::string> org,
-                 QWidget* rodic = nullptr);
+                 SluzbaTyrky sluzba, QWidget* rodic = nullptr);
   ~SdiletNahravku() override;
   void nastavVzhled(Vzhled v);
   SdileniNahravky& model() { return model_; }

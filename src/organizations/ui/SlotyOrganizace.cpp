@@ -28,6 +28,7 @@ SlotyKnihovny slotyOrganizace(OrgVyber& v, sys::UlohyNaPozadi::Spoustec naPozadi
   s.tym = [&v, naPozadi, nahled = std::move(nahled)](QWidget* rodic) -> std::unique_ptr<TymKnihovny> {
     TymData::Zavislosti z;
     z.naPozadi = naPozadi;
+    z.sluzba = v.sluzba();
     return std::make_unique<TymVKnihovne>(&v, std::move(z), rodic, nahled);
   };
   s.presunDoOrg = [&v](QWidget* rodic, const std::vector<std::string>& klice,
@@ -35,9 +36,9 @@ SlotyKnihovny slotyOrganizace(OrgVyber& v, sys::UlohyNaPozadi::Spoustec naPozadi
     return new PresunDoOrg(v, klice, std::move(hotovo), rodic);
   };
   s.menuPresunu = [&v](QMenu& menu, const std::vector<std::string>& klice) { PresunDoOrg::pridejDoMenu(menu, v, klice); };
-  s.sdiletNahravku = [](QWidget* rodic, const std::string& typ, const std::string& id) -> QWidget* {
+  s.sdiletNahravku = [&v](QWidget* rodic, const std::string& typ, const std::string& id) -> QWidget* {
     if (typ.empty() || id.empty() || id == "." || id == ".." || id.find('/') != std::string::npos) return nullptr;
-    return new SdiletNahravku(typ, id, std::nullopt, orgMistni(typ, id), rodic);
+    return new SdiletNahravku(typ, id, std::nullopt, orgMistni(typ, id), v.sluzba(), rodic);
   };
   return s;
 }

@@ -12,6 +12,7 @@
 #include "library/ui/KartyShrnuti.h"
 #include "library/ui/MarkdownText.h"
 #include "ui-kit/StylKnihovny.h"
+#include "organizations/OrgVyber.h"
 #include "organizations/ui/TextQt.h"
 #include "organizations/ui/PravidlaTymu.h"
 #include "organizations/ui/PresunDoOrg.h"
@@ -57,7 +58,10 @@ std::optional<QUrl> odkazPrehrani(const std::optional<std::string>& odkaz) {
 }
 
 TymDetail::TymDetail(OrgVyber* orgVyber, QWidget* rodic)
-    : QWidget(rodic), orgVyber_(orgVyber), vzhled_(vzhledPlochy()) {
+    : QWidget(rodic),
+      orgVyber_(orgVyber),
+      nacteni_({}, {}, orgVyber ? orgVyber->sluzba() : SluzbaTyrky{}),
+      vzhled_(vzhledPlochy()) {
   otevri = [](const QUrl& u) { QDesktopServices::openUrl(u); };
   auto* svisle = new QVBoxLayout(this);
   svisle->setContentsMargins(24, 24, 24, 24);
@@ -157,7 +161,7 @@ void TymDetail::nastav(const TymNahravka& n) {
       vpravo_->insertWidget(0, presun_, 0, Qt::AlignRight);
     }
     if (n.muzeSdilet.value_or(false)) {
-      sdilet_ = new SdiletNahravku(n.typ, n.id, n.kdo, std::nullopt, this);
+      sdilet_ = new SdiletNahravku(n.typ, n.id, n.kdo, std::nullopt, orgVyber_ ? orgVyber_->sluzba() : SluzbaTyrky{}, this);
       sdilet_->nastavVzhled(vzhled_);
       akce_->insertWidget(1, sdilet_);
     }

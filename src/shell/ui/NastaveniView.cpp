@@ -46,7 +46,7 @@ const std::vector<std::pair<Oznameni, QString>>& oznameniSTitulky() {
 constexpr int kSirkaSloupce = 560;
 constexpr int kTriSloupce = 900;
 
-std::string vychoziKonektor() { return net::pripojCestu(serverTyrky(), "mcp"); }
+std::string vychoziKonektor(const std::string& adresa) { return net::pripojCestu(adresa, "mcp"); }
 
 }  // namespace
 
@@ -55,7 +55,7 @@ NastaveniView::NastaveniView(NastaveniData& data, Okoli okoli, std::function<voi
     : QWidget(rodic), data_(data), okoli_(std::move(okoli)), zpet_(std::move(zpet)), vzhled_(v), vKnihovne_(vKnihovne) {
   if (!okoli_.jenNahravani) okoli_.jenNahravani = [] { return JenNahravani::aktivni(); };
   if (!okoli_.verze) okoli_.verze = [] { return verzeTyrky(); };
-  if (!okoli_.konektor) okoli_.konektor = [] { return vychoziKonektor(); };
+  if (!okoli_.konektor) okoli_.konektor = [adresa = okoli_.sluzba.adresa] { return vychoziKonektor(adresa); };
   if (!okoli_.doSchranky) okoli_.doSchranky = [](const std::string& t) { ui::textDoSchranky(t); };
 
   setAutoFillBackground(true);

@@ -55,6 +55,8 @@ class NastaveniView final : public QWidget {
     // The account deletion (the account's widgets over their own model, which lives as long as `vlastnik`);
     // `odhlas` signs out after a completed deletion. Empty: no deletion.
     std::function<CastiSmazani(QObject* vlastnik, Vzhled v, std::function<void()> odhlas)> smazani{};
+    // The service: the built-in connector address when `konektor` is empty.
+    SluzbaTyrky sluzba{};
   };
 
   static constexpr const char* kPoznamkaFn =

@@ -208,7 +208,8 @@ WebKnihovna::WebKnihovna(MistniNahravky& mistni, MostKnihovny::Sousede most)
 
 WebKnihovna::WebKnihovna(MistniNahravky& mistni, MostKnihovny::Sousede most, Moznosti moznosti, QObject* rodic)
     : QObject(rodic), mistni_(mistni), m_(std::move(moznosti)) {
-  adresa_ = m_.adresa.isEmpty() ? adresaKnihovny() : m_.adresa;
+  sluzba_ = most.sluzba;
+  adresa_ = m_.adresa.isEmpty() ? adresaKnihovny(sluzba_.adresa) : m_.adresa;
   most_ = std::make_unique<MostKnihovny>(mistni_, std::move(most));
   if (!m_.otevriVen) m_.otevriVen = [](const QUrl& u) { QDesktopServices::openUrl(u); };
 
@@ -320,7 +321,7 @@ void WebKnihovna::postavProfil(const std::string& jmeno) {
   connect(stranka_, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& i) { poNacteni(i); });
   connect(stranka_, &QWebEnginePage::renderProcessTerminated, this,
           [this](QWebEnginePage::RenderProcessTerminationStatus, int) {
-            if (tokenTyrky()) nacti(true);
+            if (sluzba_.prihlaseno()) nacti(true);
           });
   if (web_) web_->setPage(stranka_);
 }
@@ -380,7 +381,7 @@ void WebKnihovna::vratPlochu() {
 }
 
 void WebKnihovna::nacti(bool znovu) {
-  if (!tokenTyrky()) return;
+  if (!sluzba_.prihlaseno()) return;
   if (nacteno_ && !znovu && stav_ != Stav::offline) return;
   nacteno_ = true;
   nastavStav(Stav::nacita);
@@ -481,7 +482,7 @@ void WebKnihovna::volani(int cislo, const QString& akce, const QString& data) {
 
 void WebKnihovna::zmenaPrihlaseni() {
   ++odhlaseni_;
-  if (tokenTyrky()) {
+  if (sluzba_.prihlaseno()) {
     // Another account must not see the last one's session.
     profil_->cookieStore()->deleteAllCookies();
     nacti(true);

@@ -145,6 +145,7 @@ class WebKnihovna final : public QObject {
   std::string ucet_;                     // the account folder in use: "ucet-<n>", or empty (the first one)
   unsigned cisloUctu_ = 0;
   QUrl adresa_;
+  SluzbaTyrky sluzba_;  // the bridge's: whether to load (signed in), and the page's default address
   std::unique_ptr<MostKnihovny> most_;
   QWebEngineProfile* profil_ = nullptr;
   StrankaKnihovny* stranka_ = nullptr;
