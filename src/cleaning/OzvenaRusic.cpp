@@ -11,6 +11,7 @@
 #include "cleaning/Hlidac.h"
 #include "cleaning/Pole.h"
 #include "cleaning/Proud.h"
+#include "cleaning/Soubezne.h"
 #include "cleaning/Zapis.h"
 
 namespace tyrka::CisteniZvuku {
@@ -71,9 +72,11 @@ struct Pracovni {
   std::vector<char> zacatek, konec;  // frame prvni + i begins / ends a run of active frames
 };
 
+// Only the bin blocks k0 = kSirka·(blok + j·krokBloku): two threads take every other block, each with its own
+// working storage, and the sums of every bin are those one thread would make.
 __attribute__((target_clones("avx2", "default"))) void statistikyDilu(
     Dil& dil, int64_t prvni, int64_t posledni, const double* Ur, const double* Ui, const double* Yr, const double* Yi,
-    const std::vector<char>& aktivni, Pracovni& pr) {
+    const std::vector<char>& aktivni, Pracovni& pr, int blok, int krokBloku) {
   const Indexy& ix = indexy();
   const int64_t pocet = posledni - prvni + 1;
   auto akt = [&](int64_t m) { return m >= prvni && m <= posledni && aktivni[static_cast<size_t>(slot(m))]; };
@@ -87,7 +90,7 @@ __attribute__((target_clones("avx2", "default"))) void statistikyDilu(
   auto jeZacatek = [&](int64_t m) { return m >= prvni && m <= posledni && pr.zacatek[static_cast<size_t>(m - prvni)]; };
   auto jeKonec = [&](int64_t m) { return m >= prvni && m <= posledni && pr.konec[static_cast<size_t>(m - prvni)]; };
 
-  for (int k0 = 0; k0 < kBinu; k0 += kSirka) {
+  for (int k0 = blok * kSirka; k0 < kBinu; k0 += kSirka * krokBloku) {
     const int w = std::min(kSirka, kBinu - k0);
     std::fill(&pr.Pr[0][0], &pr.Pr[0][0] + kTapu * kSirka, 0.0);
     std::fill(&pr.Pi[0][0], &pr.Pi[0][0] + kTapu * kSirka, 0.0);
@@ -253,10 +256,13 @@ class Vystup {
 
 }  // namespace
 
-void vyres(const PoleD& Rr, const PoleD& Ri, const PoleD& br, const PoleD& bi, PoleD& xr, PoleD& xi,
-           const int (&idx)[12][12], int P) {
+namespace {
+
+// vyres for the bins [od, do_) only: every bin is solved on its own.
+void vyresBiny(const PoleD& Rr, const PoleD& Ri, const PoleD& br, const PoleD& bi, PoleD& xr, PoleD& xi,
+               const int (&idx)[12][12], int P, int od, int do_) {
   using C = std::complex<double>;
-  for (int k = 0; k < P; ++k) {
+  for (int k = od; k < do_; ++k) {
     auto R = [&](int a, int b) {  // full Hermitian entry (a, b) from the upper triangle
       const int e = idx[a][b];
       const C v(Rr.p[e * P + k], Ri.p[e * P + k]);
@@ -304,6 +310,13 @@ void vyres(const PoleD& Rr, const PoleD& Ri, const PoleD& br, const PoleD& bi, P
   }
 }
 
+}  // namespace
+
+void vyres(const PoleD& Rr, const PoleD& Ri, const PoleD& br, const PoleD& bi, PoleD& xr, PoleD& xi,
+           const int (&idx)[12][12], int P) {
+  vyresBiny(Rr, Ri, br, bi, xr, xi, idx, P, 0, P);
+}
+
 float aec(const std::filesystem::path& cil, float gCil, const std::filesystem::path& ref, float gRef, int64_t posun,
           int64_t n, const std::filesystem::path& vystup, Hlidac& h) {
   if (n < 0) n = 0;
@@ -326,7 +339,8 @@ float aec(const std::filesystem::path& cil, float gCil, const std::filesystem::p
   PoleD Er(kBinu), Ei(kBinu), Pk(kBinu);
   Pole xc(kN), xu(kN), okno(kN), re(kN / 2), im(kN / 2), o(kN);
   std::map<int64_t, std::unique_ptr<Dil>> dily;
-  auto pracovni = std::make_unique<Pracovni>();
+  // The statistics of a part and the fit of a segment, the costliest steps, go bin by bin on two threads.
+  const std::unique_ptr<Pracovni> pracovni[2] = {std::make_unique<Pracovni>(), std::make_unique<Pracovni>()};
 
   const int64_t B = (n + kHop - 1) / kHop;
   pc.dalsi(kN / 2, xc.p + kN / 2);
@@ -353,7 +367,9 @@ float aec(const std::filesystem::path& cil, float gCil, const std::filesystem::p
     if (!neco) return;  // a part without an active frame does not exist
     auto d = std::make_unique<Dil>();
     for (int64_t m = prvni; m <= posledni; ++m) d->pocet += aktivni[static_cast<size_t>(slot(m))];
-    statistikyDilu(*d, prvni, posledni, Ur.p, Ui.p, Yr.p, Yi.p, aktivni, *pracovni);
+    soubezne(2, [&](std::size_t i) {
+      statistikyDilu(*d, prvni, posledni, Ur.p, Ui.p, Yr.p, Yi.p, aktivni, *pracovni[i], static_cast<int>(i), 2);
+    });
     dily[q] = std::move(d);
   };
 
@@ -375,7 +391,11 @@ float aec(const std::filesystem::path& cil, float gCil, const std::filesystem::p
       m += d.pocet;
     }
     const bool fit = m >= kMinRamcu;
-    if (fit) vyres(Rr, Ri, cr, ci, hr, hi, indexy().idx, kBinu);
+    if (fit) {
+      soubezne(2, [&](std::size_t i) {
+        vyresBiny(Rr, Ri, cr, ci, hr, hi, indexy().idx, kBinu, i == 0 ? 0 : kBinu / 2, i == 0 ? kBinu / 2 : kBinu);
+      });
+    }
     const int64_t konecSeg = std::min<int64_t>(kSegment * s + kSegment, B + 1);
     for (int64_t f = kSegment * s; f < konecSeg; ++f) {
       const int pocetTapu = fit ? static_cast<int>(std::min<int64_t>(kTapu, f + 1)) : 0;
