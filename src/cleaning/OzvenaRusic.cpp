@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -58,6 +59,16 @@ const Indexy& indexy() {
 }
 
 int slot(int64_t ramec) { return static_cast<int>(ramec % kKruh); }
+
+// Consecutive frames of the output's packed spectrum (kN / 2 values of re and im each), from frame `prvni`.
+constexpr int kPulka = kN / 2;
+constexpr int kDavka = 32;
+constexpr std::size_t kDavekNaCeste = 4;
+struct Spektra {
+  int64_t prvni = 0;
+  int pocet = 0;
+  std::vector<float> re, im;
+};
 
 // The statistics of the frames [prvni, posledni] of one part, bin block by bin block, so that the running
 // sums stay in the processor's cache.
@@ -320,8 +331,9 @@ void vyres(const PoleD& Rr, const PoleD& Ri, const PoleD& br, const PoleD& bi, P
 float aec(const std::filesystem::path& cil, float gCil, const std::filesystem::path& ref, float gRef, int64_t posun,
           int64_t n, const std::filesystem::path& vystup, Hlidac& h) {
   if (n < 0) n = 0;
-  Proud pc(cil, gCil, 0, n);
-  Proud pr(ref, gRef, posun, n);
+  // Both tracks are decoded ahead on threads of their own.
+  ProudNapred pc(cil, gCil, 0, n);
+  ProudNapred pr(ref, gRef, posun, n);
   Vystup ven(vystup, n);
 
   // Periodic Hann window and its square.
@@ -337,7 +349,22 @@ float aec(const std::filesystem::path& cil, float gCil, const std::filesystem::p
   PoleD Rr(kPolozek * kBinu), Ri(kPolozek * kBinu), cr(kTapu * kBinu), ci(kTapu * kBinu);
   PoleD hr(kTapu * kBinu), hi(kTapu * kBinu);
   PoleD Er(kBinu), Ei(kBinu), Pk(kBinu);
-  Pole xc(kN), xu(kN), okno(kN), re(kN / 2), im(kN / 2), o(kN);
+  Pole xc(kN), xu(kN), okno(kN), re(kN / 2), im(kN / 2);
+  Spektra davka;
+  std::function<void(Spektra&&)> odesli;
+  const auto pridejSpektrum = [&](int64_t f) {
+    if (davka.pocet == 0) {
+      davka.prvni = f;
+      davka.re.resize(static_cast<std::size_t>(kDavka * kPulka));
+      davka.im.resize(static_cast<std::size_t>(kDavka * kPulka));
+    }
+    std::copy(re.p, re.p + kPulka, davka.re.data() + davka.pocet * kPulka);
+    std::copy(im.p, im.p + kPulka, davka.im.data() + davka.pocet * kPulka);
+    if (++davka.pocet == kDavka) {
+      odesli(std::move(davka));
+      davka = Spektra{};
+    }
+  };
   std::map<int64_t, std::unique_ptr<Dil>> dily;
   // The statistics of a part and the fit of a segment, the costliest steps, go bin by bin on two threads.
   const std::unique_ptr<Pracovni> pracovni[2] = {std::make_unique<Pracovni>(), std::make_unique<Pracovni>()};
@@ -407,39 +434,54 @@ float aec(const std::filesystem::path& cil, float gCil, const std::filesystem::p
       }
       odecti(Yr.p + slot(f) * kBinu, Yi.p + slot(f) * kBinu, ur, ui, pocetTapu, hr.p, hi.p, Er.p, Ei.p, Pk.p, re.p,
              im.p);
-      fft.zpet(re.p, im.p, o.p);
-      for (int t = 0; t < kN; ++t) o.p[t] = o.p[t] * 0.5f * w.p[t];
-      ven.pridej(f, o.p, w2.p);
+      pridejSpektrum(f);
     }
     for (auto it = dily.begin(); it != dily.end() && it->first <= 2 * s;) it = dily.erase(it);
     ++hotovo;
     h.over();
   };
 
-  int64_t poslednyDil = -1;  // parts whose statistics are done
-  for (int64_t j = 0; j <= B; ++j) {
-    const int sl = slot(j);
-    analyzuj(xc.p, Yr.p + sl * kBinu, Yi.p + sl * kBinu);
-    analyzuj(xu.p, Ur.p + sl * kBinu, Ui.p + sl * kBinu);
-    double e = 0;
-    for (int k = 0; k < kBinu; ++k) e += Ur.p[sl * kBinu + k] * Ur.p[sl * kBinu + k] + Ui.p[sl * kBinu + k] * Ui.p[sl * kBinu + k];
-    aktivni[static_cast<size_t>(sl)] = e > 0.000001;
-    if ((j + 1) % kDil == 0) {
-      spocitejDil(j / kDil, j);
-      poslednyDil = j / kDil;
-      if (j >= kSegment && (j / kDil) % 2 == 0) {
-        const int64_t s = (j / kDil - 2) / 2;
-        if (kSegment * s <= B) zpracujSegment(s);
-      }
-    }
-    // Next frame: shift by one hop and take the next 512 samples of each stream.
-    std::copy(xc.p + kHop, xc.p + kN, xc.p);
-    std::copy(xu.p + kHop, xu.p + kN, xu.p);
-    pc.dalsi(kHop, xc.p + kN - kHop);
-    pr.dalsi(kHop, xu.p + kN - kHop);
-  }
-  if (B / kDil > poslednyDil) spocitejDil(B / kDil, B);
-  for (int64_t s = hotovo; kSegment * s <= B; ++s) zpracujSegment(s);
+  // The output's frames, in order, go in batches to a second thread that turns them into samples and writes them.
+  FFT fftZpet(kN);
+  Pole o(kN);
+  dvemaVlakny<Spektra>(
+      kDavekNaCeste,
+      [&](auto& posli) {
+        odesli = [&](Spektra&& b) { posli(std::move(b)); };
+        int64_t poslednyDil = -1;  // parts whose statistics are done
+        for (int64_t j = 0; j <= B; ++j) {
+          const int sl = slot(j);
+          analyzuj(xc.p, Yr.p + sl * kBinu, Yi.p + sl * kBinu);
+          analyzuj(xu.p, Ur.p + sl * kBinu, Ui.p + sl * kBinu);
+          double e = 0;
+          for (int k = 0; k < kBinu; ++k)
+            e += Ur.p[sl * kBinu + k] * Ur.p[sl * kBinu + k] + Ui.p[sl * kBinu + k] * Ui.p[sl * kBinu + k];
+          aktivni[static_cast<size_t>(sl)] = e > 0.000001;
+          if ((j + 1) % kDil == 0) {
+            spocitejDil(j / kDil, j);
+            poslednyDil = j / kDil;
+            if (j >= kSegment && (j / kDil) % 2 == 0) {
+              const int64_t s = (j / kDil - 2) / 2;
+              if (kSegment * s <= B) zpracujSegment(s);
+            }
+          }
+          // Next frame: shift by one hop and take the next 512 samples of each stream.
+          std::copy(xc.p + kHop, xc.p + kN, xc.p);
+          std::copy(xu.p + kHop, xu.p + kN, xu.p);
+          pc.dalsi(kHop, xc.p + kN - kHop);
+          pr.dalsi(kHop, xu.p + kN - kHop);
+        }
+        if (B / kDil > poslednyDil) spocitejDil(B / kDil, B);
+        for (int64_t s = hotovo; kSegment * s <= B; ++s) zpracujSegment(s);
+        if (davka.pocet > 0) posli(std::move(davka));
+      },
+      [&](Spektra& b) {
+        for (int i = 0; i < b.pocet; ++i) {
+          fftZpet.zpet(b.re.data() + i * kPulka, b.im.data() + i * kPulka, o.p);
+          for (int t = 0; t < kN; ++t) o.p[t] = o.p[t] * 0.5f * w.p[t];
+          ven.pridej(b.prvni + i, o.p, w2.p);
+        }
+      });
   return ven.dokonci();
 }
 

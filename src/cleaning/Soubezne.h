@@ -60,15 +60,15 @@ void proKazdouStopu(std::size_t pocet, Prace prace) {
   soubezne(pocet, std::move(prace));
 }
 
-namespace detail {
-
-// Thrown inside the maker when the user has failed: unwinds it without being the reported error.
+// Thrown inside the maker when the user has failed or left: unwinds it without being the reported error.
 struct KonecRoury {};
 
+// The bounded pipe itself, for a maker and a user on two threads of one owner. Any thread; each member says
+// which side calls it.
 template <class Blok>
-class Roura final {
+class RouraBloku final {
  public:
-  explicit Roura(std::size_t hloubka) : hloubka_(hloubka) {}
+  explicit RouraBloku(std::size_t hloubka) : hloubka_(hloubka) {}
 
   // Maker: waits while the pipe is full; throws KonecRoury once the user has failed.
   void posli(Blok&& b) {
@@ -94,7 +94,7 @@ class Roura final {
     konec_ = true;
     blokCv_.notify_one();
   }
-  // Either side: a failure; records the first and stops both.
+  // Either side: a failure (or, with no exception, the user leaving); records the first and stops both.
   void selhani(std::exception_ptr e) {
     std::lock_guard z(zamek_);
     if (!chyba_) chyba_ = std::move(e);
@@ -118,8 +118,6 @@ class Roura final {
   std::exception_ptr chyba_;  // guarded by zamek_
 };
 
-}  // namespace detail
-
 // `vyroba(posli)` runs on this thread and hands blocks to `posli(Blok&&)`; `spotreba(Blok&)` gets each of them,
 // in order, on a second thread (inline in posli with hloubka 0). Returns when both are done; rethrows the first
 // failure of either.
@@ -130,7 +128,7 @@ void dvemaVlakny(std::size_t hloubka, Vyroba&& vyroba, Spotreba&& spotreba) {
     vyroba(posli);
     return;
   }
-  detail::Roura<Blok> roura(hloubka);
+  RouraBloku<Blok> roura(hloubka);
   {
     const std::stop_token zastaveni = sys::aktualniZastaveni();
     std::jthread uzivatel([&roura, &spotreba, zastaveni] {
@@ -146,7 +144,7 @@ void dvemaVlakny(std::size_t hloubka, Vyroba&& vyroba, Spotreba&& spotreba) {
       auto posli = [&](Blok&& b) { roura.posli(std::move(b)); };
       vyroba(posli);
       roura.zavri();
-    } catch (const detail::KonecRoury&) {
+    } catch (const KonecRoury&) {
       // The user failed first: its failure is the one reported below.
     } catch (...) {
       roura.selhani(std::current_exception());

@@ -21,6 +21,7 @@
 #include <system_error>
 #include <stop_token>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 namespace tyrka::CisteniZvuku {
@@ -192,15 +193,20 @@ Vysledek vycisti(const fs::path& mic, const std::optional<fs::path>& system, con
   uvolniDecim();
 
   // 14.–15. Track list and noise suppression.
+  // The working-format files of both tracks are written side by side.
   std::vector<PolozkaStop> seznam;
+  std::vector<const VstupStopy*> vstupy;
   if (vstupMic) {
-    auto [caf, spicka] = pripravCaf(*vstupMic, "mic", n, prac);
-    seznam.push_back({"mic", caf, spicka});
+    seznam.push_back({"mic", {}, 0});
+    vstupy.push_back(&*vstupMic);
   }
   if (vstupSystem) {
-    auto [caf, spicka] = pripravCaf(*vstupSystem, "system", n, prac);
-    seznam.push_back({"system", caf, spicka});
+    seznam.push_back({"system", {}, 0});
+    vstupy.push_back(&*vstupSystem);
   }
+  proKazdouStopu(seznam.size(), [&](std::size_t i) {
+    std::tie(seznam[i].caf, seznam[i].spicka) = pripravCaf(*vstupy[i], seznam[i].jmeno, n, prac);
+  });
   // The tracks are independent here: each is suppressed on a thread of its own, so that the tool's runs of both
   // (one at a time per track below three cores) keep two cores busy instead of one.
   std::vector<std::vector<Kus>> kusy(seznam.size());
