@@ -116,7 +116,10 @@ void CisteniSchuzky30Minut(benchmark::State& stav) {
       const double cpu = cpuV(vzorky, od + t) - cpuV(vzorky, od);
       stav.counters["cpu_" + krok] = cpu;
       stav.counters["jader_" + krok] = t > 0 ? cpu / t : 0;
-      std::printf("%-16s %9.1f %9.1f %7.2f %8.1f\n", krok.c_str(), t, cpu, t > 0 ? cpu / t : 0, nejvic);
+      // The width counts characters, not the bytes of "zpoždění".
+      const auto navic = std::count_if(krok.begin(), krok.end(), [](char c) { return (c & 0xC0) == 0x80; });
+      std::printf("%-*s %9.1f %9.1f %7.2f %8.1f\n", static_cast<int>(16 + navic), krok.c_str(), t, cpu,
+                  t > 0 ? cpu / t : 0, nejvic);
       od += t;
     }
     rusage r1{}, d1{};

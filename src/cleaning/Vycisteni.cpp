@@ -146,8 +146,13 @@ Vysledek vycisti(const fs::path& mic, const std::optional<fs::path>& system, con
   bool reproduktor = false;
   if (slysetMic && slysetSystem) {
     const int64_t m = std::min<int64_t>((n + 5) / 6, 4'800'000);
-    const auto [d1, c1] = zpozdeni(Sm.decim, Ss.decim, m);
-    const auto [d2, c2] = zpozdeni(Ss.decim, Sm.decim, m);
+    // Both directions at once: they only read the two copies.
+    Zpozdeni z[2];
+    soubezne(2, [&](std::size_t i) {
+      z[i] = i == 0 ? zpozdeni(Sm.decim, Ss.decim, m) : zpozdeni(Ss.decim, Sm.decim, m);
+    });
+    const auto [d1, c1] = z[0];
+    const auto [d2, c2] = z[1];
     uvolniDecim();
     v.popis += text("; repro→mikrofon %lld ms / %.3f, mikrofon→zvuk počítače %lld ms / %.3f",
                     static_cast<long long>(static_cast<int64_t>(d1) * 1000 / 48000), static_cast<double>(c1),
