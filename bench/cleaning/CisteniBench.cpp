@@ -22,6 +22,7 @@
 #include "cleaning/OzvenaRusic.h"
 #include "cleaning/Zapis.h"
 #include "cleaning/Limiter.h"
+#include "cleaning/Mix.h"
 
 namespace cz = tyrka::CisteniZvuku;
 
@@ -135,6 +136,38 @@ void OzvenaRusic(benchmark::State& stav) {
 }
 BENCHMARK(OzvenaRusic)->Arg(60)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK(OzvenaRusic)->Arg(5)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+// Processor seconds of the whole process (every thread), user and system.
+double cpuProcesu_s() {
+  rusage r{};
+  getrusage(RUSAGE_SELF, &r);
+  return static_cast<double>(r.ru_utime.tv_sec + r.ru_stime.tv_sec) +
+         static_cast<double>(r.ru_utime.tv_usec + r.ru_stime.tv_usec) * 1e-6;
+}
+
+// The mix of two sides as the pipeline's last step does it (balance, leak check with ducking, measuring pass,
+// writing pass into AAC), over the echo canceller's pair of files. Argument: minutes. "jader" is the processor
+// time of all threads over the wall time.
+void Mix(benchmark::State& stav) {
+  const int64_t minut = stav.range(0);
+  const int64_t delka = minut * 60 * kFrekvence;
+  const auto slozka = slozkaCache();
+  const auto jmeno = std::to_string(minut) + "min.caf";
+  const auto ref = slozka / ("cisteni-ref-" + jmeno), cil = slozka / ("cisteni-mic-" + jmeno);
+  pripravDvojici(ref, cil, delka);
+  const std::vector<float> krivka(static_cast<size_t>(delka / cz::kBlokZesileni + 1), 0.5f);
+  for (auto _ : stav) {
+    cz::Hlidac h;
+    const auto t0 = std::chrono::steady_clock::now();
+    const double c0 = cpuProcesu_s();
+    cz::smichejAZapis({{cil, krivka}, {ref, krivka}}, delka, slozka / "cisteni-mix.m4a", h, std::nullopt, {}, true, {});
+    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    stav.counters["x_realny_cas"] = static_cast<double>(minut) * 60 / s;
+    stav.counters["jader"] = (cpuProcesu_s() - c0) / s;
+  }
+  std::filesystem::remove(slozka / "cisteni-mix.m4a");
+}
+BENCHMARK(Mix)->Arg(30)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 }  // namespace
 

@@ -8,6 +8,8 @@
 // (`spicka_MiB`; the noise-suppression helpers run as processes of their own). Each step's seconds are counters `s_<step>`; `cpu_jader` is the
 // processor time of this process and its helpers over the wall time (2 = both cores busy throughout); `MiB_<step>`
 // is this process's largest resident size sampled during each step, to show which step sets the peak.
+// Before the counters a table per step: wall seconds, processor seconds (this process's threads and the helpers
+// that ended within the step) and the cores that kept busy (their ratio), with the ffmpeg chain's row beside.
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -15,6 +17,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -46,6 +49,33 @@ double rezidentni() {
   return 0.0;
 }
 
+double sekundy(const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; }
+
+// Processor seconds of this process's threads and of its helpers that have ended.
+double cpuVcetnePomocniku() {
+  rusage ja{}, deti{};
+  ::getrusage(RUSAGE_SELF, &ja);
+  ::getrusage(RUSAGE_CHILDREN, &deti);
+  return sekundy(ja.ru_utime) + sekundy(ja.ru_stime) + sekundy(deti.ru_utime) + sekundy(deti.ru_stime);
+}
+
+struct Vzorek {
+  double kdy_s, MiB, cpu_s;
+};
+
+// The processor seconds at a moment, read between the two samples around it.
+double cpuV(const std::vector<Vzorek>& vzorky, double kdy) {
+  if (vzorky.empty()) return 0;
+  for (std::size_t i = 1; i < vzorky.size(); ++i)
+    if (vzorky[i].kdy_s >= kdy) {
+      const auto& a = vzorky[i - 1];
+      const auto& b = vzorky[i];
+      const double f = b.kdy_s > a.kdy_s ? std::clamp((kdy - a.kdy_s) / (b.kdy_s - a.kdy_s), 0.0, 1.0) : 1.0;
+      return a.cpu_s + f * (b.cpu_s - a.cpu_s);
+    }
+  return vzorky.back().cpu_s;
+}
+
 void CisteniSchuzky30Minut(benchmark::State& stav) {
   if (!std::getenv("ZRM_DEEP_FILTER")) ::setenv("ZRM_DEEP_FILTER", TYRKA_DEEP_FILTER, 1);
   const fs::path slozka = fs::temp_directory_path() / ("zrm-bench-schuzka-" + std::to_string(::getpid()));
@@ -57,13 +87,13 @@ void CisteniSchuzky30Minut(benchmark::State& stav) {
     ::getrusage(RUSAGE_SELF, &r0);
     ::getrusage(RUSAGE_CHILDREN, &d0);
     const auto start = std::chrono::steady_clock::now();
-    // Resident size sampled every 20 ms beside the run: (seconds from start, MiB).
-    std::vector<std::pair<double, double>> vzorky;
+    // Resident size and processor time sampled every 20 ms beside the run.
+    std::vector<Vzorek> vzorky;
     std::atomic<bool> bezi{true};
     std::thread vzorkovac([&] {
       while (bezi.load()) {
-        vzorky.emplace_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
-                            rezidentni());
+        vzorky.push_back({std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
+                          rezidentni(), cpuVcetnePomocniku()});
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
       }
     });
@@ -73,13 +103,23 @@ void CisteniSchuzky30Minut(benchmark::State& stav) {
     stav.SetIterationTime(sekund);
     bezi = false;
     vzorkovac.join();
+    vzorky.push_back({sekund, rezidentni(), cpuVcetnePomocniku()});
+    std::sort(vzorky.begin(), vzorky.end(), [](const Vzorek& a, const Vzorek& b) { return a.kdy_s < b.kdy_s; });
+    std::printf("%-16s %9s %9s %7s %8s\n", "krok", "stena_s", "cpu_s", "jader", "MiB");
     double od = 0;
     for (const auto& [krok, t] : v.kroky) {
       stav.counters["s_" + krok] = t;
       double nejvic = 0;
-      for (const auto& [kdy, mib] : vzorky)
-        if (kdy >= od && kdy < od + t) nejvic = std::max(nejvic, mib);
+      for (const auto& z : vzorky)
+        if (z.kdy_s >= od && z.kdy_s < od + t) nejvic = std::max(nejvic, z.MiB);
       stav.counters["MiB_" + krok] = nejvic;
+      const double cpu = cpuV(vzorky, od + t) - cpuV(vzorky, od);
+      stav.counters["cpu_" + krok] = cpu;
+      stav.counters["jader_" + krok] = t > 0 ? cpu / t : 0;
+      // The width counts characters, not the bytes of "zpoždění".
+      const auto navic = std::count_if(krok.begin(), krok.end(), [](char c) { return (c & 0xC0) == 0x80; });
+      std::printf("%-*s %9.1f %9.1f %7.2f %8.1f\n", static_cast<int>(16 + navic), krok.c_str(), t, cpu,
+                  t > 0 ? cpu / t : 0, nejvic);
       od += t;
     }
     rusage r1{}, d1{};
@@ -91,6 +131,8 @@ void CisteniSchuzky30Minut(benchmark::State& stav) {
                  1e6;
     };
     stav.counters["cpu_jader"] = (cpu(r0, r1) + cpu(d0, d1)) / sekund;
+    std::printf("%-16s %9.1f %9.1f %7.2f %8.1f\n", "celkem", sekund, cpu(r0, r1) + cpu(d0, d1),
+                (cpu(r0, r1) + cpu(d0, d1)) / sekund, static_cast<double>(r1.ru_maxrss) / 1024.0);
   }
   rusage r{};
   ::getrusage(RUSAGE_SELF, &r);
@@ -113,7 +155,8 @@ void CisteniSchuzky30Minut(benchmark::State& stav) {
   int stavFfmpeg = 0;
   double spickaFfmpeg = 0;
   pid_t konec = 0;
-  while (pid > 0 && (konec = ::waitpid(pid, &stavFfmpeg, WNOHANG)) == 0) {
+  rusage ffmpegCpu{};
+  while (pid > 0 && (konec = ::wait4(pid, &stavFfmpeg, WNOHANG, &ffmpegCpu)) == 0) {
     spickaFfmpeg = std::max(spickaFfmpeg, spicka());
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
@@ -122,6 +165,11 @@ void CisteniSchuzky30Minut(benchmark::State& stav) {
     stav.counters["ffmpeg_s"] = ff;
     stav.counters["pomer_ffmpeg"] = sekund / ff;
     stav.counters["ffmpeg_spicka_MiB"] = spickaFfmpeg;
+    const double cpuFf = sekundy(ffmpegCpu.ru_utime) + sekundy(ffmpegCpu.ru_stime);
+    stav.counters["ffmpeg_jader"] = cpuFf / ff;
+    std::printf("%-16s %9.1f %9.1f %7.2f %8.1f\n", "ffmpeg", ff, cpuFf, cpuFf / ff, spickaFfmpeg);
+    std::printf("zatizeni (1 min) %.1f\n", bench::zatizeni());
+    std::fflush(stdout);
   }
   stav.counters["zatizeni"] = bench::zatizeni();
   stav.counters["krat_realny_cas"] = kDelka_s / sekund;

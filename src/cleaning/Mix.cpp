@@ -5,6 +5,7 @@
 #include "cleaning/Hlasitost.h"
 #include "cleaning/Hlidac.h"
 #include "cleaning/Soubory.h"
+#include "cleaning/Soubezne.h"
 #include "cleaning/Limiter.h"
 #include "cleaning/Vyvazeni.h"
 #include "cleaning/Zapis.h"
@@ -75,19 +76,23 @@ void smichej(const std::vector<Strana>& strany, int64_t n, const std::optional<s
   }
 }
 
-// The energy of every 100 ms of the K-weighted mix (a shorter rest is left out).
+// The energy of every 100 ms of the K-weighted mix (a shorter rest is left out). The mix is made on this thread
+// and weighted on a second one, block by block in the same order, so the energies are those of one thread.
 std::vector<double> merEnergii(const std::vector<Strana>& strany, int64_t n,
-                               const std::optional<std::vector<float>>& tlumeni, Hlidac& h) {
+                               const std::optional<std::vector<float>>& tlumeni, Hlidac& h, std::size_t hloubka) {
   KVazeni vazeni;
   std::vector<double> energie;
-  std::vector<float> kopie;
   double soucet = 0;
   int64_t vSouctu = 0;
-  smichej(
-      strany, n, tlumeni, h,
-      [&](const float* p, int64_t c) {
-        kopie.assign(p, p + c);
-        vazeni.proved(kopie.data(), c);
+  dvemaVlakny<std::vector<float>>(
+      hloubka,
+      [&](auto& posli) {
+        smichej(
+            strany, n, tlumeni, h, [&](const float* p, int64_t c) { posli(std::vector<float>(p, p + c)); },
+            [](std::size_t, const float*, int64_t) {});
+      },
+      [&](std::vector<float>& kopie) {
+        vazeni.proved(kopie.data(), static_cast<int64_t>(kopie.size()));
         for (float x : kopie) {
           soucet += static_cast<double>(x * x);
           if (++vSouctu == kRamecHlasitosti) {
@@ -96,10 +101,15 @@ std::vector<double> merEnergii(const std::vector<Strana>& strany, int64_t n,
             vSouctu = 0;
           }
         }
-      },
-      [](std::size_t, const float*, int64_t) {});
+      });
   return energie;
 }
+
+// What the writing pass hands to the thread that encodes: the limiter's output and each side's block.
+struct BlokZapisu {
+  std::vector<float> mix;
+  std::vector<std::vector<float>> stopy;
+};
 
 // Built by appends: GCC 12 takes `"." + std::string&&` for a copy of unbounded size and warns.
 fs::path rozdelany(const fs::path& cil) {
@@ -124,7 +134,7 @@ struct Rozdelane {
 
 double smichejAZapis(const std::vector<Strana>& vstup, int64_t n, const fs::path& vystup, Hlidac& h,
                      const std::optional<fs::path>& stopyDo, const std::vector<std::string>& jmena, bool reproduktor,
-                     const std::function<void(const std::string&)>& popisDo) {
+                     const std::function<void(const std::string&)>& popisDo, std::size_t hloubka) {
   const std::vector<Strana> strany = srovnejStrany(vstup, n, h);
   std::optional<std::vector<float>> tlumeni;
   if (reproduktor && strany.size() == 2) {
@@ -136,7 +146,7 @@ double smichejAZapis(const std::vector<Strana>& vstup, int64_t n, const fs::path
   // Measuring pass: the K-weighted mix's energy per 100 ms. The gain brings the mix to its target; the
   // limiter after it only holds the peaks, and what it takes off peaky speech is not made up again (a second
   // gain would push the limiter harder and the mix would no longer be the measured one times one gain).
-  const double L = lufs(merEnergii(strany, n, tlumeni, h));
+  const double L = lufs(merEnergii(strany, n, tlumeni, h, hloubka));
   const float zesileni = static_cast<float>(std::pow(10.0, (kCilovaHlasitost - L) / 20.0));
 
   // Writing pass, into unfinished files renamed at the end.
@@ -156,19 +166,34 @@ double smichejAZapis(const std::vector<Strana>& vstup, int64_t n, const fs::path
       zapisyStop.push_back(std::make_unique<Zapis>(stopy.back().first, Zapis::Typ::aac128));
     }
   }
+  // The mix, its gain and the limiter on this thread; the encoding, the costliest part, on a second one.
   std::vector<float> normovany(kBlokMixu);
-  smichej(
-      strany, n, tlumeni, h,
-      [&](const float* p, int64_t c) {
-        for (int64_t j = 0; j < c; ++j) normovany[static_cast<std::size_t>(j)] = p[j] * zesileni;
-        const auto ven = limiter.proved(normovany.data(), c, false);
-        zapis->zapis(ven.data(), static_cast<int64_t>(ven.size()));
+  dvemaVlakny<BlokZapisu>(
+      hloubka,
+      [&](auto& posli) {
+        BlokZapisu b;
+        b.stopy.resize(zapisyStop.size());
+        smichej(
+            strany, n, tlumeni, h,
+            [&](const float* p, int64_t c) {
+              for (int64_t j = 0; j < c; ++j) normovany[static_cast<std::size_t>(j)] = p[j] * zesileni;
+              b.mix = limiter.proved(normovany.data(), c, false);
+              posli(std::move(b));
+              b = BlokZapisu{};
+              b.stopy.resize(zapisyStop.size());
+            },
+            [&](std::size_t i, const float* p, int64_t c) {
+              if (i < b.stopy.size()) b.stopy[i].assign(p, p + c);
+            });
+        b.mix = limiter.proved(nullptr, 0, true);
+        b.stopy.clear();
+        posli(std::move(b));
       },
-      [&](std::size_t i, const float* p, int64_t c) {
-        if (i < zapisyStop.size()) zapisyStop[i]->zapis(p, c);
+      [&](BlokZapisu& b) {
+        zapis->zapis(b.mix.data(), static_cast<int64_t>(b.mix.size()));
+        for (std::size_t i = 0; i < b.stopy.size(); ++i)
+          zapisyStop[i]->zapis(b.stopy[i].data(), static_cast<int64_t>(b.stopy[i].size()));
       });
-  const auto zbytek = limiter.proved(nullptr, 0, true);
-  zapis->zapis(zbytek.data(), static_cast<int64_t>(zbytek.size()));
   zapis->zavri();
   for (auto& z : zapisyStop) z->zavri();
 

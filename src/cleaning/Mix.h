@@ -9,10 +9,12 @@
 //
 // Every file appears under its final name only when complete: the mix as ".<name>.rozdelany.m4a" beside
 // the target, each track file as ".<name>.rozdelany.m4a" in its folder, renamed at the end; a failure
-// removes them and leaves whatever stood under the final names before. Caller's thread; streams the sides
-// in 1 s blocks (each side file is read up to four times, never held whole).
+// removes them and leaves whatever stood under the final names before. Blocks the caller's thread (and uses
+// one more of its own); streams the sides in 1 s blocks (each side file is read up to four times, never held
+// whole).
 
 #include <filesystem>
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
@@ -27,13 +29,19 @@ class Hlidac;
 inline constexpr double kCilovaHlasitost = -18.0;  // LUFS
 inline constexpr float kStropLimiteru = 0.8f;
 
+// Blocks (of 1 s) the mixing thread may run ahead of the thread that weights or encodes them.
+inline constexpr std::size_t kBlokuNaCeste = 4;
+
 // Returns the integrated loudness of the mix before normalisation (LUFS). `jmena` is empty (no track
 // files) or names every side. `popisDo` receives the leak check's description when it ran (two sides and
 // `reproduktor`). Throws the reader's and writer's errors, Preruseno, and Chyba "nejde přepsat <name>"
-// when the final rename fails.
+// when the final rename fails. Both passes run on two threads, the mix on the caller's and the loudness
+// weighting, then the encoding, on a second one, `hloubka` blocks apart; with 0 all runs on the caller's
+// thread, with the same result to the bit.
 double smichejAZapis(const std::vector<Strana>& strany, int64_t n, const std::filesystem::path& vystup, Hlidac& h,
                      const std::optional<std::filesystem::path>& stopyDo, const std::vector<std::string>& jmena,
-                     bool reproduktor, const std::function<void(const std::string&)>& popisDo);
+                     bool reproduktor, const std::function<void(const std::string&)>& popisDo,
+                     std::size_t hloubka = kBlokuNaCeste);
 
 // Multiplies the samples [d, d + c) of a track in place by a gain curve of blocks of F samples, read
 // linearly between block centres and held at its end values outside them (exposed for its tests).

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "cleaning/Hlidac.h"
 #include "cleaning/Pole.h"
 #include "cleaning/Proud.h"
+#include "cleaning/Soubezne.h"
 #include "cleaning/Zapis.h"
 
 namespace tyrka::CisteniZvuku {
@@ -58,6 +60,16 @@ const Indexy& indexy() {
 
 int slot(int64_t ramec) { return static_cast<int>(ramec % kKruh); }
 
+// Consecutive frames of the output's packed spectrum (kN / 2 values of re and im each), from frame `prvni`.
+constexpr int kPulka = kN / 2;
+constexpr int kDavka = 32;
+constexpr std::size_t kDavekNaCeste = 4;
+struct Spektra {
+  int64_t prvni = 0;
+  int pocet = 0;
+  std::vector<float> re, im;
+};
+
 // The statistics of the frames [prvni, posledni] of one part, bin block by bin block, so that the running
 // sums stay in the processor's cache.
 // R(a, a + d) = Σ over active frames m of conj(U_(m−a))·U_(m−a−d): a sum of the lag-d products Q(m′, d) =
@@ -71,9 +83,11 @@ struct Pracovni {
   std::vector<char> zacatek, konec;  // frame prvni + i begins / ends a run of active frames
 };
 
+// Only the bin blocks k0 = kSirka·(blok + j·krokBloku): two threads take every other block, each with its own
+// working storage, and the sums of every bin are those one thread would make.
 __attribute__((target_clones("avx2", "default"))) void statistikyDilu(
     Dil& dil, int64_t prvni, int64_t posledni, const double* Ur, const double* Ui, const double* Yr, const double* Yi,
-    const std::vector<char>& aktivni, Pracovni& pr) {
+    const std::vector<char>& aktivni, Pracovni& pr, int blok, int krokBloku) {
   const Indexy& ix = indexy();
   const int64_t pocet = posledni - prvni + 1;
   auto akt = [&](int64_t m) { return m >= prvni && m <= posledni && aktivni[static_cast<size_t>(slot(m))]; };
@@ -87,7 +101,7 @@ __attribute__((target_clones("avx2", "default"))) void statistikyDilu(
   auto jeZacatek = [&](int64_t m) { return m >= prvni && m <= posledni && pr.zacatek[static_cast<size_t>(m - prvni)]; };
   auto jeKonec = [&](int64_t m) { return m >= prvni && m <= posledni && pr.konec[static_cast<size_t>(m - prvni)]; };
 
-  for (int k0 = 0; k0 < kBinu; k0 += kSirka) {
+  for (int k0 = blok * kSirka; k0 < kBinu; k0 += kSirka * krokBloku) {
     const int w = std::min(kSirka, kBinu - k0);
     std::fill(&pr.Pr[0][0], &pr.Pr[0][0] + kTapu * kSirka, 0.0);
     std::fill(&pr.Pi[0][0], &pr.Pi[0][0] + kTapu * kSirka, 0.0);
@@ -253,10 +267,13 @@ class Vystup {
 
 }  // namespace
 
-void vyres(const PoleD& Rr, const PoleD& Ri, const PoleD& br, const PoleD& bi, PoleD& xr, PoleD& xi,
-           const int (&idx)[12][12], int P) {
+namespace {
+
+// vyres for the bins [od, do_) only: every bin is solved on its own.
+void vyresBiny(const PoleD& Rr, const PoleD& Ri, const PoleD& br, const PoleD& bi, PoleD& xr, PoleD& xi,
+               const int (&idx)[12][12], int P, int od, int do_) {
   using C = std::complex<double>;
-  for (int k = 0; k < P; ++k) {
+  for (int k = od; k < do_; ++k) {
     auto R = [&](int a, int b) {  // full Hermitian entry (a, b) from the upper triangle
       const int e = idx[a][b];
       const C v(Rr.p[e * P + k], Ri.p[e * P + k]);
@@ -304,11 +321,19 @@ void vyres(const PoleD& Rr, const PoleD& Ri, const PoleD& br, const PoleD& bi, P
   }
 }
 
+}  // namespace
+
+void vyres(const PoleD& Rr, const PoleD& Ri, const PoleD& br, const PoleD& bi, PoleD& xr, PoleD& xi,
+           const int (&idx)[12][12], int P) {
+  vyresBiny(Rr, Ri, br, bi, xr, xi, idx, P, 0, P);
+}
+
 float aec(const std::filesystem::path& cil, float gCil, const std::filesystem::path& ref, float gRef, int64_t posun,
           int64_t n, const std::filesystem::path& vystup, Hlidac& h) {
   if (n < 0) n = 0;
-  Proud pc(cil, gCil, 0, n);
-  Proud pr(ref, gRef, posun, n);
+  // Both tracks are decoded ahead on threads of their own.
+  ProudNapred pc(cil, gCil, 0, n);
+  ProudNapred pr(ref, gRef, posun, n);
   Vystup ven(vystup, n);
 
   // Periodic Hann window and its square.
@@ -324,9 +349,25 @@ float aec(const std::filesystem::path& cil, float gCil, const std::filesystem::p
   PoleD Rr(kPolozek * kBinu), Ri(kPolozek * kBinu), cr(kTapu * kBinu), ci(kTapu * kBinu);
   PoleD hr(kTapu * kBinu), hi(kTapu * kBinu);
   PoleD Er(kBinu), Ei(kBinu), Pk(kBinu);
-  Pole xc(kN), xu(kN), okno(kN), re(kN / 2), im(kN / 2), o(kN);
+  Pole xc(kN), xu(kN), okno(kN), re(kN / 2), im(kN / 2);
+  Spektra davka;
+  std::function<void(Spektra&&)> odesli;
+  const auto pridejSpektrum = [&](int64_t f) {
+    if (davka.pocet == 0) {
+      davka.prvni = f;
+      davka.re.resize(static_cast<std::size_t>(kDavka * kPulka));
+      davka.im.resize(static_cast<std::size_t>(kDavka * kPulka));
+    }
+    std::copy(re.p, re.p + kPulka, davka.re.data() + davka.pocet * kPulka);
+    std::copy(im.p, im.p + kPulka, davka.im.data() + davka.pocet * kPulka);
+    if (++davka.pocet == kDavka) {
+      odesli(std::move(davka));
+      davka = Spektra{};
+    }
+  };
   std::map<int64_t, std::unique_ptr<Dil>> dily;
-  auto pracovni = std::make_unique<Pracovni>();
+  // The statistics of a part and the fit of a segment, the costliest steps, go bin by bin on two threads.
+  const std::unique_ptr<Pracovni> pracovni[2] = {std::make_unique<Pracovni>(), std::make_unique<Pracovni>()};
 
   const int64_t B = (n + kHop - 1) / kHop;
   pc.dalsi(kN / 2, xc.p + kN / 2);
@@ -353,7 +394,9 @@ float aec(const std::filesystem::path& cil, float gCil, const std::filesystem::p
     if (!neco) return;  // a part without an active frame does not exist
     auto d = std::make_unique<Dil>();
     for (int64_t m = prvni; m <= posledni; ++m) d->pocet += aktivni[static_cast<size_t>(slot(m))];
-    statistikyDilu(*d, prvni, posledni, Ur.p, Ui.p, Yr.p, Yi.p, aktivni, *pracovni);
+    soubezne(2, [&](std::size_t i) {
+      statistikyDilu(*d, prvni, posledni, Ur.p, Ui.p, Yr.p, Yi.p, aktivni, *pracovni[i], static_cast<int>(i), 2);
+    });
     dily[q] = std::move(d);
   };
 
@@ -375,7 +418,11 @@ float aec(const std::filesystem::path& cil, float gCil, const std::filesystem::p
       m += d.pocet;
     }
     const bool fit = m >= kMinRamcu;
-    if (fit) vyres(Rr, Ri, cr, ci, hr, hi, indexy().idx, kBinu);
+    if (fit) {
+      soubezne(2, [&](std::size_t i) {
+        vyresBiny(Rr, Ri, cr, ci, hr, hi, indexy().idx, kBinu, i == 0 ? 0 : kBinu / 2, i == 0 ? kBinu / 2 : kBinu);
+      });
+    }
     const int64_t konecSeg = std::min<int64_t>(kSegment * s + kSegment, B + 1);
     for (int64_t f = kSegment * s; f < konecSeg; ++f) {
       const int pocetTapu = fit ? static_cast<int>(std::min<int64_t>(kTapu, f + 1)) : 0;
@@ -387,39 +434,54 @@ float aec(const std::filesystem::path& cil, float gCil, const std::filesystem::p
       }
       odecti(Yr.p + slot(f) * kBinu, Yi.p + slot(f) * kBinu, ur, ui, pocetTapu, hr.p, hi.p, Er.p, Ei.p, Pk.p, re.p,
              im.p);
-      fft.zpet(re.p, im.p, o.p);
-      for (int t = 0; t < kN; ++t) o.p[t] = o.p[t] * 0.5f * w.p[t];
-      ven.pridej(f, o.p, w2.p);
+      pridejSpektrum(f);
     }
     for (auto it = dily.begin(); it != dily.end() && it->first <= 2 * s;) it = dily.erase(it);
     ++hotovo;
     h.over();
   };
 
-  int64_t poslednyDil = -1;  // parts whose statistics are done
-  for (int64_t j = 0; j <= B; ++j) {
-    const int sl = slot(j);
-    analyzuj(xc.p, Yr.p + sl * kBinu, Yi.p + sl * kBinu);
-    analyzuj(xu.p, Ur.p + sl * kBinu, Ui.p + sl * kBinu);
-    double e = 0;
-    for (int k = 0; k < kBinu; ++k) e += Ur.p[sl * kBinu + k] * Ur.p[sl * kBinu + k] + Ui.p[sl * kBinu + k] * Ui.p[sl * kBinu + k];
-    aktivni[static_cast<size_t>(sl)] = e > 0.000001;
-    if ((j + 1) % kDil == 0) {
-      spocitejDil(j / kDil, j);
-      poslednyDil = j / kDil;
-      if (j >= kSegment && (j / kDil) % 2 == 0) {
-        const int64_t s = (j / kDil - 2) / 2;
-        if (kSegment * s <= B) zpracujSegment(s);
-      }
-    }
-    // Next frame: shift by one hop and take the next 512 samples of each stream.
-    std::copy(xc.p + kHop, xc.p + kN, xc.p);
-    std::copy(xu.p + kHop, xu.p + kN, xu.p);
-    pc.dalsi(kHop, xc.p + kN - kHop);
-    pr.dalsi(kHop, xu.p + kN - kHop);
-  }
-  if (B / kDil > poslednyDil) spocitejDil(B / kDil, B);
-  for (int64_t s = hotovo; kSegment * s <= B; ++s) zpracujSegment(s);
+  // The output's frames, in order, go in batches to a second thread that turns them into samples and writes them.
+  FFT fftZpet(kN);
+  Pole o(kN);
+  dvemaVlakny<Spektra>(
+      kDavekNaCeste,
+      [&](auto& posli) {
+        odesli = [&](Spektra&& b) { posli(std::move(b)); };
+        int64_t poslednyDil = -1;  // parts whose statistics are done
+        for (int64_t j = 0; j <= B; ++j) {
+          const int sl = slot(j);
+          analyzuj(xc.p, Yr.p + sl * kBinu, Yi.p + sl * kBinu);
+          analyzuj(xu.p, Ur.p + sl * kBinu, Ui.p + sl * kBinu);
+          double e = 0;
+          for (int k = 0; k < kBinu; ++k)
+            e += Ur.p[sl * kBinu + k] * Ur.p[sl * kBinu + k] + Ui.p[sl * kBinu + k] * Ui.p[sl * kBinu + k];
+          aktivni[static_cast<size_t>(sl)] = e > 0.000001;
+          if ((j + 1) % kDil == 0) {
+            spocitejDil(j / kDil, j);
+            poslednyDil = j / kDil;
+            if (j >= kSegment && (j / kDil) % 2 == 0) {
+              const int64_t s = (j / kDil - 2) / 2;
+              if (kSegment * s <= B) zpracujSegment(s);
+            }
+          }
+          // Next frame: shift by one hop and take the next 512 samples of each stream.
+          std::copy(xc.p + kHop, xc.p + kN, xc.p);
+          std::copy(xu.p + kHop, xu.p + kN, xu.p);
+          pc.dalsi(kHop, xc.p + kN - kHop);
+          pr.dalsi(kHop, xu.p + kN - kHop);
+        }
+        if (B / kDil > poslednyDil) spocitejDil(B / kDil, B);
+        for (int64_t s = hotovo; kSegment * s <= B; ++s) zpracujSegment(s);
+        if (davka.pocet > 0) posli(std::move(davka));
+      },
+      [&](Spektra& b) {
+        for (int i = 0; i < b.pocet; ++i) {
+          fftZpet.zpet(b.re.data() + i * kPulka, b.im.data() + i * kPulka, o.p);
+          for (int t = 0; t < kN; ++t) o.p[t] = o.p[t] * 0.5f * w.p[t];
+          ven.pridej(b.prvni + i, o.p, w2.p);
+        }
+      });
   return ven.dokonci();
 }
 

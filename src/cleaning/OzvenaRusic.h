@@ -10,7 +10,9 @@
 // The output (working-format CAF) holds exactly n samples; memory stays bounded (about 50 MB) however long
 // the recording is. Throws the reader's or writer's error before any work, a write error as it comes, and
 // Preruseno when the watchdog (asked after every 8 s segment) stops it — the output then stays partial.
-// Uses only its own storage: several calls may run at once on different threads.
+// Uses only its own storage: several calls may run at once on different threads. Blocks the caller's thread;
+// the two inputs are decoded ahead on threads of their own, and the per-bin statistics and fit run half on a
+// second thread, all joined before it returns (the output is that of one thread, to the bit).
 
 #include <cstdint>
 #include <filesystem>

@@ -44,12 +44,25 @@ float predzesileni(const Statistika& s, int64_t n) {
   return 1;
 }
 
+namespace {
+
+// The first n samples of a signal: the signal itself when it is that long, otherwise a copy padded with zeros in
+// `kopie`. (The 8 kHz copies run to 19 MB each: copying both, for two searches, set the cleaning's peak memory.)
+const float* prvnichN(std::span<const float> a, int64_t n, std::vector<float>& kopie) {
+  if (static_cast<int64_t>(a.size()) >= n) return a.data();
+  kopie.assign(static_cast<size_t>(n), 0.0f);
+  std::copy(a.begin(), a.end(), kopie.begin());
+  return kopie.data();
+}
+
+}  // namespace
+
 Zpozdeni zpozdeni(std::span<const float> a, std::span<const float> b, int64_t n) {
   if (n < 1) return {};
   constexpr int kN = 32768, kPolovina = kN / 2, kBlokY = 16384, kMaxPosun = 8000, kBlokX = kBlokY + kMaxPosun;
-  std::vector<float> x(static_cast<size_t>(n), 0.0f), y(static_cast<size_t>(n), 0.0f);
-  std::copy_n(a.begin(), std::min<int64_t>(n, static_cast<int64_t>(a.size())), x.begin());
-  std::copy_n(b.begin(), std::min<int64_t>(n, static_cast<int64_t>(b.size())), y.begin());
+  std::vector<float> kopieX, kopieY;
+  const float* x = prvnichN(a, n, kopieX);
+  const float* y = prvnichN(b, n, kopieY);
 
   FFT fft(kN);
   std::vector<float> vx(kN), vy(kN), xr(kPolovina), xi(kPolovina), yr(kPolovina), yi(kPolovina);
@@ -58,8 +71,8 @@ Zpozdeni zpozdeni(std::span<const float> a, std::span<const float> b, int64_t n)
     const int64_t kx = std::min<int64_t>(n - t, kBlokX), ky = std::min<int64_t>(n - t, kBlokY);
     std::fill(vx.begin(), vx.end(), 0.0f);
     std::fill(vy.begin(), vy.end(), 0.0f);
-    std::copy_n(x.begin() + t, kx, vx.begin());
-    std::copy_n(y.begin() + t, ky, vy.begin());
+    std::copy_n(x + t, kx, vx.begin());
+    std::copy_n(y + t, ky, vy.begin());
     fft.dopredu(vx.data(), xr.data(), xi.data());
     fft.dopredu(vy.data(), yr.data(), yi.data());
     // X·conj(Y); the packed DC and Nyquist terms are real and multiply on their own.
@@ -85,8 +98,8 @@ Zpozdeni zpozdeni(std::span<const float> a, std::span<const float> b, int64_t n)
       nejlepsi = k;
     }
   }
-  const float soucin = dsp::skalarniSoucin(x.data() + nejlepsi, y.data(), n - nejlepsi);
-  const float ex = dsp::sumaCtvercu(x.data(), n), ey = dsp::sumaCtvercu(y.data(), n);
+  const float soucin = dsp::skalarniSoucin(x + nejlepsi, y, n - nejlepsi);
+  const float ex = dsp::sumaCtvercu(x, n), ey = dsp::sumaCtvercu(y, n);
   const double c = std::fabs(static_cast<double>(soucin)) /
                    (std::sqrt(static_cast<double>(ex) * static_cast<double>(ey)) + 0.000000000001);
   return {nejlepsi * 6, static_cast<float>(c)};

@@ -8,10 +8,10 @@
 #include "cleaning/Soubory.h"
 #include "cleaning/Mix.h"
 #include "cleaning/Skladani.h"
+#include "cleaning/Soubezne.h"
 #include "cleaning/Statistiky.h"
 #include "cleaning/Text.h"
 #include "cleaning/Zapis.h"
-#include "platform/sys/Vlakna.h"
 
 #include <chrono>
 #include <cmath>
@@ -21,6 +21,7 @@
 #include <system_error>
 #include <stop_token>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 namespace tyrka::CisteniZvuku {
@@ -28,31 +29,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Runs `prace(i)` for every track at once, the first on this thread. The other threads take this thread's stop
-// token, so a stop asked of the cleaning reaches every track; each track's failure waits in its own slot and the
-// first track's is the one reported, as when they ran one after another.
-template <class Prace>
-void proKazdouStopu(std::size_t pocet, Prace prace) {
-  std::vector<std::exception_ptr> chyby(pocet);
-  const auto jedna = [&](std::size_t i) {
-    try {
-      prace(i);
-    } catch (...) {
-      chyby[i] = std::current_exception();
-    }
-  };
-  const std::stop_token zastaveni = sys::aktualniZastaveni();
-  std::vector<std::thread> vlakna;
-  for (std::size_t i = 1; i < pocet; ++i)
-    vlakna.emplace_back([&jedna, zastaveni, i] {
-      sys::AktualniZastaveni z(zastaveni);
-      jedna(i);
-    });
-  if (pocet > 0) jedna(0);
-  for (auto& t : vlakna) t.join();
-  for (const auto& chyba : chyby)
-    if (chyba) std::rethrow_exception(chyba);
-}
 using Hodiny = std::chrono::steady_clock;
 
 struct VstupStopy {
@@ -136,9 +112,10 @@ Vysledek vycisti(const fs::path& mic, const std::optional<fs::path>& system, con
   };
 
   // 5.–7. Statistics and length.
+  // The two tracks are read (and decoded) side by side.
   const bool maSystem = system && existuje(*system);
-  Statistika Sm = statistika(mic, h);
-  Statistika Ss = maSystem ? statistika(*system, h) : Statistika{};
+  Statistika Sm, Ss;
+  proKazdouStopu(maSystem ? 2 : 1, [&](std::size_t i) { (i == 0 ? Sm : Ss) = statistika(i == 0 ? mic : *system, h); });
   const int64_t n = std::max<int64_t>(Sm.delka, Ss.delka);
   if (n <= 0) throw Chyba("prázdná nahrávka");
 
@@ -169,8 +146,13 @@ Vysledek vycisti(const fs::path& mic, const std::optional<fs::path>& system, con
   bool reproduktor = false;
   if (slysetMic && slysetSystem) {
     const int64_t m = std::min<int64_t>((n + 5) / 6, 4'800'000);
-    const auto [d1, c1] = zpozdeni(Sm.decim, Ss.decim, m);
-    const auto [d2, c2] = zpozdeni(Ss.decim, Sm.decim, m);
+    // Both directions at once: they only read the two copies.
+    Zpozdeni z[2];
+    soubezne(2, [&](std::size_t i) {
+      z[i] = i == 0 ? zpozdeni(Sm.decim, Ss.decim, m) : zpozdeni(Ss.decim, Sm.decim, m);
+    });
+    const auto [d1, c1] = z[0];
+    const auto [d2, c2] = z[1];
     uvolniDecim();
     v.popis += text("; repro→mikrofon %lld ms / %.3f, mikrofon→zvuk počítače %lld ms / %.3f",
                     static_cast<long long>(static_cast<int64_t>(d1) * 1000 / 48000), static_cast<double>(c1),
@@ -216,15 +198,20 @@ Vysledek vycisti(const fs::path& mic, const std::optional<fs::path>& system, con
   uvolniDecim();
 
   // 14.–15. Track list and noise suppression.
+  // The working-format files of both tracks are written side by side.
   std::vector<PolozkaStop> seznam;
+  std::vector<const VstupStopy*> vstupy;
   if (vstupMic) {
-    auto [caf, spicka] = pripravCaf(*vstupMic, "mic", n, prac);
-    seznam.push_back({"mic", caf, spicka});
+    seznam.push_back({"mic", {}, 0});
+    vstupy.push_back(&*vstupMic);
   }
   if (vstupSystem) {
-    auto [caf, spicka] = pripravCaf(*vstupSystem, "system", n, prac);
-    seznam.push_back({"system", caf, spicka});
+    seznam.push_back({"system", {}, 0});
+    vstupy.push_back(&*vstupSystem);
   }
+  proKazdouStopu(seznam.size(), [&](std::size_t i) {
+    std::tie(seznam[i].caf, seznam[i].spicka) = pripravCaf(*vstupy[i], seznam[i].jmeno, n, prac);
+  });
   // The tracks are independent here: each is suppressed on a thread of its own, so that the tool's runs of both
   // (one at a time per track below three cores) keep two cores busy instead of one.
   std::vector<std::vector<Kus>> kusy(seznam.size());
@@ -247,19 +234,27 @@ Vysledek vycisti(const fs::path& mic, const std::optional<fs::path>& system, con
 
   // 17.–18. The speech-loss safeguard.
   const std::optional<double> T = maSystem ? prahReci(Ss.ramce) : std::nullopt;
+  std::vector<std::function<bool(int64_t)>> masky(seznam.size());
+  for (std::size_t i = 0; i < seznam.size(); ++i) {
+    if (seznam[i].jmeno == "mic" && T) {
+      masky[i] = [&Ss, prah = *T](int64_t k) {
+        return k < static_cast<int64_t>(Ss.ramce.size()) &&
+               10.0 * std::log10(std::max(Ss.ramce[static_cast<std::size_t>(k)] / 4800.0, 1e-18)) < prah - 10;
+      };
+    }
+  }
+  // The first look at each track reads its cleaned file: both at once. Reruns, rare, stay one after another.
+  std::vector<double> podily(seznam.size());
+  proKazdouStopu(seznam.size(), [&](std::size_t i) {
+    podily[i] = ztracenaRec(strany[i], (seznam[i].jmeno == "mic" ? Sm : Ss).ramce, n, masky[i], h).podil;
+  });
   for (std::size_t i = 0; i < seznam.size(); ++i) {
     const std::string& jmeno = seznam[i].jmeno;
     const bool jeMic = jmeno == "mic";
     const VstupStopy surova = jeMic ? VstupStopy{mic, gm, Sm.spicka} : VstupStopy{*system, gs, Ss.spicka};
     const Statistika& S = jeMic ? Sm : Ss;
-    std::function<bool(int64_t)> maska;
-    if (jeMic && T) {
-      maska = [&Ss, prah = *T](int64_t k) {
-        return k < static_cast<int64_t>(Ss.ramce.size()) &&
-               10.0 * std::log10(std::max(Ss.ramce[static_cast<std::size_t>(k)] / 4800.0, 1e-18)) < prah - 10;
-      };
-    }
-    double podil = ztracenaRec(strany[i], S.ramce, n, maska, h).podil;
+    const std::function<bool(int64_t)>& maska = masky[i];
+    double podil = podily[i];
     if (podil <= 0.1) continue;
     std::vector<std::string> casti = {
         text("%s ztratil %.0f %% řeči", jeMic ? "mikrofon" : "zvuk počítače", podil * 100)};

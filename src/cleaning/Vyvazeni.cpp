@@ -2,6 +2,7 @@
 
 #include "cleaning/Ctecka.h"
 #include "cleaning/Hlidac.h"
+#include "cleaning/Soubezne.h"
 #include "cleaning/Text.h"
 
 #include <algorithm>
@@ -53,16 +54,17 @@ std::optional<float> urovenReci(std::vector<float> urovne) {
 
 std::vector<Strana> srovnejStrany(std::vector<Strana> strany, int64_t n, Hlidac& h) {
   if (strany.size() != 2) return strany;
+  // The two sides are read side by side.
   std::optional<float> reci[2];
-  for (int i = 0; i < 2; ++i) {
+  proKazdouStopu(2, [&](std::size_t i) {
     reci[i] = urovenReci(urovne(
-        strany[static_cast<std::size_t>(i)], n, kBlokZesileni, [](int64_t j) { return j; },
+        strany[i], n, kBlokZesileni, [](int64_t j) { return j; },
         [](float rg) { return rg <= 1e-9f ? -180.0f : 20.0f * std::log10(rg); },
         [](int64_t j, Hlidac& h) {
           if ((j + 1) % 400 == 0) h.over();
         },
         h));
-  }
+  });
   if (!reci[0] || !reci[1]) return strany;
   const float cil = std::max(*reci[0], *reci[1]);
   for (int i = 0; i < 2; ++i) {
@@ -106,8 +108,10 @@ Presak presakDoMikrofonu(const std::vector<Strana>& strany, int64_t n, Hlidac& h
   const auto hlidat = [](int64_t k, Hlidac& h) {
     if (k % 6000 == 0) h.over();
   };
-  const std::vector<float> mic = urovne(strany[0], n, kRamecPresaku, naIndex, uroven, hlidat, h);
-  const std::vector<float> sys = urovne(strany[1], n, kRamecPresaku, naIndex, uroven, hlidat, h);
+  std::vector<float> mic, sys;
+  proKazdouStopu(2, [&](std::size_t i) {
+    (i == 0 ? mic : sys) = urovne(strany[i], n, kRamecPresaku, naIndex, uroven, hlidat, h);
+  });
   if (sys.empty()) return {std::nullopt, "přesah: klient mluví < 10 s"};
 
   std::vector<float> serazene = sys;

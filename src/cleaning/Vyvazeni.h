@@ -7,7 +7,8 @@
 //   strany = CisteniZvuku::srovnejStrany(strany, n, h);
 //   auto [tlumeni, popis] = CisteniZvuku::presakDoMikrofonu(strany, n, h);   // exactly two sides
 //
-// Both stream the side files (one fixed buffer each) and ask the watchdog now and then. Caller's thread.
+// Both stream the side files (one fixed buffer each, the two sides at once on two threads) and ask the
+// watchdog now and then. Block the caller's thread.
 
 #include <optional>
 #include <string>

@@ -156,6 +156,111 @@ TEST(Mix, NepovedenyZapisNechaPredchoziSoubory) {
   EXPECT_EQ(soubory(slozka.cesta()), (std::vector<std::string>{"mic.caf", "smichano.m4a", "stopy"}));
 }
 
+std::string bajty(const fs::path& soubor) {
+  std::ifstream f(soubor, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(f)), {});
+}
+
+// The mix on two threads gives what it gives on one, to the byte: the loudness, the file and the track files,
+// for lengths around the blocks (shorter than a 100 ms energy, not a whole 1 s block, whole blocks, longer than
+// the sides' files), silent sides that the gate leaves nothing of, and the leak check's ducking.
+TEST(Mix, DveVlaknaDajiTotezCoJedno) {
+  test::SlozkaCisteni slozka;
+  // 30 s: the far side talks in the first 18 s and reaches the microphone 20 dB down; the user talks after it.
+  auto daleko = davky(30, 0.3f, 2);
+  auto hlas = davky(30, 0.2f, 1);
+  std::fill(daleko.begin() + 18 * 48000, daleko.end(), 0.0f);
+  std::fill(hlas.begin(), hlas.begin() + 18 * 48000, 0.0f);
+  std::vector<float> mic(hlas);
+  for (std::size_t i = 0; i < mic.size(); ++i) mic[i] += 0.1f * daleko[i];
+  const std::vector<float> krivka{1.0f, 0.5f, 2.0f, 1.5f, 0.8f};  // shorter than the track: the last value holds
+  const Strana m{test::zapisCaf(slozka / "mic.caf", mic), krivka};
+  const Strana s{test::zapisCaf(slozka / "sys.caf", daleko), {0.7f}};
+  const Strana t1{test::zapisCaf(slozka / "ticho1.caf", std::vector<float>(5 * 48000, 0.0f)), {1.0f}};
+  const Strana t2{test::zapisCaf(slozka / "ticho2.caf", std::vector<float>(3 * 48000, 0.0f)), {2.0f}};
+  struct Pripad {
+    const char* nazev;
+    std::vector<Strana> strany;
+    int64_t n;
+    bool reproduktor;
+  };
+  const std::vector<Pripad> pripady = {
+      {"kratší než energie", {m, s}, 3'000, false},
+      {"kratší než blok", {m}, 47'999, false},
+      {"ne celé bloky", {m, s}, 3 * 48'000 + 1'234, false},
+      {"celé bloky", {s, m}, 10 * 48'000, false},
+      {"delší než soubory", {m, s}, 31 * 48'000 + 17, false},
+      {"ticho", {t1, t2}, 5 * 48'000 + 1, true},
+      {"tlumení", {m, s}, 30 * 48'000, true},
+  };
+  for (const auto& p : pripady) {
+    const std::vector<std::string> jmena = p.strany.size() == 2 ? std::vector<std::string>{"mic", "system"}
+                                                                 : std::vector<std::string>{"mic"};
+    struct Vysledek {
+      double L;
+      std::string popis;
+      std::vector<std::string> soubory;
+    };
+    std::vector<Vysledek> vysledky;
+    for (std::size_t hloubka : {std::size_t{0}, std::size_t{1}, CisteniZvuku::kBlokuNaCeste}) {
+      const fs::path ven = slozka / (std::string(p.nazev) + "-" + std::to_string(hloubka));
+      fs::create_directories(ven);
+      Hlidac h;
+      Vysledek v{};
+      v.L = CisteniZvuku::smichejAZapis(p.strany, p.n, ven / "smichano.m4a", h, ven / "stopy", jmena, p.reproduktor,
+                                        [&](const std::string& t) { v.popis = t; }, hloubka);
+      v.soubory.push_back(bajty(ven / "smichano.m4a"));
+      for (const auto& j : jmena) v.soubory.push_back(bajty(ven / "stopy" / (j + ".m4a")));
+      vysledky.push_back(std::move(v));
+    }
+    const auto& jedno = vysledky.front();
+    for (const auto& s : jedno.soubory) ASSERT_GT(s.size(), 100u) << p.nazev;
+    for (std::size_t k = 1; k < vysledky.size(); ++k) {
+      EXPECT_EQ(vysledky[k].L, jedno.L) << p.nazev;
+      EXPECT_EQ(vysledky[k].popis, jedno.popis) << p.nazev;
+      ASSERT_EQ(vysledky[k].soubory.size(), jedno.soubory.size());
+      for (std::size_t f = 0; f < jedno.soubory.size(); ++f)
+        EXPECT_TRUE(vysledky[k].soubory[f] == jedno.soubory[f]) << p.nazev << ", soubor " << f;
+    }
+    const std::string nazev = p.nazev;
+    if (nazev == "ticho" || nazev == "kratší než energie") {
+      EXPECT_EQ(jedno.L, -70.0) << nazev << ": the gate leaves nothing, or there is no 100 ms energy at all";
+    }
+    if (nazev == "tlumení") {
+      EXPECT_NE(jedno.popis.find("mikrofon ztlumen"), std::string::npos) << jedno.popis;
+    }
+  }
+}
+
+// An interruption in either pass, with the weighting or the encoding on the second thread, ends the call (both
+// threads joined) with Preruseno and leaves no unfinished file.
+TEST(Mix, PreruseniVKterekoliFaziZastaviObeVlakna) {
+  test::SlozkaCisteni slozka;
+  const int64_t n = 12 * 48000;
+  const Strana mic{test::zapisCaf(slozka / "mic.caf", davky(12, 0.1f, 3)), {1.0f}};
+  const Strana sys{test::zapisCaf(slozka / "sys.caf", davky(12, 0.2f, 4)), {1.0f}};
+  // Every check asks (a clock that runs 1 s per look); the mixing step asks once per 1 s block, so the k-th
+  // answer falls in the measuring pass for k ≤ 12 and in the writing pass after it (the balance asks none here).
+  for (std::size_t hloubka : {std::size_t{1}, CisteniZvuku::kBlokuNaCeste}) {
+    for (int naDotazu : {1, 6, 13, 20}) {
+      const fs::path ven = slozka / ("ven-" + std::to_string(hloubka) + "-" + std::to_string(naDotazu));
+      fs::create_directories(ven);
+      int dotazu = 0;
+      auto ted = std::chrono::steady_clock::now();
+      Hlidac h([&] { return ++dotazu < naDotazu; }, [&] { return ted += std::chrono::seconds(1); });
+      EXPECT_THROW(CisteniZvuku::smichejAZapis({mic, sys}, n, ven / "smichano.m4a", h, ven / "stopy",
+                                               {"mic", "system"}, false, {}, hloubka),
+                   CisteniZvuku::Preruseno)
+          << hloubka << "/" << naDotazu;
+      EXPECT_EQ(dotazu, naDotazu) << "nothing asks after the interruption";
+      std::vector<std::string> zbyle;
+      for (const auto& e : fs::recursive_directory_iterator(ven))
+        if (!e.is_directory()) zbyle.push_back(e.path().filename().string());
+      EXPECT_EQ(zbyle, std::vector<std::string>{}) << hloubka << "/" << naDotazu;
+    }
+  }
+}
+
 TEST(Mix, KrivkaMeziStredyBloku) {
   const std::vector<std::vector<float>> krivky = {{0.5f}, {1.0f, 2.0f}, {0.3f, 4.0f, 1.0f, 0.05f, 10.0f}};
   struct Usek {

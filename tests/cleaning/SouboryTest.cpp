@@ -209,5 +209,35 @@ TEST(Proud, PredstihZesileniADelka) {
   EXPECT_EQ(w, (std::vector<float>{1, 2, 3, 0, 0, 0}));
 }
 
+// The stream read ahead on its own thread gives what Proud gives, for lengths around its blocks and reads of
+// any size; left in the middle, its thread stops (the test would hang otherwise).
+TEST(ProudNapred, TytezVzorkyJakoProud) {
+  SlozkaCisteni d;
+  const int64_t B = ProudNapred::kBlok;
+  std::vector<float> v(static_cast<std::size_t>(3 * B + 777));
+  for (std::size_t i = 0; i < v.size(); ++i) v[i] = static_cast<float>(i % 1000) / 1000.0f - 0.5f;
+  const auto f = test::zapisCaf(d / "t.caf", v);
+  struct Pripad {
+    int64_t predstih, zbyva, cteni;
+  };
+  for (const Pripad p : {Pripad{0, 0, 512}, Pripad{0, 100, 512}, Pripad{3, B, 512}, Pripad{2048, B + 1, 1000},
+                         Pripad{-5, 3 * B + 777, B}, Pripad{0, 5 * B + 3, 2 * B + 1}, Pripad{B + 7, 2 * B, 333}}) {
+    Proud jeden(f, 0.5f, p.predstih, p.zbyva);
+    ProudNapred napred(f, 0.5f, p.predstih, p.zbyva);
+    const int64_t celkem = p.zbyva + 3 * p.cteni;  // also past the stream's length
+    std::vector<float> a(static_cast<std::size_t>(p.cteni)), b(a.size(), 9.0f);
+    for (int64_t k = 0; k < celkem; k += p.cteni) {
+      jeden.dalsi(p.cteni, a.data());
+      napred.dalsi(p.cteni, b.data());
+      ASSERT_EQ(a, b) << p.predstih << "/" << p.zbyva << "/" << p.cteni << " at " << k;
+    }
+  }
+  // Left after its first block: the reader waiting for room stops with it.
+  ProudNapred opustena(f, 1.0f, 0, 3 * B + 777);
+  std::vector<float> x(16);
+  opustena.dalsi(16, x.data());
+  EXPECT_EQ(x[1], v[1]);
+}
+
 }  // namespace
 }  // namespace tyrka::CisteniZvuku
