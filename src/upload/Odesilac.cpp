@@ -142,7 +142,7 @@ void Odesilac::spustDohon(const std::optional<fs::path>& koren) {
 
 void Odesilac::dohonNahravky(const ZaznamNahravky& nahravka) {
   if (nahravka.druh == DruhNahravky::video) {
-    if (const auto token = tokenTyrky()) posliZvukVidea(nahravka.cesta, *token);
+    if (const auto token = zavislosti_.sluzba.tokenTed()) posliZvukVidea(nahravka.cesta, *token);
     return;
   }
   const std::vector<fs::path> slozka{nahravka.cesta};
