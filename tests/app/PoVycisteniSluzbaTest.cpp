@@ -109,6 +109,7 @@ class PoVycisteni : public test::DomovSeSluzbou {
   // seconds) and an upload that waits until the meeting is cleaned; every listing of the root is counted.
   std::unique_ptr<Odesilac> odesilac() {
     Odesilac::Zavislosti z;
+    z.sluzba = SluzbaTyrky::zeSouboru();
     z.prepisSoubor = [](const fs::path& zvuk) {
       const auto delka = media::delkaSouboru(zvuk);
       return "mix " + std::to_string(delka ? std::lround(*delka) : -1) + " s";
@@ -267,6 +268,7 @@ TEST_F(PoVycisteni, KridloPosleVycistenouSchuzkuBezVypisuKorene) {
               ++vypisu_;
               return Odesilac::slozkySchuzek(k);
             },
+        .sluzba = SluzbaTyrky::zeSouboru(),
     });
     k.rizeni().cisteniOdNahravace(n, true);
     ASSERT_TRUE(test::pockejNa(

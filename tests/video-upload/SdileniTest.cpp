@@ -243,7 +243,8 @@ TEST_F(SdileniTest, Sluzba500_OznameniPriKontroleAVideoDojdeAzOdpovi) {
                          ++cekalo;
                          cv.wait(l, [&] { return pust || stop.stop_requested(); });
                          return !stop.stop_requested();
-                       }}});
+                       }},
+                       .sluzba = SluzbaTyrky::zeSouboru()});
   int volani = 0;
   std::optional<std::string> vysledek;
   std::vector<std::string> potize;
