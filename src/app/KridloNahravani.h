@@ -174,7 +174,7 @@ class KridloNahravani final {
     std::function<bool()> konci;
     // Seam of the uploader: how it lists the meeting folders of the recordings root (the catch-up over the
     // root). Empty: its own listing.
-    std::function<std::vector<Cesta>(const Cesta& koren)> vypisSchuzek;
+    std::function<std::vector<Cesta>(const Cesta& koren)> vypisSchuzek{};
     // The service the wing's components talk to (composed once by the core).
     SluzbaTyrky sluzba{};
   };

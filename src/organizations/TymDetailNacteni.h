@@ -54,11 +54,11 @@ class SdileniNahravky final : public QObject {
 
  public:
   struct Zavislosti {
-    VolaniOrg zavolej;
-    std::function<bool()> prihlaseno;                        // `sluzba` has a login token
-    std::function<std::optional<std::string>()> aktivniOrg;  // AktivniOrg::id
-    sys::UlohyNaPozadi::Spoustec naPozadi;
-    SluzbaTyrky sluzba;                                      // what the defaults of `zavolej`, `prihlaseno` ask
+    VolaniOrg zavolej{};
+    std::function<bool()> prihlaseno{};                        // `sluzba` has a login token
+    std::function<std::optional<std::string>()> aktivniOrg{};  // AktivniOrg::id
+    sys::UlohyNaPozadi::Spoustec naPozadi{};
+    SluzbaTyrky sluzba{};                                      // what the defaults of `zavolej`, `prihlaseno` ask
   };
 
   SdileniNahravky();

@@ -120,14 +120,11 @@ ZaznamNahravky NahravaniSchuzky::zaloz() {
       log(slozka, "rezervu místa na disku nejde vyhradit (" + rezerva->chyba() + "), nahrávám bez ní");
       rezerva.reset();
     }
-    {
-      std::lock_guard z(zamek_);
-      rezerva_ = rezerva;
-    }
+    rezerva_.drz(rezerva);
     const nanoseconds t0 = napojeni_.host();
     std::shared_ptr<ZapisSchuzky> film;
     if (novaCestaSchuzek())
-      film = std::make_shared<ZapisSchuzky>(slozka / "schuzka.mov", t0, dosloMisto(rezerva, "schuzka.mov"));
+      film = std::make_shared<ZapisSchuzky>(slozka / "schuzka.mov", t0, rezerva_.dosloMisto("schuzka.mov", napojeni_.stopaSelhala));
     std::shared_ptr<CisteniZiveNahravky> cisteni;
     if (napojeni_.cisteniZive) cisteni = napojeni_.cisteniZive(slozka);
     fronta_.sync([&] {
@@ -136,7 +133,7 @@ ZaznamNahravky NahravaniSchuzky::zaloz() {
       t0_ = t0;
       smeruje_ = true;
     });
-    system_->zacni(slozka / "system.m4a", t0, dosloMisto(rezerva, "system.m4a"));
+    system_->zacni(slozka / "system.m4a", t0, rezerva_.dosloMisto("system.m4a", napojeni_.stopaSelhala));
     {
       std::lock_guard z(zamek_);
       movSchuzky_.reset();
@@ -169,13 +166,8 @@ void NahravaniSchuzky::napojZivyPrepis(const std::shared_ptr<ZivyPrepisNahravky>
 }
 
 void NahravaniSchuzky::spustMikrofon(const fs::path& slozka, system_clock::time_point od) {
-  std::shared_ptr<sys::RezervaMista> rezerva;
-  {
-    std::lock_guard z(zamek_);
-    rezerva = rezerva_;
-  }
   mic_->naSelhani = napojeni_.stopaSelhala;
-  mic_->dosloMisto = dosloMisto(rezerva, "mic.m4a");
+  mic_->dosloMisto = rezerva_.dosloMisto("mic.m4a", napojeni_.stopaSelhala);
   mic_->naVypadek = napojeni_.mikrofonVypadl;
   mic_->naRms = napojeni_.rmsMikrofonu;
   mic_->spust(slozka / "mic.m4a", od);
@@ -307,26 +299,7 @@ std::optional<fs::path> NahravaniSchuzky::dokonci(const std::optional<fs::path>&
   return slozka;
 }
 
-void NahravaniSchuzky::vratRezervu() {
-  std::shared_ptr<sys::RezervaMista> rezerva;
-  {
-    std::lock_guard z(zamek_);
-    rezerva = std::move(rezerva_);
-    rezerva_.reset();
-  }
-  if (rezerva) rezerva->uvolni();
-}
-
-std::function<bool()> NahravaniSchuzky::dosloMisto(std::shared_ptr<sys::RezervaMista> rezerva, std::string stopa) {
-  if (!rezerva) return {};
-  return [this, rezerva = std::move(rezerva), stopa = std::move(stopa)] {
-    if (rezerva->uvolni()) {
-      zapisDoLogu("nahrávání: na disku došlo místo při zápisu " + stopa + ", rezerva uvolněna, nahrávání končí");
-      napojeni_.stopaSelhala(SelhaniStopy{stopa, "na disku není místo", true});
-    }
-    return rezerva->vracena();
-  };
-}
+void NahravaniSchuzky::vratRezervu() { rezerva_.vrat(); }
 
 // ---- samples (capture queue) -------------------------------------------------------------------------------
 

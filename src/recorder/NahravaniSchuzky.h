@@ -37,6 +37,7 @@
 #include "platform/sys/Zivotnost.h"
 #include "recorder/KrokZastaveni.h"
 #include "recorder/MicNahravac.h"
+#include "recorder/RezervaNahravani.h"
 #include "recorder/SelhaniStopy.h"
 #include "recorder/Sousede.h"
 #include "recorder/ZachytavaciStream.h"
@@ -134,7 +135,6 @@ class NahravaniSchuzky final : public sys::VlastnikVlaken {
 
  private:
   Cesta vytvorSlozku();  // exclusive; throws
-  std::function<bool()> dosloMisto(std::shared_ptr<sys::RezervaMista> rezerva, std::string stopa);
   void krok(KrokZastaveni k) {
     if (napojeni_.krok) napojeni_.krok(k);
   }
@@ -151,7 +151,7 @@ class NahravaniSchuzky final : public sys::VlastnikVlaken {
   mutable std::mutex zamek_;
   std::optional<Cesta> movSchuzky_;
   int zamekSlozky_ = -1;                        // descriptor of the meeting's lock file
-  std::shared_ptr<sys::RezervaMista> rezerva_;  // the meeting's room for a full disk
+  RezervaNahravani rezerva_;  // the meeting's room for a full disk
 
   // ---- capture queue only ----
   bool smeruje_ = false;                 // the capture's sound goes to this meeting's tracks

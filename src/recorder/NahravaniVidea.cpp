@@ -127,8 +127,7 @@ ZaznamNahravky NahravaniVidea::zaloz() {
                   rezerva->chyba() + "), nahrávám bez ní");
       rezerva.reset();
     }
-    std::lock_guard z(zamek_);
-    rezerva_ = rezerva;
+    rezerva_.drz(std::move(rezerva));
     return nahravka;
   } catch (...) {
     bezi_.store(false);
@@ -137,12 +136,7 @@ ZaznamNahravky NahravaniVidea::zaloz() {
 }
 
 void NahravaniVidea::zacni(const fs::path& film) {
-  std::shared_ptr<sys::RezervaMista> rezerva;
-  {
-    std::lock_guard z(zamek_);
-    rezerva = rezerva_;
-  }
-  video_->zacni(film, dosloMisto(rezerva, film.filename().string()));
+  video_->zacni(film, rezerva_.dosloMisto(film.filename().string(), napojeni_.stopaSelhala));
   fronta_.sync([this] { smeruje_ = true; });
 }
 
@@ -220,26 +214,7 @@ std::optional<fs::path> NahravaniVidea::dokonci(const std::optional<fs::path>& f
   return film;
 }
 
-void NahravaniVidea::vratRezervu() {
-  std::shared_ptr<sys::RezervaMista> rezerva;
-  {
-    std::lock_guard z(zamek_);
-    rezerva = std::move(rezerva_);
-    rezerva_.reset();
-  }
-  if (rezerva) rezerva->uvolni();
-}
-
-std::function<bool()> NahravaniVidea::dosloMisto(std::shared_ptr<sys::RezervaMista> rezerva, std::string stopa) {
-  if (!rezerva) return {};
-  return [this, rezerva = std::move(rezerva), stopa = std::move(stopa)] {
-    if (rezerva->uvolni()) {
-      zapisDoLogu("nahrávání: na disku došlo místo při zápisu " + stopa + ", rezerva uvolněna, nahrávání končí");
-      napojeni_.stopaSelhala(SelhaniStopy{stopa, "na disku není místo", true});
-    }
-    return rezerva->vracena();
-  };
-}
+void NahravaniVidea::vratRezervu() { rezerva_.vrat(); }
 
 // ---- samples (capture queue) -------------------------------------------------------------------------------
 

@@ -32,6 +32,7 @@
 
 #include "base/ZaznamNahravky.h"
 #include "platform/sys/Zivotnost.h"
+#include "recorder/RezervaNahravani.h"
 #include "recorder/SelhaniStopy.h"
 #include "recorder/Sousede.h"
 #include "recorder/ZachytavaciStream.h"
@@ -121,7 +122,6 @@ class NahravaniVidea final : public sys::VlastnikVlaken {
 
  private:
   Cesta vyberNazev();  // a movie name not taken yet; throws
-  std::function<bool()> dosloMisto(std::shared_ptr<sys::RezervaMista> rezerva, std::string stopa);
 
   sys::Fronta& fronta_;
   CasovaOsa& osa_;
@@ -133,7 +133,7 @@ class NahravaniVidea final : public sys::VlastnikVlaken {
   mutable std::mutex zamek_;
   std::optional<Cesta> film_;                   // the movie of the running video
   int zamekFilmu_ = -1;                         // descriptor of the video's lock file
-  std::shared_ptr<sys::RezervaMista> rezerva_;  // the video's room for a full disk
+  RezervaNahravani rezerva_;  // the video's room for a full disk
   std::vector<Cesta> samostatneCasti_;
 
   bool smeruje_ = false;  // capture queue only: the samples go to the writer

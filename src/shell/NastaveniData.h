@@ -38,8 +38,8 @@ class NastaveniData final : public QObject {
   // through the local tool (without one only "shrnutiPresClaude" is stored) and probing the tool (blocking,
   // run as a job of the model's own owner of background work; without one the state stays "Hledám…").
   struct Zavislosti {
-    std::function<void(bool zapnuto)> prepinacClaude;
-    std::function<StavClaude(bool znovu)> sondaClaude;
+    std::function<void(bool zapnuto)> prepinacClaude{};
+    std::function<StavClaude(bool znovu)> sondaClaude{};
     // The neighbours the screens reach through the model; empty ones do nothing. After the dictation key or
     // mode changed (the engine is prepared again), after the cleaning switch changed (its new value).
     std::function<void()> poZmeneMotoru{};

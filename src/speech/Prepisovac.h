@@ -77,22 +77,22 @@ class Prepisovac final : public sys::VlastnikVlaken {
  public:
   struct Zavislosti {
     // The speech engine over the run-time library; default: one of its own over the default locations.
-    std::shared_ptr<SherpaDiktat> motor;
-    std::shared_ptr<MotorDiktatu> sherpa;  // default: `motor`
+    std::shared_ptr<SherpaDiktat> motor{};
+    std::shared_ptr<MotorDiktatu> sherpa{};  // default: `motor`
     // Loads (downloading when missing) the on-device engine; default: over the same library and model, or
     // the stand-in that "ZRM_TEST_MOTOR" names (speech/TestovaciMotor.h).
-    std::function<std::shared_ptr<MotorZarizeni>()> nactiZarizeni;
-    std::function<std::optional<std::string>()> token;  // default: sluzba.token (none: never signed in)
-    std::function<std::string()> server;                // default: sluzba.adresa
-    std::function<PrepisDiktovani()> rezim;             // default: the setting
+    std::function<std::shared_ptr<MotorZarizeni>()> nactiZarizeni{};
+    std::function<std::optional<std::string>()> token{};  // default: sluzba.token (none: never signed in)
+    std::function<std::string()> server{};                // default: sluzba.adresa
+    std::function<PrepisDiktovani()> rezim{};             // default: the setting
     // The race's wait: true when the time passed, false when the stop came first. Default: a real wait.
-    std::function<bool(std::stop_token, std::chrono::duration<double>)> cekej;
-    std::function<bool()> systemJdePouzit;                                  // default: AppleDiktat
-    std::function<std::string(const std::vector<float>&)> systemPrepis;    // default: AppleDiktat
+    std::function<bool(std::stop_token, std::chrono::duration<double>)> cekej{};
+    std::function<bool()> systemJdePouzit{};                                  // default: AppleDiktat
+    std::function<std::string(const std::vector<float>&)> systemPrepis{};    // default: AppleDiktat
     // The clock a failed load of the on-device engine is remembered on (10 minutes); default: steady clock.
-    std::function<std::chrono::steady_clock::time_point()> hodiny;
+    std::function<std::chrono::steady_clock::time_point()> hodiny{};
     // The service of the server transcription.
-    SluzbaTyrky sluzba;
+    SluzbaTyrky sluzba{};
   };
 
   Prepisovac();

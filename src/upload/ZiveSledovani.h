@@ -47,10 +47,10 @@ class ZiveSledovani final : public sys::VlastnikVlaken {
                                                          std::chrono::seconds(10), std::chrono::seconds(20),
                                                          std::chrono::seconds(30), std::chrono::seconds(60)};
     double casovyLimit_s = 20;
-    std::function<Cas()> ted;               // clock of the status rule and delivery times; system clock
+    std::function<Cas()> ted{};               // clock of the status rule and delivery times; system clock
     // Called whenever delivery becomes live or stops being live, only on a change. Called on a delivery
     // thread: the receiver moves to its own thread (the application does so for the bar).
-    std::function<void(bool aktivni)> naZmenuStavu;
+    std::function<void(bool aktivni)> naZmenuStavu{};
     // Sends one request, blocking, on the delivery's thread with its stop token; net::proved without one.
     std::function<net::Odpoved(const net::Pozadavek&, std::stop_token)> posli{};
     // The service the lines go to; its token is asked at each request (none: nothing is sent).
